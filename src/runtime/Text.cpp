@@ -1,0 +1,116 @@
+#include "runtime/Text.h"
+
+#include "runtime/Error.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace rt {
+
+namespace {
+
+std::string& groupSeparatorStorage() {
+    static std::string separator = ",";
+    return separator;
+}
+
+bool isSkipped(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+}  // namespace
+
+double Val(std::string_view text) {
+    std::string s;
+    s.reserve(text.size());
+    for (char c : text)
+        if (!isSkipped(c))
+            s.push_back(c);
+
+    if (s.size() >= 2 && s[0] == '&') {
+        const char kind = static_cast<char>(s[1] | 0x20);
+        const int base = kind == 'h' ? 16 : kind == 'o' ? 8 : 0;
+        if (base != 0) {
+            long long v = 0;
+            for (std::size_t i = 2; i < s.size(); ++i) {
+                const char c = static_cast<char>(s[i] | 0x20);
+                int d = -1;
+                if (c >= '0' && c <= '9')
+                    d = c - '0';
+                else if (c >= 'a' && c <= 'f')
+                    d = c - 'a' + 10;
+                if (d < 0 || d >= base)
+                    break;
+                v = v * base + d;
+                if (v > 0xFFFFFFFFLL)
+                    raise(kOverflow);
+            }
+            return static_cast<double>(v);
+        }
+    }
+
+    std::string number;
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        number.push_back(s[i++]);
+    bool digits = false;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+        number.push_back(s[i++]);
+        digits = true;
+    }
+    if (i < s.size() && s[i] == '.') {
+        number.push_back(s[i++]);
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            number.push_back(s[i++]);
+            digits = true;
+        }
+    }
+    if (!digits)
+        return 0.0;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
+        std::string exponent = "e";
+        std::size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-'))
+            exponent.push_back(s[j++]);
+        bool expDigits = false;
+        while (j < s.size() && s[j] >= '0' && s[j] <= '9') {
+            exponent.push_back(s[j++]);
+            expDigits = true;
+        }
+        if (expDigits)
+            number += exponent;
+    }
+    const double v = std::strtod(number.c_str(), nullptr);
+    if (!std::isfinite(v))
+        raise(kOverflow);
+    return v;
+}
+
+void SetGroupSeparator(std::string separator) { groupSeparatorStorage() = std::move(separator); }
+const std::string& GroupSeparator() { return groupSeparatorStorage(); }
+
+std::string FormatThousands(double value) {
+    if (!std::isfinite(value))
+        raise(kOverflow);
+    const double rounded = std::round(value);  // half away from zero, as the formatter always did
+    const bool negative = rounded < 0;
+    std::string digits = std::to_string(static_cast<long long>(std::fabs(rounded)));
+    std::string out;
+    const std::string& sep = GroupSeparator();
+    const std::size_t n = digits.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k > 0 && (n - k) % 3 == 0)
+            out += sep;
+        out.push_back(digits[k]);
+    }
+    return negative ? "-" + out : out;
+}
+
+std::string Trim(std::string_view text) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && text[b] == ' ')
+        ++b;
+    while (e > b && text[e - 1] == ' ')
+        --e;
+    return std::string(text.substr(b, e - b));
+}
+
+}  // namespace rt

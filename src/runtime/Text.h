@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace rt {
+
+// The leading number of a text: whitespace is skipped wherever it stands,
+// then an optional sign, digits, one decimal point and an exponent (E or D)
+// are read up to the first other character; "&H" and "&O" prefixes read hex
+// and octal. A text without a leading number gives 0.
+double Val(std::string_view text);
+
+// Formats a number as "###,##0": rounded half away from zero to a whole
+// number, thousands grouped with the group separator.
+std::string FormatThousands(double value);
+
+// The thousands separator of the user's regional settings; "," until the
+// application sets it.
+void SetGroupSeparator(std::string separator);
+const std::string& GroupSeparator();
+
+// Leading and trailing spaces removed (spaces only).
+std::string Trim(std::string_view text);
+
+}  // namespace rt
