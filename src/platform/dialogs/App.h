@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// The application object: title, version and the program's folder.
+namespace App {
+
+inline constexpr const char* kTitle = "Welka 2000";
+inline constexpr int kMajor = 2;
+inline constexpr int kMinor = 0;
+inline constexpr int kRevision = 6;
+
+QString Title();
+// Folder of the executable; a test may point it elsewhere.
+QString Path();
+void SetPathForTesting(const QString& path);
+
+}  // namespace App
