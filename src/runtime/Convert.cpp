@@ -2,7 +2,6 @@
 
 #include "runtime/Error.h"
 
-#include <cfenv>
 #include <cmath>
 #include <limits>
 
@@ -10,12 +9,18 @@ namespace rt {
 
 namespace {
 
-// nearbyint rounds half to even in the default rounding mode; enforce it so a
-// library that changed the mode cannot change our results.
+// Half to even by hand rather than through the floating-point environment,
+// so a library that changed the rounding mode cannot change our results (and
+// the hot path avoids reading that mode). Exact for every double: floor and
+// the subtraction below are exact where a fraction can exist.
 double roundHalfEven(double value) {
-    if (std::fegetround() != FE_TONEAREST)
-        std::fesetround(FE_TONEAREST);
-    return std::nearbyint(value);
+    const double lower = std::floor(value);
+    const double fraction = value - lower;
+    if (fraction > 0.5)
+        return lower + 1.0;
+    if (fraction < 0.5)
+        return lower;
+    return std::fmod(lower, 2.0) == 0.0 ? lower : lower + 1.0;
 }
 
 template <typename T>
