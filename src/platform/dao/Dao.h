@@ -87,6 +87,7 @@ private:
 class Parameter {
 public:
     QString Name() const { return name_; }
+    QString Type() const { return type_; }
     QVariant Value() const { return value_; }
     void SetValue(const QVariant& value) { value_ = value; }
     Parameter& operator=(const QVariant& value) {
@@ -96,6 +97,7 @@ public:
 
 private:
     friend class QueryDef;
+    friend class Database;
     QString name_;
     QString type_;
     QVariant value_;
