@@ -234,6 +234,9 @@ protected:
     virtual void PageChanged() {}
 
 private:
+    // Repaints now, or once when batching ends.
+    void changed();
+
     struct State;
     std::unique_ptr<State> d_;
 };
