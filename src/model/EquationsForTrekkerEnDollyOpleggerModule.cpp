@@ -1,0 +1,178 @@
+#include "model/EquationsForTrekkerEnDollyOpleggerModule.h"
+
+#include "model/CountedAxles.h"
+#include "model/TractorValues.h"
+#include "model/VehicleTypeNumber.h"
+#include "runtime/Convert.h"
+#include "runtime/Error.h"
+
+#include <algorithm>
+
+namespace EquationsForTrekkerEnDollyOpleggerModule {
+
+namespace {
+
+// The fraction of the front support's capacity that `own` stands for; the
+// capacities are whole numbers, the fraction double.
+double CapacityShare(std::int32_t own, std::int32_t other) { return rt::Divide(own, rt::Add32(own, other)); }
+
+}  // namespace
+
+float AvailableKingpinLoad(float LimitRear, float LimitFront, float KingpinLoaded, std::int32_t KingpinEmptyTotal) {
+    const float least = std::min({LimitRear, LimitFront, KingpinLoaded});
+    return rt::CSng(static_cast<double>(least) - KingpinEmptyTotal);
+}
+
+float FrontGroupCentre(const Trailer& trailer, bool IncludeLifted) {
+    const CountedAxles front(trailer.FrontAxes, IncludeLifted);
+    if (front.Count() == 0)
+        return 0;
+    const double fromFirst = rt::Divide(front.SpacingSumFromFirst(), front.Count());
+    // Only the compensating gooseneck's front group moves with the extension.
+    if (WholeVehicleType(trailer.VehicleType) == 26)
+        return rt::CSng(fromFirst + rt::Add32(front.Distance(1), trailer.Extended));
+    return rt::CSng(fromFirst + front.Distance(1));
+}
+
+float RearGroupCentre(const Trailer& trailer, bool IncludeLifted) {
+    const CountedAxles rear(trailer.RearAxes, IncludeLifted);
+    if (rear.Count() == 0)
+        rt::raise(rt::kDivisionByZero);
+    const std::int32_t first = rt::Add32(rear.Distance(1), trailer.Extended);
+    return rt::CSng(first + rt::Divide(rear.SpacingSumFromFirst(), rear.Count()));
+}
+
+float EffectiveFrontSupportPosition(std::int32_t FrontEmptyTotal, std::int32_t FrontLoaded,
+                                    std::int32_t KingpinEmptyTotal, std::int32_t KingpinLoaded, float FrontCentre) {
+    const double share =
+        CapacityShare(rt::Sub32(FrontLoaded, FrontEmptyTotal), rt::Sub32(KingpinLoaded, KingpinEmptyTotal));
+    return rt::CSng(share * FrontCentre);
+}
+
+float FrontGroupLoadAtKingpinLimit(float KingpinCapacity, std::int32_t KingpinEmptyTotal, float KingpinLoaded,
+                                   std::int32_t FrontEmptyTotal, std::int32_t FrontLoaded) {
+    const double ratio =
+        rt::Divide(rt::Sub32(FrontLoaded, FrontEmptyTotal), static_cast<double>(KingpinLoaded) - KingpinEmptyTotal);
+    return rt::CSng(ratio * KingpinCapacity);
+}
+
+float RatedLoadPosition(float EffectiveFrontPosition, float RearCapacity, float FrontSupportCapacity,
+                        float RearCentre) {
+    const double ep = EffectiveFrontPosition;
+    const double moment = (static_cast<double>(RearCentre) - ep) * RearCapacity;
+    return rt::CSng(ep + rt::Divide(moment, static_cast<double>(RearCapacity) + FrontSupportCapacity));
+}
+
+double SemiTrailerRearAxleLoad(std::int32_t RearEmptyTotal, std::int32_t LoadWeight, float Position,
+                               float EffectiveFrontPosition, float RearCentre) {
+    const double ep = EffectiveFrontPosition;
+    const double moment = (static_cast<double>(Position) - ep) * LoadWeight;
+    return rt::Divide(moment, static_cast<double>(RearCentre) - ep) + RearEmptyTotal;
+}
+
+double FrontGroupLoad(std::int32_t FrontEmptyTotal, std::int32_t FrontLoaded, std::int32_t KingpinEmptyTotal,
+                      std::int32_t KingpinLoaded, float FrontSupportLoad) {
+    const double share =
+        CapacityShare(rt::Sub32(FrontLoaded, FrontEmptyTotal), rt::Sub32(KingpinLoaded, KingpinEmptyTotal));
+    return share * FrontSupportLoad + FrontEmptyTotal;
+}
+
+float KingpinLoad(std::int32_t KingpinEmptyTotal, std::int32_t KingpinLoaded, std::int32_t FrontEmptyTotal,
+                  std::int32_t FrontLoaded, float FrontSupportLoad) {
+    const double share =
+        CapacityShare(rt::Sub32(KingpinLoaded, KingpinEmptyTotal), rt::Sub32(FrontLoaded, FrontEmptyTotal));
+    return rt::CSng(share * FrontSupportLoad + KingpinEmptyTotal);
+}
+
+double TractorRearAxleLoad(std::int32_t TractorRearEmpty, float KingpinLoad, std::int32_t VZHK, float FrontPosition,
+                           float Wheelbase) {
+    const double moment = (VZHK - static_cast<double>(FrontPosition)) * KingpinLoad;
+    return rt::Divide(moment, Wheelbase) + TractorRearEmpty;
+}
+
+double TractorFrontAxleLoad(std::int32_t TractorFrontEmpty, std::int32_t TractorRearEmpty, float KingpinLoad,
+                            float TractorRearLoad) {
+    return (KingpinLoad + static_cast<double>(rt::Add32(TractorFrontEmpty, TractorRearEmpty))) - TractorRearLoad;
+}
+
+void CalcTractorDollySemiTrailerAxleLoads(const Combination& combination, std::int32_t LoadWeight,
+                                          bool UseRatedPosition, std::int32_t& Position,
+                                          std::int32_t& TractorFrontExtra, std::int32_t& TractorRearExtra,
+                                          std::int32_t& TrailerFrontExtra, std::int32_t& TrailerRearExtra,
+                                          std::int32_t& KingpinExtra) {
+    const Truck& truck = combination.FrontTruck;
+    const Trailer& trailer = combination.RearTrailer;
+    float p = rt::CSng(Position);
+    const float trailerType = trailer.VehicleType;
+    const bool dollyType = (trailerType >= 12 && trailerType <= 13) || trailerType == 26;
+    if (!dollyType || !(truck.VehicleType >= 1 && truck.VehicleType <= 8))
+        return;
+
+    const TractorValues tractor = TractorValues::Of(truck);
+    const std::int32_t fe = rt::Add32(trailer.FrontAxLoadEmpty, trailer.AddFrontLoad);
+    const std::int32_t re = rt::Add32(trailer.RearAxLoadEmpty, trailer.AddRearLoad);
+    const std::int32_t ke = rt::Add32(trailer.FifthWheelLoadEmpty, trailer.AddFifthWheelLoad);
+    const std::int32_t fl = trailer.FrontAxLoadLoaded;
+    const std::int32_t rl = trailer.RearAxLoadLoaded;
+    const std::int32_t kl = trailer.FifthWheelLoadLoaded;
+
+    // With the kingpin over the theoretical rear axle the front group sets no limit.
+    const std::int32_t limitFront =
+        TractorValues::KingpinOverRearAxle(truck, tractor.Wheelbase, tractor.FrontPosition) ? tractor.LimitRear
+                                                                                            : tractor.LimitFront;
+    const std::int32_t ka = rt::CLng(AvailableKingpinLoad(rt::CSng(tractor.LimitRear), rt::CSng(limitFront),
+                                                          rt::CSng(kl), ke));
+    const std::int32_t fc = rt::CLng(FrontGroupCentre(trailer, false));
+    const std::int32_t rc = rt::CLng(RearGroupCentre(trailer, false));
+    const std::int32_t ep = rt::CLng(EffectiveFrontSupportPosition(fe, fl, ke, kl, rt::CSng(fc)));
+    // What the front support can still take.
+    const std::int32_t frontAtLimit =
+        rt::CLng(FrontGroupLoadAtKingpinLimit(rt::CSng(ka), ke, rt::CSng(kl), fe, fl));
+    const float fsc = rt::CSng(static_cast<double>(frontAtLimit) + ka);
+    const std::int32_t ra = rt::Sub32(rl, re);
+    if (UseRatedPosition)
+        p = RatedLoadPosition(rt::CSng(ep), rt::CSng(ra), fsc, rt::CSng(rc));
+
+    const std::int32_t r = rt::CLng(SemiTrailerRearAxleLoad(re, LoadWeight, p, rt::CSng(ep), rt::CSng(rc)));
+    // The part of this load that the front support takes.
+    const float t = rt::CSng(rt::Sub32(LoadWeight, rt::Sub32(r, re)));
+    const std::int32_t f = rt::CLng(FrontGroupLoad(fe, fl, ke, kl, t));
+    const std::int32_t k = rt::CLng(KingpinLoad(ke, kl, fe, fl, t));
+    const std::int32_t tr = rt::CLng(TractorRearAxleLoad(truck.RearAxLoadEmpty, rt::CSng(k), truck.VZHK,
+                                                         rt::CSng(tractor.FrontPosition),
+                                                         rt::CSng(tractor.Wheelbase)));
+    const std::int32_t tf = rt::CLng(
+        TractorFrontAxleLoad(truck.FrontAxLoadEmpty, truck.RearAxLoadEmpty, rt::CSng(k), rt::CSng(tr)));
+
+    const std::int32_t tractorFrontExtra = rt::Sub32(tf, truck.FrontAxLoadEmpty);
+    const std::int32_t tractorRearExtra = rt::Sub32(tr, truck.RearAxLoadEmpty);
+    const std::int32_t trailerFrontExtra = rt::Sub32(f, fe);
+    const std::int32_t trailerRearExtra = rt::Sub32(r, re);
+    const std::int32_t kingpinExtra = rt::Sub32(k, ke);
+    const std::int32_t position = rt::CLng(p);
+
+    TractorFrontExtra = tractorFrontExtra;
+    TractorRearExtra = tractorRearExtra;
+    TrailerFrontExtra = trailerFrontExtra;
+    TrailerRearExtra = trailerRearExtra;
+    KingpinExtra = kingpinExtra;
+    Position = position;
+}
+
+void CalcTractorAxleLoadsForKingpinLoad(const Combination& combination, std::int32_t KingpinLoad,
+                                        std::int32_t& FrontExtra, std::int32_t& RearExtra) {
+    const Truck& truck = combination.FrontTruck;
+    const std::int32_t wb = rt::CLng(TractorTheoreticalWheelbase(truck));
+    const std::int32_t vo = TractorFrontAxlePosition(truck);
+    const float kingpin = rt::CSng(KingpinLoad);
+    const std::int32_t tr =
+        rt::CLng(TractorRearAxleLoad(truck.RearAxLoadEmpty, kingpin, truck.VZHK, rt::CSng(vo), rt::CSng(wb)));
+    const std::int32_t tf =
+        rt::CLng(TractorFrontAxleLoad(truck.FrontAxLoadEmpty, truck.RearAxLoadEmpty, kingpin, rt::CSng(tr)));
+    const std::int32_t frontExtra = rt::Sub32(tf, truck.FrontAxLoadEmpty);
+    const std::int32_t rearExtra = rt::Sub32(tr, truck.RearAxLoadEmpty);
+    FrontExtra = frontExtra;
+    RearExtra = rearExtra;
+}
+
+}  // namespace EquationsForTrekkerEnDollyOpleggerModule
