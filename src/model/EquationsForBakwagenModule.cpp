@@ -1,6 +1,6 @@
 #include "model/EquationsForBakwagenModule.h"
 
-#include "model/VehicleTypeNumber.h"
+#include "model/WholeVehicleType.h"
 #include "runtime/Convert.h"
 
 namespace EquationsForBakwagenModule {

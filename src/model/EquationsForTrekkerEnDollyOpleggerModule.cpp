@@ -2,7 +2,7 @@
 
 #include "model/CountedAxles.h"
 #include "model/TractorValues.h"
-#include "model/VehicleTypeNumber.h"
+#include "model/WholeVehicleType.h"
 #include "runtime/Convert.h"
 #include "runtime/Error.h"
 
@@ -15,6 +15,10 @@ namespace {
 // The fraction of the front support's capacity that `own` stands for; the
 // capacities are whole numbers, the fraction double.
 double CapacityShare(std::int32_t own, std::int32_t other) { return rt::Divide(own, rt::Add32(own, other)); }
+
+// A whole number held as a single: always in range, rounded to the nearest
+// single like any other conversion.
+float Single(std::int32_t value) { return static_cast<float>(value); }
 
 }  // namespace
 
@@ -102,7 +106,7 @@ void CalcTractorDollySemiTrailerAxleLoads(const Combination& combination, std::i
                                           std::int32_t& KingpinExtra) {
     const Truck& truck = combination.FrontTruck;
     const Trailer& trailer = combination.RearTrailer;
-    float p = rt::CSng(Position);
+    float p = Single(Position);
     const float trailerType = trailer.VehicleType;
     const bool dollyType = (trailerType >= 12 && trailerType <= 13) || trailerType == 26;
     if (!dollyType || !(truck.VehicleType >= 1 && truck.VehicleType <= 8))
@@ -120,29 +124,29 @@ void CalcTractorDollySemiTrailerAxleLoads(const Combination& combination, std::i
     const std::int32_t limitFront =
         TractorValues::KingpinOverRearAxle(truck, tractor.Wheelbase, tractor.FrontPosition) ? tractor.LimitRear
                                                                                             : tractor.LimitFront;
-    const std::int32_t ka = rt::CLng(AvailableKingpinLoad(rt::CSng(tractor.LimitRear), rt::CSng(limitFront),
-                                                          rt::CSng(kl), ke));
+    const std::int32_t ka = rt::CLng(AvailableKingpinLoad(Single(tractor.LimitRear), Single(limitFront),
+                                                          Single(kl), ke));
     const std::int32_t fc = rt::CLng(FrontGroupCentre(trailer, false));
     const std::int32_t rc = rt::CLng(RearGroupCentre(trailer, false));
-    const std::int32_t ep = rt::CLng(EffectiveFrontSupportPosition(fe, fl, ke, kl, rt::CSng(fc)));
+    const std::int32_t ep = rt::CLng(EffectiveFrontSupportPosition(fe, fl, ke, kl, Single(fc)));
     // What the front support can still take.
     const std::int32_t frontAtLimit =
-        rt::CLng(FrontGroupLoadAtKingpinLimit(rt::CSng(ka), ke, rt::CSng(kl), fe, fl));
+        rt::CLng(FrontGroupLoadAtKingpinLimit(Single(ka), ke, Single(kl), fe, fl));
     const float fsc = rt::CSng(static_cast<double>(frontAtLimit) + ka);
     const std::int32_t ra = rt::Sub32(rl, re);
     if (UseRatedPosition)
-        p = RatedLoadPosition(rt::CSng(ep), rt::CSng(ra), fsc, rt::CSng(rc));
+        p = RatedLoadPosition(Single(ep), Single(ra), fsc, Single(rc));
 
-    const std::int32_t r = rt::CLng(SemiTrailerRearAxleLoad(re, LoadWeight, p, rt::CSng(ep), rt::CSng(rc)));
+    const std::int32_t r = rt::CLng(SemiTrailerRearAxleLoad(re, LoadWeight, p, Single(ep), Single(rc)));
     // The part of this load that the front support takes.
-    const float t = rt::CSng(rt::Sub32(LoadWeight, rt::Sub32(r, re)));
+    const float t = Single(rt::Sub32(LoadWeight, rt::Sub32(r, re)));
     const std::int32_t f = rt::CLng(FrontGroupLoad(fe, fl, ke, kl, t));
     const std::int32_t k = rt::CLng(KingpinLoad(ke, kl, fe, fl, t));
-    const std::int32_t tr = rt::CLng(TractorRearAxleLoad(truck.RearAxLoadEmpty, rt::CSng(k), truck.VZHK,
-                                                         rt::CSng(tractor.FrontPosition),
-                                                         rt::CSng(tractor.Wheelbase)));
+    const std::int32_t tr = rt::CLng(TractorRearAxleLoad(truck.RearAxLoadEmpty, Single(k), truck.VZHK,
+                                                         Single(tractor.FrontPosition),
+                                                         Single(tractor.Wheelbase)));
     const std::int32_t tf = rt::CLng(
-        TractorFrontAxleLoad(truck.FrontAxLoadEmpty, truck.RearAxLoadEmpty, rt::CSng(k), rt::CSng(tr)));
+        TractorFrontAxleLoad(truck.FrontAxLoadEmpty, truck.RearAxLoadEmpty, Single(k), Single(tr)));
 
     const std::int32_t tractorFrontExtra = rt::Sub32(tf, truck.FrontAxLoadEmpty);
     const std::int32_t tractorRearExtra = rt::Sub32(tr, truck.RearAxLoadEmpty);
@@ -164,11 +168,11 @@ void CalcTractorAxleLoadsForKingpinLoad(const Combination& combination, std::int
     const Truck& truck = combination.FrontTruck;
     const std::int32_t wb = rt::CLng(TractorTheoreticalWheelbase(truck));
     const std::int32_t vo = TractorFrontAxlePosition(truck);
-    const float kingpin = rt::CSng(KingpinLoad);
+    const float kingpin = Single(KingpinLoad);
     const std::int32_t tr =
-        rt::CLng(TractorRearAxleLoad(truck.RearAxLoadEmpty, kingpin, truck.VZHK, rt::CSng(vo), rt::CSng(wb)));
+        rt::CLng(TractorRearAxleLoad(truck.RearAxLoadEmpty, kingpin, truck.VZHK, Single(vo), Single(wb)));
     const std::int32_t tf =
-        rt::CLng(TractorFrontAxleLoad(truck.FrontAxLoadEmpty, truck.RearAxLoadEmpty, kingpin, rt::CSng(tr)));
+        rt::CLng(TractorFrontAxleLoad(truck.FrontAxLoadEmpty, truck.RearAxLoadEmpty, kingpin, Single(tr)));
     const std::int32_t frontExtra = rt::Sub32(tf, truck.FrontAxLoadEmpty);
     const std::int32_t rearExtra = rt::Sub32(tr, truck.RearAxLoadEmpty);
     FrontExtra = frontExtra;

@@ -2,7 +2,7 @@
 
 #include "model/CountedAxles.h"
 #include "model/TractorValues.h"
-#include "model/VehicleTypeNumber.h"
+#include "model/WholeVehicleType.h"
 #include "runtime/Convert.h"
 #include "runtime/Error.h"
 

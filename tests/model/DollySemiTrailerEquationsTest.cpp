@@ -14,20 +14,7 @@ namespace standard = EquationsForTrekkerEnStandaardOpleggerModule;
 using modeltest::addAxles;
 using modeltest::errorNumberOf;
 using modeltest::lift;
-
-Truck tractor4x2() {
-    Truck truck;
-    truck.VehicleType = 1;
-    addAxles(truck.FrontAxes, {0});
-    addAxles(truck.RearAxes, {3600});
-    truck.VO = 1400;
-    truck.VZHK = 4400;
-    truck.FrontAxLoadEmpty = 5000;
-    truck.FrontAxLoadLoaded = 7500;
-    truck.RearAxLoadEmpty = 3000;
-    truck.RearAxLoadLoaded = 11500;
-    return truck;
-}
+using modeltest::tractor4x2;
 
 // Interdolly semi-trailer whose kingpin and front group have the same spare
 // capacity (6000 each): front group centre 1855, rear group centre 9655.

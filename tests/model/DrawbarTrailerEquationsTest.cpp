@@ -88,6 +88,17 @@ TEST(DrawbarTrailerEquations, Shares) {
     }
 }
 
+TEST(DrawbarTrailerEquations, TheThreeTypesShareTheEquations) {
+    for (float type : {15.0f, 16.0f}) {
+        DrawbarTrailer trailer = exampleTrailer();
+        trailer.VehicleType = type;
+        std::int32_t position = 3000, front = 0, rear = 0;
+        eq::CalcDrawbarTrailerAxleLoads(trailer, 10000, false, position, front, rear);
+        EXPECT_EQ(rear, 4508) << type;
+        EXPECT_EQ(front, 5492) << type;
+    }
+}
+
 TEST(DrawbarTrailerEquations, RatedPosition) {
     DrawbarTrailer trailer = exampleTrailer();
     EXPECT_DOUBLE_EQ(eq::RatedLoadPosition(trailer, 6655, 0), 6655.0 * 12500 / 18500);

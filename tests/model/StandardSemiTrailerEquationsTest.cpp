@@ -13,21 +13,11 @@ using modeltest::addAxles;
 using modeltest::errorNumberOf;
 using modeltest::lift;
 
-// Tractor 4x2 (wheelbase 3600, front axle 1400 behind the front) with its
-// kingpin 600 ahead of the rear axle; flat semi-trailer with three rear axles
-// at 7001, 8311 and 9621 (wheelbase 8311).
+// Tractor 4x2 with a flat semi-trailer whose three rear axles stand at 7001,
+// 8311 and 9621 (wheelbase 8311).
 Combination exampleCombination() {
     Combination c;
-    Truck& truck = c.FrontTruck;
-    truck.VehicleType = 1;
-    addAxles(truck.FrontAxes, {0});
-    addAxles(truck.RearAxes, {3600});
-    truck.VO = 1400;
-    truck.VZHK = 4400;
-    truck.FrontAxLoadEmpty = 5000;
-    truck.FrontAxLoadLoaded = 7500;
-    truck.RearAxLoadEmpty = 3000;
-    truck.RearAxLoadLoaded = 11500;
+    c.FrontTruck = modeltest::tractor4x2();
     Trailer& trailer = c.RearTrailer;
     trailer.VehicleType = 9;
     addAxles(trailer.RearAxes, {7001, 8311, 9621});
@@ -139,6 +129,16 @@ TEST(StandardSemiTrailerEquations, RatedPositionFillsTrailerAndKingpinTogether) 
     EXPECT_EQ(eq::SemiTrailerRearAxleLoad(empty, 30000, 5000, 7500), 20000);
     // A negative available load is used as it stands.
     EXPECT_EQ(eq::RatedLoadPosition(18000, -2000, 8311), 9349.875f);
+}
+
+TEST(StandardSemiTrailerEquations, TheThreeStandardTypesShareTheEquations) {
+    for (float type : {10.0f, 11.0f}) {
+        Combination c = exampleCombination();
+        c.RearTrailer.VehicleType = type;
+        const Outputs o = share(c, 23200, true, -1);
+        EXPECT_EQ(o.position, 6448) << type;
+        EXPECT_EQ(o.kingpin, 5200) << type;
+    }
 }
 
 TEST(StandardSemiTrailerEquations, KingpinOverTheRearAxleUsesTheRearLimitTwice) {
