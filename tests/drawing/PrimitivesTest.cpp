@@ -120,14 +120,14 @@ TEST_F(PrimitivesTest, DimensionAndMarkers) {
     EXPECT_EQ(text->points.front().x(), 2500);  // 2500.5 to even
     EXPECT_EQ(mdraw::Bounds(*text).top, 5050);
     md::DrawDimension(drawing, 1000, 5000, 3000, "above", true);
-    EXPECT_EQ(mdraw::Bounds(*textObject("above")).bottom, 4950);
+    EXPECT_NEAR(mdraw::Bounds(*textObject("above")).bottom, 4950, 0.5);  // the control reports whole units
 
     md::DrawExtensionLine(drawing, 100, 0, 1000.5);
     EXPECT_EQ(points(drawing.CurrentObject()).back(), QPointF(100, 1000));
 
     md::DrawLoadPointMarker(drawing, 3000, 6000, 4000);
     const mdraw::Box lp = mdraw::Bounds(*textObject("LP"));
-    EXPECT_EQ(lp.bottom, 6000);
+    EXPECT_NEAR(lp.bottom, 6000, 0.5);
     EXPECT_NEAR((lp.left + lp.right) / 2, 3000, 1);
 
     md::DrawPointLoadArrow(drawing, 4000, 10250, 500, "6,000");

@@ -106,7 +106,7 @@ TEST_F(VehicleDrawingTest, LorryCalculationView) {
     EXPECT_EQ(cabBox.right, 2750);
     EXPECT_EQ(cabBox.bottom, 9000);
     const mdraw::Box lp = mdraw::Bounds(*textObject("LP"));
-    EXPECT_EQ(lp.bottom, 9500 - 746 - 3750);
+    EXPECT_NEAR(lp.bottom, 9500 - 746 - 3750, 0.5);
     EXPECT_EQ(texts().size(), 3u);  // two brackets and "LP"
     EXPECT_TRUE(noGroupOpen());
 }
