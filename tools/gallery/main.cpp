@@ -11,8 +11,9 @@
 #include "platform/mdraw/Drawing.h"
 #include "platform/mdraw/Renderer.h"
 #include "runtime/Error.h"
+#include "runtime/Text.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QImage>
 #include <QTextStream>
@@ -26,7 +27,7 @@
 namespace {
 
 constexpr std::int32_t kCalculationPageHeight = 12500;
-constexpr int kImageWidth = 2400;
+constexpr int kImageWidth = 2000;
 
 void axles(Axes& set, std::initializer_list<std::int32_t> distances) {
     for (std::int32_t d : distances)
@@ -104,7 +105,7 @@ void semiTrailer(Trailer& t, int type, bool telescoping) {
         t.HKAZMin = 16000;
         t.Neck = 4000;
         t.Bed = 6000;
-        axles(t.FrontAxes, {1500, 2860});
+        axles(t.FrontAxes, {2000, 3360});
         axles(t.RearAxes, {12000, 13360, 14720});
         t.FrontAxLoadEmpty = 4000;
         t.FrontAxLoadLoaded = 18000;
@@ -116,7 +117,7 @@ void semiTrailer(Trailer& t, int type, bool telescoping) {
         t.Neck = 3000;
         t.VAS = 2800;
         t.Bed = 5000;
-        axles(t.FrontAxes, {4200, 5560});
+        axles(t.FrontAxes, {3900, 5200});
         axles(t.RearAxes, {12500, 13860, 15220});
         t.FrontAxLoadEmpty = 5000;
         t.FrontAxLoadLoaded = 18000;
@@ -147,12 +148,12 @@ void drawbarTrailer(DrawbarTrailer& t, int type, bool telescoping) {
     switch (type) {
     case 14:
         t.HKAZMin = 10500;
-        axles(t.RearAxes, {5800, 7110});
+        axles(t.RearAxes, {5000, 6310});
         break;
     case 15:
         t.HKAZMin = 10500;
         t.Neck = 2500;
-        axles(t.RearAxes, {6000, 7310});
+        axles(t.RearAxes, {5500, 6810});
         break;
     default:  // 16
         t.HKAZMin = 12800;
@@ -242,7 +243,7 @@ private:
         const double ratio = static_cast<double>(drawing.DrawingHeight()) / drawing.DrawingWidth();
         const QImage image = mdraw::RenderImage(drawing, QSize(kImageWidth, static_cast<int>(kImageWidth * ratio)));
         const QString path = folder_.filePath(name + QStringLiteral(".png"));
-        if (!image.save(path))
+        if (!image.save(path, "PNG", 80))
             throw rt::Error(75, "Cannot write " + path.toStdString());
         ++written_;
     }
@@ -254,6 +255,15 @@ QString typeName(int type, const char* form) {
     return QStringLiteral("type%1-%2").arg(type, 2, 10, QLatin1Char('0')).arg(QLatin1String(form));
 }
 
+// A redrawn bracket's text starts empty; the calculation view writes the
+// load into it, and so does the gallery.
+void showLoad(mdraw::Drawing& d, const Axes& set, std::int32_t load) {
+    const std::int32_t current = d.CurrentObject();
+    d.CurrentObject(set.ObjectNr);
+    d.Text(QString::fromStdString(rt::FormatThousands(load)));
+    d.CurrentObject(current);
+}
+
 std::int32_t sumOfDistances(const Axes& set) {
     std::int32_t sum = 0;
     for (const Ax& ax : set)
@@ -263,7 +273,7 @@ std::int32_t sumOfDistances(const Axes& set) {
 
 // The tractor of each semi-trailer type's calculation drawing, and the
 // semi-trailer of each tractor type's.
-constexpr int kTractorForSemiTrailers = 2;
+constexpr int kTractorForSemiTrailers = 1;
 constexpr int kSemiTrailerForTractor[] = {9, 10, 11, 12, 13, 26, 9, 11};
 
 void drawCombination(Gallery& gallery, const QString& name, int tractorType, int trailerType, bool telescoping,
@@ -275,9 +285,13 @@ void drawCombination(Gallery& gallery, const QString& name, int tractorType, int
     gallery.calculation(name, length, [&](mdraw::Drawing& d) {
         mdDrawing::DrawTruckCombination(d, combination, 0);
         if (lift) {
+            Trailer& trailer = combination.RearTrailer;
             mdDrawing::ToggleTrailerAxleLift(d, combination, QStringLiteral("Rear"), 1);
-            if (trailerType == 13 || trailerType == 26)
+            showLoad(d, trailer.RearAxes, trailer.RearAxLoadEmpty);
+            if (trailerType == 13 || trailerType == 26) {
                 mdDrawing::ToggleTrailerAxleLift(d, combination, QStringLiteral("Front"), 1);
+                showLoad(d, trailer.FrontAxes, trailer.FrontAxLoadEmpty);
+            }
         }
     });
 }
@@ -317,7 +331,9 @@ void drawAll(Gallery& gallery) {
                 mdDrawing::DrawDrawbarTrailer(d, trailer, 0, true);
                 if (formName.endsWith(QStringLiteral("lifted"))) {
                     mdDrawing::ToggleDrawbarTrailerAxleLift(d, trailer, QStringLiteral("Rear"), 1);
+                    showLoad(d, trailer.RearAxes, trailer.RearAxLoadEmpty);
                     mdDrawing::ToggleDrawbarTrailerAxleLift(d, trailer, QStringLiteral("Front"), 2);
+                    showLoad(d, trailer.FrontAxes, trailer.FrontAxLoadEmpty);
                 }
             });
         }
@@ -338,7 +354,10 @@ void drawAll(Gallery& gallery) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    // Nothing is shown on screen: render without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     if (argc != 2) {
         QTextStream(stderr) << "usage: welka_gallery <output folder>\n";
         return 2;
