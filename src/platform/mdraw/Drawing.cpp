@@ -88,9 +88,10 @@ struct Drawing::State {
         return out;
     }
 
+    // The user's selection. Navigate 13 chooses every object for the walk,
+    // the bounds and SaveFile mode 3 only, so a later cut never takes more
+    // than the user sees selected.
     std::vector<DrawObject*> selection() const {
-        if (allChosen)
-            return topLevel();
         std::vector<DrawObject*> out;
         for (const auto& c : root.children)
             if (c->selected)
@@ -108,8 +109,10 @@ struct Drawing::State {
     }
 
     // Geometry acts on every object when the whole drawing is current.
+    std::vector<DrawObject*> chosen() const { return allChosen ? topLevel() : selection(); }
+
     std::vector<DrawObject*> geometryTargets() const {
-        if (current == kDrawingObject)
+        if (current == kDrawingObject || (current == kSelectionObject && allChosen))
             return topLevel();
         return targets();
     }
@@ -401,8 +404,6 @@ void Drawing::DeleteObject(std::int32_t number) {
     }
     for (DrawObject* o : doomed)
         s.remove(o);
-    if (s.allChosen && number != kCurrentObjectArg)
-        s.allChosen = false;
     changed();
 }
 
@@ -768,8 +769,10 @@ void Drawing::LoadFile(const QString& path, std::int32_t mode) {
         s.drawingHeight = content.drawingHeight;
         s.pageOptions = content.pageOptions;
         s.root.name = content.drawingName;
-        for (auto& o : content.objects)
+        for (auto& o : content.objects) {
+            o->selected = false;
             s.adopt(std::move(o), &s.root);
+        }
         s.current = kNoObject;
         PageChanged();
     } else {
@@ -799,7 +802,7 @@ void Drawing::SaveFile(const QString& path, std::int32_t mode) const {
     header.pageOptions = s.pageOptions;
     header.drawingName = s.root.name;
     std::vector<const DrawObject*> objects;
-    for (const DrawObject* o : mode == kFileWholeDrawing ? s.topLevel() : s.selection())
+    for (const DrawObject* o : mode == kFileWholeDrawing ? s.topLevel() : s.chosen())
         objects.push_back(o);
     const QByteArray data = WritePicture(header, objects);
 

@@ -353,3 +353,19 @@ TEST(Drawing, WholeDrawingIsObjectFive) {
     d.CurrentObject(kDrawingObject);
     EXPECT_EQ(bounds(d), (BoxL{-10, 0, 30, 40}));
 }
+
+TEST(Drawing, RedrawFalseBatchesRepaintsIntoOne) {
+    struct Counting : Drawing {
+        int repaints = 0;
+        void DrawingChanged() override { ++repaints; }
+    } d;
+    d.Redraw(false);
+    d.AddObject(kRectangle, 0, 0, 10, 10);
+    d.MoveObject(5, 5);
+    d.Text("x");
+    EXPECT_EQ(d.repaints, 0);
+    d.Redraw(true);
+    EXPECT_EQ(d.repaints, 1);
+    d.MoveObject(1, 1);
+    EXPECT_EQ(d.repaints, 2);
+}

@@ -82,6 +82,10 @@ TEST_F(PictureFile, ChosenObjectsInsertAsOneGroupAtTheirPlace) {
     d.SaveFile(path("one.QMV"), kFileChosenAsPicture);  // the selection only
     d.Navigate(kNavigateAll);
     d.SaveFile(path("all.QMV"), kFileChosenAsPicture);  // every object
+    // Choosing all for the file does not widen what a cut takes.
+    d.DeleteObject(kSelectionObject);
+    ASSERT_EQ(d.Root().children.size(), 1u);
+    EXPECT_EQ(d.Root().children[0]->type, kEllipse);
 
     Drawing e;
     e.NewGroup(0);
