@@ -266,7 +266,7 @@ TEST_F(SemiTrailerTest, JeepDollyPlacesTheKingpinOnTheDolly) {
     EXPECT_EQ(textOf(t.FrontAxes.ObjectNr), "0");
 }
 
-TEST_F(SemiTrailerTest, JeepDollyWithoutDollyAxleReportsAfterTheOutlineIsImpossible) {
+TEST_F(SemiTrailerTest, JeepDollyFailuresAreReportedAndCloseTheGroup) {
     Trailer t;
     fill(t, 12);
     t.RearAxes.Add(10000, "");
