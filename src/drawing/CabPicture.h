@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// The cab picture that the lorry and tractor drawings insert: a cab seen from
+// the left, front at the left, drawn from the control's primitives with its
+// top-left corner at the origin, about 2000 wide and 2680 high, with an arch
+// over the front wheel so that the wheel shows through.
+namespace CabPicture {
+
+inline constexpr const char* kFileName = "QPTruck.QMV";
+
+// Writes the picture as an insertable picture file (SaveFile mode 3).
+void Write(const QString& path);
+
+}  // namespace CabPicture
