@@ -1,5 +1,6 @@
 #include "SampleData.h"
 
+#include "drawing/CabPicture.h"
 #include "platform/dao/Dao.h"
 #include "runtime/Error.h"
 #include "shell/data/DataFiles.h"
@@ -216,6 +217,7 @@ void CreateDataFolder(const QString& folder, const QString& connect) {
     AddLoadLibrary(*db);
     db->CommitTrans();
     db->Close();
+    CabPicture::Write(DataFiles::CabPictureFile(folder));
 }
 
 }  // namespace SampleData

@@ -7,6 +7,7 @@
 #include "platform/dao/DaoErrors.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 
 #include <set>
@@ -110,6 +111,7 @@ TEST_F(ShellData, SampleVehiclesCoverEveryTypeAndPassTheEditorChecks) {
 TEST_F(ShellData, SampleDataFolderHoldsEveryTypeAndTheLoadLibrary) {
     SampleData::CreateDataFolder(work_.path(), kConnect);
     EXPECT_TRUE(QDir(work_.filePath("Drawings")).exists());
+    EXPECT_TRUE(QFileInfo(work_.filePath("QPTruck.QMV")).size() > 0);
     EXPECT_EQ(errorOf([&] { SampleData::CreateDataFolder(work_.path(), kConnect); }), dao::kErrDatabaseExists);
 
     dao::Workspace workspace(QString(), QStringLiteral("admin"));
