@@ -200,9 +200,9 @@ bool frmMain::Form_Load() {
     frmVehicleMaintenance_ = load(services_.loadVehicleView);
     startupComplete_ = true;
 
-    setWindowTitle((QString::fromStdString(rt::Trim(LoadResString(4003).toStdString())) + QLatin1Char(' ') +
-                    LoadResString(1065))
-                       .remove(QLatin1Char('&')));
+    QString caption = QString::fromStdString(rt::Trim(LoadResString(4003).toStdString())) + QLatin1Char(' ') +
+                      LoadResString(1065);
+    setWindowTitle(caption.remove(QLatin1Char('&')));
     MdLanguage::ApplyLanguage(*this);
     statusBar_->Panels(1).setText(LoadResString(6302));
     statusBar_->Panels(3).setText(LoadResString(7303));
@@ -236,12 +236,12 @@ void frmMain::ChangeView(ViewWindow* pForm) {
     }
     splitter_->Panes(QStringLiteral("ViewPane")).setControl(pForm);
     if (viewShown_)
-        call(currentView_, "SetViewSettings", QVariant::fromValue(false));
+        call(currentView_, "SetViewSettings", {QVariant::fromValue(false)});
     pForm->show();
     currentView_ = pForm;
     if (const QString bar = toolbarOf(pForm); !bar.isEmpty())
         toolbars_->Toolbars(bar).setVisible(true);
-    call(currentView_, "SetViewSettings", QVariant::fromValue(true));
+    call(currentView_, "SetViewSettings", {QVariant::fromValue(true)});
     setFocus();
     viewShown_ = true;
 }

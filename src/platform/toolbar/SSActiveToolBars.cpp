@@ -141,8 +141,6 @@ void ToolComboBox::setText(const QString& text) {
     owner_->syncWidgets();
 }
 
-void ToolComboBox::userSetText(const QString& text) { setText(text); }
-
 void ToolComboBox::AddItem(const QString& item) {
     items_.push_back(item);
     owner_->syncWidgets();
@@ -361,7 +359,7 @@ void SSActiveToolBars::ChooseCombo(const QString& id, const QString& text) {
     Tool& tool = Tools(id);
     if (tool.Kind() != ToolKind::ComboBox || !tool.Enabled())
         return;
-    tool.ComboBox().userSetText(text);
+    tool.ComboBox().setText(text);
     emit ComboChange(&tool);
 }
 

@@ -46,8 +46,6 @@ private:
     friend class Tool;
     friend class ToolWidgetAction;
     explicit ToolComboBox(class Tool* owner) : owner_(owner) {}
-    // A user edit: keeps the list index in step with the text.
-    void userSetText(const QString& text);
     Tool* owner_;
     QStringList items_;
     int listIndex_ = -1;

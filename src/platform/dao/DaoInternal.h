@@ -1,0 +1,107 @@
+#pragma once
+
+// Internal pieces shared by the database and record-set sources.
+
+#include "platform/dao/Dao.h"
+#include "platform/dao/DaoErrors.h"
+#include "runtime/Error.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <vector>
+
+struct sqlite3_stmt;
+
+namespace dao::detail {
+
+[[noreturn]] void fail(std::int32_t number, const QString& description);
+// Raises the engine error that matches the SQLite result code.
+[[noreturn]] void failFromSqlite(sqlite3* db, int rc);
+
+QString quoteIdentifier(const QString& name);
+
+// The text order of every text column: letters compare without regard to
+// case and accents first, then by their case-folded form, so two texts are
+// equal exactly when they differ only in letter case.
+int compareText(const QString& a, const QString& b);
+inline constexpr const char* kTextCollation = "WELKA_TEXT";
+void registerCollation(sqlite3* db);
+
+enum class ColumnKind { Int16, Int32, Double, Text, Memo, Bool, Other };
+
+struct ColumnInfo {
+    QString name;
+    ColumnKind kind = ColumnKind::Other;
+    int maxLength = 0;          // Text only; 0 = no limit
+    QVariant defaultValue;      // for a new row
+    bool key = false;           // the AutoNumber / primary key column
+};
+ColumnKind kindOfDeclaredType(const QString& declared, int* maxLength);
+
+// The stored value as the column's type: whole numbers qint64, Yes/No bool.
+QVariant readAs(const ColumnInfo& column, const QVariant& stored);
+// Checks and converts a value written into a column (3421, 3349, 3163).
+QVariant convertForColumn(const ColumnInfo& column, const QVariant& value);
+bool valuesEqual(const QVariant& a, const QVariant& b);
+
+class Statement {
+public:
+    Statement(sqlite3* db, const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void bind(int index, const QVariant& value);
+    void bindNamed(const QString& name, const QVariant& value);   // ":name"
+    bool hasParameter(const QString& name) const;
+    // True while a row is there; raises the mapped engine error.
+    bool step();
+    QVariant column(int index) const;
+    int columnCount() const;
+    QString columnName(int index) const;
+    QString columnDeclaredType(int index) const;
+    void reset();
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+void execute(sqlite3* db, const QString& sql);
+
+// A write transaction of its own, or a savepoint inside the caller's.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(sqlite3* db);
+    ~WriteTransaction();
+    void commit();
+
+private:
+    sqlite3* db_;
+    bool savepoint_;
+    bool done_ = false;
+};
+
+}  // namespace dao::detail
+
+namespace dao {
+
+// One open connection with its place in the lock file.
+struct Database::Session {
+    sqlite3* db = nullptr;
+    int lockFd = -1;
+    int slot = 0;
+    QString token;
+    bool tracksLocks = false;   // shared or exclusive read-write opening
+
+    // Row locks: taken by Edit, given back by Update / CancelUpdate.
+    // Raise 3260 when a live session of another holder has the row.
+    void lockRow(const QString& table, std::int64_t key);
+    void unlockRow(const QString& table, std::int64_t key);
+    bool lockedByOther(const QString& table, std::int64_t key);
+    bool sessionAlive(int slot, const QString& token);
+};
+
+}  // namespace dao

@@ -1,0 +1,456 @@
+#include "platform/dao/DaoInternal.h"
+
+#include "runtime/Convert.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlite3.h>
+
+namespace dao::detail {
+
+void fail(std::int32_t number, const QString& description) {
+    throw rt::Error(number, description.toStdString());
+}
+
+void failFromSqlite(sqlite3* db, int rc) {
+    const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+    switch (rc & 0xff) {
+    case SQLITE_CONSTRAINT:
+        if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
+            fail(kErrDuplicateKey,
+                 QStringLiteral("The changes were not saved because they would create duplicate "
+                                "values in the index or primary key."));
+        fail(kErrEngine, QStringLiteral("A rule of the table refused the change (%1).").arg(message));
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        fail(kErrCouldNotUpdateLocked,
+             QStringLiteral("Could not update; the database is in use by another user. Try again."));
+    case SQLITE_READONLY:
+        fail(kErrReadOnly, QStringLiteral("Cannot update. Database or object is read-only."));
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        fail(kErrDatabaseDamaged, QStringLiteral("The database file is damaged."));
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        fail(kErrCannotOpen, QStringLiteral("Cannot open the database file: no permission."));
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+        fail(kErrEngine, QStringLiteral("Disk or network error (%1).").arg(message));
+    default:
+        fail(kErrEngine, QStringLiteral("Database engine error: %1.").arg(message));
+    }
+}
+
+QString quoteIdentifier(const QString& name) {
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+namespace {
+
+QString primaryKey(const QString& text) {
+    QString folded = text.normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(folded.size());
+    for (QChar c : folded) {
+        if (c.isMark())
+            continue;
+        out.append(c);
+    }
+    out = out.toCaseFolded();
+    out.replace(QChar(0x00DF), QStringLiteral("ss"));
+    return out;
+}
+
+int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+int collate(void*, int n1, const void* p1, int n2, const void* p2) {
+    return compareText(QString::fromUtf8(static_cast<const char*>(p1), n1),
+                       QString::fromUtf8(static_cast<const char*>(p2), n2));
+}
+
+}  // namespace
+
+int compareText(const QString& a, const QString& b) {
+    const int primary = QString::compare(primaryKey(a), primaryKey(b), Qt::CaseSensitive);
+    if (primary != 0)
+        return sign(primary);
+    return sign(QString::compare(a.toCaseFolded(), b.toCaseFolded(), Qt::CaseSensitive));
+}
+
+void registerCollation(sqlite3* db) {
+    sqlite3_create_collation(db, kTextCollation, SQLITE_UTF8, nullptr, &collate);
+}
+
+ColumnKind kindOfDeclaredType(const QString& declared, int* maxLength) {
+    const QString type = declared.trimmed().toUpper();
+    *maxLength = 0;
+    if (type.startsWith(u"SMALLINT"))
+        return ColumnKind::Int16;
+    if (type.startsWith(u"INTEGER") || type.startsWith(u"LONG"))
+        return ColumnKind::Int32;
+    if (type.startsWith(u"DOUBLE") || type.startsWith(u"REAL"))
+        return ColumnKind::Double;
+    if (type.startsWith(u"YESNO"))
+        return ColumnKind::Bool;
+    if (type.startsWith(u"MEMO"))
+        return ColumnKind::Memo;
+    if (type.startsWith(u"TEXT")) {
+        static const QRegularExpression size(QStringLiteral("\\((\\d+)\\)"));
+        const auto match = size.match(type);
+        if (match.hasMatch())
+            *maxLength = match.captured(1).toInt();
+        return ColumnKind::Text;
+    }
+    return ColumnKind::Other;
+}
+
+QVariant readAs(const ColumnInfo& column, const QVariant& stored) {
+    if (stored.isNull())
+        return {};
+    switch (column.kind) {
+    case ColumnKind::Int16:
+    case ColumnKind::Int32:
+        if (stored.typeId() == QMetaType::LongLong)
+            return stored;
+        return stored;   // a value stored by another tool keeps its own type
+    case ColumnKind::Bool:
+        return QVariant(stored.toLongLong() != 0);
+    case ColumnKind::Text:
+    case ColumnKind::Memo:
+        return QVariant(stored.toString());
+    default:
+        return stored;
+    }
+}
+
+namespace {
+
+[[noreturn]] void conversionError(const ColumnInfo& column) {
+    fail(kErrTypeConversion,
+         QStringLiteral("Data type conversion error: the value does not fit column '%1'.")
+             .arg(column.name));
+}
+
+[[noreturn]] void overflowError(const ColumnInfo& column) {
+    fail(kErrNumericOverflow,
+         QStringLiteral("Numeric field overflow: the number is too large for column '%1'.")
+             .arg(column.name));
+}
+
+bool isNumericType(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+    case QMetaType::ULongLong: case QMetaType::Double: case QMetaType::Float:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Bool:
+    case QMetaType::Long: case QMetaType::ULong: case QMetaType::Char:
+    case QMetaType::SChar: case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A number from a variant: numbers as they are, texts only when the whole
+// text is a decimal number.
+double numberOf(const ColumnInfo& column, const QVariant& value) {
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? -1.0 : 0.0;
+    if (isNumericType(value))
+        return value.toDouble();
+    if (value.typeId() == QMetaType::QString) {
+        static const QRegularExpression number(
+            QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
+        const QString text = value.toString();
+        if (number.match(text).hasMatch())
+            return text.trimmed().toDouble();
+    }
+    conversionError(column);
+}
+
+}  // namespace
+
+QVariant convertForColumn(const ColumnInfo& column, const QVariant& value) {
+    if (value.isNull() || !value.isValid())
+        return {};
+    switch (column.kind) {
+    case ColumnKind::Int16:
+    case ColumnKind::Int32: {
+        const double number = numberOf(column, value);
+        if (!std::isfinite(number))
+            overflowError(column);
+        try {
+            if (column.kind == ColumnKind::Int16)
+                return QVariant(static_cast<qlonglong>(rt::CInt(number)));
+            return QVariant(static_cast<qlonglong>(rt::CLng(number)));
+        } catch (const rt::Error&) {
+            overflowError(column);
+        }
+    }
+    case ColumnKind::Double: {
+        const double number = numberOf(column, value);
+        if (!std::isfinite(number))
+            overflowError(column);
+        return QVariant(number);
+    }
+    case ColumnKind::Bool:
+        if (value.typeId() == QMetaType::Bool)
+            return value;
+        return QVariant(numberOf(column, value) != 0.0);
+    case ColumnKind::Text:
+    case ColumnKind::Memo: {
+        if (value.typeId() == QMetaType::QByteArray)
+            conversionError(column);
+        const QString text = value.toString();
+        if (column.maxLength > 0 && text.size() > column.maxLength)
+            fail(kErrFieldTooSmall,
+                 QStringLiteral("The text is too long for column '%1' (at most %2 characters).")
+                     .arg(column.name)
+                     .arg(column.maxLength));
+        return QVariant(text);
+    }
+    default:
+        return value;
+    }
+}
+
+bool valuesEqual(const QVariant& a, const QVariant& b) {
+    if (a.isNull() || b.isNull())
+        return false;
+    const bool aText = a.typeId() == QMetaType::QString;
+    const bool bText = b.typeId() == QMetaType::QString;
+    if (aText && bText)
+        return compareText(a.toString(), b.toString()) == 0;
+    if (isNumericType(a) && isNumericType(b))
+        return a.toDouble() == b.toDouble();
+    if (aText != bText) {
+        bool ok = false;
+        const double number = (aText ? a : b).toString().trimmed().toDouble(&ok);
+        return ok && number == (aText ? b : a).toDouble();
+    }
+    return a == b;
+}
+
+Statement::Statement(sqlite3* db, const QString& sql) : db_(db) {
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(db_, text.constData(), static_cast<int>(text.size()), &stmt_,
+                                      nullptr);
+    if (rc != SQLITE_OK)
+        failFromSqlite(db_, rc);
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+void Statement::bind(int index, const QVariant& value) {
+    int rc = SQLITE_OK;
+    if (value.isNull() || !value.isValid()) {
+        rc = sqlite3_bind_null(stmt_, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(stmt_, index, value.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+        case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long:
+            rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());
+            break;
+        case QMetaType::Double: case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt_, index, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob(stmt_, index, bytes.constData(), static_cast<int>(bytes.size()),
+                                   SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray text = value.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt_, index, text.constData(), static_cast<int>(text.size()),
+                                   SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        failFromSqlite(db_, rc);
+}
+
+bool Statement::hasParameter(const QString& name) const {
+    return sqlite3_bind_parameter_index(stmt_, (u':' + name).toUtf8().constData()) > 0;
+}
+
+void Statement::bindNamed(const QString& name, const QVariant& value) {
+    const int index = sqlite3_bind_parameter_index(stmt_, (u':' + name).toUtf8().constData());
+    if (index > 0)
+        bind(index, value);
+}
+
+bool Statement::step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    const int extended = sqlite3_extended_errcode(db_);
+    sqlite3_reset(stmt_);
+    failFromSqlite(db_, extended ? extended : rc);
+}
+
+QVariant Statement::column(int index) const {
+    switch (sqlite3_column_type(stmt_, index)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt_, index)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt_, index));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index)),
+            sqlite3_column_bytes(stmt_, index)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt_, index)),
+                                   sqlite3_column_bytes(stmt_, index)));
+    default:
+        return {};
+    }
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+
+QString Statement::columnName(int index) const {
+    return QString::fromUtf8(sqlite3_column_name(stmt_, index));
+}
+
+QString Statement::columnDeclaredType(int index) const {
+    const char* type = sqlite3_column_decltype(stmt_, index);
+    return type ? QString::fromUtf8(type) : QString();
+}
+
+void Statement::reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+void execute(sqlite3* db, const QString& sql) {
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_exec(db, text.constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        failFromSqlite(db, sqlite3_extended_errcode(db));
+}
+
+WriteTransaction::WriteTransaction(sqlite3* db)
+    : db_(db), savepoint_(sqlite3_get_autocommit(db) == 0) {
+    execute(db_, savepoint_ ? QStringLiteral("SAVEPOINT welka_write")
+                            : QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+WriteTransaction::~WriteTransaction() {
+    if (done_)
+        return;
+    if (savepoint_) {
+        sqlite3_exec(db_, "ROLLBACK TO welka_write; RELEASE welka_write", nullptr, nullptr, nullptr);
+    } else if (sqlite3_get_autocommit(db_) == 0) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+void WriteTransaction::commit() {
+    execute(db_, savepoint_ ? QStringLiteral("RELEASE welka_write") : QStringLiteral("COMMIT"));
+    done_ = true;
+}
+
+}  // namespace dao::detail
+
+namespace dao {
+
+namespace {
+
+[[noreturn]] void syntaxError(const QString& text) {
+    detail::fail(kErrSyntaxInCriteria,
+                 QStringLiteral("Syntax error in the search criterion '%1'.").arg(text));
+}
+
+}  // namespace
+
+Criteria ParseCriteria(const QString& text) {
+    Criteria result;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    auto skipBlanks = [&] {
+        while (i < n && text[i].isSpace())
+            ++i;
+    };
+    while (true) {
+        skipBlanks();
+        if (i >= n || text[i] != u'[')
+            syntaxError(text);
+        const qsizetype close = text.indexOf(u']', i + 1);
+        if (close < 0 || close == i + 1)
+            syntaxError(text);
+        Criterion criterion;
+        criterion.column = text.mid(i + 1, close - i - 1);
+        if (criterion.column.contains(u'['))
+            syntaxError(text);
+        i = close + 1;
+        skipBlanks();
+        if (i >= n || text[i] != u'=')
+            syntaxError(text);
+        ++i;
+        skipBlanks();
+        if (i >= n)
+            syntaxError(text);
+        if (text[i] == u'\'' || text[i] == u'"') {
+            const QChar quote = text[i++];
+            QString value;
+            bool closed = false;
+            while (i < n) {
+                if (text[i] == quote) {
+                    if (i + 1 < n && text[i + 1] == quote) {
+                        value.append(quote);
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    closed = true;
+                    break;
+                }
+                value.append(text[i++]);
+            }
+            if (!closed)
+                syntaxError(text);
+            criterion.value = value;
+        } else {
+            const qsizetype start = i;
+            if (text[i] == u'-' || text[i] == u'+')
+                ++i;
+            while (i < n && (text[i].isDigit() || text[i] == u'.'))
+                ++i;
+            const QString number = text.mid(start, i - start);
+            bool ok = false;
+            const qlonglong whole = number.toLongLong(&ok);
+            if (ok) {
+                criterion.value = whole;
+            } else {
+                const double real = number.toDouble(&ok);
+                if (!ok)
+                    syntaxError(text);
+                criterion.value = real;
+            }
+        }
+        result.push_back(criterion);
+        skipBlanks();
+        if (i >= n)
+            return result;
+        if (text.mid(i, 3).compare(QStringLiteral("and"), Qt::CaseInsensitive) != 0 || i + 3 >= n ||
+            !text[i + 3].isSpace())
+            syntaxError(text);
+        i += 3;
+    }
+}
+
+}  // namespace dao

@@ -1,0 +1,394 @@
+#include "platform/dao/DaoInternal.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlite3.h>
+
+namespace dao {
+
+using detail::fail;
+using detail::Statement;
+
+namespace {
+
+constexpr int kMaxSessions = 4096;
+constexpr int kBusyTimeoutMs = 5000;
+constexpr qint64 kPageSize = 1024;
+
+// Byte 0 of the lock file is the opening mode (shared readers, one
+// exclusive writer); byte n is held by the session in slot n for as long
+// as it is open, so its row locks count only while it lives. The locks
+// belong to the open file, so they end with the process however it ends.
+bool setLock(int fd, short type, off_t start) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = 1;
+    return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+bool heldByOther(int fd, off_t start) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = 1;
+    if (fcntl(fd, F_OFD_GETLK, &lock) != 0)
+        return true;   // cannot tell: count the holder as alive
+    return lock.l_type != F_UNLCK;
+}
+
+QString passwordOf(const QString& connect) {
+    static const QRegularExpression pwd(QStringLiteral("(?:^|;)\\s*pwd=([^;]*)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const auto match = pwd.match(connect);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+void applyKey(sqlite3* db, const QString& password) {
+    if (password.isEmpty())
+        return;
+    QByteArray key = password.toUtf8();
+    sqlite3_key(db, key.constData(), static_cast<int>(key.size()));
+    key.fill('\0');
+}
+
+[[noreturn]] void fileInUse(const QString& path) {
+    fail(kErrFileInUse,
+         QStringLiteral("Could not use '%1'; the file is already in use by another user.").arg(path));
+}
+
+[[noreturn]] void damaged(const QString& path) {
+    fail(kErrDatabaseDamaged,
+         QStringLiteral("The database file '%1' is damaged or is not a database of this program.")
+             .arg(path));
+}
+
+[[noreturn]] void wrongPassword() {
+    fail(kErrBadPassword, QStringLiteral("Not a valid password for the database."));
+}
+
+bool looksDamaged(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    if (size == 0 || size % kPageSize != 0)
+        return true;
+    // A plain, unencrypted file is not one of ours.
+    return file.read(16) == QByteArray("SQLite format 3", 16);
+}
+
+}  // namespace
+
+std::shared_ptr<Workspace> DBEngine::CreateWorkspace(const QString& name, const QString& user,
+                                                     const QString&) {
+    return std::make_shared<Workspace>(name, user);
+}
+
+Database::Database() : session_(std::make_unique<Session>()) {}
+
+Database::~Database() {
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+bool Database::IsOpen() const { return session_ && session_->db; }
+
+void Database::Close() {
+    if (!IsOpen()) {
+        if (session_ && session_->lockFd >= 0)
+            ::close(session_->lockFd);
+        if (session_)
+            session_->lockFd = -1;
+        return;
+    }
+    if (session_->tracksLocks) {
+        try {
+            Statement del(session_->db,
+                          QStringLiteral("DELETE FROM welka_row_locks WHERE slot = ?1 AND token = ?2"));
+            del.bind(1, session_->slot);
+            del.bind(2, session_->token);
+            del.step();
+        } catch (const rt::Error&) {
+            // The locks die with the session anyway.
+        }
+    }
+    if (sqlite3_get_autocommit(session_->db) == 0)
+        sqlite3_exec(session_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(session_->db);
+    session_->db = nullptr;
+    if (session_->lockFd >= 0)
+        ::close(session_->lockFd);
+    session_->lockFd = -1;
+}
+
+void Database::Execute(const QString& sql) {
+    if (!IsOpen())
+        fail(kErrObjectClosed, QStringLiteral("The database is closed."));
+    detail::execute(session_->db, sql);
+}
+
+void Database::BeginTrans() {
+    if (!IsOpen())
+        fail(kErrObjectClosed, QStringLiteral("The database is closed."));
+    detail::execute(session_->db, QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+void Database::CommitTrans() {
+    if (!IsOpen())
+        fail(kErrObjectClosed, QStringLiteral("The database is closed."));
+    detail::execute(session_->db, QStringLiteral("COMMIT"));
+}
+
+void Database::Rollback() {
+    if (!IsOpen())
+        fail(kErrObjectClosed, QStringLiteral("The database is closed."));
+    if (sqlite3_get_autocommit(session_->db) == 0)
+        detail::execute(session_->db, QStringLiteral("ROLLBACK"));
+}
+
+std::shared_ptr<QueryDef> Database::CreateQueryDef(const QString& name, const QString& sql) {
+    if (!name.isEmpty())
+        fail(kErrReadOnly, QStringLiteral("Stored queries cannot be created."));
+    auto query = std::shared_ptr<QueryDef>(new QueryDef());
+    query->db_ = weak_from_this();
+    static const QRegularExpression parameters(
+        QStringLiteral("^\\s*PARAMETERS\\s+([^;]*);(.*)$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    QString select = sql;
+    const auto match = parameters.match(sql);
+    if (match.hasMatch()) {
+        select = match.captured(2);
+        static const QRegularExpression declaration(
+            QStringLiteral("^\\s*\\[?([A-Za-z_][A-Za-z0-9_]*)\\]?\\s+([A-Za-z]+)\\s*$"));
+        for (const QString& part : match.captured(1).split(u',')) {
+            const auto decl = declaration.match(part);
+            if (!decl.hasMatch())
+                fail(kErrSyntaxInCriteria,
+                     QStringLiteral("Syntax error in the parameter list '%1'.").arg(part.trimmed()));
+            Parameter parameter;
+            parameter.name_ = decl.captured(1);
+            parameter.type_ = decl.captured(2);
+            const QRegularExpression use(
+                QStringLiteral("\\[%1\\]").arg(QRegularExpression::escape(parameter.name_)),
+                QRegularExpression::CaseInsensitiveOption);
+            select.replace(use, u':' + parameter.name_);
+            query->parameters_.push_back(parameter);
+        }
+    }
+    query->sql_ = select.trimmed();
+    return query;
+}
+
+Parameter& QueryDef::Parameters(const QString& name) {
+    for (Parameter& parameter : parameters_) {
+        if (parameter.name_.compare(name, Qt::CaseInsensitive) == 0)
+            return parameter;
+    }
+    fail(kErrItemNotFound, QStringLiteral("Item '%1' not found in this collection.").arg(name));
+}
+
+std::shared_ptr<Recordset> QueryDef::OpenRecordset(int type, int options) {
+    auto db = db_.lock();
+    if (!db || !db->IsOpen())
+        fail(kErrObjectClosed, QStringLiteral("The database is closed."));
+    int missing = 0;
+    for (const Parameter& parameter : parameters_) {
+        if (!parameter.value_.isValid())
+            ++missing;
+    }
+    if (missing > 0)
+        fail(kErrTooFewParameters, QStringLiteral("Too few parameters. Expected %1.").arg(missing));
+    return db->openSelect(sql_, parameters_, type, options);
+}
+
+std::shared_ptr<Database> Workspace::CreateDatabase(const QString& path, const QString& connect) {
+    if (QFileInfo::exists(path))
+        fail(kErrFileInUse, QStringLiteral("The database file '%1' already exists.").arg(path));
+    const QString password = passwordOf(connect);
+    if (password.isEmpty())
+        wrongPassword();
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE, nullptr);
+    if (rc == SQLITE_OK) {
+        applyKey(db, password);
+        rc = sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_close_v2(db);
+        fail(kErrCannotOpen, QStringLiteral("Cannot create the database file '%1': %2.").arg(path, message));
+    }
+    sqlite3_close_v2(db);
+    return OpenDatabase(path, true, false, connect);
+}
+
+std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool exclusive,
+                                                  bool readOnly, const QString& connect) {
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        fail(kErrFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    if (!info.isReadable())
+        fail(kErrCannotOpen,
+             QStringLiteral("Cannot open the database file '%1': no permission to read it.").arg(path));
+
+    auto database = std::shared_ptr<Database>(new Database());
+    database->path_ = path;
+    database->exclusive_ = exclusive;
+    database->readOnly_ = readOnly;
+    Database::Session& session = *database->session_;
+
+    if (!readOnly) {
+        const QByteArray lockPath = (path + QStringLiteral(".lock")).toLocal8Bit();
+        session.lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (session.lockFd < 0)
+            fail(kErrCannotOpen,
+                 QStringLiteral("Cannot open the database file '%1': the folder may not be written "
+                                "(lock file).")
+                     .arg(path));
+        if (!setLock(session.lockFd, exclusive ? F_WRLCK : F_RDLCK, 0))
+            fileInUse(path);
+        for (int slot = 1; slot <= kMaxSessions && session.slot == 0; ++slot) {
+            if (setLock(session.lockFd, F_WRLCK, slot))
+                session.slot = slot;
+        }
+        if (session.slot == 0)
+            fileInUse(path);
+        session.token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    }
+
+    if (looksDamaged(path))
+        damaged(path);
+
+    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &session.db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(session.db);
+        session.db = nullptr;
+        fail(kErrCannotOpen, QStringLiteral("Cannot open the database file '%1'.").arg(path));
+    }
+    sqlite3_extended_result_codes(session.db, 1);
+    applyKey(session.db, passwordOf(connect));
+    detail::registerCollation(session.db);
+    sqlite3_busy_timeout(session.db, kBusyTimeoutMs);
+
+    // The engine takes any key at opening; the first read tells a wrong one.
+    rc = sqlite3_exec(session.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const int code = sqlite3_extended_errcode(session.db) & 0xff;
+        database->Close();
+        if (code == SQLITE_NOTADB)
+            wrongPassword();
+        if (code == SQLITE_CORRUPT)
+            damaged(path);
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+            fileInUse(path);
+        fail(kErrCannotOpen, QStringLiteral("Cannot open the database file '%1'.").arg(path));
+    }
+    try {
+        Statement check(session.db, QStringLiteral("PRAGMA quick_check"));
+        if (!check.step() || check.column(0).toString() != QStringLiteral("ok"))
+            damaged(path);
+    } catch (const rt::Error& error) {
+        database->Close();
+        if (error.number() == kErrCouldNotUpdateLocked)
+            fileInUse(path);
+        damaged(path);
+    }
+
+    if (!readOnly) {
+        try {
+            detail::WriteTransaction txn(session.db);
+            detail::execute(session.db,
+                            QStringLiteral("CREATE TABLE IF NOT EXISTS welka_sessions ("
+                                           "slot INTEGER PRIMARY KEY, token TEXT NOT NULL);"
+                                           "CREATE TABLE IF NOT EXISTS welka_row_locks ("
+                                           "tbl TEXT NOT NULL, rowkey INTEGER NOT NULL, "
+                                           "slot INTEGER NOT NULL, token TEXT NOT NULL, "
+                                           "PRIMARY KEY (tbl, rowkey))"));
+            Statement join(session.db,
+                           QStringLiteral("INSERT OR REPLACE INTO welka_sessions (slot, token) "
+                                          "VALUES (?1, ?2)"));
+            join.bind(1, session.slot);
+            join.bind(2, session.token);
+            join.step();
+            // Locks left in this slot by a session that ended without closing.
+            Statement stale(session.db, QStringLiteral("DELETE FROM welka_row_locks WHERE slot = ?1"));
+            stale.bind(1, session.slot);
+            stale.step();
+            txn.commit();
+        } catch (const rt::Error& error) {
+            database->Close();
+            if (error.number() == kErrReadOnly)
+                fail(kErrCannotOpen,
+                     QStringLiteral("Cannot open the database file '%1' for writing: no permission.")
+                         .arg(path));
+            throw;
+        }
+        session.tracksLocks = true;
+    }
+    return database;
+}
+
+bool Database::Session::sessionAlive(int otherSlot, const QString& otherToken) {
+    Statement current(db, QStringLiteral("SELECT token FROM welka_sessions WHERE slot = ?1"));
+    current.bind(1, otherSlot);
+    if (!current.step() || current.column(0).toString() != otherToken)
+        return false;
+    return heldByOther(lockFd, otherSlot);
+}
+
+bool Database::Session::lockedByOther(const QString& table, std::int64_t key) {
+    if (!tracksLocks)
+        return false;
+    Statement holder(db, QStringLiteral("SELECT slot, token FROM welka_row_locks "
+                                        "WHERE tbl = ?1 AND rowkey = ?2"));
+    holder.bind(1, table);
+    holder.bind(2, static_cast<qlonglong>(key));
+    if (!holder.step())
+        return false;
+    const int otherSlot = holder.column(0).toInt();
+    const QString otherToken = holder.column(1).toString();
+    if (otherSlot == slot && otherToken == token)
+        return false;
+    return sessionAlive(otherSlot, otherToken);
+}
+
+void Database::Session::lockRow(const QString& table, std::int64_t key) {
+    if (!tracksLocks)
+        return;
+    Statement take(db, QStringLiteral("INSERT OR REPLACE INTO welka_row_locks "
+                                      "(tbl, rowkey, slot, token) VALUES (?1, ?2, ?3, ?4)"));
+    take.bind(1, table);
+    take.bind(2, static_cast<qlonglong>(key));
+    take.bind(3, slot);
+    take.bind(4, token);
+    take.step();
+}
+
+void Database::Session::unlockRow(const QString& table, std::int64_t key) {
+    if (!tracksLocks)
+        return;
+    Statement give(db, QStringLiteral("DELETE FROM welka_row_locks WHERE tbl = ?1 AND rowkey = ?2 "
+                                      "AND slot = ?3 AND token = ?4"));
+    give.bind(1, table);
+    give.bind(2, static_cast<qlonglong>(key));
+    give.bind(3, slot);
+    give.bind(4, token);
+    give.step();
+}
+
+}  // namespace dao

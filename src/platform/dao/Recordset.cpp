@@ -1,0 +1,748 @@
+#include "platform/dao/DaoInternal.h"
+
+#include "runtime/Convert.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <unordered_set>
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlite3.h>
+
+namespace dao {
+
+using detail::ColumnInfo;
+using detail::ColumnKind;
+using detail::fail;
+using detail::Statement;
+
+struct Recordset::Impl {
+    std::weak_ptr<Database> db;
+    QString table;                  // base table of a dynaset; empty for a snapshot
+    QString keySql;                 // the keys of the rows, in order
+    std::vector<Parameter> params;
+    QString snapshotSql;
+    std::vector<ColumnInfo> columns;
+    int keyColumn = -1;
+    bool autoNumber = false;
+
+    std::vector<std::int64_t> keys;                  // dynaset
+    std::vector<std::vector<QVariant>> rows;         // snapshot
+    std::vector<char> deleted;
+    int pos = -1;                                    // -1 BOF, size() EOF
+
+    std::vector<QVariant> current;
+    bool currentGone = false;
+
+    std::vector<QVariant> buffer;
+    std::vector<char> dirty;
+    std::int64_t newKey = 0;
+    int posBeforeAdd = -1;
+
+    bool snapshot() const { return table.isEmpty(); }
+    int size() const { return static_cast<int>(snapshot() ? rows.size() : keys.size()); }
+
+    Database& database() const {
+        auto locked = db.lock();
+        if (!locked || !locked->IsOpen())
+            fail(kErrObjectClosed, QStringLiteral("The database of this record set is closed."));
+        return *locked;
+    }
+    sqlite3* conn() const { return database().session_->db; }
+    Database::Session& session() const { return *database().session_; }
+
+    int liveStep(int from, int direction) const {
+        int i = from + direction;
+        while (i >= 0 && i < size() && deleted[static_cast<size_t>(i)])
+            i += direction;
+        return i;
+    }
+    int liveCount() const {
+        return static_cast<int>(std::count(deleted.begin(), deleted.end(), 0));
+    }
+
+    void bindParams(Statement& statement) const {
+        for (const Parameter& parameter : params) {
+            QVariant value = parameter.Value();
+            const QString type = parameter.Type().toLower();
+            try {
+                if (type == u"integer" || type == u"short")
+                    value = static_cast<qlonglong>(rt::CInt(value.toDouble()));
+                else if (type == u"long")
+                    value = static_cast<qlonglong>(rt::CLng(value.toDouble()));
+                else if (type == u"text")
+                    value = value.toString();
+            } catch (const rt::Error&) {
+                fail(kErrTypeConversion,
+                     QStringLiteral("Data type conversion error in parameter '%1'.").arg(parameter.Name()));
+            }
+            statement.bindNamed(parameter.Name(), value);
+        }
+    }
+
+    std::vector<QVariant> readRow(Statement& statement) const {
+        std::vector<QVariant> row(columns.size());
+        for (size_t i = 0; i < columns.size(); ++i)
+            row[i] = detail::readAs(columns[i], statement.column(static_cast<int>(i)));
+        return row;
+    }
+
+    // Reads the row with `key` from the table; false when it is gone.
+    bool fetch(std::int64_t key, std::vector<QVariant>& row) const {
+        Statement select(conn(), QStringLiteral("SELECT * FROM %1 WHERE rowid = ?1")
+                                     .arg(detail::quoteIdentifier(table)));
+        select.bind(1, static_cast<qlonglong>(key));
+        if (!select.step())
+            return false;
+        row = readRow(select);
+        return true;
+    }
+
+    bool rowExists(std::int64_t key) const {
+        Statement select(conn(), QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?1")
+                                     .arg(detail::quoteIdentifier(table)));
+        select.bind(1, static_cast<qlonglong>(key));
+        return select.step();
+    }
+
+    void query() {
+        keys.clear();
+        rows.clear();
+        if (snapshot()) {
+            Statement select(conn(), snapshotSql);
+            bindParams(select);
+            while (select.step())
+                rows.push_back(readRow(select));
+        } else {
+            Statement select(conn(), keySql);
+            bindParams(select);
+            while (select.step())
+                keys.push_back(select.column(0).toLongLong());
+        }
+        deleted.assign(static_cast<size_t>(size()), 0);
+    }
+
+    int columnIndex(const QString& name) const {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    // The next key of an AutoNumber column, taken at once so it is never
+    // given twice, even when the new row is cancelled.
+    std::int64_t reserveKey() {
+        sqlite3* handle = conn();
+        detail::WriteTransaction txn(handle);
+        Statement next(handle, QStringLiteral("SELECT max(coalesce((SELECT seq FROM sqlite_sequence "
+                                          "WHERE name = ?1), 0), coalesce((SELECT max(rowid) FROM %1), 0)) + 1")
+                               .arg(detail::quoteIdentifier(table)));
+        next.bind(1, table);
+        next.step();
+        const std::int64_t key = next.column(0).toLongLong();
+        Statement update(handle, QStringLiteral("UPDATE sqlite_sequence SET seq = ?2 WHERE name = ?1"));
+        update.bind(1, table);
+        update.bind(2, static_cast<qlonglong>(key));
+        update.step();
+        if (sqlite3_changes(handle) == 0) {
+            Statement insert(handle, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"));
+            insert.bind(1, table);
+            insert.bind(2, static_cast<qlonglong>(key));
+            insert.step();
+        }
+        txn.commit();
+        return key;
+    }
+};
+
+namespace {
+
+QVariant defaultFromSql(const QVariant& literal) {
+    if (literal.isNull())
+        return {};
+    QString text = literal.toString().trimmed();
+    while (text.startsWith(u'(') && text.endsWith(u')'))
+        text = text.mid(1, text.size() - 2).trimmed();
+    if (text.compare(QStringLiteral("NULL"), Qt::CaseInsensitive) == 0)
+        return {};
+    if (text.size() >= 2 && text.startsWith(u'\'') && text.endsWith(u'\''))
+        return text.mid(1, text.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+    bool ok = false;
+    const qlonglong whole = text.toLongLong(&ok);
+    if (ok)
+        return whole;
+    const double real = text.toDouble(&ok);
+    if (ok)
+        return real;
+    return {};
+}
+
+[[noreturn]] void noCurrentRecord() {
+    fail(kErrNoCurrentRecord, QStringLiteral("No current record."));
+}
+
+[[noreturn]] void recordDeleted() {
+    fail(kErrRecordDeleted, QStringLiteral("Record is deleted: another user deleted this row."));
+}
+
+[[noreturn]] void recordLocked() {
+    fail(kErrRecordLocked, QStringLiteral("Could not update; currently locked by another user."));
+}
+
+}  // namespace
+
+std::shared_ptr<Recordset> Database::openSelect(const QString& sql,
+                                                const std::vector<Parameter>& params, int type,
+                                                int options) {
+    if (!IsOpen())
+        fail(kErrObjectClosed, QStringLiteral("The database is closed."));
+    sqlite3* db = session_->db;
+    auto impl = std::make_unique<Recordset::Impl>();
+    impl->db = weak_from_this();
+    impl->params = params;
+
+    auto lookUp = [&](const QString& name, QString* kind) -> QString {
+        Statement find(db, QStringLiteral("SELECT name, type FROM sqlite_master WHERE "
+                                          "type IN ('table', 'view') AND name = ?1 COLLATE NOCASE "
+                                          "AND name NOT LIKE 'sqlite!_%' ESCAPE '!' "
+                                          "AND name NOT LIKE 'welka!_%' ESCAPE '!'"));
+        find.bind(1, name);
+        if (!find.step())
+            return {};
+        *kind = find.column(1).toString();
+        return find.column(0).toString();
+    };
+    auto stripQuotes = [](QString name) {
+        if ((name.startsWith(u'[') && name.endsWith(u']')) ||
+            (name.startsWith(u'"') && name.endsWith(u'"')))
+            name = name.mid(1, name.size() - 2);
+        return name;
+    };
+
+    const QString source = sql.trimmed();
+    static const QRegularExpression selectStar(
+        QStringLiteral("^SELECT\\s+\\*\\s+FROM\\s+(\\[[^\\]]+\\]|\"[^\"]+\"|[A-Za-z_][A-Za-z0-9_]*)(\\s.*)?$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression selectAny(QStringLiteral("^SELECT\\s"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QString kind;
+    QString baseTable;
+    QString rest;
+    if (!selectAny.match(source).hasMatch()) {
+        const QString name = lookUp(stripQuotes(source), &kind);
+        if (name.isEmpty())
+            fail(kErrNoSuchSource,
+                 QStringLiteral("Cannot find the input table or query '%1'.").arg(source));
+        if (kind == u"table")
+            baseTable = name;
+        else
+            impl->snapshotSql = QStringLiteral("SELECT * FROM %1").arg(detail::quoteIdentifier(name));
+    } else {
+        const auto match = selectStar.match(source);
+        if (match.hasMatch()) {
+            const QString name = lookUp(stripQuotes(match.captured(1)), &kind);
+            if (name.isEmpty())
+                fail(kErrNoSuchSource, QStringLiteral("Cannot find the input table or query '%1'.")
+                                           .arg(stripQuotes(match.captured(1))));
+            if (kind == u"table") {
+                baseTable = name;
+                rest = match.captured(2);
+            }
+        }
+        if (baseTable.isEmpty())
+            impl->snapshotSql = source;
+    }
+
+    if (!baseTable.isEmpty() && type == dbOpenSnapshot) {
+        impl->snapshotSql = QStringLiteral("SELECT * FROM %1%2").arg(detail::quoteIdentifier(baseTable), rest);
+        baseTable.clear();
+    }
+
+    if (!baseTable.isEmpty()) {
+        impl->table = baseTable;
+        impl->keySql = QStringLiteral("SELECT rowid FROM %1%2").arg(detail::quoteIdentifier(baseTable), rest);
+        Statement info(db, QStringLiteral("PRAGMA table_info(%1)").arg(detail::quoteIdentifier(baseTable)));
+        while (info.step()) {
+            ColumnInfo column;
+            column.name = info.column(1).toString();
+            column.kind = detail::kindOfDeclaredType(info.column(2).toString(), &column.maxLength);
+            column.defaultValue = detail::readAs(column, defaultFromSql(info.column(4)));
+            column.key = info.column(5).toInt() == 1 &&
+                         info.column(2).toString().compare(QStringLiteral("INTEGER"), Qt::CaseInsensitive) == 0;
+            if (column.key)
+                impl->keyColumn = static_cast<int>(impl->columns.size());
+            impl->columns.push_back(column);
+        }
+        Statement autoIncrement(db, QStringLiteral("SELECT sql LIKE '%AUTOINCREMENT%' FROM sqlite_master "
+                                                   "WHERE type = 'table' AND name = ?1"));
+        autoIncrement.bind(1, baseTable);
+        impl->autoNumber = autoIncrement.step() && autoIncrement.column(0).toInt() == 1;
+    } else {
+        Statement probe(db, impl->snapshotSql);
+        for (int i = 0; i < probe.columnCount(); ++i) {
+            ColumnInfo column;
+            column.name = probe.columnName(i);
+            column.kind = detail::kindOfDeclaredType(probe.columnDeclaredType(i), &column.maxLength);
+            impl->columns.push_back(column);
+        }
+    }
+
+    const bool updatable = !impl->snapshot() && !(options & dbReadOnly) && !readOnly_;
+    auto recordset = std::shared_ptr<Recordset>(new Recordset(std::move(impl)));
+    recordset->updatable_ = updatable;
+    recordset->Requery();
+    return recordset;
+}
+
+std::shared_ptr<Recordset> Database::OpenRecordset(const QString& source, int type, int options) {
+    return openSelect(source, {}, type, options);
+}
+
+Recordset::Recordset(std::unique_ptr<Impl> impl) : d(std::move(impl)) {
+    for (size_t i = 0; i < d->columns.size(); ++i)
+        fields_.push_back(std::unique_ptr<Field>(new Field(this, static_cast<int>(i))));
+}
+
+Recordset::~Recordset() {
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+void Recordset::ensureOpen() const {
+    if (!open_)
+        fail(kErrObjectClosed, QStringLiteral("The record set is closed."));
+    d->database();
+}
+
+void Recordset::ensureCurrent() const {
+    if (d->pos < 0 || d->pos >= d->size())
+        noCurrentRecord();
+    if (d->deleted[static_cast<size_t>(d->pos)] || d->currentGone)
+        recordDeleted();
+}
+
+Field& Recordset::Fields(int index) {
+    if (index < 0 || index >= FieldCount())
+        fail(kErrItemNotFound, QStringLiteral("Item %1 not found in this collection.").arg(index));
+    return *fields_[static_cast<size_t>(index)];
+}
+
+Field& Recordset::Fields(const QString& name) {
+    const int index = d->columnIndex(name);
+    if (index < 0)
+        fail(kErrItemNotFound, QStringLiteral("Item '%1' not found in this collection.").arg(name));
+    return *fields_[static_cast<size_t>(index)];
+}
+
+int Recordset::FieldCount() const { return static_cast<int>(d->columns.size()); }
+
+QStringList Recordset::FieldNames() const {
+    QStringList names;
+    for (const ColumnInfo& column : d->columns)
+        names << column.name;
+    return names;
+}
+
+QString Field::Name() const { return owner_->d->columns[static_cast<size_t>(index_)].name; }
+QVariant Field::Value() const { return owner_->fieldValue(index_); }
+void Field::SetValue(const QVariant& value) { owner_->setFieldValue(index_, value); }
+
+QVariant Recordset::fieldValue(int index) const {
+    ensureOpen();
+    if (editMode_ != dbEditNone)
+        return d->buffer[static_cast<size_t>(index)];
+    ensureCurrent();
+    return d->current[static_cast<size_t>(index)];
+}
+
+void Recordset::setFieldValue(int index, const QVariant& value) {
+    ensureOpen();
+    if (editMode_ == dbEditNone)
+        fail(kErrNotEditing, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    const ColumnInfo& column = d->columns[static_cast<size_t>(index)];
+    if (column.key && d->autoNumber)
+        fail(kErrReadOnly, QStringLiteral("Field '%1' cannot be updated.").arg(column.name));
+    d->buffer[static_cast<size_t>(index)] = detail::convertForColumn(column, value);
+    d->dirty[static_cast<size_t>(index)] = 1;
+}
+
+void Recordset::loadCurrent() {
+    d->currentGone = false;
+    d->current.assign(d->columns.size(), QVariant());
+    if (d->pos < 0 || d->pos >= d->size() || d->deleted[static_cast<size_t>(d->pos)])
+        return;
+    if (d->snapshot()) {
+        d->current = d->rows[static_cast<size_t>(d->pos)];
+        return;
+    }
+    if (!d->fetch(d->keys[static_cast<size_t>(d->pos)], d->current)) {
+        d->currentGone = true;
+        d->current.assign(d->columns.size(), QVariant());
+    }
+}
+
+void Recordset::positionAt(int position, bool emitSignal) {
+    d->pos = position;
+    loadCurrent();
+    if (emitSignal)
+        emit Repositioned();
+}
+
+void Recordset::MoveFirst() {
+    ensureOpen();
+    if (editMode_ != dbEditNone)
+        CancelUpdate();
+    const int first = d->liveStep(-1, 1);
+    if (first >= d->size())
+        noCurrentRecord();
+    positionAt(first);
+}
+
+void Recordset::MoveLast() {
+    ensureOpen();
+    if (editMode_ != dbEditNone)
+        CancelUpdate();
+    const int last = d->liveStep(d->size(), -1);
+    if (last < 0)
+        noCurrentRecord();
+    positionAt(last);
+}
+
+void Recordset::MoveNext() {
+    ensureOpen();
+    if (editMode_ != dbEditNone)
+        CancelUpdate();
+    if (d->pos >= d->size() || d->liveCount() == 0)
+        noCurrentRecord();
+    positionAt(std::min(d->liveStep(d->pos, 1), d->size()));
+}
+
+void Recordset::MovePrevious() {
+    ensureOpen();
+    if (editMode_ != dbEditNone)
+        CancelUpdate();
+    if (d->pos < 0 || d->liveCount() == 0)
+        noCurrentRecord();
+    positionAt(std::max(d->liveStep(d->pos, -1), -1));
+}
+
+bool Recordset::Bof() const { return d->pos < 0 || d->liveCount() == 0; }
+bool Recordset::Eof() const { return d->pos >= d->size() || d->liveCount() == 0; }
+int Recordset::RecordCount() const { return d->liveCount(); }
+
+int Recordset::AbsolutePosition() const {
+    if (d->pos < 0 || d->pos >= d->size() || d->deleted[static_cast<size_t>(d->pos)])
+        return -1;
+    return static_cast<int>(std::count(d->deleted.begin(), d->deleted.begin() + d->pos, 0));
+}
+
+void Recordset::SetAbsolutePosition(int position) {
+    ensureOpen();
+    if (editMode_ != dbEditNone)
+        CancelUpdate();
+    int seen = -1;
+    for (int i = 0; i < d->size(); ++i) {
+        if (!d->deleted[static_cast<size_t>(i)] && ++seen == position) {
+            positionAt(i);
+            return;
+        }
+    }
+    noCurrentRecord();
+}
+
+QVariant Recordset::ValueAt(int position, int column) {
+    ensureOpen();
+    if (column < 0 || column >= FieldCount())
+        fail(kErrItemNotFound, QStringLiteral("Item %1 not found in this collection.").arg(column));
+    int seen = -1;
+    for (int i = 0; i < d->size(); ++i) {
+        if (d->deleted[static_cast<size_t>(i)] || ++seen != position)
+            continue;
+        if (i == d->pos && editMode_ == dbEditInProgress)
+            return d->buffer[static_cast<size_t>(column)];
+        if (d->snapshot())
+            return d->rows[static_cast<size_t>(i)][static_cast<size_t>(column)];
+        std::vector<QVariant> row;
+        if (!d->fetch(d->keys[static_cast<size_t>(i)], row))
+            return {};
+        return row[static_cast<size_t>(column)];
+    }
+    return {};
+}
+
+Bookmark Recordset::GetBookmark() const {
+    ensureOpen();
+    ensureCurrent();
+    return d->snapshot() ? d->pos : d->keys[static_cast<size_t>(d->pos)];
+}
+
+void Recordset::SetBookmark(Bookmark bookmark) {
+    ensureOpen();
+    if (editMode_ != dbEditNone)
+        CancelUpdate();
+    int found = -1;
+    if (d->snapshot()) {
+        if (bookmark >= 0 && bookmark < d->size())
+            found = static_cast<int>(bookmark);
+    } else {
+        const auto it = std::find(d->keys.begin(), d->keys.end(), bookmark);
+        if (it != d->keys.end())
+            found = static_cast<int>(it - d->keys.begin());
+    }
+    if (found < 0 || d->deleted[static_cast<size_t>(found)])
+        fail(kErrNoCurrentRecord, QStringLiteral("Not a valid bookmark."));
+    positionAt(found);
+}
+
+void Recordset::FindFirst(const QString& criteria) { find(ParseCriteria(criteria), true); }
+void Recordset::FindNext(const QString& criteria) { find(ParseCriteria(criteria), false); }
+void Recordset::FindFirst(const Criteria& criteria) { find(criteria, true); }
+void Recordset::FindNext(const Criteria& criteria) { find(criteria, false); }
+
+void Recordset::find(const Criteria& criteria, bool fromStart) {
+    ensureOpen();
+    if (editMode_ != dbEditNone)
+        CancelUpdate();
+    std::vector<int> columns;
+    for (const Criterion& criterion : criteria) {
+        const int index = d->columnIndex(criterion.column);
+        if (index < 0)
+            fail(kErrSyntaxInCriteria,
+                 QStringLiteral("'%1' is not a column of this record set.").arg(criterion.column));
+        columns.push_back(index);
+    }
+    const int start = fromStart ? -1 : std::min(d->pos, d->size());
+    int found = -1;
+    if (d->snapshot()) {
+        for (int i = d->liveStep(start, 1); i < d->size() && found < 0; i = d->liveStep(i, 1)) {
+            bool all = true;
+            for (size_t c = 0; c < criteria.size() && all; ++c)
+                all = detail::valuesEqual(d->rows[static_cast<size_t>(i)][static_cast<size_t>(columns[c])],
+                                          criteria[c].value);
+            if (all)
+                found = i;
+        }
+    } else {
+        QStringList terms;
+        for (size_t c = 0; c < criteria.size(); ++c)
+            terms << QStringLiteral("%1 = ?%2")
+                         .arg(detail::quoteIdentifier(d->columns[static_cast<size_t>(columns[c])].name))
+                         .arg(c + 1);
+        Statement select(d->conn(), QStringLiteral("SELECT rowid FROM %1 WHERE %2")
+                                        .arg(detail::quoteIdentifier(d->table), terms.join(QStringLiteral(" AND "))));
+        for (size_t c = 0; c < criteria.size(); ++c)
+            select.bind(static_cast<int>(c + 1), criteria[c].value);
+        std::unordered_set<std::int64_t> matches;
+        while (select.step())
+            matches.insert(select.column(0).toLongLong());
+        for (int i = d->liveStep(start, 1); i < d->size(); i = d->liveStep(i, 1)) {
+            if (matches.count(d->keys[static_cast<size_t>(i)])) {
+                found = i;
+                break;
+            }
+        }
+    }
+    noMatch_ = found < 0;
+    if (found >= 0)
+        positionAt(found);
+}
+
+void Recordset::AddNew() {
+    ensureOpen();
+    if (!updatable_)
+        fail(kErrReadOnly, QStringLiteral("Cannot update. Database or object is read-only."));
+    if (editMode_ != dbEditNone)
+        CancelUpdate();
+    d->newKey = d->autoNumber ? d->reserveKey() : 0;
+    d->buffer.assign(d->columns.size(), QVariant());
+    d->dirty.assign(d->columns.size(), 0);
+    for (size_t i = 0; i < d->columns.size(); ++i)
+        d->buffer[i] = d->columns[i].defaultValue;
+    if (d->keyColumn >= 0 && d->autoNumber)
+        d->buffer[static_cast<size_t>(d->keyColumn)] = static_cast<qlonglong>(d->newKey);
+    d->posBeforeAdd = d->pos;
+    editMode_ = dbEditAdd;
+}
+
+void Recordset::Edit() {
+    ensureOpen();
+    if (!updatable_)
+        fail(kErrReadOnly, QStringLiteral("Cannot update. Database or object is read-only."));
+    if (editMode_ != dbEditNone)
+        CancelUpdate();
+    ensureCurrent();
+    const std::int64_t key = d->keys[static_cast<size_t>(d->pos)];
+    {
+        detail::WriteTransaction txn(d->conn());
+        if (!d->rowExists(key)) {
+            d->currentGone = true;
+            recordDeleted();
+        }
+        if (d->session().lockedByOther(d->table, key))
+            recordLocked();
+        d->session().lockRow(d->table, key);
+        txn.commit();
+    }
+    loadCurrent();
+    if (d->currentGone)
+        recordDeleted();
+    d->buffer = d->current;
+    d->dirty.assign(d->columns.size(), 0);
+    editMode_ = dbEditInProgress;
+}
+
+void Recordset::Update() {
+    ensureOpen();
+    if (editMode_ == dbEditNone)
+        fail(kErrNotEditing, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    sqlite3* db = d->conn();
+    if (editMode_ == dbEditAdd) {
+        QStringList names;
+        QStringList marks;
+        std::vector<QVariant> values;
+        for (size_t i = 0; i < d->columns.size(); ++i) {
+            const bool isNewKey = static_cast<int>(i) == d->keyColumn && d->autoNumber;
+            if (!isNewKey && !d->dirty[i] && d->buffer[i].isNull())
+                continue;
+            names << detail::quoteIdentifier(d->columns[i].name);
+            values.push_back(d->buffer[i]);
+            marks << QStringLiteral("?%1").arg(values.size());
+        }
+        std::int64_t key = d->newKey;
+        {
+            detail::WriteTransaction txn(db);
+            Statement insert(db, names.isEmpty()
+                                     ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(detail::quoteIdentifier(d->table))
+                                     : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                           .arg(detail::quoteIdentifier(d->table), names.join(u','), marks.join(u',')));
+            for (size_t i = 0; i < values.size(); ++i)
+                insert.bind(static_cast<int>(i + 1), values[i]);
+            insert.step();
+            if (!d->autoNumber)
+                key = sqlite3_last_insert_rowid(db);
+            txn.commit();
+        }
+        d->keys.push_back(key);
+        d->deleted.push_back(0);
+        editMode_ = dbEditNone;
+        int back = d->posBeforeAdd;
+        if (back >= d->size() - 1)   // it was EOF: stays EOF behind the new row
+            back = d->size();
+        positionAt(back, false);
+        emit RowsChanged();
+        emit Repositioned();
+        return;
+    }
+
+    const std::int64_t key = d->keys[static_cast<size_t>(d->pos)];
+    QStringList sets;
+    std::vector<QVariant> values;
+    for (size_t i = 0; i < d->columns.size(); ++i) {
+        if (!d->dirty[i])
+            continue;
+        values.push_back(d->buffer[i]);
+        sets << QStringLiteral("%1 = ?%2").arg(detail::quoteIdentifier(d->columns[i].name)).arg(values.size());
+    }
+    {
+        detail::WriteTransaction txn(db);
+        if (!d->rowExists(key)) {
+            editMode_ = dbEditNone;
+            d->session().unlockRow(d->table, key);
+            txn.commit();
+            d->currentGone = true;
+            recordDeleted();
+        }
+        if (!sets.isEmpty()) {
+            Statement update(db, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                                     .arg(detail::quoteIdentifier(d->table), sets.join(QStringLiteral(", ")))
+                                     .arg(values.size() + 1));
+            for (size_t i = 0; i < values.size(); ++i)
+                update.bind(static_cast<int>(i + 1), values[i]);
+            update.bind(static_cast<int>(values.size() + 1), static_cast<qlonglong>(key));
+            update.step();
+        }
+        d->session().unlockRow(d->table, key);
+        txn.commit();
+    }
+    editMode_ = dbEditNone;
+    loadCurrent();
+    emit RowsChanged();
+}
+
+void Recordset::CancelUpdate() {
+    ensureOpen();
+    if (editMode_ == dbEditNone)
+        fail(kErrNotEditing, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    const int mode = editMode_;
+    editMode_ = dbEditNone;
+    if (mode == dbEditInProgress) {
+        const std::int64_t key = d->keys[static_cast<size_t>(d->pos)];
+        try {
+            detail::WriteTransaction txn(d->conn());
+            d->session().unlockRow(d->table, key);
+            txn.commit();
+        } catch (const rt::Error&) {
+            // A lock that cannot be given back now ends with the session.
+        }
+        loadCurrent();
+    } else {
+        positionAt(d->posBeforeAdd);
+    }
+}
+
+void Recordset::Delete() {
+    ensureOpen();
+    if (!updatable_)
+        fail(kErrReadOnly, QStringLiteral("Cannot update. Database or object is read-only."));
+    if (editMode_ != dbEditNone)
+        CancelUpdate();
+    ensureCurrent();
+    const std::int64_t key = d->keys[static_cast<size_t>(d->pos)];
+    {
+        detail::WriteTransaction txn(d->conn());
+        if (!d->rowExists(key)) {
+            d->currentGone = true;
+            recordDeleted();
+        }
+        if (d->session().lockedByOther(d->table, key))
+            recordLocked();
+        Statement remove(d->conn(), QStringLiteral("DELETE FROM %1 WHERE rowid = ?1")
+                                        .arg(detail::quoteIdentifier(d->table)));
+        remove.bind(1, static_cast<qlonglong>(key));
+        remove.step();
+        d->session().unlockRow(d->table, key);
+        txn.commit();
+    }
+    d->deleted[static_cast<size_t>(d->pos)] = 1;
+    d->current.assign(d->columns.size(), QVariant());
+    emit RowsChanged();
+}
+
+void Recordset::Requery() {
+    ensureOpen();
+    if (editMode_ != dbEditNone)
+        CancelUpdate();
+    d->query();
+    const int first = d->liveStep(-1, 1);
+    positionAt(first < d->size() ? first : d->size(), false);
+    emit RowsChanged();
+    emit Repositioned();
+}
+
+void Recordset::Close() {
+    if (!open_)
+        return;
+    if (editMode_ != dbEditNone) {
+        try {
+            CancelUpdate();
+        } catch (const rt::Error&) {
+        }
+    }
+    open_ = false;
+}
+
+}  // namespace dao

@@ -1,0 +1,121 @@
+#include "platform/settings/Settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStringList>
+
+namespace settings {
+
+namespace {
+
+constexpr const char* kFolder = "welka2000";
+constexpr const char* kUserFile = "user.conf";
+constexpr const char* kMachineFile = "machine.conf";
+
+QString fileIn(const QString& dir, const char* name) {
+    return QDir(dir).filePath(QString::fromLatin1(kFolder) + u'/' + QString::fromLatin1(name));
+}
+
+QStringList systemConfigDirs() {
+    QStringList dirs;
+    const QString env = qEnvironmentVariable("XDG_CONFIG_DIRS");
+    for (const QString& dir : env.split(u':', Qt::SkipEmptyParts)) {
+        if (QDir::isAbsolutePath(dir))
+            dirs << dir;
+    }
+    if (dirs.isEmpty())
+        dirs << QStringLiteral("/etc/xdg");
+    return dirs;
+}
+
+// "Software\A\B" -> "Software/A/B", the group path of the key.
+QString groupOf(const QString& keyPath) {
+    QString group = keyPath;
+    group.replace(u'\\', u'/');
+    return group;
+}
+
+// Ini files read a text with commas as a list; give back the text.
+QString textOf(const QVariant& value) {
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(u',');
+    return value.toString();
+}
+
+std::optional<QString> readValue(const QString& file, const QString& group, const QString& key) {
+    if (!QFileInfo::exists(file))
+        return std::nullopt;
+    QSettings store(file, QSettings::IniFormat);
+    if (store.status() != QSettings::NoError)
+        return std::nullopt;
+    store.beginGroup(group);
+    const QVariant value = store.value(key);
+    if (!value.isValid())
+        return std::nullopt;
+    return textOf(value);
+}
+
+bool writeValue(const QString& file, const QString& group, const QString& key, const QString& data) {
+    // A store that cannot be read as it is must not be rewritten from nothing.
+    if (QFileInfo::exists(file) && !QFileInfo(file).isReadable())
+        return false;
+    QSettings store(file, QSettings::IniFormat);
+    if (store.status() != QSettings::NoError)
+        return false;
+    store.beginGroup(group);
+    store.setValue(key, data);
+    store.endGroup();
+    store.sync();
+    return store.status() == QSettings::NoError;
+}
+
+}  // namespace
+
+QString UserSettingsFile() {
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::home().filePath(QStringLiteral(".config"));
+    return fileIn(base, kUserFile);
+}
+
+QString MachineSettingsFile() {
+    const QStringList dirs = systemConfigDirs();
+    for (const QString& dir : dirs) {
+        const QString file = fileIn(dir, kMachineFile);
+        if (QFileInfo::exists(file))
+            return file;
+    }
+    return fileIn(dirs.first(), kMachineFile);
+}
+
+QString GetSetting(const QString& appName, const QString& section, const QString& key,
+                   const QString& defaultValue) {
+    return readValue(UserSettingsFile(), appName + u'/' + section, key).value_or(defaultValue);
+}
+
+bool SaveSetting(const QString& appName, const QString& section, const QString& key,
+                 const QString& value) {
+    return writeValue(UserSettingsFile(), appName + u'/' + section, key, value);
+}
+
+bool MachineKeyExists(const QString& keyPath) {
+    const QString file = MachineSettingsFile();
+    if (!QFileInfo::exists(file))
+        return false;
+    QSettings store(file, QSettings::IniFormat);
+    if (store.status() != QSettings::NoError)
+        return false;
+    store.beginGroup(groupOf(keyPath));
+    return !store.childKeys().isEmpty() || !store.childGroups().isEmpty();
+}
+
+std::optional<QString> MachineValue(const QString& keyPath, const QString& valueName) {
+    return readValue(MachineSettingsFile(), groupOf(keyPath), valueName);
+}
+
+bool SetMachineValue(const QString& keyPath, const QString& valueName, const QString& data) {
+    return writeValue(MachineSettingsFile(), groupOf(keyPath), valueName, data);
+}
+
+}  // namespace settings

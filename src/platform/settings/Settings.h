@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The two settings stores of the program.
+//
+// Per-user: keyed by application, section and key, in
+// $XDG_CONFIG_HOME/welka2000/user.conf (~/.config when unset).
+//
+// Machine-wide: keyed by a key path ("Software\...\User Settings") and a
+// value name, in welka2000/machine.conf of the system configuration folders
+// ($XDG_CONFIG_DIRS, /etc/xdg when unset). The file is read from the first
+// folder that holds it; ordinary users can read it but not change it.
+//
+// Both paths are resolved on every call, so a test points them at temporary
+// folders by setting the two environment variables.
+namespace settings {
+
+// The stored text, or `defaultValue` when the key is missing or the store
+// cannot be read.
+QString GetSetting(const QString& appName, const QString& section, const QString& key,
+                   const QString& defaultValue);
+// False when the store could not be written; nothing is then changed.
+bool SaveSetting(const QString& appName, const QString& section, const QString& key,
+                 const QString& value);
+
+// True when the key (a group of the machine-wide file) holds any value or subkey.
+bool MachineKeyExists(const QString& keyPath);
+// The value's text; nothing when the key or the value is missing.
+std::optional<QString> MachineValue(const QString& keyPath, const QString& valueName);
+// Creates the key when missing and sets the value. False when the store may
+// not be written (nothing is then changed).
+bool SetMachineValue(const QString& keyPath, const QString& valueName, const QString& data);
+
+// Where the two files are looked for or written now.
+QString UserSettingsFile();
+QString MachineSettingsFile();
+
+}  // namespace settings

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// Names of the files in the data folder.
+namespace DataFiles {
+
+inline constexpr const char* kDatabaseFileName = "Welka2000.MDB";
+inline constexpr const char* kDrawingsFolderName = "Drawings";
+inline constexpr const char* kCabPictureFileName = "QPTruck.QMV";
+
+// The data folder and whether the installation is shared: the machine-wide
+// NetPath when it is not empty (shared), else the program's folder.
+struct DataFolder {
+    QString path;
+    bool shared = false;
+};
+DataFolder ChooseDataFolder();
+
+QString DatabaseFile(const QString& dataPath);      // <DataPath>/Welka2000.MDB
+QString DrawingsFolder(const QString& dataPath);    // <DataPath>/Drawings
+QString CabPictureFile(const QString& dataPath);    // <DataPath>/QPTruck.QMV
+// The definition's number as six digits: 7 gives "000007".
+QString LoadFileNumber(int ldNumber);
+QString LoadDrawingFile(const QString& dataPath, int ldNumber);   // Drawings/QD000007.QMV
+QString LoadPictureFile(const QString& dataPath, int ldNumber);   // Drawings/QP000007.QMV
+
+}  // namespace DataFiles

@@ -1,0 +1,99 @@
+#include "shell/data/LoadTempFiles.h"
+
+#include "runtime/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace LoadTempFiles {
+
+namespace {
+
+constexpr std::int32_t kMaxCopies = 32767;
+
+struct State {
+    std::int32_t counter = 1;
+    std::unique_ptr<QTemporaryDir> folder;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+bool copyExclusively(const QString& source, const QString& target) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QFile out(target);
+    // NewOnly: never write through a file or link someone else put there.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    qint64 copied = 0;
+    bool ok = true;
+    while (ok && !in.atEnd()) {
+        const QByteArray chunk = in.read(64 * 1024);
+        if (chunk.isEmpty() && !in.atEnd())
+            ok = false;
+        else
+            ok = out.write(chunk) == chunk.size();
+        copied += chunk.size();
+    }
+    ok = ok && out.flush() && copied == in.size() && in.error() == QFileDevice::NoError;
+    out.close();
+    if (!ok)
+        out.remove();
+    return ok;
+}
+
+}  // namespace
+
+void Reset() {
+    DeleteAll();
+    state().counter = 1;
+}
+
+std::int32_t TempFileCounter() { return state().counter; }
+
+QString Folder() {
+    State& s = state();
+    if (!s.folder) {
+        // QTemporaryDir makes the folder with mode 0700.
+        s.folder = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("welka-XXXXXX")));
+        if (!s.folder->isValid())
+            throw rt::Error(rt::kFileNotFound, "Cannot make the folder for temporary load pictures.");
+    }
+    return s.folder->path();
+}
+
+QString LoadTempFile(std::int32_t n) {
+    return QDir(Folder()).filePath(QStringLiteral("wlk") + QString::number(static_cast<qint64>(n) + 100000).right(5) +
+                                   QStringLiteral(".tmp"));
+}
+
+QString MakeCopy(const QString& source, bool* ok) {
+    State& s = state();
+    if (s.counter > kMaxCopies)
+        rt::raise(rt::kOverflow);
+    const QString name = LoadTempFile(s.counter);
+    ++s.counter;
+    const bool copied = copyExclusively(source, name);
+    if (ok)
+        *ok = copied;
+    return name;
+}
+
+void DeleteAll() {
+    State& s = state();
+    if (!s.folder)
+        return;
+    for (std::int32_t i = 1; i < s.counter; ++i)
+        QFile::remove(LoadTempFile(i));
+    s.folder.reset();   // removes the folder with anything left in it
+}
+
+}  // namespace LoadTempFiles

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// The temporary copies of the load pictures placed on the calculation
+// drawing. They live in a private folder of the running program (mode 0700,
+// made on first use), named "wlk" + five digits + ".tmp" from the counter,
+// each created exclusively, and the folder is removed at exit.
+namespace LoadTempFiles {
+
+// Start-up: the counter is 1 and no copy exists yet.
+void Reset();
+// The number the next copy will take (TempFileCounter).
+std::int32_t TempFileCounter();
+// The name a copy with number n has: <folder>/wlk00001.tmp for 1.
+QString LoadTempFile(std::int32_t n);
+// Copies `source` to the next name and returns the name; the counter goes
+// up whether the copy succeeded or not. `ok` tells whether the copy is
+// complete (a failed copy leaves no file behind). Fails with 6 (overflow)
+// after 32767 copies in one run.
+QString MakeCopy(const QString& source, bool* ok = nullptr);
+// Exit: deletes the copies 1 .. TempFileCounter - 1 and the folder.
+void DeleteAll();
+// The private folder, made when first needed.
+QString Folder();
+
+}  // namespace LoadTempFiles

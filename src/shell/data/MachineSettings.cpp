@@ -1,0 +1,38 @@
+#include "shell/data/MachineSettings.h"
+
+#include "platform/dao/DaoErrors.h"
+#include "platform/settings/Settings.h"
+#include "runtime/Error.h"
+
+#include <QRegularExpression>
+
+namespace mdMain {
+
+QString RegGetString(const QString& keyPath, const QString& valueName, const QString& defaultValue) {
+    return settings::MachineValue(keyPath, valueName).value_or(defaultValue);
+}
+
+void RegSetString(const QString& keyPath, const QString& valueName, const QString& data) {
+    // A refused write leaves the old value; the caller is not told.
+    (void)settings::SetMachineValue(keyPath, valueName, data);
+}
+
+bool RegKeyExists(const QString& keyPath) { return settings::MachineKeyExists(keyPath); }
+
+bool IsValidDatabasePassword(const QString& password) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{8}$"));
+    return digits.match(password).hasMatch();
+}
+
+QString DatabaseConnectString() {
+    const QString password =
+        settings::MachineValue(QString::fromLatin1(kSettingsKey), QString::fromLatin1(kDatabasePassword))
+            .value_or(QString());
+    if (!IsValidDatabasePassword(password))
+        throw rt::Error(dao::kErrBadPassword,
+                        "The database password of this installation is missing or is not 8 digits "
+                        "(machine-wide setting DatabasePassword).");
+    return QStringLiteral(";pwd=") + password;
+}
+
+}  // namespace mdMain

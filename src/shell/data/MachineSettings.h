@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+// The machine-wide installation settings, read and written as the registry
+// values of the original installation were.
+namespace mdMain {
+
+// The installation's key: NetPath, DetectV1 and DatabasePassword.
+inline constexpr const char* kSettingsKey = "Software\\Harbelund BV\\Welka 2000\\User Settings";
+// The previous version's key; only whether it exists matters.
+inline constexpr const char* kVersion1Key = "Software\\Harbelund BV\\Welka";
+inline constexpr const char* kNetPath = "NetPath";
+inline constexpr const char* kDetectV1 = "DetectV1";
+inline constexpr const char* kDatabasePassword = "DatabasePassword";
+
+// The value's text, or `defaultValue` when the key or value is missing or
+// cannot be read. Never fails.
+QString RegGetString(const QString& keyPath, const QString& valueName, const QString& defaultValue);
+// Creates the key when missing and sets the value. A write that is refused
+// changes nothing and reports nothing.
+void RegSetString(const QString& keyPath, const QString& valueName, const QString& data);
+// Whether the key exists (is readable and holds anything).
+bool RegKeyExists(const QString& keyPath);
+
+// The connect string ";pwd=<DatabasePassword>" for opening the database.
+// Fails with 3031 and a description that names the setting but never shows
+// its value when the setting is missing or is not 8 decimal digits.
+QString DatabaseConnectString();
+bool IsValidDatabasePassword(const QString& password);
+
+}  // namespace mdMain

@@ -1,0 +1,182 @@
+#include "shell/data/Version1Import.h"
+
+#include "platform/dao/Dao.h"
+#include "platform/dialogs/CommonDialog.h"
+#include "platform/dialogs/MsgBox.h"
+#include "runtime/Error.h"
+#include "shell/data/MachineSettings.h"
+#include "shell/data/Schema.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <cmath>
+#include <vector>
+
+namespace mdConst {
+
+namespace {
+
+constexpr int kMaxValue = 9999999;   // the editor's largest vehicle value
+constexpr int kMaxAxles = 15;
+
+[[noreturn]] void refuse(const QString& reason) { throw rt::Error(0, reason.toStdString()); }
+
+// One version-1 vehicle, checked and ready to be written.
+struct Vehicle {
+    QVariant type;
+    QString name;
+    QString code;
+    std::vector<qlonglong> data;
+};
+
+qlonglong wholeNumber(const QVariant& value, const QString& column, int row, qlonglong low, qlonglong high) {
+    if (value.isNull())
+        return 0;   // numeric columns default to 0
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok || !std::isfinite(number) || number != std::floor(number) || number < low || number > high)
+        refuse(QStringLiteral("Vehicle %1: column '%2' holds '%3', expected a whole number from %4 to %5.")
+                   .arg(row)
+                   .arg(column, value.toString())
+                   .arg(low)
+                   .arg(high));
+    return static_cast<qlonglong>(number);
+}
+
+QString nonBlankText(const QVariant& value, const QString& column, int row) {
+    const QString text = value.isNull() ? QString() : value.toString();
+    if (text.trimmed().isEmpty())
+        refuse(QStringLiteral("Vehicle %1: column '%2' is empty.").arg(row).arg(column));
+    return text;
+}
+
+int columnOf(dao::Recordset& source, const QString& name) {
+    const QStringList names = source.FieldNames();
+    for (int i = 0; i < names.size(); ++i) {
+        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    refuse(QStringLiteral("The table Voertuig of the chosen file has no column '%1'.").arg(name));
+}
+
+// Reads and checks every source row before anything is written.
+std::vector<Vehicle> readVehicles(dao::Database& source) {
+    auto rows = source.OpenRecordset(QStringLiteral("Voertuig"), dao::dbOpenSnapshot);
+    const int typeColumn = columnOf(*rows, QStringLiteral("vty-nummer"));
+    const int nameColumn = columnOf(*rows, QStringLiteral("voe-naam"));
+    const int codeColumn = columnOf(*rows, QStringLiteral("voe-IDCode"));
+    std::vector<int> dataColumns;
+    for (const char* column : WelkaSchema::VehicleDataColumns())
+        dataColumns.push_back(columnOf(*rows, QString::fromLatin1(column)));
+
+    std::vector<Vehicle> vehicles;
+    int row = 0;
+    while (!rows->Eof()) {
+        ++row;
+        Vehicle vehicle;
+        vehicle.type = wholeNumber(rows->Fields(typeColumn).Value(), QStringLiteral("vty-nummer"), row, 1, 26);
+        vehicle.name = nonBlankText(rows->Fields(nameColumn).Value(), QStringLiteral("voe-naam"), row);
+        vehicle.code = nonBlankText(rows->Fields(codeColumn).Value(), QStringLiteral("voe-IDCode"), row);
+        for (size_t i = 0; i < dataColumns.size(); ++i) {
+            const QString name = QString::fromLatin1(WelkaSchema::VehicleDataColumns()[i]);
+            const qlonglong high = i < 2 ? kMaxAxles : kMaxValue;
+            vehicle.data.push_back(wholeNumber(rows->Fields(dataColumns[i]).Value(), name, row, 0, high));
+        }
+        vehicles.push_back(vehicle);
+        rows->MoveNext();
+    }
+    rows->Close();
+    if (vehicles.empty())
+        refuse(QStringLiteral("The table Voertuig of the chosen file holds no vehicles."));
+    return vehicles;
+}
+
+// All vehicles in one transaction: a vehicle whose code exists already is
+// overwritten (its number stays), any other is added.
+void writeVehicles(dao::Database& target, const std::vector<Vehicle>& vehicles) {
+    target.BeginTrans();
+    try {
+        auto rows = target.OpenRecordset(QStringLiteral("Voertuig"), dao::dbOpenDynaset);
+        for (const Vehicle& vehicle : vehicles) {
+            rows->FindFirst(dao::Criteria{{QStringLiteral("voe-IDCode"), vehicle.code.trimmed()}});
+            if (rows->NoMatch())
+                rows->AddNew();
+            else
+                rows->Edit();
+            rows->Fields(QStringLiteral("vty-nummer")) = vehicle.type;
+            rows->Fields(QStringLiteral("voe-naam")) = vehicle.name;
+            rows->Fields(QStringLiteral("voe-IDCode")) = vehicle.code;
+            for (size_t i = 0; i < vehicle.data.size(); ++i)
+                rows->Fields(QString::fromLatin1(WelkaSchema::VehicleDataColumns()[i])) = vehicle.data[i];
+            rows->Update();
+        }
+        rows->Close();
+        target.CommitTrans();
+    } catch (...) {
+        target.Rollback();
+        throw;
+    }
+}
+
+void setDetectV1Done() {
+    mdMain::RegSetString(QString::fromLatin1(mdMain::kSettingsKey), QString::fromLatin1(mdMain::kDetectV1),
+                         QStringLiteral("-1"));
+}
+
+}  // namespace
+
+void ImportVersion1Vehicles(dao::Workspace& workspace, dao::Database& mainDatabase) {
+    try {
+        if (!mdMain::RegKeyExists(QString::fromLatin1(mdMain::kVersion1Key))) {
+            setDetectV1Done();
+            return;
+        }
+        if (vb::MsgBox(QStringLiteral("A Welka Version 1 has been detected on your system, do you want to load "
+                                      "your Version 1 vehicles in the Welka 2000 database"),
+                       vb::vbYesNo | vb::vbExclamation, QStringLiteral("Welka Version 1 detected")) != vb::vbYes) {
+            if (vb::MsgBox(QStringLiteral("Do you want to have possibility to do this the next time"),
+                           vb::vbYesNo | vb::vbExclamation) == vb::vbNo)
+                setDetectV1Done();
+            return;
+        }
+        vb::MsgBox(QStringLiteral("Please select your Welka version 1 database (Welka.MDB)  "), vb::vbOKOnly);
+    } catch (const std::exception&) {
+        return;   // never fails towards start-up
+    }
+
+    const QString failure = QStringLiteral("You did not select a Welka version 1 database");
+    std::shared_ptr<dao::Database> source;
+    try {
+        CommonDialog dialog;
+        dialog.Filter = QStringLiteral("Welka Database (Welka.MDB)|Welka.MDB|");
+        dialog.Flags = CommonDialog::cdlOFNHideReadOnly | CommonDialog::cdlOFNPathMustExist |
+                       CommonDialog::cdlOFNFileMustExist | CommonDialog::cdlOFNShareAware;
+        dialog.CancelError = true;
+        dialog.ShowOpen();
+        source = workspace.OpenDatabase(dialog.FileName, false, true, mdMain::DatabaseConnectString());
+        const std::vector<Vehicle> vehicles = readVehicles(*source);
+        source->Close();
+        writeVehicles(mainDatabase, vehicles);
+    } catch (const rt::Error& error) {
+        if (source)
+            source->Close();
+        QString text = failure;
+        if (error.number() != CommonDialog::kCancelError) {
+            text += QStringLiteral("\n\n") + QString::fromStdString(error.description());
+            if (error.number() != 0)
+                text += QStringLiteral(" [%1]").arg(error.number());
+        }
+        vb::MsgBox(text, vb::vbCritical);
+        return;
+    } catch (const std::exception& error) {
+        if (source)
+            source->Close();
+        vb::MsgBox(failure + QStringLiteral("\n\n") + QString::fromLocal8Bit(error.what()), vb::vbCritical);
+        return;
+    }
+    vb::MsgBox(QStringLiteral("Your Welka database Version 1 has been loaded"), vb::vbOKOnly);
+    setDetectV1Done();
+}
+
+}  // namespace mdConst
