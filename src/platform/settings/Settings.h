@@ -14,6 +14,9 @@
 // ($XDG_CONFIG_DIRS, /etc/xdg when unset). The file is read from the first
 // folder that holds it; ordinary users can read it but not change it.
 //
+// The files are in QSettings' INI form; a hand-written value that holds a
+// comma must be put in double quotes.
+//
 // Both paths are resolved on every call, so a test points them at temporary
 // folders by setting the two environment variables.
 namespace settings {

@@ -1,0 +1,305 @@
+#include "DaoTestSupport.h"
+
+#include "platform/dao/DaoErrors.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+
+using dao::Criteria;
+
+class Dao : public SampleFolder {};
+
+QStringList column(dao::Recordset& rows, const QString& name) {
+    QStringList values;
+    if (rows.RecordCount() == 0)
+        return values;
+    rows.MoveFirst();
+    while (!rows.Eof()) {
+        values << rows.Fields(name).Value().toString();
+        rows.MoveNext();
+    }
+    return values;
+}
+
+TEST_F(Dao, FileIsEncryptedAndNeedsItsPassword) {
+    const QByteArray before = fileBytes();
+    ASSERT_GT(before.size(), 1024);
+    EXPECT_FALSE(before.startsWith("SQLite format 3"));
+
+    try {
+        workspace_.OpenDatabase(path_, false, false, QStringLiteral(";pwd=27182818"));
+        FAIL() << "opened with a wrong password";
+    } catch (const rt::Error& error) {
+        EXPECT_EQ(error.number(), dao::kErrBadPassword);
+        EXPECT_FALSE(QString::fromStdString(error.description()).contains(QStringLiteral("27182818")));
+    }
+    EXPECT_EQ(errorOf([&] { workspace_.OpenDatabase(path_, false, false, QString()); }), dao::kErrBadPassword);
+    EXPECT_EQ(fileBytes(), before);
+
+    EXPECT_EQ(errorOf([&] { open(); }), 0);
+    EXPECT_EQ(errorOf([&] { workspace_.OpenDatabase(path_ + "x", false, false, kConnect); }), dao::kErrFileNotFound);
+}
+
+TEST_F(Dao, DamagedFilesAreRefusedAndLeftAsTheyWere) {
+    const QByteArray good = fileBytes();
+    QByteArray plain("SQLite format 3", 16);
+    plain.append(QByteArray(2048 - 16, '\0'));
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"truncated", good.left(1500)},
+        {"garbage inside", good.left(3000) + QByteArray(500, 'x') + good.mid(3500)},
+        {"plain, not encrypted", plain},
+    };
+    for (const auto& c : cases) {
+        QFile file(path_);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        EXPECT_EQ(errorOf([&] { open(); }), dao::kErrDatabaseDamaged) << c.what;
+        EXPECT_EQ(fileBytes(), c.bytes) << c.what;
+    }
+}
+
+TEST_F(Dao, FieldsByIndexAndByNameIgnoringCase) {
+    auto db = open();
+    auto rows = db->OpenRecordset(QStringLiteral("Voertuig"));
+    EXPECT_EQ(rows->FieldCount(), 38);
+    EXPECT_EQ(rows->Fields(0).Name(), "voe-nummer");
+    EXPECT_EQ(rows->Fields("VOE-NAAM").Value(), rows->Fields("Voe-Naam").Value());
+    EXPECT_EQ(rows->Fields("voe-asafstand1").Value(), rows->Fields("Voe-Asafstand1").Value());
+    EXPECT_EQ(errorOf([&] { rows->Fields("voe-unknown"); }), dao::kErrItemNotFound);
+    EXPECT_EQ(errorOf([&] { db->OpenRecordset("NoSuchTable"); }), dao::kErrNoSuchSource);
+}
+
+TEST_F(Dao, FindTakesQuotesCaseAndUmlautsAsPlainValues) {
+    auto db = open();
+    auto rows = db->OpenRecordset(QStringLiteral("Voertuig"));
+    const QStringList codes = {"O'Brien-1", "ÄBC-2", "x' OR '1'='1"};
+    for (const QString& code : codes) {
+        rows->AddNew();
+        rows->Fields("vty-nummer") = 17;
+        rows->Fields("voe-naam") = "Test";
+        rows->Fields("voe-IDCode") = code;
+        rows->Update();
+    }
+    rows->Requery();
+    const int count = rows->RecordCount();
+
+    rows->FindFirst(QStringLiteral("[voe-IDCode] = 'o''brien-1'"));
+    ASSERT_FALSE(rows->NoMatch());
+    EXPECT_EQ(rows->Fields("voe-IDCode").Value().toString(), "O'Brien-1");
+    rows->FindFirst(Criteria{{"Voe-IDcode", QStringLiteral("äbc-2")}});
+    ASSERT_FALSE(rows->NoMatch());
+    EXPECT_EQ(rows->Fields("voe-IDCode").Value().toString(), "ÄBC-2");
+
+    // SQL inside a value is only text: it matches its own row and no other.
+    const dao::Bookmark before = rows->GetBookmark();
+    rows->FindFirst(QStringLiteral("[voe-IDCode] = 'zz'' OR ''1''=''1'"));
+    EXPECT_TRUE(rows->NoMatch());
+    EXPECT_EQ(rows->GetBookmark(), before);
+    rows->FindFirst(QStringLiteral("[voe-IDCode] = 'X'' OR ''1''=''1'"));
+    EXPECT_FALSE(rows->NoMatch());
+    EXPECT_EQ(rows->RecordCount(), count);
+
+    rows->FindFirst(QStringLiteral("[vty-nummer] = 17"));
+    ASSERT_FALSE(rows->NoMatch());
+    int found = 1;
+    for (rows->FindNext(QStringLiteral("[vty-nummer] = 17")); !rows->NoMatch();
+         rows->FindNext(QStringLiteral("[vty-nummer] = 17")))
+        ++found;
+    EXPECT_EQ(found, 4);
+
+    auto loads = db->OpenRecordset(QStringLiteral("RealLoads"));
+    loads->FindFirst(QStringLiteral("[ld-number] = 3 And [rld-name] = 'COIL 25 T'"));
+    EXPECT_FALSE(loads->NoMatch());
+    loads->FindFirst(QStringLiteral("[ld-number] = 2 And [rld-name] = 'Coil 25 t'"));
+    EXPECT_TRUE(loads->NoMatch());
+
+    for (const char* bad : {"[voe-IDCode] = 'open", "voe-IDCode = 'a'", "[voe-IDCode] = 'a' Or [vty-nummer] = 1",
+                            "[voe-IDCode] = 'a'; DROP TABLE Voertuig"})
+        EXPECT_EQ(errorOf([&] { rows->FindFirst(QString::fromUtf8(bad)); }), dao::kErrSyntaxInCriteria) << bad;
+    EXPECT_EQ(errorOf([&] { rows->FindFirst(QStringLiteral("[nope] = 1")); }), dao::kErrSyntaxInCriteria);
+}
+
+TEST_F(Dao, TextSortsIgnoringCaseAndUmlauts) {
+    auto db = open();
+    auto rows = db->OpenRecordset(QStringLiteral("LoadDrawings"));
+    for (const char* name : {"zebra", "Ärger", "banane", "äpfel", "Apfel"}) {
+        rows->AddNew();
+        rows->Fields("ld-name") = QString::fromUtf8(name);
+        rows->Update();
+    }
+    auto sorted = db->OpenRecordset(QStringLiteral("Select * FROM LoadDrawings ORDER BY [ld-name]"));
+    QStringList names = column(*sorted, "ld-name");
+    names = names.filter(QRegularExpression(QStringLiteral("^(zebra|Ärger|banane|äpfel|Apfel)$")));
+    EXPECT_EQ(names, (QStringList{"Apfel", "äpfel", "Ärger", "banane", "zebra"}));
+}
+
+TEST_F(Dao, NewRowsHaveTheirKeyAtOnceAndKeysAreNeverReused) {
+    auto db = open();
+    auto rows = db->OpenRecordset(QStringLiteral("Voertuig"));
+    rows->MoveNext();
+    const QVariant current = rows->Fields("voe-nummer").Value();
+
+    rows->AddNew();
+    const qlonglong first = rows->Fields("voe-nummer").Value().toLongLong();
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(rows->Fields("Voe-LenBak").Value(), QVariant(0LL));
+    EXPECT_EQ(rows->Fields("voe-naam").Value(), QVariant());
+    EXPECT_EQ(errorOf([&] { rows->Fields("voe-nummer") = 5; }), dao::kErrReadOnly);
+    rows->CancelUpdate();
+    EXPECT_EQ(rows->Fields("voe-nummer").Value(), current);
+
+    rows->AddNew();
+    const qlonglong second = rows->Fields("voe-nummer").Value().toLongLong();
+    EXPECT_GT(second, first);
+    rows->Fields("vty-nummer") = 1;
+    rows->Fields("voe-naam") = "Neu";
+    rows->Update();
+    EXPECT_EQ(rows->Fields("voe-nummer").Value(), current);
+
+    rows->MoveLast();
+    EXPECT_EQ(rows->Fields("voe-nummer").Value().toLongLong(), second);
+    EXPECT_EQ(rows->Fields("Voe-Asafstand15").Value(), QVariant(0LL));
+    rows->Delete();
+    rows->AddNew();
+    EXPECT_GT(rows->Fields("voe-nummer").Value().toLongLong(), second);
+    rows->CancelUpdate();
+}
+
+TEST_F(Dao, NavigationDeleteAndEmptySets) {
+    auto db = open();
+    auto rows = db->OpenRecordset(QStringLiteral("Select * FROM LoadDrawings ORDER BY [ld-name]"));
+    ASSERT_EQ(column(*rows, "ld-name"), (QStringList{"Container", "Europaletten", "Kettenbagger", "Stahlcoils"}));
+    rows->MoveFirst();
+    EXPECT_FALSE(rows->Bof());
+    rows->MovePrevious();
+    EXPECT_TRUE(rows->Bof());
+    EXPECT_EQ(errorOf([&] { rows->Fields(0).Value(); }), dao::kErrNoCurrentRecord);
+    EXPECT_EQ(errorOf([&] { rows->MovePrevious(); }), dao::kErrNoCurrentRecord);
+    rows->MoveNext();
+    rows->MoveNext();
+    EXPECT_EQ(rows->AbsolutePosition(), 1);
+    const dao::Bookmark mark = rows->GetBookmark();
+    rows->Delete();
+    EXPECT_EQ(errorOf([&] { rows->Fields("ld-name").Value(); }), dao::kErrRecordDeleted);
+    EXPECT_EQ(rows->RecordCount(), 3);
+    rows->MoveNext();
+    EXPECT_EQ(rows->Fields("ld-name").Value().toString(), "Kettenbagger");
+    EXPECT_EQ(errorOf([&] { rows->SetBookmark(mark); }), dao::kErrNoCurrentRecord);
+    rows->MoveLast();
+    rows->MoveNext();
+    EXPECT_TRUE(rows->Eof());
+
+    auto none = db->CreateQueryDef("", "PARAMETERS pLoadNum Integer;SELECT * FROM RealLoads WHERE [ld-number] = [pLoadNum]");
+    none->Parameters("pLoadNum") = 999;
+    auto empty = none->OpenRecordset();
+    EXPECT_TRUE(empty->Bof());
+    EXPECT_TRUE(empty->Eof());
+    EXPECT_EQ(empty->RecordCount(), 0);
+    EXPECT_EQ(errorOf([&] { empty->MoveFirst(); }), dao::kErrNoCurrentRecord);
+}
+
+TEST_F(Dao, ParameterQueriesAndTheStoredQuery) {
+    auto db = open();
+    auto query = db->CreateQueryDef(
+        "", "PARAMETERS pVoertuigType Integer;SELECT * FROM Voertuig WHERE [vty-nummer] = [pVoertuigType] ORDER BY [voe-naam]");
+    EXPECT_EQ(errorOf([&] { query->OpenRecordset(); }), dao::kErrTooFewParameters);
+    query->Parameters("pvoertuigtype") = 9;
+    auto semi = query->OpenRecordset(dao::dbOpenDynaset);
+    EXPECT_EQ(column(*semi, "voe-naam"),
+              (QStringList{"Sattelauflieger Plane 13,6 m", "Sattelauflieger Plateau teleskopierbar"}));
+    semi->MoveFirst();
+    semi->Edit();
+    semi->Fields("Voe-LenVooroverbouw") = 1700;
+    semi->Update();
+    EXPECT_EQ(semi->Fields("Voe-LenVooroverbouw").Value(), QVariant(1700LL));
+    query->Close();
+    query->Parameters("pVoertuigType") = 17;
+    EXPECT_EQ(query->OpenRecordset()->RecordCount(), 1);
+
+    auto types = db->OpenRecordset("VehicleTypeGroupQuery");
+    EXPECT_EQ(types->RecordCount(), 26);
+    types->FindFirst("[vty-nummer] = 14");
+    EXPECT_EQ(types->Fields("vgr-naam").Value().toString(), "Anhänger");
+    EXPECT_EQ(types->Fields("VTY-NAAM").Value().toString(), "Flache Anhänger");
+    EXPECT_EQ(errorOf([&] { types->Edit(); }), dao::kErrReadOnly);
+    auto readOnly = db->OpenRecordset("Voertuig", dao::dbOpenDynaset, dao::dbReadOnly);
+    EXPECT_EQ(errorOf([&] { readOnly->Edit(); }), dao::kErrReadOnly);
+}
+
+TEST_F(Dao, WrittenValuesAreCheckedAgainstTheColumn) {
+    auto db = open();
+    auto rows = db->OpenRecordset("Voertuig");
+    rows->Edit();
+    const struct {
+        const char* column;
+        QVariant value;
+        int error;
+        QVariant stored;
+    } cases[] = {
+        {"vty-nummer", 40000, dao::kErrNumericOverflow, {}},
+        {"Voe-LenBak", 3.0e10, dao::kErrNumericOverflow, {}},
+        {"voe-naam", QString(51, u'x'), dao::kErrFieldTooSmall, {}},
+        {"Voe-LenBak", QStringLiteral("abc"), dao::kErrTypeConversion, {}},
+        {"Voe-LenBak", QStringLiteral(" 1234 "), 0, 1234LL},
+        {"Voe-LenBak", 12.5, 0, 12LL},
+        {"Voe-LenBak", 13.5, 0, 14LL},
+        {"voe-naam", QString(50, u'ä'), 0, QString(50, u'ä')},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(errorOf([&] { rows->Fields(c.column) = c.value; }), c.error) << c.column;
+        if (c.error == 0) {
+            EXPECT_EQ(rows->Fields(c.column).Value(), c.stored) << c.column;
+        }
+    }
+    rows->Update();
+    EXPECT_EQ(rows->Fields("voe-naam").Value().toString(), QString(50, u'ä'));
+    EXPECT_EQ(errorOf([&] { rows->Fields("voe-naam") = "x"; }), dao::kErrNotEditing);
+    EXPECT_EQ(errorOf([&] { rows->Update(); }), dao::kErrNotEditing);
+}
+
+TEST_F(Dao, DynasetSeesOthersChangesAndTheirNewRowsAfterRequery) {
+    auto mine = open();
+    auto theirs = open();
+    auto rows = mine->OpenRecordset("Select * from Voertuig ORDER BY [voe-naam]");
+    const int count = rows->RecordCount();
+    rows->MoveFirst();
+    const qlonglong firstKey = rows->Fields("voe-nummer").Value().toLongLong();
+
+    auto other = theirs->OpenRecordset("Voertuig");
+    other->FindFirst(Criteria{{"voe-nummer", firstKey}});
+    other->Edit();
+    other->Fields("voe-naam") = "Umbenannt";
+    other->Update();
+    other->AddNew();
+    other->Fields("voe-naam") = "AAA neu";
+    other->Update();
+
+    rows->MoveNext();
+    rows->MovePrevious();
+    EXPECT_EQ(rows->Fields("voe-naam").Value().toString(), "Umbenannt");
+    EXPECT_EQ(rows->RecordCount(), count);
+    rows->Requery();
+    EXPECT_EQ(rows->RecordCount(), count + 1);
+    EXPECT_EQ(rows->Fields("voe-naam").Value().toString(), "AAA neu");
+}
+
+TEST_F(Dao, RolledBackTransactionLeavesNoTrace) {
+    auto db = open();
+    auto rows = db->OpenRecordset("LoadDrawings");
+    const int count = rows->RecordCount();
+    db->BeginTrans();
+    rows->AddNew();
+    rows->Fields("ld-name") = "Vorübergehend";
+    rows->Update();
+    db->Rollback();
+    EXPECT_EQ(db->OpenRecordset("LoadDrawings")->RecordCount(), count);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// The other user in the two-process tests.
+//   dao_test_helper <database> <command> [arguments]
+// reads the password from its first input line, reports on its output one
+// line: "ready", "ok", or "error <number>", and for "lock" and
+// "hold-exclusive" keeps its hold until the next input line.
+
+#include "platform/dao/Dao.h"
+#include "runtime/Error.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+void say(const std::string& line) {
+    std::cout << line << std::endl;
+}
+
+void waitForLine() {
+    std::string line;
+    std::getline(std::cin, line);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3)
+        return 2;
+    std::string password;
+    std::getline(std::cin, password);
+    const QString connect = QStringLiteral(";pwd=") + QString::fromStdString(password);
+    const QString path = args[1];
+    const QString command = args[2];
+    dao::Workspace workspace(QString(), QStringLiteral("admin"));
+    try {
+        if (command == u"hold-exclusive") {
+            auto db = workspace.OpenDatabase(path, true, false, connect);
+            say("ready");
+            waitForLine();
+            return 0;
+        }
+        if (command == u"open-shared" || command == u"open-exclusive") {
+            auto db = workspace.OpenDatabase(path, command == u"open-exclusive", false, connect);
+            say("ok");
+            return 0;
+        }
+        auto db = workspace.OpenDatabase(path, false, false, connect);
+        if (command == u"lock") {   // lock <table> <key column> <key>
+            auto rows = db->OpenRecordset(args[3]);
+            rows->FindFirst(dao::Criteria{{args[4], args[5].toLongLong()}});
+            rows->Edit();
+            say("ready");
+            waitForLine();
+            rows->CancelUpdate();
+            return 0;
+        }
+        if (command == u"delete") {   // delete <table> <key column> <key>
+            auto rows = db->OpenRecordset(args[3]);
+            rows->FindFirst(dao::Criteria{{args[4], args[5].toLongLong()}});
+            rows->Delete();
+            say("ok");
+            return 0;
+        }
+        if (command == u"add-load") {   // add-load <ld-number> <name>
+            auto rows = db->OpenRecordset(QStringLiteral("RealLoads"));
+            rows->AddNew();
+            rows->Fields(QStringLiteral("ld-number")) = args[3].toInt();
+            rows->Fields(QStringLiteral("rld-name")) = args[4];
+            rows->Fields(QStringLiteral("rld-width")) = 1000;
+            rows->Update();
+            say("ok");
+            return 0;
+        }
+    } catch (const rt::Error& error) {
+        say("error " + std::to_string(error.number()));
+        return 1;
+    }
+    return 2;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "SampleData.h"
+#include "platform/dao/Dao.h"
+#include "runtime/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// A fresh sample data folder in a temporary folder for every test.
+class SampleFolder : public ::testing::Test {
+protected:
+    static inline const QString kConnect = QStringLiteral(";pwd=31415926");
+
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        SampleData::CreateDataFolder(dir_.path(), kConnect);
+        path_ = QDir(dir_.path()).filePath(QStringLiteral("Welka2000.MDB"));
+    }
+
+    std::shared_ptr<dao::Database> open(bool exclusive = false, const QString& connect = kConnect) {
+        return workspace_.OpenDatabase(path_, exclusive, false, connect);
+    }
+
+    QByteArray fileBytes() const {
+        QFile file(path_);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir_;
+    QString path_;
+    dao::Workspace workspace_{QString(), QStringLiteral("admin")};
+};
+
+// The engine error number a call fails with; 0 when it does not fail.
+template <typename F>
+int errorOf(F&& call) {
+    try {
+        call();
+    } catch (const rt::Error& error) {
+        return error.number();
+    }
+    return 0;
+}

@@ -1,0 +1,143 @@
+#include "DaoTestSupport.h"
+
+#include "platform/dao/DaoErrors.h"
+
+#include <QProcess>
+
+namespace {
+
+using dao::Criteria;
+
+// The other user: a helper process on the same database file.
+class OtherUser {
+public:
+    OtherUser(const QString& path, const QStringList& command) {
+        process_.start(QStringLiteral(DAO_TEST_HELPER), QStringList{path} + command);
+        process_.waitForStarted();
+        // The password goes through the pipe, never the command line.
+        process_.write(QByteArray("31415926\n"));
+    }
+    ~OtherUser() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+    // "ready", "ok" or "error <n>".
+    QString answer() {
+        while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
+        }
+        return QString::fromUtf8(process_.readLine()).trimmed();
+    }
+    void release() {
+        process_.write(QByteArray("\n"));
+        process_.waitForFinished();
+    }
+    void die() {
+        process_.kill();
+        process_.waitForFinished();
+    }
+
+private:
+    QProcess process_;
+};
+
+class TwoProcesses : public SampleFolder {};
+
+TEST_F(TwoProcesses, ExclusiveOpeningRefusesEveryOtherOpening) {
+    {
+        auto mine = open(true);
+        EXPECT_EQ(OtherUser(path_, {"open-shared"}).answer(), "error 3045");
+        EXPECT_EQ(OtherUser(path_, {"open-exclusive"}).answer(), "error 3045");
+        EXPECT_EQ(errorOf([&] { open(false); }), dao::kErrFileInUse);
+    }
+    OtherUser holder(path_, {"hold-exclusive"});
+    ASSERT_EQ(holder.answer(), "ready");
+    EXPECT_EQ(errorOf([&] { open(false); }), dao::kErrFileInUse);
+    EXPECT_EQ(errorOf([&] { open(true); }), dao::kErrFileInUse);
+    holder.release();
+    EXPECT_EQ(errorOf([&] { open(false); }), 0);
+
+    // Shared users share; an exclusive opening then waits for them all.
+    auto shared = open(false);
+    EXPECT_EQ(OtherUser(path_, {"open-shared"}).answer(), "ok");
+    EXPECT_EQ(OtherUser(path_, {"open-exclusive"}).answer(), "error 3045");
+}
+
+TEST_F(TwoProcesses, RowLockedByAnotherGives3260UntilReleasedOrItsHolderDies) {
+    auto db = open();
+    auto rows = db->OpenRecordset("Voertuig");
+    rows->FindFirst(Criteria{{"voe-nummer", 1}});
+
+    {
+        OtherUser other(path_, {"lock", "Voertuig", "voe-nummer", "1"});
+        ASSERT_EQ(other.answer(), "ready");
+        EXPECT_EQ(errorOf([&] { rows->Edit(); }), dao::kErrRecordLocked);
+        EXPECT_EQ(errorOf([&] { rows->Delete(); }), dao::kErrRecordLocked);
+        EXPECT_EQ(rows->EditMode(), dao::dbEditNone);
+        rows->MoveNext();
+        EXPECT_EQ(errorOf([&] { rows->Edit(); }), 0);   // other rows stay free
+        rows->CancelUpdate();
+        other.release();
+    }
+    rows->MoveFirst();
+    ASSERT_EQ(errorOf([&] { rows->Edit(); }), 0);
+    rows->CancelUpdate();
+
+    OtherUser crashed(path_, {"lock", "Voertuig", "voe-nummer", "1"});
+    ASSERT_EQ(crashed.answer(), "ready");
+    EXPECT_EQ(errorOf([&] { rows->Edit(); }), dao::kErrRecordLocked);
+    crashed.die();
+    EXPECT_EQ(errorOf([&] { rows->Edit(); }), 0);
+    rows->Fields("voe-naam") = "Nach Absturz geändert";
+    rows->Update();
+
+    // My lock holds against the other process in turn.
+    rows->Edit();
+    EXPECT_EQ(OtherUser(path_, {"lock", "Voertuig", "voe-nummer", "1"}).answer(), "error 3260");
+    EXPECT_EQ(OtherUser(path_, {"delete", "Voertuig", "voe-nummer", "1"}).answer(), "error 3260");
+    rows->Update();
+}
+
+TEST_F(TwoProcesses, RowDeletedByAnotherGives3167) {
+    auto db = open();
+    auto rows = db->OpenRecordset("Voertuig");
+    rows->FindFirst(Criteria{{"voe-nummer", 2}});
+    ASSERT_FALSE(rows->NoMatch());
+    EXPECT_EQ(OtherUser(path_, {"delete", "Voertuig", "voe-nummer", "2"}).answer(), "ok");
+
+    EXPECT_EQ(errorOf([&] { rows->Edit(); }), dao::kErrRecordDeleted);
+    EXPECT_EQ(errorOf([&] { rows->Delete(); }), dao::kErrRecordDeleted);
+    rows->MoveNext();
+    rows->MovePrevious();
+    EXPECT_EQ(errorOf([&] { rows->Fields("voe-naam").Value(); }), dao::kErrRecordDeleted);
+
+    // Deleted while I was changing it: my Update fails and changes nothing.
+    rows->MoveNext();
+    const qlonglong key = rows->Fields("voe-nummer").Value().toLongLong();
+    rows->Edit();
+    rows->Fields("voe-naam") = "verloren";
+    rows->CancelUpdate();
+    EXPECT_EQ(OtherUser(path_, {"delete", "Voertuig", "voe-nummer", QString::number(key)}).answer(), "ok");
+    rows->Requery();
+    rows->FindFirst(Criteria{{"voe-nummer", key}});
+    EXPECT_TRUE(rows->NoMatch());
+}
+
+TEST_F(TwoProcesses, DuplicateStoredLoadNameGives3022) {
+    auto db = open();
+    EXPECT_EQ(OtherUser(path_, {"add-load", "1", "Gitterbox"}).answer(), "ok");
+    EXPECT_EQ(OtherUser(path_, {"add-load", "1", "GITTERBOX"}).answer(), "error 3022");
+    EXPECT_EQ(OtherUser(path_, {"add-load", "2", "Gitterbox"}).answer(), "ok");
+
+    auto rows = db->OpenRecordset("RealLoads");
+    rows->AddNew();
+    rows->Fields("ld-number") = 1;
+    rows->Fields("rld-name") = "gitterbox";
+    EXPECT_EQ(errorOf([&] { rows->Update(); }), dao::kErrDuplicateKey);
+    EXPECT_EQ(rows->EditMode(), dao::dbEditAdd);   // still pending: the user may rename it
+    rows->Fields("rld-name") = "Gitterbox 2";
+    EXPECT_EQ(errorOf([&] { rows->Update(); }), 0);
+}
+
+}  // namespace

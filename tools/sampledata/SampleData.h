@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <vector>
+
+namespace dao {
+class Database;
+}
+
+// Sample data: realistic vehicles of every type 1-26 that pass the vehicle
+// editor's checks, and a small load library. Used by the sample-data tool
+// and by tests that need a data folder.
+namespace SampleData {
+
+struct Vehicle {
+    int type;
+    const char* name;
+    const char* code;
+    // Voertuig's 34 data columns in exchange-file order (places 3 to 36).
+    std::array<int, 34> data;
+};
+const std::vector<Vehicle>& Vehicles();
+
+struct StoredLoad {
+    const char* name;
+    int width;    // length along the vehicle, mm
+    int height;   // mm
+    int weight;   // kg
+    int middle;   // centre of gravity behind the front end, mm
+};
+struct LoadDefinition {
+    const char* name;
+    const char* memo;
+    std::vector<StoredLoad> loads;
+};
+const std::vector<LoadDefinition>& LoadLibrary();
+
+void AddVehicles(dao::Database& db);
+void AddLoadLibrary(dao::Database& db);
+
+// Makes `folder` (when missing) with its Drawings folder and a new
+// Welka2000.MDB keyed with `connect` (";pwd=..."), holding the schema, the
+// vehicles and the load library. Fails when the database file exists.
+void CreateDataFolder(const QString& folder, const QString& connect);
+
+}  // namespace SampleData
