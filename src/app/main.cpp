@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QScreen>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -25,6 +26,9 @@ int main(int argc, char** argv) {
     if (!window.Form_Load())
         return 0;
     QObject::connect(&window, &frmMain::unloaded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Without a window manager maximising does nothing; start at full size.
+    if (const QScreen* screen = QApplication::primaryScreen())
+        window.setGeometry(screen->availableGeometry());
     window.showMaximized();
     const int result = QApplication::exec();
     delete HelpWindow::Current();

@@ -43,6 +43,7 @@ dlgAbout::dlgAbout(QWidget* owner)
     frame->setFrameShape(QFrame::NoFrame);
     outer->addWidget(frame);
     auto* grid = new QGridLayout(frame);
+    grid->setVerticalSpacing(4);
 
     auto* picLogo = new QLabel(frame);
     picLogo->setObjectName(QStringLiteral("picLogo"));

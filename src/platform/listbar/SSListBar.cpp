@@ -3,6 +3,10 @@
 #include "runtime/Error.h"
 
 #include <QListWidget>
+#include <QResizeEvent>
+#include <QTimer>
+
+#include <algorithm>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -73,9 +77,9 @@ SSListBar::SSListBar(QWidget* parent) : QWidget(parent) {
     list_->setMovement(QListView::Static);
     list_->setResizeMode(QListView::Adjust);
     list_->setWordWrap(true);
-    list_->setUniformItemSizes(true);
-    list_->setBackgroundRole(QPalette::Mid);
-    list_->setAutoFillBackground(true);
+    list_->setTextElideMode(Qt::ElideNone);
+    list_->viewport()->setBackgroundRole(QPalette::Mid);
+    list_->viewport()->installEventFilter(this);
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* w) {
         if (!current_)
             return;
@@ -124,8 +128,8 @@ void SSListBar::setLargeIcons(bool large) {
         list_->setViewMode(QListView::IconMode);
         list_->setFlow(QListView::TopToBottom);
         list_->setIconSize(QSize(48, 48));
-        list_->setGridSize(QSize(120, 86));
         list_->setSpacing(6);
+        fitGrid();
     } else {
         list_->setViewMode(QListView::ListMode);
         list_->setIconSize(QSize(24, 24));
@@ -133,6 +137,27 @@ void SSListBar::setLargeIcons(bool large) {
         list_->setSpacing(2);
     }
     rebuild();
+}
+
+bool SSListBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->viewport() && event->type() == QEvent::Resize)
+        fitGrid();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SSListBar::fitGrid() {
+    // Large items take the whole width, so their texts wrap instead of
+    // being cut.
+    if (!large_)
+        return;
+    const QSize grid(std::max(64, list_->viewport()->width() - 4), 108);
+    if (grid == list_->gridSize())
+        return;
+    list_->setGridSize(grid);
+    for (int i = 0; i < list_->count(); ++i)
+        list_->item(i)->setSizeHint(grid - QSize(12, 12));
+    // The view lays its items out again only after the resize it reacts to.
+    QTimer::singleShot(0, list_, [list = list_] { list->doItemsLayout(); });
 }
 
 void SSListBar::SelectItem(ListItem* item) {
@@ -180,6 +205,8 @@ void SSListBar::rebuild() {
     for (const auto& item : current_->items_) {
         auto* w = new QListWidgetItem(item->Icon(), item->Text(), list_);
         w->setData(kItemRole, item->Index());
+        if (large_ && list_->gridSize().isValid())
+            w->setSizeHint(list_->gridSize() - QSize(12, 12));
         w->setTextAlignment(large_ ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignVCenter);
     }
 }

@@ -90,9 +90,13 @@ signals:
     void GroupClick(ListGroup* group);
     void ItemClick(ListItem* item);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     friend class ListGroup;
     friend class ListItem;
+    void fitGrid();
     void rebuild();
     void refreshItem(const ListItem& item);
 
