@@ -23,6 +23,7 @@ enum DaoError : std::int32_t {
     kErrCouldNotUpdateLocked = 3218,   // the file stayed busy too long
     kErrRecordLocked = 3260,           // row locked by another user
     kErrItemNotFound = 3265,           // no column or parameter of that name
+    kErrDatabaseExists = 3204,         // a new database file would replace one
     kErrDatabaseDamaged = 3343,        // not a database of ours, or damaged
     kErrNumericOverflow = 3349,        // number outside the column's range
     kErrObjectClosed = 3420,           // record set or database already closed

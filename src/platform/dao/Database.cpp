@@ -74,7 +74,7 @@ void applyKey(sqlite3* db, const QString& password) {
 }
 
 [[noreturn]] void wrongPassword() {
-    fail(kErrBadPassword, QStringLiteral("Not a valid password for the database."));
+    fail(kErrBadPassword, QStringLiteral("Not a valid password, or the file is not a database of this program."));
 }
 
 bool looksDamaged(const QString& path) {
@@ -216,7 +216,7 @@ std::shared_ptr<Recordset> QueryDef::OpenRecordset(int type, int options) {
 
 std::shared_ptr<Database> Workspace::CreateDatabase(const QString& path, const QString& connect) {
     if (QFileInfo::exists(path))
-        fail(kErrFileInUse, QStringLiteral("The database file '%1' already exists.").arg(path));
+        fail(kErrDatabaseExists, QStringLiteral("The database file '%1' already exists.").arg(path));
     const QString password = passwordOf(connect);
     if (password.isEmpty())
         wrongPassword();

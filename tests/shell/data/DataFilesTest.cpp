@@ -1,0 +1,76 @@
+#include "ShellDataFixture.h"
+
+#include "SampleData.h"
+#include "platform/dao/DaoErrors.h"
+#include "platform/dialogs/App.h"
+#include "shell/data/DataFiles.h"
+#include "shell/data/LoadTempFiles.h"
+#include "shell/data/MainDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+TEST_F(ShellData, DrawingFileNames) {
+    const QString data = QStringLiteral("/data");
+    EXPECT_EQ(DataFiles::LoadDrawingFile(data, 7), "/data/Drawings/QD000007.QMV");
+    EXPECT_EQ(DataFiles::LoadPictureFile(data, 32767), "/data/Drawings/QP032767.QMV");
+    EXPECT_EQ(DataFiles::CabPictureFile(data), "/data/QPTruck.QMV");
+    EXPECT_EQ(DataFiles::DatabaseFile(data), "/data/Welka2000.MDB");
+}
+
+TEST_F(ShellData, TemporaryPicturesLiveInAPrivateFolderUntilExit) {
+    LoadTempFiles::Reset();
+    const QString source = work_.filePath("QP000001.QMV");
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(100000, 'p'));
+    file.close();
+
+    bool ok = false;
+    const QString first = LoadTempFiles::MakeCopy(source, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(QFileInfo(first).fileName(), "wlk00001.tmp");
+    EXPECT_EQ(QFileInfo(LoadTempFiles::MakeCopy(source)).fileName(), "wlk00002.tmp");
+    const QString folder = LoadTempFiles::Folder();
+    EXPECT_FALSE(folder.startsWith(App::Path()));
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFileInfo(folder).permissions() & others, QFileDevice::Permissions());
+    EXPECT_TRUE(QFileInfo(folder).permissions() & QFileDevice::WriteOwner);
+    QFile copy(first);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray(100000, 'p'));
+
+    // A failed copy still takes its number and leaves no file.
+    const QString failed = LoadTempFiles::MakeCopy(work_.filePath("missing.QMV"), &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(QFileInfo(failed).fileName(), "wlk00003.tmp");
+    EXPECT_FALSE(QFileInfo::exists(failed));
+    EXPECT_EQ(LoadTempFiles::TempFileCounter(), 4);
+
+    LoadTempFiles::DeleteAll();
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST_F(ShellData, MainDatabaseOpensWithThePasswordSetting) {
+    SampleData::CreateDataFolder(work_.path(), kConnect);
+    dao::Workspace workspace(QString(), QStringLiteral("admin"));
+    const DataFiles::DataFolder folder{work_.path(), false};
+    EXPECT_EQ(errorOf([&] { mdMain::OpenMainDatabase(workspace, folder); }), dao::kErrBadPassword);
+    setMachine(mdMain::kDatabasePassword, "27182818");
+    EXPECT_EQ(errorOf([&] { mdMain::OpenMainDatabase(workspace, folder); }), dao::kErrBadPassword);
+    setMachine(mdMain::kDatabasePassword, kPassword);
+    auto db = mdMain::OpenMainDatabase(workspace, folder);
+    EXPECT_TRUE(db->Exclusive());
+    EXPECT_EQ(errorOf([&] { mdMain::OpenMainDatabase(workspace, {work_.path(), true}); }), dao::kErrFileInUse);
+    db->Close();
+    EXPECT_FALSE(mdMain::OpenMainDatabase(workspace, {work_.path(), true})->Exclusive());
+    EXPECT_EQ(errorOf([&] { mdMain::OpenMainDatabase(workspace, {work_.filePath("none"), true}); }),
+              dao::kErrFileNotFound);
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include "ShellDataFixture.h"
+
+#include "SampleData.h"
+#include "shell/data/Schema.h"
+
+#include "platform/dao/Dao.h"
+#include "platform/dao/DaoErrors.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <set>
+
+namespace {
+
+// The vehicle editor's plausibility checks, on the fields each type shows;
+// gives the number of the first check that fails, 0 when all pass.
+int firstFailingCheck(int type, const std::array<int, 34>& d) {
+    const int nf = d[0], nr = d[1], fe = d[2], fl = d[3], re = d[4], rt = d[5], rl = d[6], ke = d[7], kl = d[8];
+    const int vo = d[9], vzhk = d[10], hmin = d[11], hmax = d[12], nek = d[13], kuil = d[14], vas = d[15],
+              hkva = d[16], vzbak = d[17], bak = d[18];
+    auto a = [&](int k) { return k >= 1 && k <= 15 ? d[static_cast<size_t>(18 + k)] : 0; };
+    auto in = [&](std::initializer_list<int> types) { return std::find(types.begin(), types.end(), type) != types.end(); };
+    const bool tractor = type <= 8, lorry = type >= 17 && type <= 25, drawbar = type >= 14 && type <= 16;
+    const bool semi = !tractor && !lorry && !drawbar;
+    const bool frontShown = !(type >= 9 && type <= 11);
+    const bool countsShown = !tractor && !lorry;
+    const bool kingpinShown = semi;
+    const int shownDistances = semi ? nf + nr : nf + nr - 1;
+    int sum = 0;
+    for (int k = 1; k <= shownDistances; ++k)
+        sum += a(k);
+
+    if (countsShown && in({12, 13, 14, 15, 16, 26}) && nf == 0) return 4;
+    if (countsShown && nr == 0) return 5;
+    if (nf + nr > 15) return 6;
+    if (frontShown && fe <= 0) return 7;
+    if (frontShown && fl < fe) return 8;
+    if (frontShown && fl <= 0) return 9;
+    if (re <= 0) return 10;
+    if (rl < re) return 11;
+    if (rl <= 0) return 12;
+    if ((semi || drawbar) && hmax > hmin && rt <= 0) return 13;
+    if (kingpinShown && (ke <= 0 || kl <= 0)) return 14;
+    if (kingpinShown && kl < ke) return 16;
+    std::vector<int> dims = {vo};
+    if (tractor) dims.push_back(vzhk);
+    if (semi || drawbar) { dims.push_back(hmin); dims.push_back(hmax); }
+    if (in({10, 11, 12, 13, 15, 16, 26})) dims.push_back(nek);
+    if (in({11, 12, 16})) dims.push_back(kuil);
+    if (type == 13) dims.push_back(vas);
+    if (drawbar) dims.push_back(hkva);
+    if (lorry) { dims.push_back(vzbak); dims.push_back(bak); }
+    for (int value : dims)
+        if (value <= 0) return 17;
+    if (lorry && vzbak < vo) return 18;
+    if (drawbar && hkva < vo) return 19;
+    if ((semi || drawbar) && hmax < hmin) return 20;
+    if (tractor && vzhk < vo) return 21;
+    int deck = 0;
+    if (semi) deck = (type == 9 ? 0 : nek) + (in({11, 12, 13}) ? kuil : 0) + (type == 13 ? vas : 0);
+    if (drawbar) deck = hkva + (type >= 15 ? nek : 0) + (type == 16 ? kuil : 0);
+    if ((type >= 10 && !tractor && !lorry) && hmin <= deck) return 22;
+    for (int k = 1; k <= shownDistances; ++k)
+        if (a(k) <= 0) return 23;
+    if (lorry && vzbak + bak <= vo + sum) return 24;
+    if (drawbar && hmin - hkva <= sum) return 25;
+    int p = 0, q = 0;
+    for (int k = 1; k <= nf - 1; ++k) p += a(k);
+    q = p + a(nf);
+    if (type == 15 && (nek < p || nek > p + a(nf))) return 26;
+    if (type == 16 && (nek < p || nek + kuil > p + a(nf))) return 26;
+    if (semi && hmin <= sum) return 27;
+    if (in({10, 26}) && nek > a(1)) return 28;
+    if (type == 11 && nek + kuil > a(1)) return 28;
+    if (type == 12 && (nek < q || nek + kuil > q + a(nf + 1))) return 28;
+    if (type == 13 && (nek + vas < q || nek + kuil + vas > q + a(nf + 1))) return 28;
+    return 0;
+}
+
+TEST_F(ShellData, TheCheckerRefusesTheKnownBadWheelPositions) {
+    std::array<int, 34> lowLoader{};
+    lowLoader[0] = 2; lowLoader[1] = 2; lowLoader[2] = 5000; lowLoader[3] = 20000; lowLoader[4] = 6000;
+    lowLoader[5] = 6000; lowLoader[6] = 27000; lowLoader[9] = 1000; lowLoader[11] = 13500; lowLoader[12] = 13500;
+    lowLoader[13] = 2000; lowLoader[14] = 3500; lowLoader[16] = 1500;
+    lowLoader[19] = 1000; lowLoader[20] = 3000; lowLoader[21] = 1300;
+    EXPECT_EQ(firstFailingCheck(16, lowLoader), 26);
+    lowLoader[20] = 4500;
+    EXPECT_EQ(firstFailingCheck(16, lowLoader), 0);
+}
+
+TEST_F(ShellData, SampleVehiclesCoverEveryTypeAndPassTheEditorChecks) {
+    std::set<int> types;
+    std::set<QString> codes;
+    for (const SampleData::Vehicle& vehicle : SampleData::Vehicles()) {
+        types.insert(vehicle.type);
+        EXPECT_TRUE(codes.insert(QString::fromUtf8(vehicle.code).toUpper()).second) << vehicle.code;
+        EXPECT_EQ(firstFailingCheck(vehicle.type, vehicle.data), 0) << vehicle.name;
+        const auto& layout = WelkaSchema::VehicleTypes()[static_cast<size_t>(vehicle.type - 1)];
+        if (vehicle.type <= 8 || vehicle.type >= 17) {
+            EXPECT_EQ(vehicle.data[0], layout.frontAxles) << vehicle.name;
+            EXPECT_EQ(vehicle.data[1], layout.rearAxles) << vehicle.name;
+        }
+    }
+    EXPECT_EQ(types.size(), 26u);
+    EXPECT_EQ(*types.begin(), 1);
+    EXPECT_EQ(*types.rbegin(), 26);
+}
+
+TEST_F(ShellData, SampleDataFolderHoldsEveryTypeAndTheLoadLibrary) {
+    SampleData::CreateDataFolder(work_.path(), kConnect);
+    EXPECT_TRUE(QDir(work_.filePath("Drawings")).exists());
+    EXPECT_EQ(errorOf([&] { SampleData::CreateDataFolder(work_.path(), kConnect); }), dao::kErrDatabaseExists);
+
+    dao::Workspace workspace(QString(), QStringLiteral("admin"));
+    auto db = workspace.OpenDatabase(work_.filePath("Welka2000.MDB"), true, false, kConnect);
+    auto types = db->OpenRecordset("VoertuigType");
+    EXPECT_EQ(types->RecordCount(), 26);
+    types->FindFirst("[vty-nummer] = 26");
+    EXPECT_EQ(types->Fields("vgr-nummer").Value().toInt(), 2);
+    auto vehicles = db->OpenRecordset("Select * from Voertuig ORDER BY [voe-naam]");
+    std::set<int> stored;
+    for (vehicles->MoveFirst(); !vehicles->Eof(); vehicles->MoveNext())
+        stored.insert(vehicles->Fields("vty-nummer").Value().toInt());
+    EXPECT_EQ(stored.size(), 26u);
+
+    auto library = db->OpenRecordset("Select * FROM LoadDrawings ORDER BY [ld-name]");
+    EXPECT_EQ(library->RecordCount(), 4);
+    auto loads = db->CreateQueryDef("", "PARAMETERS pLoadNum Integer;SELECT * FROM RealLoads WHERE [ld-number] = [pLoadNum]");
+    for (library->MoveFirst(); !library->Eof(); library->MoveNext()) {
+        loads->Parameters("pLoadNum") = library->Fields("ld-number").Value();
+        auto rows = loads->OpenRecordset();
+        EXPECT_GE(rows->RecordCount(), 2) << library->Fields("ld-name").Value().toString().toStdString();
+        for (rows->MoveFirst(); !rows->Eof(); rows->MoveNext()) {
+            const int width = rows->Fields("rld-width").Value().toInt();
+            const int middle = rows->Fields("rld-middle").Value().toInt();
+            EXPECT_GE(rows->Fields("rld-weight").Value().toInt(), 1);
+            EXPECT_TRUE(middle >= 1 && middle <= width);
+        }
+    }
+}
+
+}  // namespace

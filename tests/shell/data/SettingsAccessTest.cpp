@@ -1,0 +1,93 @@
+#include "ShellDataFixture.h"
+
+#include "platform/dao/DaoErrors.h"
+#include "runtime/Error.h"
+#include "shell/data/DataFiles.h"
+#include "shell/data/UserSettings.h"
+
+#include "platform/dialogs/App.h"
+
+namespace {
+
+using mdMain::ReadUserSettings;
+
+TEST_F(ShellData, FirstRunUsesTheDefaultsAndStoresThem) {
+    const mdMain::UserSettingValues values = ReadUserSettings();
+    EXPECT_EQ(values.CalculationRoundoff, 100);
+    EXPECT_EQ(values.PrintLanguage, 1);
+    mdMain::WriteUserSettings(values);
+    EXPECT_EQ(settings::GetSetting("Welka 2000", "User Settings", "Calculation Roundoff", ""), "100");
+    EXPECT_EQ(settings::GetSetting("Welka 2000", "User Settings", "Print Language", ""), "1");
+    mdMain::WriteUserSettings({-50, 4});
+    EXPECT_EQ(settings::GetSetting("Welka 2000", "User Settings", "Calculation Roundoff", ""), "-50");
+}
+
+TEST_F(ShellData, UserSettingTextsAreReadAsWholeNumbers) {
+    const struct {
+        const char* text;
+        int error;
+        int value;
+    } cases[] = {
+        {"250", 0, 250}, {" 12.5 ", 0, 12}, {"13.5", 0, 14}, {"-3", 0, -3}, {"32767", 0, 32767},
+        {"abc", rt::kTypeMismatch, 0}, {"", rt::kTypeMismatch, 0}, {"12abc", rt::kTypeMismatch, 0},
+        {"32768", rt::kOverflow, 0}, {"-40000", rt::kOverflow, 0},
+    };
+    for (const auto& c : cases) {
+        settings::SaveSetting("Welka 2000", "User Settings", "Calculation Roundoff", QString::fromLatin1(c.text));
+        int value = 0;
+        EXPECT_EQ(errorOf([&] { value = ReadUserSettings().CalculationRoundoff; }), c.error) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+        // A refused text stays as it was stored.
+        EXPECT_EQ(settings::GetSetting("Welka 2000", "User Settings", "Calculation Roundoff", "?"),
+                  QString::fromLatin1(c.text));
+    }
+}
+
+TEST_F(ShellData, MachineSettingsAndTheDataFolder) {
+    App::SetPathForTesting(work_.path());
+    EXPECT_EQ(machine(mdMain::kDetectV1, "-1"), "-1");
+    DataFiles::DataFolder folder = DataFiles::ChooseDataFolder();
+    EXPECT_EQ(folder.path, work_.path());
+    EXPECT_FALSE(folder.shared);
+
+    setMachine(mdMain::kNetPath, "");
+    EXPECT_FALSE(DataFiles::ChooseDataFolder().shared);
+    setMachine(mdMain::kNetPath, "/srv/welka");
+    folder = DataFiles::ChooseDataFolder();
+    EXPECT_EQ(folder.path, "/srv/welka");
+    EXPECT_TRUE(folder.shared);
+
+    // A key that exists without the value gives the default.
+    EXPECT_EQ(machine(mdMain::kDetectV1, "-1"), "-1");
+    mdMain::RegSetString(QString::fromLatin1(mdMain::kSettingsKey), "DetectV1", "1 ");
+    EXPECT_EQ(machine(mdMain::kDetectV1), "1 ");
+    App::SetPathForTesting({});
+}
+
+TEST_F(ShellData, RefusedMachineWriteIsSilent) {
+    QDir(system_.path()).mkpath(".");
+    QFile blocker(system_.path() + "/welka2000");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    mdMain::RegSetString(QString::fromLatin1(mdMain::kSettingsKey), "DetectV1", "-1");
+    EXPECT_EQ(machine(mdMain::kDetectV1, "1"), "1");
+}
+
+TEST_F(ShellData, DatabasePasswordIsCheckedAndNeverShown) {
+    for (const char* bad : {"", "1234567", "123456789", "1234567a", " 12345678"}) {
+        setMachine(mdMain::kDatabasePassword, QString::fromLatin1(bad));
+        try {
+            mdMain::DatabaseConnectString();
+            FAIL() << bad;
+        } catch (const rt::Error& error) {
+            EXPECT_EQ(error.number(), dao::kErrBadPassword);
+            if (*bad) {
+                EXPECT_EQ(error.description().find(bad), std::string::npos);
+            }
+        }
+    }
+    setMachine(mdMain::kDatabasePassword, kPassword);
+    EXPECT_EQ(mdMain::DatabaseConnectString(), kConnect);
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/dialogs/CommonDialog.h"
+#include "platform/dialogs/MsgBox.h"
+#include "platform/settings/Settings.h"
+#include "runtime/Error.h"
+#include "shell/data/MachineSettings.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+// Both settings stores in temporary folders (never the real ones) and
+// scripted message boxes and file dialogs.
+class ShellData : public ::testing::Test {
+protected:
+    static inline const QString kPassword = QStringLiteral("31415926");
+    static inline const QString kConnect = QStringLiteral(";pwd=31415926");
+
+    void SetUp() override {
+        ASSERT_TRUE(home_.isValid() && system_.isValid() && work_.isValid());
+        setenv("XDG_CONFIG_HOME", home_.path().toLocal8Bit().constData(), 1);
+        setenv("XDG_CONFIG_DIRS", system_.path().toLocal8Bit().constData(), 1);
+        MessageBoxScript::Begin();
+        CommonDialogScript::Begin();
+    }
+    void TearDown() override {
+        MessageBoxScript::End();
+        CommonDialogScript::End();
+    }
+
+    static void setMachine(const char* name, const QString& value) {
+        ASSERT_TRUE(settings::SetMachineValue(QString::fromLatin1(mdMain::kSettingsKey), QString::fromLatin1(name), value));
+    }
+    static QString machine(const char* name, const QString& fallback = QStringLiteral("<none>")) {
+        return mdMain::RegGetString(QString::fromLatin1(mdMain::kSettingsKey), QString::fromLatin1(name), fallback);
+    }
+
+    QTemporaryDir home_;
+    QTemporaryDir system_;
+    QTemporaryDir work_;
+};
+
+template <typename F>
+int errorOf(F&& call) {
+    try {
+        call();
+    } catch (const rt::Error& error) {
+        return error.number();
+    }
+    return 0;
+}
