@@ -33,7 +33,7 @@ QLabel* label(QWidget* parent, const char* name, double points, bool bold) {
 }  // namespace
 
 frmSplash::frmSplash()
-    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), splashDlg(this) {
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint), splashDlg(this) {
     setObjectName(QStringLiteral("frmSplash"));
     setAttribute(Qt::WA_DeleteOnClose);
     setProperty("Tag", QStringLiteral("4001"));

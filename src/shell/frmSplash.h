@@ -6,7 +6,8 @@
 
 class QLabel;
 
-// The window shown while the program starts; it also carries the file
+// The window shown while the program starts (not kept on top, so that the
+// start-up messages show above it); it also carries the file
 // dialog that the one-time import of previous-version vehicles uses.
 class frmSplash : public QWidget {
     Q_OBJECT
