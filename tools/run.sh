@@ -1,10 +1,26 @@
 #!/usr/bin/env bash
-# Builds the program. It will also create the sample data folder and start the
-# program once the application shell exists.
+# Builds the program, makes the sample data folder on first use and starts
+# the program on it. Without a display, run it under a virtual one:
+#   xvfb-run -a -s '-screen 0 1600x1000x24' bash tools/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja
 cmake --build "$build" --parallel "$(nproc)"
-echo "The program itself is not built yet; the libraries and tests are in $build."
+
+# The sample installation keeps its machine-wide settings (data folder and
+# database password) beside its data instead of in /etc/xdg.
+data=${WELKA_DATA:-$PWD/sample-data}
+export XDG_CONFIG_DIRS="$data/etc"
+mkdir -p "$data/etc"
+if [ ! -f "$data/Welka2000.MDB" ]; then
+  "$build/tools/sampledata/welka_sampledata" --create-password --set-netpath "$data"
+fi
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display found. Start the program under a virtual display:" >&2
+  echo "  xvfb-run -a -s '-screen 0 1600x1000x24' bash tools/run.sh" >&2
+  exit 1
+fi
+exec "$build/src/app/welka2000" "$@"

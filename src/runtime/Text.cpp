@@ -1,7 +1,9 @@
 #include "runtime/Text.h"
 
+#include "runtime/Convert.h"
 #include "runtime/Error.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -12,6 +14,16 @@ namespace {
 std::string& groupSeparatorStorage() {
     static std::string separator = ",";
     return separator;
+}
+
+// Reads a decimal number with '.' as the decimal sign whatever the C locale
+// says (the GUI library sets it from the environment). False when the value
+// lies outside the double range.
+bool readDecimal(std::string_view text, double& value) {
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
 }
 
 bool isSkipped(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -78,8 +90,8 @@ double Val(std::string_view text) {
         if (expDigits)
             number += exponent;
     }
-    const double v = std::strtod(number.c_str(), nullptr);
-    if (!std::isfinite(v))
+    double v = 0;
+    if (!readDecimal(number, v))
         raise(kOverflow);
     return v;
 }
@@ -111,6 +123,57 @@ std::string Trim(std::string_view text) {
     while (e > b && text[e - 1] == ' ')
         --e;
     return std::string(text.substr(b, e - b));
+}
+
+std::optional<double> ParseNumber(std::string_view text) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && (text[b] == ' ' || text[b] == '\t'))
+        ++b;
+    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t'))
+        --e;
+    const std::string_view s = text.substr(b, e - b);
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    bool digits = false;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+        ++i;
+        digits = true;
+    }
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            ++i;
+            digits = true;
+        }
+    }
+    if (!digits)
+        return std::nullopt;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+            ++i;
+        bool expDigits = false;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            ++i;
+            expDigits = true;
+        }
+        if (!expDigits)
+            return std::nullopt;
+    }
+    if (i != s.size())
+        return std::nullopt;
+    double value = 0;
+    if (!readDecimal(s, value))
+        return std::nullopt;
+    return value;
+}
+
+std::int16_t CIntText(std::string_view text) {
+    const std::optional<double> value = ParseNumber(text);
+    if (!value)
+        raise(kTypeMismatch);
+    return CInt(*value);
 }
 
 }  // namespace rt

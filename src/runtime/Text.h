@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,15 @@ std::string FormatThousands(double value);
 // application sets it.
 void SetGroupSeparator(std::string separator);
 const std::string& GroupSeparator();
+
+// The whole text read as a number, as the text-to-number conversions do:
+// blanks around it allowed, an optional sign, digits with one decimal point
+// and an exponent. Empty, partly numeric or non-numeric text gives nothing.
+std::optional<double> ParseNumber(std::string_view text);
+
+// The whole text converted to a 16-bit integer, half to even; type mismatch
+// (13) when it is not a number, overflow (6) outside -32768..32767.
+std::int16_t CIntText(std::string_view text);
 
 // Leading and trailing spaces removed (spaces only).
 std::string Trim(std::string_view text);

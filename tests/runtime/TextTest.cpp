@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <optional>
+#include <string>
+
 namespace {
 
 TEST(Text, ValReadsTheLeadingNumber) {
@@ -33,6 +37,47 @@ TEST(Text, FormatThousandsGroupsAndRounds) {
 TEST(Text, TrimRemovesSpacesOnly) {
     EXPECT_EQ(rt::Trim("  DAF XF \t "), "DAF XF \t");
     EXPECT_EQ(rt::Trim("   "), "");
+}
+
+TEST(Text, WholeTextNumbers) {
+    struct Case { const char* in; std::optional<double> out; };
+    const Case cases[] = {
+        {"2000", 2000}, {" 12.5 ", 12.5}, {"-3", -3}, {"+7", 7}, {"1e3", 1000}, {".5", 0.5},
+        {"", std::nullopt}, {"  ", std::nullopt}, {"abc", std::nullopt}, {"2000x", std::nullopt},
+        {"1 0", std::nullopt}, {"1e", std::nullopt}, {"-", std::nullopt}, {"1,5", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rt::ParseNumber(c.in), c.out) << c.in;
+}
+
+TEST(Text, CIntTextRoundsAndFails) {
+    EXPECT_EQ(rt::CIntText("12.5"), 12);
+    EXPECT_EQ(rt::CIntText("13.5"), 14);
+    EXPECT_EQ(rt::CIntText(" -32768 "), -32768);
+    try {
+        rt::CIntText("abc");
+        FAIL();
+    } catch (const rt::Error& e) {
+        EXPECT_EQ(e.number(), rt::kTypeMismatch);
+    }
+    try {
+        rt::CIntText("40000");
+        FAIL();
+    } catch (const rt::Error& e) {
+        EXPECT_EQ(e.number(), rt::kOverflow);
+    }
+}
+
+TEST(Text, NumbersIgnoreTheCLocale) {
+    // The GUI library sets the C locale from the environment; a decimal comma
+    // there must not change how numbers are read.
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = old ? old : "C";
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
+        GTEST_SKIP() << "no German locale installed";
+    EXPECT_EQ(rt::Val("1.5"), 1.5);
+    EXPECT_EQ(rt::ParseNumber("2.25"), 2.25);
+    std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 }  // namespace

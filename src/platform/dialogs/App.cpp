@@ -13,6 +13,8 @@ QString& pathOverride() {
 
 QString Title() { return QString::fromLatin1(kTitle); }
 
+QString HelpFile() { return QStringLiteral("WELKA 2000.HLP"); }
+
 QString Path() {
     if (!pathOverride().isEmpty())
         return pathOverride();

@@ -11,6 +11,8 @@ inline constexpr int kMinor = 0;
 inline constexpr int kRevision = 6;
 
 QString Title();
+// Name of the help file in the program's folder.
+QString HelpFile();
 // Folder of the executable; a test may point it elsewhere.
 QString Path();
 void SetPathForTesting(const QString& path);

@@ -1,5 +1,6 @@
 #include "platform/dialogs/CommonDialog.h"
 
+#include "platform/dialogs/HelpWindow.h"
 #include "runtime/Error.h"
 
 #include <QFileDialog>
@@ -14,6 +15,7 @@ struct ScriptState {
     bool active = false;
     std::deque<std::optional<QString>> files;
     std::deque<bool> printerAnswers;
+    std::vector<CommonDialogScript::HelpRequest> help;
     int shown = 0;
 };
 
@@ -34,6 +36,8 @@ void CommonDialogScript::SetNextFile(const QString& path) { script().files.empla
 void CommonDialogScript::SetNextCancel() { script().files.emplace_back(std::nullopt); }
 void CommonDialogScript::SetNextPrinterAccept(bool accept) { script().printerAnswers.push_back(accept); }
 int CommonDialogScript::DialogsShown() { return script().shown; }
+void CommonDialogScript::RecordHelp(const HelpRequest& request) { script().help.push_back(request); }
+const std::vector<CommonDialogScript::HelpRequest>& CommonDialogScript::HelpShown() { return script().help; }
 
 std::optional<QString> CommonDialogScript::TakeFile() {
     ++script().shown;
@@ -133,4 +137,12 @@ bool CommonDialog::ShowPrinter(QPrinter& printer) {
     if (!accepted)
         return cancelled();
     return true;
+}
+
+void CommonDialog::ShowHelp() {
+    if (CommonDialogScript::Active()) {
+        CommonDialogScript::RecordHelp({HelpFile, HelpCommand, HelpContext});
+        return;
+    }
+    HelpWindow::Open(HelpFile, HelpCommand, HelpContext);
 }

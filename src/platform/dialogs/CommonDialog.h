@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <optional>
+#include <vector>
 
 class QPrinter;
 class QWidget;
@@ -30,6 +31,11 @@ public:
     QString DialogTitle;
     QString InitDir;
     bool CancelError = false;
+    // Help: the help file, the command (1 a context, 11 the contents) and
+    // the context number.
+    QString HelpFile;
+    int HelpCommand = 0;
+    int HelpContext = 0;
 
     // Return true when a file was chosen; on cancel raise 32755 when
     // CancelError is set, else return false and leave FileName as it was.
@@ -38,6 +44,8 @@ public:
     // Lets the user choose and set up `printer`; print-to-file, selection and
     // page ranges are never offered.
     bool ShowPrinter(QPrinter& printer);
+    // Opens the help window at HelpCommand and HelpContext.
+    void ShowHelp();
 
     // "desc|pat|desc|pat" to Qt's "desc (pat);;desc (pat)".
     static QString QtFilter(const QString& filter);
@@ -60,4 +68,12 @@ public:
     static std::optional<QString> TakeFile();
     static bool TakePrinterAccept();
     static int DialogsShown();
+
+    struct HelpRequest {
+        QString file;
+        int command = 0;
+        int context = 0;
+    };
+    static void RecordHelp(const HelpRequest& request);
+    static const std::vector<HelpRequest>& HelpShown();
 };

@@ -1,0 +1,97 @@
+#include "platform/dialogs/HelpWindow.h"
+
+#include "platform/dialogs/App.h"
+#include "runtime/Error.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr qint64 kMaxHelpFileSize = 4 * 1024 * 1024;
+
+QPointer<HelpWindow>& instance() {
+    static QPointer<HelpWindow> window;
+    return window;
+}
+
+}  // namespace
+
+QMap<int, HelpWindow::Topic> HelpWindow::ReadHelpFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw rt::Error(rt::kFileNotFound, "File not found: " + path.toStdString());
+    if (file.size() > kMaxHelpFileSize)
+        throw rt::Error(rt::kInvalidCall, "Not a help file: " + path.toStdString());
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    QMap<int, Topic> topics;
+    Topic* current = nullptr;
+    for (const QString& raw : lines) {
+        const QString line = raw.endsWith(QLatin1Char('\r')) ? raw.chopped(1) : raw;
+        if (line.startsWith(QLatin1String("@topic "))) {
+            const QString rest = line.mid(7).trimmed();
+            const QString key = rest.section(QLatin1Char(' '), 0, 0);
+            bool ok = false;
+            int context = key == QLatin1String("contents") ? 0 : key.toInt(&ok);
+            if (key == QLatin1String("contents"))
+                ok = true;
+            if (!ok || context < 0 || topics.contains(context))
+                throw rt::Error(rt::kInvalidCall, "Not a help file: " + path.toStdString());
+            current = &topics[context];
+            current->title = rest.section(QLatin1Char(' '), 1).trimmed();
+        } else if (current) {
+            current->html += line + QLatin1Char('\n');
+        }
+    }
+    if (!topics.contains(0))
+        throw rt::Error(rt::kInvalidCall, "Not a help file: " + path.toStdString());
+    return topics;
+}
+
+HelpWindow::HelpWindow() : QWidget(nullptr, Qt::Window) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("HelpWindow"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    browser_ = new QTextBrowser(this);
+    browser_->setOpenLinks(false);
+    browser_->document()->setDocumentMargin(16);
+    layout->addWidget(browser_);
+    connect(browser_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        if (url.scheme() == QLatin1String("topic"))
+            ShowTopic(url.path() == QLatin1String("contents") ? 0 : url.path().toInt());
+    });
+    resize(640, 520);
+}
+
+HelpWindow* HelpWindow::Current() { return instance(); }
+
+HelpWindow& HelpWindow::Open(const QString& helpFile, int command, int context) {
+    QMap<int, Topic> topics = ReadHelpFile(helpFile);
+    if (!instance())
+        instance() = new HelpWindow();
+    HelpWindow& w = *instance();
+    w.topics_ = std::move(topics);
+    w.file_ = helpFile;
+    w.ShowTopic(command == HelpContext ? context : 0);
+    w.show();
+    w.raise();
+    w.activateWindow();
+    return w;
+}
+
+QString HelpWindow::ShownTitle() const { return topics_.value(shown_).title; }
+
+void HelpWindow::ShowTopic(int context) {
+    // A context the file does not know shows the contents page.
+    shown_ = topics_.contains(context) ? context : 0;
+    const Topic& topic = topics_[shown_];
+    QString html = topic.html;
+    if (shown_ != 0)
+        html += QStringLiteral("<hr><p><a href=\"topic:contents\">%1</a></p>").arg(topics_[0].title.toHtmlEscaped());
+    browser_->setHtml(html);
+    setWindowTitle(App::Title() + QStringLiteral(" - ") + topic.title);
+}

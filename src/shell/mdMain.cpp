@@ -1,0 +1,72 @@
+#include "shell/mdMain.h"
+
+#include "platform/dao/Dao.h"
+#include "platform/dao/DaoErrors.h"
+#include "platform/dialogs/MsgBox.h"
+#include "platform/strings/ResStrings.h"
+#include "runtime/Error.h"
+#include "shell/data/DataFiles.h"
+#include "shell/data/LoadTempFiles.h"
+#include "shell/data/MachineSettings.h"
+#include "shell/data/MainDatabase.h"
+#include "shell/data/UserSettings.h"
+#include "shell/data/Version1Import.h"
+#include "shell/frmSplash.h"
+#include "shell/mdConst.h"
+
+#include <QFileInfo>
+
+namespace mdConst {
+std::int16_t CalculationRoundoff = 100;
+std::int16_t PrintLanguage = 1;
+}  // namespace mdConst
+
+namespace mdMain {
+
+namespace {
+
+constexpr std::int32_t kInvalidPath = 3044;
+
+void openDatabase() {
+    const DataFiles::DataFolder folder = DataFiles::ChooseDataFolder();
+    DataPath = folder.path;
+    MainWorkspace = dao::DBEngine::CreateWorkspace(QString(), QStringLiteral("admin"), QString());
+    if (!QFileInfo(folder.path).isDir())
+        throw rt::Error(kInvalidPath, "'" + folder.path.toStdString() + "' is not a valid path.");
+    MainDatabase = OpenMainDatabase(*MainWorkspace, folder);
+}
+
+}  // namespace
+
+bool Startup() {
+    try {
+        const UserSettingValues values = ReadUserSettings();
+        mdConst::CalculationRoundoff = values.CalculationRoundoff;
+        mdConst::PrintLanguage = values.PrintLanguage;
+        LoadTempFiles::Reset();
+        frmSplash::Show();
+        openDatabase();
+        if (RegGetString(QString::fromLatin1(kSettingsKey), QString::fromLatin1(kDetectV1), QStringLiteral("-1")) ==
+            QLatin1String("1"))
+            mdConst::ImportVersion1Vehicles(*MainWorkspace, *MainDatabase);
+        return true;
+    } catch (const rt::Error& e) {
+        if (e.number() == dao::kErrFileNotFound)
+            vb::MsgBox(LoadResString(8903), vb::vbExclamation | vb::vbOKOnly, LoadResString(8902));
+        else
+            vb::ShowError(e, QStringLiteral(" in main "));
+    } catch (const std::exception& e) {
+        vb::ShowError(rt::Error(0, e.what()), QStringLiteral(" in main "));
+    }
+    return false;
+}
+
+void Shutdown() {
+    if (MainDatabase)
+        MainDatabase->Close();
+    WriteUserSettings({mdConst::CalculationRoundoff, mdConst::PrintLanguage});
+}
+
+void DeleteTempFiles() { LoadTempFiles::DeleteAll(); }
+
+}  // namespace mdMain

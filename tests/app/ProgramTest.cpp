@@ -1,0 +1,106 @@
+#include "TestInstallation.h"
+
+#include "calcview/frmDraw.h"
+#include "loads/frmLoadMaintance.h"
+#include "platform/dialogs/CommonDialog.h"
+#include "platform/dialogs/MsgBox.h"
+#include "platform/listbar/SSListBar.h"
+#include "platform/statusbar/StatusBar.h"
+#include "platform/toolbar/SSActiveToolBars.h"
+#include "shell/frmMain.h"
+#include "shell/frmSplash.h"
+#include "shell/mdMain.h"
+#include "vehicles/frmVehicleMaintenance.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The whole program on a private installation: real start-up, the three
+// views and shutdown.
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        install.createDatabase(install.programDir());
+        main = std::make_unique<frmMain>(MainWindowServices{
+            mdMain::Startup,
+            mdMain::Shutdown,
+            mdMain::DeleteTempFiles,
+            [] { return new frmDraw(); },
+            [] { return new frmLoadMaintance(); },
+            [] { return new frmVehicleMaintenance(); },
+        });
+    }
+    void TearDown() override { main.reset(); }
+
+    Tool& tool(const char* id) { return main->SSATBMain().Tools(id); }
+    // "+" visible and enabled, "o" visible and disabled, "-" hidden.
+    QString states(std::initializer_list<const char*> ids) {
+        QString out;
+        for (const char* id : ids)
+            out += !tool(id).Visible() ? '-' : tool(id).Enabled() ? '+' : 'o';
+        return out;
+    }
+    void show(const char* key) { main->SSListBarMain_ItemClick(main->SSListBarMain().Groups(1).ListItems(key)); }
+
+    TestInstallation install;
+    std::unique_ptr<frmMain> main;
+};
+
+TEST_F(Program, EachViewSwitchesTheToolsItServes) {
+    ASSERT_TRUE(main->Form_Load());
+    EXPECT_EQ(frmSplash::Instance(), nullptr);  // unloaded at the end of loading
+    main->Form_Activate();
+    const auto ids = {"ID_SelectVehicle", "ID_SelectLoad", "ID_Print", "ID_TextBox", "ID_New", "ID_Open",
+                      "ID_Delete",        "ID_Import",     "ID_Export", "ID_CopyVehicle", "ID_ImportDrawing",
+                      "ID_Save",          "ID_Line"};
+    EXPECT_EQ(states(ids), "+ooo-------++");
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_FALSE(main->stbBar().Panels(i).Visible());
+
+    show("kVehicleMaintenance");
+    EXPECT_EQ(states(ids), "--oo+oo+oo-++");
+    show("kLoadMaintenance");
+    EXPECT_EQ(states(ids), "---o+oo---ooo");
+    show("kDraw");
+    EXPECT_EQ(states(ids), "+ooo-------oo");
+}
+
+TEST_F(Program, HelpOpensAtEachViewsContext) {
+    ASSERT_TRUE(main->Form_Load());
+    main->Form_Activate();
+    for (const char* key : {"kDraw", "kVehicleMaintenance", "kLoadMaintenance"}) {
+        show(key);
+        main->SSATBMain_ToolClick(tool("ID_Hulp"));
+    }
+    const auto& help = CommonDialogScript::HelpShown();
+    ASSERT_EQ(help.size(), 3u);
+    EXPECT_EQ(help[0].context, 917);
+    EXPECT_EQ(help[1].context, 3);
+    EXPECT_EQ(help[2].context, 5);
+    for (const auto& h : help) {
+        EXPECT_EQ(h.command, 1);
+        EXPECT_EQ(h.file, install.programDir() + "/WELKA 2000.HLP");
+    }
+}
+
+TEST_F(Program, ExitWritesTheTwoSettingsOnlyAfterASuccessfulStart) {
+    ASSERT_TRUE(main->Form_Load());
+    main->Form_Activate();
+    EXPECT_FALSE(install.userSettingsWritten());
+    main->SSATBMain_ToolClick(tool("ID_Exit"));
+    EXPECT_EQ(install.userSetting("Calculation Roundoff"), "100");
+    EXPECT_EQ(install.userSetting("Print Language"), "1");
+    EXPECT_EQ(main->frmDraw(), nullptr);  // the views are unloaded
+}
+
+TEST_F(Program, AFailedStartWritesNothing) {
+    TestInstallation empty;  // no database in its program folder
+    ASSERT_FALSE(main->Form_Load());
+    main->close();
+    EXPECT_FALSE(empty.userSettingsWritten());
+    EXPECT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
+    EXPECT_EQ(frmSplash::Instance(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#include "platform/dialogs/CommonDialog.h"
+#include "platform/dialogs/HelpWindow.h"
+#include "runtime/Error.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kHelpFile = QStringLiteral(WELKA_HELP_FILE);
+
+TEST(HelpWindow, TheHelpFileHasAPageForEveryContextTheWindowsUse) {
+    const auto topics = HelpWindow::ReadHelpFile(kHelpFile);
+    for (int context : {0, 917, 1, 2, 3, 4, 5, 6, 7, 17, 18, 19, 20, 21})
+        EXPECT_TRUE(topics.contains(context)) << context;
+}
+
+TEST(HelpWindow, OpensAtTheContextOrAtTheContents) {
+    HelpWindow& w = HelpWindow::Open(kHelpFile, HelpWindow::HelpContext, 917);
+    EXPECT_EQ(w.ShownContext(), 917);
+    EXPECT_EQ(w.ShownTitle(), "Achslastberechnung");
+    EXPECT_TRUE(w.windowTitle().endsWith("Achslastberechnung"));
+    EXPECT_EQ(&HelpWindow::Open(kHelpFile, HelpWindow::HelpFinder, 0), &w);  // one window
+    EXPECT_EQ(w.ShownContext(), 0);
+    HelpWindow::Open(kHelpFile, HelpWindow::HelpContext, 4711);  // unknown context
+    EXPECT_EQ(w.ShownContext(), 0);
+    delete &w;
+    EXPECT_EQ(HelpWindow::Current(), nullptr);
+}
+
+TEST(HelpWindow, RefusesMissingAndForeignFiles) {
+    QTemporaryDir dir;
+    try {
+        HelpWindow::Open(dir.filePath("WELKA 2000.HLP"), HelpWindow::HelpContext, 917);
+        FAIL();
+    } catch (const rt::Error& e) {
+        EXPECT_EQ(e.number(), rt::kFileNotFound);
+    }
+    QFile foreign(dir.filePath("other.hlp"));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write("@topic 5 Five\n<p>no contents page</p>\n@topic x bad\n");
+    foreign.close();
+    EXPECT_THROW(HelpWindow::ReadHelpFile(foreign.fileName()), rt::Error);
+    EXPECT_EQ(HelpWindow::Current(), nullptr);
+}
+
+TEST(HelpWindow, ScriptedHelpIsRecordedNotShown) {
+    CommonDialogScript::Begin();
+    CommonDialog dialog;
+    dialog.HelpFile = "/nowhere/WELKA 2000.HLP";
+    dialog.HelpCommand = 1;
+    dialog.HelpContext = 3;
+    dialog.ShowHelp();
+    ASSERT_EQ(CommonDialogScript::HelpShown().size(), 1u);
+    EXPECT_EQ(CommonDialogScript::HelpShown()[0].context, 3);
+    EXPECT_EQ(HelpWindow::Current(), nullptr);
+    CommonDialogScript::End();
+}
+
+}  // namespace

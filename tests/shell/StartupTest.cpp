@@ -1,0 +1,157 @@
+#include "TestInstallation.h"
+
+#include "platform/dao/Dao.h"
+#include "platform/dialogs/MsgBox.h"
+#include "platform/settings/Settings.h"
+#include "shell/data/MachineSettings.h"
+#include "shell/data/MainDatabase.h"
+#include "shell/frmSplash.h"
+#include "shell/mdConst.h"
+#include "shell/mdMain.h"
+
+#include <QDir>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Startup : public ::testing::Test {
+protected:
+    void TearDown() override { frmSplash::Unload(); }
+
+    const std::vector<MessageBoxScript::Shown>& boxes() { return MessageBoxScript::ShownBoxes(); }
+
+    TestInstallation install;
+};
+
+TEST_F(Startup, OpensTheDatabaseInTheProgramFolderExclusively) {
+    install.createDatabase(install.programDir());
+    ASSERT_TRUE(mdMain::Startup());
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(mdMain::DataPath, install.programDir());
+    ASSERT_TRUE(mdMain::MainDatabase);
+    EXPECT_TRUE(mdMain::MainDatabase->Exclusive());
+    EXPECT_EQ(mdConst::CalculationRoundoff, 100);  // first run: the defaults
+    EXPECT_EQ(mdConst::PrintLanguage, 1);
+    ASSERT_NE(frmSplash::Instance(), nullptr);
+    EXPECT_EQ(frmSplash::Instance()->lblVersion->text(), "Version 2.0");
+    EXPECT_EQ(frmSplash::Instance()->lblProductName->text(), "Welka 2000");
+    EXPECT_FALSE(install.userSettingsWritten());
+
+    // A second copy cannot open the exclusively held database.
+    auto first = mdMain::MainDatabase;
+    mdMain::MainDatabase.reset();
+    EXPECT_FALSE(mdMain::Startup());
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_TRUE(boxes()[0].prompt.endsWith("[3045] in main ")) << boxes()[0].prompt.toStdString();
+    EXPECT_EQ(boxes()[0].buttons, vb::vbOKOnly);
+    EXPECT_EQ(boxes()[0].title, "Welka 2000");
+    EXPECT_TRUE(first->IsOpen());
+    first->Close();
+}
+
+TEST_F(Startup, SharedInstallationAndStoredUserSettings) {
+    const QString shared = install.path("server/welka");
+    install.createDatabase(shared);
+    install.setMachineValue("NetPath", shared);
+    install.setUserSetting("Calculation Roundoff", "12.5");
+    install.setUserSetting("Print Language", "3");
+    ASSERT_TRUE(mdMain::Startup());
+    EXPECT_EQ(mdMain::DataPath, shared);
+    EXPECT_FALSE(mdMain::MainDatabase->Exclusive());
+    EXPECT_EQ(mdConst::CalculationRoundoff, 12);
+    EXPECT_EQ(mdConst::PrintLanguage, 3);
+
+    mdConst::PrintLanguage = 4;
+    mdMain::Shutdown();
+    EXPECT_FALSE(mdMain::MainDatabase->IsOpen());
+    EXPECT_EQ(install.userSetting("Calculation Roundoff"), "12");
+    EXPECT_EQ(install.userSetting("Print Language"), "4");
+}
+
+TEST_F(Startup, AnEmptyNetPathMeansTheProgramFolder) {
+    install.createDatabase(install.programDir());
+    install.setMachineValue("NetPath", "");
+    ASSERT_TRUE(mdMain::Startup());
+    EXPECT_EQ(mdMain::DataPath, install.programDir());
+    EXPECT_TRUE(mdMain::MainDatabase->Exclusive());
+}
+
+TEST_F(Startup, FailuresShowOneMessageAndWriteNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(TestInstallation&)> arrange;
+        QString prompt;  // whole text, or the end of a general message
+        int buttons;
+        QString title;
+    };
+    const QString notFound = QString::fromUtf8(
+        "Kann die Database nicht finden. Stellen Sie sicher, daß sich die WELKA.MDB im gleichen Verzeichnis wie die "
+        "WELKA.EXE befindet");
+    const Case cases[] = {
+        {"no database", [](TestInstallation&) {}, notFound, vb::vbExclamation, "Database Pfad fehlerhaft"},
+        {"NetPath without database",
+         [](TestInstallation& i) {
+             QDir().mkpath(i.path("empty"));
+             i.setMachineValue("NetPath", i.path("empty"));
+         },
+         notFound, vb::vbExclamation, "Database Pfad fehlerhaft"},
+        {"NetPath missing", [](TestInstallation& i) { i.setMachineValue("NetPath", i.path("gone")); },
+         "is not a valid path. [3044] in main ", vb::vbOKOnly, "Welka 2000"},
+        {"roundoff text",
+         [](TestInstallation& i) {
+             i.createDatabase(i.programDir());
+             i.setUserSetting("Calculation Roundoff", "abc");
+         },
+         "Type mismatch [13] in main ", vb::vbOKOnly, "Welka 2000"},
+        {"language out of range",
+         [](TestInstallation& i) {
+             i.createDatabase(i.programDir());
+             i.setUserSetting("Print Language", "40000");
+         },
+         "Overflow [6] in main ", vb::vbOKOnly, "Welka 2000"},
+        {"wrong password",
+         [](TestInstallation& i) {
+             i.createDatabase(i.programDir());
+             i.setMachineValue("DatabasePassword", "87654321");
+         },
+         "[3031] in main ", vb::vbOKOnly, "Welka 2000"},
+    };
+    for (const Case& c : cases) {
+        TestInstallation local;
+        c.arrange(local);
+        const QString roundoff = local.userSetting("Calculation Roundoff");
+        EXPECT_FALSE(mdMain::Startup()) << c.what;
+        const auto& shown = MessageBoxScript::ShownBoxes();
+        ASSERT_EQ(shown.size(), 1u) << c.what;
+        EXPECT_TRUE(shown[0].prompt.endsWith(c.prompt)) << c.what << ": " << shown[0].prompt.toStdString();
+        EXPECT_EQ(shown[0].buttons, c.buttons) << c.what;
+        EXPECT_EQ(shown[0].title, c.title) << c.what;
+        EXPECT_EQ(local.userSetting("Calculation Roundoff"), roundoff) << c.what;  // stored text unchanged
+        EXPECT_FALSE(shown[0].prompt.contains(TestInstallation::kPassword));
+        frmSplash::Unload();
+    }
+}
+
+TEST_F(Startup, OnlyDetectV1OfExactlyOneOffersTheImport) {
+    install.createDatabase(install.programDir());
+    settings::SetMachineValue(QString::fromLatin1(mdMain::kVersion1Key), "Installed", "1");
+    for (const char* value : {"1 ", "01", "-1", ""}) {
+        install.setMachineValue("DetectV1", value);
+        ASSERT_TRUE(mdMain::Startup()) << value;
+        EXPECT_TRUE(boxes().empty()) << value;
+        EXPECT_EQ(install.machineValue("DetectV1"), value);
+        mdMain::MainDatabase->Close();
+    }
+    // "1": the offer comes; declined twice, it is settled and start-up goes on.
+    install.setMachineValue("DetectV1", "1");
+    MessageBoxScript::SetNextAnswer(vb::vbNo);
+    MessageBoxScript::SetNextAnswer(vb::vbNo);
+    EXPECT_TRUE(mdMain::Startup());
+    ASSERT_EQ(boxes().size(), 2u);
+    EXPECT_EQ(boxes()[0].title, "Welka Version 1 detected");
+    EXPECT_EQ(install.machineValue("DetectV1"), "-1");
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// A private installation for one test: program folder, per-user and
+// machine-wide settings folders, the database password setting, and
+// scripted message boxes and dialogs.
+class TestInstallation {
+public:
+    static constexpr const char* kPassword = "12345678";
+
+    TestInstallation();
+    ~TestInstallation();
+
+    QString programDir() const { return root_.filePath("program"); }
+    QString path(const QString& name) const { return root_.filePath(name); }
+    // Makes an empty database with the schema in `folder`.
+    void createDatabase(const QString& folder) const;
+    void setMachineValue(const QString& name, const QString& value) const;
+    QString machineValue(const QString& name) const;
+    void setUserSetting(const QString& key, const QString& value) const;
+    // Nothing when the user setting does not exist.
+    QString userSetting(const QString& key) const;
+    bool userSettingsWritten() const;
+
+private:
+    QTemporaryDir root_;
+    QByteArray oldHome_, oldDirs_;
+};
