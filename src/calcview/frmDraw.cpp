@@ -1,5 +1,6 @@
 #include "calcview/frmDraw.h"
 
+#include "drawing/Layout.h"
 #include "platform/statusbar/StatusBar.h"
 #include "platform/toolbar/SSActiveToolBars.h"
 #include "shell/MdLanguage.h"
@@ -12,6 +13,7 @@ frmDraw::frmDraw(QWidget* parent) : ViewWindow(QStringLiteral("frmDraw"), parent
 }
 
 void frmDraw::Form_Load() {
+    Layout::SetCalculationLayout();
     MdLanguage::ApplyLanguage(*this);
     frmMain::Instance()->SSATBMain().Tools(QStringLiteral("ID_SelectLoad")).setEnabled(false);
 }

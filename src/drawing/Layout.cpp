@@ -1,8 +1,8 @@
 #include "drawing/Layout.h"
 
 #include "platform/dialogs/App.h"
-
-#include <QDir>
+#include "shell/data/DataFiles.h"
+#include "shell/data/MainDatabase.h"
 
 namespace Layout {
 
@@ -16,7 +16,7 @@ void SetCalculationLayout() {
 QString CabPictureFile() {
     if (!CabPicturePath.isEmpty())
         return CabPicturePath;
-    return QDir(App::Path()).filePath(QStringLiteral("QPTruck.QMV"));
+    return DataFiles::CabPictureFile(mdMain::DataPath.isEmpty() ? App::Path() : mdMain::DataPath);
 }
 
 }  // namespace Layout

@@ -20,9 +20,9 @@ inline std::int32_t DrawingBottomBand = 3000;
 // The values the calculation view starts with.
 void SetCalculationLayout();
 
-// The cab picture inserted by the lorry and tractor drawings. Empty means the
-// file "QPTruck.QMV" in the program's folder (the data folder of a single
-// workstation); start-up points it into the shared data folder otherwise.
+// The cab picture inserted by the lorry and tractor drawings: "QPTruck.QMV"
+// in the data folder (the program's folder before start-up has chosen one).
+// A non-empty CabPicturePath overrides it, for tools and tests.
 inline QString CabPicturePath;
 QString CabPictureFile();
 
