@@ -99,6 +99,9 @@ struct Recordset::Impl {
         return true;
     }
 
+    // Refuses a row another user deleted (3167) or holds locked (3260).
+    void ensureRowFree(std::int64_t key);
+
     bool rowExists(std::int64_t key) const {
         Statement select(conn(), QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?1")
                                      .arg(detail::quoteIdentifier(table)));
@@ -192,6 +195,15 @@ QVariant defaultFromSql(const QVariant& literal) {
 }
 
 }  // namespace
+
+void Recordset::Impl::ensureRowFree(std::int64_t key) {
+    if (!rowExists(key)) {
+        currentGone = true;
+        recordDeleted();
+    }
+    if (session().lockedByOther(table, key))
+        recordLocked();
+}
 
 std::shared_ptr<Recordset> Database::openSelect(const QString& sql,
                                                 const std::vector<Parameter>& params, int type,
@@ -578,12 +590,7 @@ void Recordset::Edit() {
     const std::int64_t key = d->keys[static_cast<size_t>(d->pos)];
     {
         detail::WriteTransaction txn(d->conn());
-        if (!d->rowExists(key)) {
-            d->currentGone = true;
-            recordDeleted();
-        }
-        if (d->session().lockedByOther(d->table, key))
-            recordLocked();
+        d->ensureRowFree(key);
         d->session().lockRow(d->table, key);
         txn.commit();
     }
@@ -704,12 +711,7 @@ void Recordset::Delete() {
     const std::int64_t key = d->keys[static_cast<size_t>(d->pos)];
     {
         detail::WriteTransaction txn(d->conn());
-        if (!d->rowExists(key)) {
-            d->currentGone = true;
-            recordDeleted();
-        }
-        if (d->session().lockedByOther(d->table, key))
-            recordLocked();
+        d->ensureRowFree(key);
         Statement remove(d->conn(), QStringLiteral("DELETE FROM %1 WHERE rowid = ?1")
                                         .arg(detail::quoteIdentifier(d->table)));
         remove.bind(1, static_cast<qlonglong>(key));
