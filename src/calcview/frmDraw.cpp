@@ -273,6 +273,7 @@ void frmDraw::buildControls() {
     MDWelka->setObjectName(QStringLiteral("MDWelka"));
     MDWelka->DrawTool(mdraw::kToolNone);
     drawingPane.setControl(MDWelka);
+    MDWelka->show();
     LegendaGrid = new MSFlexGrid(1, 2);
     LegendaGrid->setObjectName(QStringLiteral("LegendaGrid"));
     LegendaGrid->view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
