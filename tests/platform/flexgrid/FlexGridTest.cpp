@@ -1,18 +1,9 @@
 #include "platform/flexgrid/MSFlexGrid.h"
-#include "runtime/Error.h"
+#include "ErrorNumber.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const rt::Error& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 TEST(FlexGrid, RowsMoveUpWithTheirFormattingAndClearKeepsRows) {
     MSFlexGrid grid(1, 2);
