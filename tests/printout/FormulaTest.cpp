@@ -1,6 +1,7 @@
 #include "PrintoutTestSupport.h"
 
 #include "printout/FormulaValues.h"
+#include "printout/PrintFormat.h"
 #include "printout/VehiclePrintout.h"
 
 namespace printouttest {
@@ -88,6 +89,29 @@ TEST_F(FormulaTest, FormulasStayOnPageOneInEveryLanguage) {
     EXPECT_TRUE(t.contains(QStringLiteral("Kontrolle: 7,200 + 4,800 = 12,000 kg")));
     EXPECT_TRUE(t.contains(QStringLiteral("Pro Achse: 10,032 kg")));
     EXPECT_TRUE(t.contains(QStringLiteral("entweder 12,000 *")));
+}
+
+// With a carrying dolly the kingpin share is split over the tractor and the
+// table has a dolly column.
+TEST_F(PrintoutTest, CarryingDollyPrintsTheTractorSplit) {
+    interdollyCombination(combination);
+    useCombination();
+    place(Layout::DrawingFrontX + combination.FrontTruck.VZHK + 6000, 2000, 1500, 20000);
+    VehiclePrintout printout(source, vb::Printer(), true, 1000);
+    printout.Print();
+    const FormulaValues& v = printout.Formulas();
+    ASSERT_TRUE(v.DollyCarries);
+    const QString t = text(1);
+    using PrintFormat::F;
+    for (const QString& expected :
+         {QStringLiteral("D111 = ") + F(v.D111), QStringLiteral("P112 = P11 *"), QStringLiteral("P111 = P11 *"),
+          QStringLiteral("Axle load on each axle of the Dolly: ") + F(v.P12) + QStringLiteral(" / 2 = "),
+          QStringLiteral("Check : ") + F(v.P112) + QStringLiteral(" + ") + F(v.P111) + QStringLiteral(" = ") +
+              F(v.P112 + v.P111) + QStringLiteral(" kg"),
+          QStringLiteral("Axle load on each rear axle of tractor: ") + F(v.P112) + QStringLiteral(" => "),
+          QStringLiteral("Front axles Rear axles Fifth wheel load Front axles Rear axles")})
+        EXPECT_TRUE(t.contains(expected)) << expected.toStdString() << "\n" << t.toStdString();
+    EXPECT_EQ(pages(), 1);
 }
 
 TEST(FormulaMathTest, SharesRoundHalfToEven) {
