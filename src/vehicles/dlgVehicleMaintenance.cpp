@@ -11,6 +11,7 @@
 #include "runtime/Error.h"
 #include "shell/MdLanguage.h"
 #include "shell/data/MainDatabase.h"
+#include "shell/ViewWindow.h"
 #include "shell/frmMain.h"
 #include "vehicles/VehicleEditorLayout.h"
 #include "vehicles/VehiclePicture.h"
