@@ -112,8 +112,6 @@ std::int32_t CurrentVehicle::ExtendObject() const {
     return 0;
 }
 
-std::int32_t CurrentVehicle::XLoadStartPosition() const { return FloorStart(); }
-
 std::vector<LoadMasses*> CurrentVehicle::ShareLists() const {
     if (lorry)
         return {&lorry->FrontLoadMass, &lorry->RearLoadMass};
@@ -174,14 +172,6 @@ std::int32_t ShareLoad(const CurrentVehicle& vehicle, const VehicleLoads& loads,
         }
     }
     return p;
-}
-
-void GrowLists(const CurrentVehicle& vehicle, std::int32_t i) {
-    const std::vector<LoadMasses*> lists = vehicle.ShareLists();
-    if (lists.empty() || lists.front()->Count() >= i)
-        return;
-    for (LoadMasses* list : lists)
-        list->Add(0, "");
 }
 
 void RemoveFromLists(const CurrentVehicle& vehicle, std::int32_t i) {

@@ -36,7 +36,6 @@ struct CurrentVehicle {
     std::int32_t MaxExtension() const;    // HKAZMax - HKAZMin
     std::int32_t ObjectEnd() const;
     std::int32_t ExtendObject() const;
-    std::int32_t XLoadStartPosition() const;  // position-row reference
 
     // The share lists in the order items are appended to them.
     std::vector<LoadMasses*> ShareLists() const;
@@ -51,8 +50,6 @@ std::int32_t Position(const CurrentVehicle& vehicle, const VehicleLoad& load);
 // and returned. Nothing happens without a vehicle.
 std::int32_t ShareLoad(const CurrentVehicle& vehicle, const VehicleLoads& loads, std::int32_t i, bool rated);
 
-// Appends a 0 item to every list when the first holds fewer than i items.
-void GrowLists(const CurrentVehicle& vehicle, std::int32_t i);
 // Removes item i from every list.
 void RemoveFromLists(const CurrentVehicle& vehicle, std::int32_t i);
 

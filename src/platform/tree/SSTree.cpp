@@ -89,6 +89,7 @@ SSTree::SSTree(QWidget* parent) : QWidget(parent), nodes_(this), view_(new QTree
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
+    view_->setProperty("welkaPart", true);
     view_->setHeaderHidden(true);
     view_->setColumnCount(1);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -1,0 +1,4 @@
+#include "calcview/frmDraw.h"
+
+// Placeholder for the calculation printout.
+void frmDraw::PrintVehicle() {}

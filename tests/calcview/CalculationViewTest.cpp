@@ -1,0 +1,372 @@
+#include "CalcViewFixture.h"
+
+#include "platform/dialogs/MsgBox.h"
+#include "platform/flexgrid/MSFlexGrid.h"
+#include "platform/mdraw/MDrawPro.h"
+#include "platform/statusbar/StatusBar.h"
+#include "platform/toolbar/SSActiveToolBars.h"
+#include "shell/data/MainDatabase.h"
+#include "shell/mdConst.h"
+
+#include "runtime/Text.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPixmap>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::uint32_t kGreen = 0x8000;
+constexpr std::uint32_t kRed = 255;
+
+using CalculationView = CalcViewTest;
+
+std::vector<std::int32_t> distances(const Axes& axes) {
+    std::vector<std::int32_t> d;
+    for (const Ax& ax : axes)
+        d.push_back(ax.Distance);
+    return d;
+}
+
+QStringList column(const MSFlexGrid& grid, int col) {
+    QStringList texts;
+    for (int r = 0; r < grid.Rows(); ++r)
+        texts << grid.TextMatrix(r, col);
+    return texts;
+}
+
+// Saves the main window for a look at the view when WELKA_SNAPSHOT_DIR is set.
+void snapshot(QWidget& window, const char* name) {
+    const QByteArray dir = qgetenv("WELKA_SNAPSHOT_DIR");
+    if (!dir.isEmpty())
+        window.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name) + ".png"));
+}
+
+TEST_F(CalculationView, StartsWithoutVehicleOnTheStartPicture) {
+    frmDraw& v = view();
+    EXPECT_EQ(v.TopLabel->text(), " Achslast berechnung");
+    EXPECT_EQ(v.MDWelka->PageWidth(), 720);
+    EXPECT_EQ(v.MDWelka->PageHeight(), 707);
+    EXPECT_TRUE(v.LegendaGrid->isHidden());
+    EXPECT_FALSE(v.CurrentLorry || v.CurrentDrawbarTrailer || v.CurrentCombination);
+    v.MDWelka->CurrentObject(mdraw::kDrawingObject);
+    EXPECT_EQ(v.MDWelka->ObjectName(), "Main");
+    SSActiveToolBars& tools = main->SSATBMain();
+    EXPECT_TRUE(tools.Tools("ID_SelectVehicle").Enabled());
+    EXPECT_FALSE(tools.Tools("ID_SelectLoad").Enabled());
+    EXPECT_FALSE(tools.Tools("ID_Print").Enabled());
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_FALSE(main->stbBar().Panels(i).Visible());
+    snapshot(*main, "start");
+}
+
+TEST_F(CalculationView, LorryShowsItsEmptyLoadsLegendAndTotals) {
+    chooseVehicle("MW-4X2-01");
+    ASSERT_TRUE(view().CurrentLorry);
+    const Lorry& lorry = *view().CurrentLorry;
+    EXPECT_EQ(distances(lorry.FrontAxes), std::vector<std::int32_t>{0});
+    EXPECT_EQ(distances(lorry.RearAxes), std::vector<std::int32_t>{4800});
+    EXPECT_EQ(text(lorry.FrontAxes.ObjectNr), "5.000");
+    EXPECT_EQ(colour(lorry.FrontAxes.ObjectNr), kGreen);
+    EXPECT_EQ(text(lorry.RearAxes.ObjectNr), "3.200");
+    EXPECT_EQ(panel(1), "Totale Kombinationslänge inklusive der Ladung:");
+    EXPECT_EQ(panel(2), "9.500 mm");  // VZ-Bak 2300 + Bak 7200
+    EXPECT_EQ(panel(4), "8.200 kg");
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_TRUE(main->stbBar().Panels(i).Visible());
+    for (const char* id : {"ID_SelectLoad", "ID_TextBox", "ID_Print"})
+        EXPECT_TRUE(main->SSATBMain().Tools(id).Enabled()) << id;
+    EXPECT_TRUE(view().VehicleShown);
+    // Page: vehicle area 9500 wide between two margins of 750.
+    EXPECT_EQ(view().VehicleDrawingWidth, 9500);
+    EXPECT_EQ(view().MDWelka->PageWidth(), 11000);
+    EXPECT_EQ(view().MDWelka->PageHeight(), 12500);
+
+    const MSFlexGrid& grid = *view().LegendaGrid;
+    EXPECT_FALSE(grid.isHidden());
+    EXPECT_EQ(column(grid, 0),
+              QStringList({"Motorwagen", "Allgemein", "ID", "Name", "Fahrwerk vorn", "Anzahl", "Leer", "Beladen",
+                           "Fahrwerk hinten", "Anzahl", "Leer", "Beladen", "Abmessungen", "VO", "VZ-Bak", "Bak"}));
+    EXPECT_EQ(column(grid, 1),
+              QStringList({"Motorwagen", "Allgemein", "MW-4X2-01", "Pritschenwagen 4x2 18 t", "Fahrwerk vorn", "1",
+                           "5.000 kg", "7.100 kg", "Fahrwerk hinten", "1", "3.200 kg", "11.500 kg", "Abmessungen",
+                           "1.400 mm", "2.300 mm", "7.200 mm"}));
+    EXPECT_EQ(grid.MergedCols(0, 0), 2);  // title across
+    EXPECT_EQ(grid.MergedCols(4, 0), 2);  // heading across
+    EXPECT_EQ(view().FrontEmptyLegendaRow, -1);
+    EXPECT_EQ(view().RearEmptyLegendaRow, -1);
+    EXPECT_EQ(view().KingpinEmptyLegendaRow, -1);
+    snapshot(*main, "lorry");
+}
+
+TEST_F(CalculationView, DrawbarTrailerReadsItsAxlesFloorAndLegend) {
+    chooseVehicle("AH-STL-01");
+    ASSERT_TRUE(view().CurrentDrawbarTrailer);
+    const DrawbarTrailer& t = *view().CurrentDrawbarTrailer;
+    EXPECT_EQ(distances(t.FrontAxes), std::vector<std::int32_t>({0, 1360}));
+    EXPECT_EQ(distances(t.RearAxes), std::vector<std::int32_t>({6360, 7720}));
+    EXPECT_EQ(t.XLoadStartPosition, 2400 + 2500);  // behind the neck
+    EXPECT_EQ(t.FrontAxLoadOrgEmpty, 4000);
+    EXPECT_EQ(text(t.FrontAxes.ObjectNr), "4.000");
+    EXPECT_EQ(text(t.RearAxes.ObjectNr), "3.500");
+    EXPECT_EQ(panel(2), "11.000 mm");
+    EXPECT_EQ(panel(4), "7.500 kg");
+
+    const MSFlexGrid& grid = *view().LegendaGrid;
+    EXPECT_EQ(grid.Rows(), 18);
+    EXPECT_EQ(grid.TextMatrix(0, 0), "Anhänger");
+    EXPECT_EQ(view().FrontEmptyLegendaRow, 6);
+    EXPECT_EQ(view().RearEmptyLegendaRow, 10);
+    EXPECT_EQ(grid.TextMatrix(14, 0), "HKVA");
+    EXPECT_EQ(grid.TextMatrix(14, 1), "2.400 mm");
+    EXPECT_EQ(grid.TextMatrix(15, 0), "Schwanenhals");
+    EXPECT_EQ(grid.TextMatrix(16, 0), "HKAZ-min");
+    // Equal HKAZ values show as one merged value cell.
+    EXPECT_EQ(grid.MergedRows(16, 1), 2);
+    EXPECT_EQ(grid.MergedRows(17, 1), 0);
+    snapshot(*main, "drawbar");
+}
+
+TEST_F(CalculationView, TelescopingCombinationAndItsExtensionLoads) {
+    chooseVehicle("ZM-4X2-01", "AL-TELE-01");
+    ASSERT_TRUE(view().CurrentCombination);
+    Combination& c = *view().CurrentCombination;
+    Trailer& trailer = c.RearTrailer;
+    EXPECT_EQ(distances(trailer.RearAxes), std::vector<std::int32_t>({7700, 9010, 10320}));
+    EXPECT_EQ(trailer.XLoadStartPosition, 4400 - 1600);
+    EXPECT_GT(trailer.ObjectEnd, 0);
+    view().MDWelka->CurrentObject(trailer.ObjectEnd);
+    EXPECT_EQ(view().MDWelka->ObjectOptions(), 7);
+
+    const MSFlexGrid& grid = *view().LegendaGrid;
+    EXPECT_EQ(grid.TextMatrix(15, 0), "Auflieger");
+    EXPECT_EQ(grid.TextMatrix(19, 0), "Achsen");
+    EXPECT_EQ(view().FrontEmptyLegendaRow, -1);
+    EXPECT_EQ(view().RearEmptyLegendaRow, 21);
+    EXPECT_EQ(grid.TextMatrix(21, 0), "Leer (in)");
+    EXPECT_EQ(grid.TextMatrix(22, 0), "Leer (aus)");
+    EXPECT_EQ(view().KingpinEmptyLegendaRow, 25);
+    EXPECT_EQ(grid.TextMatrix(25, 0), "Leer (in)");
+    EXPECT_EQ(trailer.ExtendGridRow, 31);
+    EXPECT_EQ(grid.TextMatrix(31, 0), "Teleskopiert");
+    EXPECT_EQ(grid.TextMatrix(31, 1), "0 mm");
+
+    // Empty: kingpin 3500 shared by the tractor's axles (wheelbase 3600,
+    // kingpin 600 ahead of the rear axle): front +583, rear +2917.
+    const Truck& truck = c.FrontTruck;
+    EXPECT_EQ(text(truck.FifthWheelObjectNr), "3.500");
+    EXPECT_EQ(text(truck.FrontAxes.ObjectNr), "6.800");
+    EXPECT_EQ(text(truck.RearAxes.ObjectNr), "6.700");
+    EXPECT_EQ(text(trailer.RearAxes.ObjectNr), "6.000");
+    EXPECT_EQ(panel(2), "16.400 mm");
+    EXPECT_EQ(panel(4), "19.500 kg");  // kingpin not counted twice
+
+    // Telescoped 3000 of 6000: 400 kg move from the kingpin to the rear.
+    trailer.Extended = 3000;
+    view().CalcExtendedLoads();
+    view().CalcAndDisplayMass();
+    EXPECT_EQ(trailer.AddRearLoad, 400);
+    EXPECT_EQ(trailer.AddFifthWheelLoad, -400);
+    EXPECT_EQ(grid.TextMatrix(31, 1), "3.000 mm");
+    EXPECT_EQ(text(truck.FifthWheelObjectNr), "3.100");
+    EXPECT_EQ(text(trailer.RearAxes.ObjectNr), "6.400");
+    EXPECT_EQ(panel(2), "19.400 mm");
+    EXPECT_EQ(panel(4), "19.500 kg");
+
+    // A lifted axle changes the working values: italics while they differ.
+    trailer.RearAxLoadEmpty = 6200;
+    view().CalcAndDisplayMass();
+    EXPECT_EQ(grid.TextMatrix(21, 1), "6.200 kg");
+    view().LegendaGrid->Row(21);
+    view().LegendaGrid->Col(0);
+    EXPECT_TRUE(view().LegendaGrid->CellFontItalic());
+    view().LegendaGrid->Row(23);
+    EXPECT_FALSE(view().LegendaGrid->CellFontItalic());
+    trailer.RearAxLoadEmpty = 6000;
+    view().CalcAndDisplayMass();
+    view().LegendaGrid->Row(21);
+    view().LegendaGrid->Col(1);
+    EXPECT_FALSE(view().LegendaGrid->CellFontItalic());
+    snapshot(*main, "combination");
+}
+
+TEST_F(CalculationView, AxleSetsAndFloorStartOfEveryKind) {
+    chooseVehicle("MW-6X24-21");  // F = 2, R = 1
+    EXPECT_EQ(distances(view().CurrentLorry->FrontAxes), std::vector<std::int32_t>({0, 1900}));
+    EXPECT_EQ(distances(view().CurrentLorry->RearAxes), std::vector<std::int32_t>({4500}));
+    chooseVehicle("AH-PL-01");  // no neck
+    EXPECT_EQ(view().CurrentDrawbarTrailer->XLoadStartPosition, 2500 - 1200);
+    EXPECT_FALSE(view().CurrentLorry);
+    chooseVehicle("ZM-4X2-01", "AL-JD-01");  // F = 2, R = 3
+    const Trailer& jeep = view().CurrentCombination->RearTrailer;
+    EXPECT_EQ(distances(jeep.FrontAxes), std::vector<std::int32_t>({1200, 2600}));
+    EXPECT_EQ(distances(jeep.RearAxes), std::vector<std::int32_t>({10600, 11960, 13320}));
+    EXPECT_EQ(view().FrontEmptyLegendaRow, 21);
+    EXPECT_EQ(view().LegendaGrid->TextMatrix(21, 1), "4.500 kg");
+    EXPECT_EQ(view().RearEmptyLegendaRow, 25);
+    chooseVehicle("ZM-4X2-01", "AL-TB-01");  // neck and bed, no running gear
+    EXPECT_EQ(view().CurrentCombination->RearTrailer.XLoadStartPosition, 4400 + 3200);
+    chooseVehicle("ZM-4X2-01", "AL-ID-01");  // neck, bed and running gear
+    EXPECT_EQ(view().CurrentCombination->RearTrailer.XLoadStartPosition, 4400 + 3000 + 3000);
+}
+
+TEST_F(CalculationView, SupportTextsRoundToTheStepAndColourOnTheUnroundedValue) {
+    chooseVehicle("MW-4X2-01");  // front empty 5000, laden 7100
+    frmDraw& v = view();
+    v.PlacedLoads.Add(0, 1000, 1000, 1000, 500, 0, 0, 0);
+    v.GrowLoadMasses(1);
+    Lorry& lorry = *v.CurrentLorry;
+    struct Step {
+        std::int32_t front;
+        const char* text;
+        std::uint32_t colour;
+    };
+    const Step steps[] = {
+        {7049, "7.000", kGreen}, {7051, "7.100", kGreen}, {7050, "7.000", kGreen},  // 70.5 to even
+        {7100, "7.100", kGreen}, {7101, "7.100", kGreen},  // text unchanged: colour kept
+        {7160, "7.200", kRed},   {7140, "7.100", kRed},    {7090, "7.100", kRed},
+        {6900, "6.900", kGreen}, {-50, "0", kRed},         {0, "0", kRed},
+        {-150, "-200", kRed},
+    };
+    for (const Step& s : steps) {
+        lorry.FrontLoadMass.Item(1).ExtraMass = s.front - 5000;
+        v.CalcAndDisplayMass();
+        EXPECT_EQ(text(lorry.FrontAxes.ObjectNr), s.text) << s.front;
+        EXPECT_EQ(colour(lorry.FrontAxes.ObjectNr), s.colour) << s.front;
+    }
+}
+
+TEST_F(CalculationView, GrossWeightRoundsOnceAndLengthCountsLoadsBehind) {
+    chooseVehicle("MW-4X2-01");
+    frmDraw& v = view();
+    Lorry& lorry = *v.CurrentLorry;
+    VehicleLoad& load = v.PlacedLoads.Add(0, 7000, 1000, 1000, 500, 0, 0, 0);
+    v.GrowLoadMasses(1);
+    lorry.FrontLoadMass.Item(1).ExtraMass = 50;    // 5050
+    lorry.RearLoadMass.Item(1).ExtraMass = 1850;   // 5050
+    struct Case {
+        std::int32_t rearEnd;  // from the vehicle front
+        const char* length;
+    };
+    for (const Case& c : {Case{9000, "9.500 mm"}, Case{12345, "12.340 mm"}, Case{12355, "12.360 mm"}}) {
+        load.Xpos = 750 + c.rearEnd - load.LoadWidth;
+        v.CalcAndDisplayMass();
+        EXPECT_EQ(panel(2), c.length);
+    }
+    EXPECT_EQ(text(lorry.FrontAxes.ObjectNr), "5.000");
+    EXPECT_EQ(text(lorry.RearAxes.ObjectNr), "5.000");
+    EXPECT_EQ(panel(4), "10.100 kg");
+
+    // A step of 0 from a damaged setting shows whole kilograms.
+    const std::int16_t saved = mdConst::CalculationRoundoff;
+    mdConst::CalculationRoundoff = 0;
+    v.CalcAndDisplayMass();
+    mdConst::CalculationRoundoff = saved;
+    EXPECT_EQ(text(lorry.FrontAxes.ObjectNr), "5.050");
+    EXPECT_EQ(panel(4), "10.100 kg");
+}
+
+TEST_F(CalculationView, ExtensionLoadsFollowTheTelescopedLength) {
+    frmDraw& v = view();
+    struct Row {
+        std::int32_t extended, rear, drawbarFront, standardKingpin, dollyKingpin, dollyFront;
+    };
+    const Row rows[] = {
+        {0, 0, 0, 0, 0, 0},         {1, 0, 0, 0, 0, 0},
+        {2, 1, -1, -1, 0, -1},      {1500, 600, -600, -600, -200, -400},
+        {3000, 1200, -1200, -1200, -400, -800},
+    };
+    for (const Row& r : rows) {
+        v.CurrentCombination.reset();
+        v.CurrentDrawbarTrailer = std::make_unique<DrawbarTrailer>();
+        DrawbarTrailer& d = *v.CurrentDrawbarTrailer;
+        d.RearAxLoadEmpty = 8000;
+        d.RearAxLoadExtended = 9200;
+        d.HKAZMin = 12000;
+        d.HKAZMax = 15000;
+        v.FillLegenda();
+        d.Extended = r.extended;
+        v.CalcExtendedLoads();
+        EXPECT_EQ(d.AddRearLoad, r.rear) << r.extended;
+        EXPECT_EQ(d.AddFrontLoad, r.drawbarFront) << r.extended;
+        EXPECT_EQ(v.LegendaGrid->TextMatrix(d.ExtendGridRow, 1), QString::fromStdString(rt::FormatThousands(r.extended)) + " mm");
+
+        v.CurrentDrawbarTrailer.reset();
+        for (float type : {9.0F, 12.0F}) {
+            v.CurrentCombination = std::make_unique<Combination>();
+            Trailer& t = v.CurrentCombination->RearTrailer;
+            t.VehicleType = type;
+            t.RearAxLoadEmpty = 8000;
+            t.RearAxLoadExtended = 9200;
+            t.HKAZMin = 12000;
+            t.HKAZMax = 15000;
+            t.FifthWheelLoadEmpty = 6000;
+            t.FifthWheelLoadLoaded = 12000;
+            t.FrontAxLoadEmpty = 4000;
+            t.FrontAxLoadLoaded = 16000;
+            t.Extended = r.extended;
+            v.CalcExtendedLoads();
+            EXPECT_EQ(t.AddRearLoad, r.rear) << r.extended;
+            EXPECT_EQ(t.AddFifthWheelLoad, type == 9 ? r.standardKingpin : r.dollyKingpin) << r.extended;
+            EXPECT_EQ(t.AddFrontLoad, type == 9 ? 0 : r.dollyFront) << r.extended;
+        }
+    }
+    // A trailer that does not telescope is left alone.
+    v.CurrentCombination->RearTrailer.HKAZMax = 12000;
+    v.CurrentCombination->RearTrailer.AddRearLoad = 77;
+    v.CalcExtendedLoads();
+    EXPECT_EQ(v.CurrentCombination->RearTrailer.AddRearLoad, 77);
+}
+
+TEST_F(CalculationView, FailedChoicesLeaveTheCalculationAsItWas) {
+    chooseVehicle("MW-4X2-01");
+    frmDraw& v = view();
+    const Lorry* lorry = v.CurrentLorry.get();
+    const int rows = v.LegendaGrid->Rows();
+    const QString length = panel(2);
+
+    // Cancel.
+    choose(nullptr);
+    EXPECT_EQ(v.CurrentLorry.get(), lorry);
+
+    // Rows gone meanwhile: a single vehicle, the tractor, the semi-trailer.
+    const int tractor = vehicleNumber("ZM-4X2-01");
+    for (std::int32_t n : {9998, 9998 * 10000 + vehicleNumber("AL-PL-136"), tractor * 10000 + 9998}) {
+        MessageBoxScript::ClearShown();
+        EXPECT_FALSE(v.LoadVehicle(n));
+        ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 1u) << n;
+        const auto& box = MessageBoxScript::ShownBoxes()[0];
+        EXPECT_EQ(box.title, "Fahrzeugdefinition gelöscht");
+        EXPECT_EQ(box.prompt, "Das gewählte Fahrzeug ist nicht mehr in der Datenbank vorhanden.");
+        EXPECT_EQ(box.buttons, vb::vbCritical | vb::vbOKOnly);
+    }
+    // A tractor alone is no choice; damaged axle counts are refused.
+    MessageBoxScript::ClearShown();
+    EXPECT_FALSE(v.LoadVehicle(tractor));
+    EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
+    const int lorry2 = vehicleNumber("MW-6X2-01");
+    mdMain::MainDatabase->Execute(
+        QStringLiteral("UPDATE Voertuig SET [Voe-AantalAchterassen] = 16 WHERE [voe-nummer] = %1").arg(lorry2));
+    EXPECT_FALSE(v.LoadVehicle(lorry2));
+    ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
+    EXPECT_EQ(MessageBoxScript::ShownBoxes()[0].prompt.left(24), "Die Fahrzeugdaten sind f");
+
+    EXPECT_EQ(v.CurrentLorry.get(), lorry);
+    EXPECT_EQ(v.LegendaGrid->Rows(), rows);
+    EXPECT_EQ(panel(2), length);
+    EXPECT_EQ(text(lorry->FrontAxes.ObjectNr), "5.000");
+}
+
+TEST_F(CalculationView, LeavingTheViewHidesItsPanelsAndTools) {
+    chooseVehicle("MW-4X2-01");
+    view().SetViewSettings(false);
+    EXPECT_FALSE(main->SSATBMain().Tools("ID_SelectVehicle").Visible());
+    EXPECT_FALSE(main->stbBar().Panels(2).Visible());
+    view().SetViewSettings(true);
+    EXPECT_TRUE(main->SSATBMain().Tools("ID_Print").Enabled());
+    EXPECT_TRUE(main->stbBar().Panels(4).Visible());
+}
+
+}  // namespace
