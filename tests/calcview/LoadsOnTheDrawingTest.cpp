@@ -197,6 +197,9 @@ TEST_F(LoadsOnTheDrawing, FreeBlockAndLibraryLoadOnEveryVehicleKind) {
         view().LegendaGrid->Col(0);
         EXPECT_EQ(view().LegendaGrid->CellBackColor(), 255U);
         EXPECT_TRUE(main->SSATBMain().Tools("ID_Copy").Enabled());
+        // A look at the page when WELKA_SNAPSHOT_DIR is set.
+        if (const QString dir = qEnvironmentVariable("WELKA_SNAPSHOT_DIR"); !dir.isEmpty())
+            main->grab().save(QDir(dir).filePath(QStringLiteral("loads-%1.png").arg(QLatin1String(c.vehicle))));
     }
 }
 
