@@ -1,5 +1,5 @@
 #include "platform/tree/SSTree.h"
-#include "runtime/Error.h"
+#include "ErrorNumber.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -8,15 +8,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const rt::Error& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 void clickOn(SSTree& tree, SSNode& node) {
     QTreeWidget* view = tree.view();
