@@ -4,6 +4,7 @@
 #include "platform/grid/DataControl.h"
 #include "runtime/Error.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QRegularExpressionValidator>
 
@@ -87,6 +88,11 @@ void fpLongInteger::focusOutEvent(QFocusEvent* event) {
     const Qt::FocusReason reason = event->reason();
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || !isVisible())
         return;
+    if (const QWidget* next = QApplication::focusWidget()) {
+        const QVariant causes = next->property("CausesValidation");
+        if (causes.isValid() && !causes.toBool())
+            return;
+    }
     if (!RunValidate())
         setFocus(Qt::OtherFocusReason);
 }

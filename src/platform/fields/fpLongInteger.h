@@ -14,7 +14,9 @@ class DataControl;
 // the pending row (an empty field as 0).
 //
 // Validate is raised when the focus is about to leave the field for another
-// control of the window; setting *Cancel keeps the focus in the field.
+// control of the window; setting *Cancel keeps the focus in the field. A
+// control whose property "CausesValidation" is false (a Cancel button, say)
+// takes the focus without it.
 class fpLongInteger : public QLineEdit {
     Q_OBJECT
 public:
