@@ -274,6 +274,7 @@ void frmDraw::buildControls() {
     MDWelka->DrawTool(mdraw::kToolNone);
     drawingPane.setControl(MDWelka);
     MDWelka->show();
+    connectLoadEvents();
     LegendaGrid = new MSFlexGrid(1, 2);
     LegendaGrid->setObjectName(QStringLiteral("LegendaGrid"));
     LegendaGrid->view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

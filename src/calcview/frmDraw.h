@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calcview/LoadPlacement.h"
 #include "model/Combination.h"
 #include "model/DrawbarTrailer.h"
 #include "model/Lorry.h"
@@ -12,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 class MDrawPro;
 class MSFlexGrid;
@@ -137,8 +139,9 @@ public:
     CommonDialog PrintDialog;
 
     // ===================== loads on the drawing =====================
-    // Placeholders until the loads part lands; each does nothing.
 
+    // Command "ID_SelectLoad": the load choice dialog, then the chosen load
+    // added to the vehicle.
     Q_INVOKABLE void SelectLoad();
     Q_INVOKABLE void CopyLoad();
     Q_INVOKABLE void DeleteLoad();
@@ -154,8 +157,21 @@ public:
     void PlaceFirstLoad(std::int32_t telescopeLength);
     // Places load i (> 1, just drawn, current) at the start of the floor.
     void PlaceLaterLoad(std::int32_t i);
+    // Draws, places and shares the load just appended to PlacedLoads, with
+    // its legend rows and the totals; it is taken off again when it cannot
+    // be shared on this vehicle.
     void AddLoadToVehicle();
     void MDWelka_SelectionChanged();
+    // Change dialog for placed load k (right click on it).
+    void ChangeLoad(std::int32_t k);
+
+    // Handlers of the drawing's events.
+    void MDWelka_MouseDown(int Button, int Shift, float X, float Y);
+    void MDWelka_MouseMove(int Button, int Shift, float X, float Y);
+    void MDWelka_MouseUp(int Button, int Shift, float X, float Y);
+    void MDWelka_KeyDown(int KeyCode, int Shift);
+    void MDWelka_Change(int ChangeCode);
+    void MDWelka_DblClick();
 
     // ===================== printout =====================
     Q_INVOKABLE void PrintVehicle();
@@ -184,4 +200,17 @@ private:
     void addLegendaHeading(const QString& caption, bool title = false);
 
     // ----- loads on the drawing -----
+    void connectLoadEvents();
+    void shareAllLoads();
+    void redrawLoadsAndShare(std::int32_t count);
+    void standOnFloor(VehicleLoad& load);
+    void stretchExtension(const LoadPlacement::CurrentVehicle& vehicle, std::int32_t d);
+    // Index of the placed load (free text) whose object is current; with
+    // several, the first or the last; 0 when none.
+    std::int32_t loadAtCurrentObject(bool first) const;
+    std::int32_t textAtCurrentObject(bool first) const;
+    void colourLoadHeaders(std::int32_t selectedObject);
+    std::pair<std::int32_t, std::int32_t> drawingPoint(float X, float Y) const;
+    void moveLoad(std::int32_t i, std::int32_t dx, std::int32_t dy);
+    void changeExtension(std::int32_t d);
 };

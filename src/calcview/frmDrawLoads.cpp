@@ -1,15 +1,796 @@
+// The calculation view's placed loads: adding, copying, changing, saving and
+// deleting them, drawing and sharing them, dragging and nudging loads, free
+// texts and the trailer's rear end, and lifting axles by double click.
 #include "calcview/frmDraw.h"
 
-// Placeholders for the loads on the drawing; each does nothing yet.
+#include "calcview/LoadDrawing.h"
+#include "calcview/LoadPlacement.h"
+#include "calcview/ModalDialog.h"
+#include "calcview/TrailerLiftValues.h"
+#include "calcview/dlgLoadChange.h"
+#include "calcview/dlgLoadSelect.h"
+#include "drawing/Layout.h"
+#include "drawing/mdDrawing.h"
+#include "platform/dialogs/MsgBox.h"
+#include "platform/fields/TDBText.h"
+#include "platform/fields/fpLongInteger.h"
+#include "platform/flexgrid/MSFlexGrid.h"
+#include "platform/mdraw/MDrawPro.h"
+#include "platform/strings/ResStrings.h"
+#include "platform/toolbar/SSActiveToolBars.h"
+#include "runtime/Convert.h"
+#include "runtime/Error.h"
+#include "runtime/Text.h"
+#include "shell/data/DataFiles.h"
+#include "shell/data/LoadTempFiles.h"
+#include "shell/data/MainDatabase.h"
+#include "shell/dlgText.h"
+#include "shell/frmMain.h"
 
-void frmDraw::SelectLoad() {}
-void frmDraw::CopyLoad() {}
-void frmDraw::DeleteLoad() {}
-void frmDraw::AddText() {}
-void frmDraw::SaveLoad() {}
-void frmDraw::DrawLoad(std::int32_t) {}
-std::int32_t frmDraw::ShareLoad(std::int32_t, bool) { return 0; }
-void frmDraw::PlaceFirstLoad(std::int32_t) {}
-void frmDraw::PlaceLaterLoad(std::int32_t) {}
-void frmDraw::AddLoadToVehicle() {}
-void frmDraw::MDWelka_SelectionChanged() {}
+#include <QCheckBox>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using rt::CLng;
+
+constexpr std::uint32_t kRed = 255;
+constexpr std::uint32_t kActiveTitle = 0x80000002;
+constexpr std::int32_t kPickable = 7;
+constexpr std::int32_t kMaxLoadHeight = 8000;
+constexpr std::int16_t kLoadLegendaRows = 6;  // header, mass, length, height, centre, position
+
+void enableTool(const char* id, bool enabled) {
+    if (frmMain* main = frmMain::Instance())
+        main->SSATBMain().Tools(QString::fromLatin1(id)).setEnabled(enabled);
+}
+
+QString kg(double v) { return QString::fromStdString(rt::FormatThousands(v)) + QStringLiteral(" kg"); }
+QString mm(double v) { return QString::fromStdString(rt::FormatThousands(v)) + QStringLiteral(" mm"); }
+
+bool inside(const mdraw::Drawing& d, std::int32_t x, std::int32_t y) {
+    return d.ObjectLeft() <= x && x <= d.ObjectRight() && d.ObjectTop() <= y && y <= d.ObjectBottom();
+}
+
+// Painting of the drawing stays off for the span of a measurement.
+class RedrawOff {
+public:
+    explicit RedrawOff(mdraw::Drawing& d) : d_(d) { d_.Redraw(false); }
+    ~RedrawOff() { d_.Redraw(true); }
+    RedrawOff(const RedrawOff&) = delete;
+    RedrawOff& operator=(const RedrawOff&) = delete;
+
+private:
+    mdraw::Drawing& d_;
+};
+
+// Width and height of a load picture as it is inserted; fails when it cannot
+// be read or has no extent, and leaves nothing on the page.
+std::pair<std::int32_t, std::int32_t> pictureExtent(mdraw::Drawing& d, const QString& file) {
+    RedrawOff off(d);
+    const std::int32_t before = d.CurrentObject();
+    d.LoadFile(file, mdraw::kFileInsertPicture);
+    d.ObjectAction(mdraw::kActionAfterInsert);
+    d.ObjectName(QStringLiteral("Lading Temp"));
+    const std::int32_t w = d.ObjectRight() - d.ObjectLeft();
+    const std::int32_t h = d.ObjectBottom() - d.ObjectTop();
+    d.DeleteObject(d.CurrentObject());
+    d.CurrentObject(before);
+    if (w < 1 || h < 1)
+        throw rt::Error(mdraw::kErrBadFile, "The load picture " + file.toStdString() + " has no width or height.");
+    return {w, h};
+}
+
+}  // namespace
+
+// ----- sharing and placing -------------------------------------------------
+
+namespace {
+
+LoadPlacement::CurrentVehicle currentVehicle(const frmDraw& view) {
+    return {view.CurrentLorry.get(), view.CurrentDrawbarTrailer.get(), view.CurrentCombination.get()};
+}
+
+}  // namespace
+
+std::int32_t frmDraw::ShareLoad(std::int32_t i, bool bRated) {
+    return LoadPlacement::ShareLoad(currentVehicle(*this), PlacedLoads, i, bRated);
+}
+
+void frmDraw::shareAllLoads() {
+    for (std::int32_t i = 1; i <= PlacedLoads.Count(); ++i)
+        ShareLoad(i, false);
+}
+
+void frmDraw::DrawLoad(std::int32_t i) {
+    LoadDrawing::DrawLoad(*MDWelka, PlacedLoads.Item(i), i);
+    MDWelka->DrawTool(mdraw::kToolNone);
+}
+
+void frmDraw::standOnFloor(VehicleLoad& load) {
+    load.Ypos = rt::Sub32(currentVehicle(*this).LoadLevel(), MDWelka->ObjectBottom() - MDWelka->ObjectTop());
+}
+
+void frmDraw::PlaceFirstLoad(std::int32_t telescopeLength) {
+    const LoadPlacement::CurrentVehicle vehicle = currentVehicle(*this);
+    VehicleLoad& load = PlacedLoads.Item(1);
+    const std::int32_t p = ShareLoad(1, true);
+    bool moved = false;
+    load.Xpos = LoadPlacement::FirstLoadX(vehicle, p, load, moved);
+
+    if (const std::int32_t ext = LoadPlacement::TelescopeFor(vehicle, telescopeLength); ext > 0) {
+        const std::int32_t group = MDWelka->CurrentObject();
+        *vehicle.Extended() = ext;
+        MDWelka->CurrentObject(vehicle.ObjectEnd());
+        MDWelka->MoveObject(ext, 0, 0x3000);
+        CalcExtendedLoads();
+        stretchExtension(vehicle, ext);
+        MDWelka->CurrentObject(group);
+        moved = true;
+    }
+    standOnFloor(load);
+    MDWelka->MoveObject(load.Xpos, load.Ypos, 0x3000);
+    if (moved)
+        ShareLoad(1, false);
+}
+
+void frmDraw::PlaceLaterLoad(std::int32_t i) {
+    VehicleLoad& load = PlacedLoads.Item(i);
+    load.Xpos = rt::Add32(currentVehicle(*this).FloorStart(), Layout::DrawingFrontX);
+    standOnFloor(load);
+    MDWelka->MoveObject(load.Xpos, load.Ypos, 0x3000);
+    ShareLoad(i, false);
+}
+
+void frmDraw::stretchExtension(const LoadPlacement::CurrentVehicle& vehicle, std::int32_t d) {
+    MDWelka->CurrentObject(vehicle.ExtendObject());
+    MDWelka->SetObjectBounds(MDWelka->ObjectLeft(), MDWelka->ObjectTop(), MDWelka->ObjectRight() + d,
+                             MDWelka->ObjectBottom(), 0);
+}
+
+void frmDraw::redrawLoadsAndShare(std::int32_t count) {
+    for (std::int32_t i = 1; i <= count; ++i) {
+        DrawLoad(i);
+        GrowLoadMasses(i);
+        ShareLoad(i, false);
+    }
+}
+
+void frmDraw::AddLoadToVehicle() {
+    const std::int32_t n = PlacedLoads.Count();
+    const int legendRows = LegendaGrid->Rows();
+    const LoadPlacement::CurrentVehicle vehicle = currentVehicle(*this);
+    try {
+        if (vehicle.Any()) {
+            if (n == 1 && vehicle.HasTrailer()) {
+                *vehicle.Extended() = 0;
+                CalcExtendedLoads();
+            }
+            RedrawVehicle();
+            redrawLoadsAndShare(n - 1);
+        }
+        DrawLoad(n);
+        AddLoadLegendaRows(n);
+        if (vehicle.Any()) {
+            GrowLoadMasses(n);
+            if (n == 1)
+                PlaceFirstLoad(PlacedLoads.Item(1).LoadWidth);
+            else
+                PlaceLaterLoad(n);
+            WriteLoadPosition(n);
+        }
+    } catch (...) {
+        // The load cannot stand on this vehicle (its data make the equations
+        // fail): take it off again, so the lists, legend and page stay whole.
+        PlacedLoads.Remove(n);
+        for (LoadMasses* list : vehicle.ShareLists())
+            while (list->Count() > n - 1)
+                list->Remove(list->Count());
+        while (LegendaGrid->Rows() > legendRows)
+            LegendaGrid->RemoveItem(LegendaGrid->Rows() - 1);
+        try {
+            RedrawVehicle();
+            redrawLoadsAndShare(n - 1);
+            CalcAndDisplayMass();
+        } catch (...) {
+        }
+        throw;
+    }
+    CalcAndDisplayMass();
+    enableTool("ID_Cut", false);
+    enableTool("ID_Copy", false);
+    enableTool("ID_Save", false);
+    MDWelka_SelectionChanged();
+}
+
+// ----- adding, copying, deleting -------------------------------------------
+
+void frmDraw::SelectLoad() {
+    std::int32_t tag = 0;
+    {
+        dlgLoadSelect dialog(this);
+        ModalDialog::Show(dialog);
+        tag = CLng(rt::Val(dialog.Tag().toStdString()));
+        if (tag == 0)
+            return;
+        VehicleLoad& load = PlacedLoads.Add(tag, dialog.fpWidth->Value(), dialog.fpHeight->Value(),
+                                            dialog.fpWeight->Value(), dialog.fpMiddle->Value(), 0, 0, 0, "");
+        load.Group = dialog.GroupName.toStdString();
+        load.LoadName = dialog.LoadName.toStdString();
+        load.KeepRatio = dialog.chkRatio->isChecked() || dialog.fpHeight->Value() == 0;
+        load.Mirrored = dialog.chkMirror->isChecked();
+    }
+    const std::int32_t n = PlacedLoads.Count();
+    VehicleLoad& load = PlacedLoads.Item(n);
+    const QString picture = DataFiles::LoadPictureFile(mdMain::DataPath, load.ImageFileNr);
+    try {
+        if (load.ImageFileNr > 0 && load.KeepRatio) {
+            const auto [pw, ph] = pictureExtent(*MDWelka, picture);
+            if (load.LoadHeight <= 0)
+                load.LoadHeight = static_cast<double>(rt::CSng(static_cast<double>(load.LoadWidth) / pw)) * ph;
+        }
+    } catch (...) {
+        PlacedLoads.Remove(n);
+        throw;
+    }
+    if (load.LoadHeight > kMaxLoadHeight) {
+        PlacedLoads.Remove(n);
+        vb::MsgBox(LoadResString(8065), vb::vbCritical, LoadResString(8064));
+        return;
+    }
+    if (load.ImageFileNr > 0) {
+        bool copied = false;
+        load.sImageFile = LoadTempFiles::MakeCopy(picture, &copied).toStdString();
+        if (!copied) {
+            // Without its picture the load could only be drawn as a block.
+            PlacedLoads.Remove(n);
+            throw rt::Error(rt::kFileNotFound, "File not found: " + picture.toStdString());
+        }
+    }
+    AddLoadToVehicle();
+}
+
+std::int32_t frmDraw::loadAtCurrentObject(bool first) const {
+    const std::int32_t c = MDWelka->CurrentObject();
+    std::int32_t found = 0;
+    for (std::int32_t i = 1; i <= PlacedLoads.Count(); ++i) {
+        if (PlacedLoads.Item(i).ObjectNr == c) {
+            found = i;
+            if (first)
+                break;
+        }
+    }
+    return found;
+}
+
+std::int32_t frmDraw::textAtCurrentObject(bool first) const {
+    const std::int32_t c = MDWelka->CurrentObject();
+    std::int32_t found = 0;
+    for (std::int32_t k = 1; k <= TextBoxCount; ++k) {
+        if (TextBoxObjectNrs[static_cast<std::size_t>(k - 1)] == c) {
+            found = k;
+            if (first)
+                break;
+        }
+    }
+    return found;
+}
+
+void frmDraw::CopyLoad() {
+    const std::int32_t s = loadAtCurrentObject(false);
+    if (s == 0)
+        return;
+    const VehicleLoad source = PlacedLoads.Item(s);
+    VehicleLoad& load = PlacedLoads.Add(source.ImageFileNr, source.LoadWidth, CLng(source.LoadHeight),
+                                        source.LoadWeight, source.LoadMiddle, 0, 0, 0, "");
+    load.KeepRatio = source.KeepRatio;
+    load.Mirrored = source.Mirrored;
+    load.Group = source.Group;
+    load.LoadName = source.LoadName;
+    load.sImageFile = LoadTempFiles::MakeCopy(QString::fromStdString(source.sImageFile)).toStdString();
+    AddLoadToVehicle();
+}
+
+void frmDraw::DeleteLoad() {
+    if (const std::int32_t i = loadAtCurrentObject(true); i > 0) {
+        const LoadPlacement::CurrentVehicle vehicle = currentVehicle(*this);
+        const std::int32_t n = PlacedLoads.Count();
+        MDWelka->DeleteObject(PlacedLoads.Item(i).ObjectNr);
+        LoadPlacement::RemoveFromLists(vehicle, i);
+        const int first = PlacedLoads.Item(i).FirstLegendaRow;
+        for (int r = 0; r < kLoadLegendaRows; ++r)
+            LegendaGrid->RemoveItem(first);
+        PlacedLoads.Remove(i);
+        for (std::int32_t j = i; j <= n - 1; ++j) {
+            VehicleLoad& later = PlacedLoads.Item(j);
+            later.FirstLegendaRow = rt::Sub16(later.FirstLegendaRow, kLoadLegendaRows);
+            WriteLoadHeader(j);
+        }
+        RedrawVehicle();
+        for (std::int32_t j = 1; j <= n - 1; ++j) {
+            DrawLoad(j);
+            ShareLoad(j, false);
+        }
+        CalcAndDisplayMass();
+        enableTool("ID_Cut", false);
+        enableTool("ID_Copy", false);
+        enableTool("ID_Save", false);
+        if (n - 1 > 0)
+            MDWelka_SelectionChanged();
+        return;
+    }
+    if (const std::int32_t k = textAtCurrentObject(true); k > 0) {
+        const auto slot = static_cast<std::size_t>(k - 1);
+        MDWelka->DeleteObject(TextBoxObjectNrs[slot]);
+        for (std::size_t s = slot; s + 1 < static_cast<std::size_t>(TextBoxCount); ++s) {
+            TextBoxTexts[s] = TextBoxTexts[s + 1];
+            TextBoxObjectNrs[s] = TextBoxObjectNrs[s + 1];
+            TextBoxX[s] = TextBoxX[s + 1];
+            TextBoxY[s] = TextBoxY[s + 1];
+        }
+        --TextBoxCount;
+        if (TextBoxCount > 0) {
+            MDWelka->CurrentObject(TextBoxObjectNrs[slot > 0 ? slot - 1 : 0]);
+            MDWelka->Selected(true);
+        } else if (PlacedLoads.Count() > 0) {
+            MDWelka_SelectionChanged();
+        } else {
+            enableTool("ID_Cut", false);
+            enableTool("ID_Copy", false);
+            enableTool("ID_Save", false);
+        }
+    }
+}
+
+// ----- selection and free texts --------------------------------------------
+
+void frmDraw::colourLoadHeaders(std::int32_t selectedObject) {
+    for (const VehicleLoad& load : PlacedLoads) {
+        LegendaGrid->Row(load.FirstLegendaRow);
+        LegendaGrid->Col(0);
+        LegendaGrid->CellBackColor(selectedObject != 0 && load.ObjectNr == selectedObject ? kRed : kActiveTitle);
+    }
+}
+
+void frmDraw::MDWelka_SelectionChanged() {
+    const std::int32_t c = MDWelka->CurrentObject();
+    MDWelka->GroupOpen(true);
+    MDWelka->GroupOpen(false);
+    MDWelka->CurrentObject(c);
+    colourLoadHeaders(c);
+    const bool load = c != 0 && loadAtCurrentObject(true) > 0;
+    const bool text = c != 0 && textAtCurrentObject(true) > 0;
+    enableTool("ID_Cut", load || text);
+    enableTool("ID_Copy", load);
+    enableTool("ID_Save", load);
+    if (load || text)
+        MDWelka->ObjectAction(mdraw::kActionToFront);
+}
+
+void frmDraw::AddText() {
+    if (TextBoxCount >= kMaxTextBoxes)
+        return;
+    dlgText dialog(this);
+    ModalDialog::Show(dialog);
+    if (dialog.Tag() != QLatin1String("1"))
+        return;
+    colourLoadHeaders(0);
+    MDWelka->Selected(false);
+    const std::int16_t n = ++TextBoxCount;
+    const auto slot = static_cast<std::size_t>(n - 1);
+    MDWelka->AddObject(mdraw::kText, 0, 0, 0, 0);
+    MDWelka->Text(dialog.txtText->text());
+    TextBoxTexts[slot] = MDWelka->Text();
+    MDWelka->MoveObject(-MDWelka->ObjectLeft(), -MDWelka->ObjectTop(), 0x3000);
+    TextBoxObjectNrs[slot] = MDWelka->CurrentObject();
+    TextBoxX[slot] = MDWelka->ObjectLeft();
+    TextBoxY[slot] = MDWelka->ObjectTop();
+    MDWelka->ObjectOptions(kPickable);
+    MDWelka->Selected(true);
+    enableTool("ID_Cut", true);
+}
+
+// ----- mouse, keys and change notices --------------------------------------
+
+void frmDraw::connectLoadEvents() {
+    const auto guarded = [this](auto&& handler) {
+        try {
+            handler();
+        } catch (const std::exception& e) {
+            vb::ShowUnexpected(e);
+        }
+    };
+    connect(MDWelka, &MDrawPro::MouseDown, this, [this, guarded](int b, int s, float x, float y) {
+        guarded([&] { MDWelka_MouseDown(b, s, x, y); });
+    });
+    connect(MDWelka, &MDrawPro::MouseMove, this, [this, guarded](int b, int s, float x, float y) {
+        guarded([&] { MDWelka_MouseMove(b, s, x, y); });
+    });
+    connect(MDWelka, &MDrawPro::MouseUp, this, [this, guarded](int b, int s, float x, float y) {
+        guarded([&] { MDWelka_MouseUp(b, s, x, y); });
+    });
+    connect(MDWelka, &MDrawPro::KeyDown, this, [this, guarded](int key, int s) {
+        guarded([&] { MDWelka_KeyDown(key, s); });
+    });
+    connect(MDWelka, &MDrawPro::Change, this, [this, guarded](int code) { guarded([&] { MDWelka_Change(code); }); });
+    connect(MDWelka, &MDrawPro::DblClick, this, [this, guarded] { guarded([&] { MDWelka_DblClick(); }); });
+    connect(MDWelka, &MDrawPro::SelectionChanged, this,
+            [this, guarded](int, int) { guarded([&] { MDWelka_SelectionChanged(); }); });
+}
+
+std::pair<std::int32_t, std::int32_t> frmDraw::drawingPoint(float X, float Y) const {
+    const std::int32_t px = CLng(X / mdraw::kTwipsPerPixel);
+    const std::int32_t py = CLng(Y / mdraw::kTwipsPerPixel);
+    return {CLng(MDWelka->PixelToX(px)), CLng(MDWelka->PixelToY(py))};
+}
+
+void frmDraw::MDWelka_MouseDown(int Button, int Shift, float X, float Y) {
+    const auto [x, y] = drawingPoint(X, Y);
+    const std::int32_t c = MDWelka->CurrentObject();
+    if (Button == mdraw::kButtonRight) {
+        std::int32_t chosen = 0;
+        for (std::int32_t i = 1; i <= PlacedLoads.Count(); ++i) {
+            const VehicleLoad& load = PlacedLoads.Item(i);
+            LegendaGrid->Row(load.FirstLegendaRow);
+            LegendaGrid->Col(0);
+            if (load.ObjectNr == c) {
+                if (inside(*MDWelka, x, y)) {
+                    LegendaGrid->CellBackColor(kRed);
+                    chosen = i;
+                }
+            } else {
+                LegendaGrid->CellBackColor(kActiveTitle);
+            }
+        }
+        if (chosen > 0)
+            ChangeLoad(chosen);
+        return;
+    }
+    if (const std::int32_t i = loadAtCurrentObject(false); i > 0) {
+        if (inside(*MDWelka, x, y)) {
+            DraggingLoad = true;
+            VerticalDragAllowed = Shift == mdraw::kShiftMask;
+            DraggedLoadIndex = rt::CInt(i);
+            DragLastX = static_cast<float>(x);
+            DragLastY = static_cast<float>(y);
+        }
+        return;
+    }
+    if (const std::int32_t k = textAtCurrentObject(false); k > 0) {
+        if (inside(*MDWelka, x, y)) {
+            DraggingText = true;
+            DraggedLoadIndex = rt::CInt(k);
+            DragLastX = static_cast<float>(x);
+            DragLastY = static_cast<float>(y);
+        }
+        return;
+    }
+    const LoadPlacement::CurrentVehicle vehicle = currentVehicle(*this);
+    if (!vehicle.HasTrailer() || vehicle.ExtendObject() <= 0)
+        return;
+    MDWelka->CurrentObject(vehicle.ObjectEnd());
+    if (inside(*MDWelka, x, y)) {
+        DraggingExtension = true;
+        DragLastX = static_cast<float>(x);
+    } else {
+        MDWelka->CurrentObject(c);
+    }
+}
+
+void frmDraw::MDWelka_MouseMove(int, int, float X, float Y) {
+    const auto [x, y] = drawingPoint(X, Y);
+    MouseDrawingX = x;
+    MouseDrawingY = y;
+    if (DraggingLoad) {
+        const std::int32_t dx = CLng(static_cast<double>(x) - DragLastX);
+        const std::int32_t dy = VerticalDragAllowed ? CLng(static_cast<double>(y) - DragLastY) : 0;
+        moveLoad(DraggedLoadIndex, dx, dy);
+        DragLastX = static_cast<float>(x);
+        DragLastY = static_cast<float>(y);
+    } else if (DraggingText) {
+        const std::int32_t dx = CLng(static_cast<double>(x) - DragLastX);
+        const std::int32_t dy = CLng(static_cast<double>(y) - DragLastY);
+        MDWelka->MoveObject(dx, dy, 0x3000);
+        const auto slot = static_cast<std::size_t>(DraggedLoadIndex - 1);
+        TextBoxX[slot] = MDWelka->ObjectLeft();
+        TextBoxY[slot] = MDWelka->ObjectTop();
+        DragLastX = static_cast<float>(x);
+        DragLastY = static_cast<float>(y);
+    } else if (DraggingExtension && currentVehicle(*this).HasTrailer()) {
+        const std::int32_t dx = CLng(static_cast<double>(x) - DragLastX);
+        DragLastX = static_cast<float>(x);
+        changeExtension(dx);
+    }
+}
+
+void frmDraw::MDWelka_MouseUp(int, int, float, float) {
+    DraggingLoad = false;
+    DraggingExtension = false;
+    DraggingText = false;
+}
+
+void frmDraw::moveLoad(std::int32_t i, std::int32_t dx, std::int32_t dy) {
+    VehicleLoad& load = PlacedLoads.Item(i);
+    const std::int32_t oldX = load.Xpos;
+    const std::int32_t oldY = load.Ypos;
+    MDWelka->MoveObject(dx, dy, 0x3000);
+    load.Xpos = MDWelka->ObjectLeft();
+    load.Ypos = MDWelka->ObjectTop();
+    const bool shown = currentVehicle(*this).Any();
+    try {
+        if (shown)
+            ShareLoad(i, false);
+    } catch (...) {
+        // A place whose shares cannot be computed: the load goes back.
+        MDWelka->MoveObject(oldX - load.Xpos, oldY - load.Ypos, 0x3000);
+        load.Xpos = oldX;
+        load.Ypos = oldY;
+        MDWelka_MouseUp(0, 0, 0, 0);
+        try {
+            ShareLoad(i, false);
+        } catch (...) {
+        }
+        throw;
+    }
+    if (shown)
+        WriteLoadPosition(i);
+    CalcAndDisplayMass();
+}
+
+void frmDraw::changeExtension(std::int32_t d) {
+    const LoadPlacement::CurrentVehicle vehicle = currentVehicle(*this);
+    std::int32_t& extended = *vehicle.Extended();
+    const std::int32_t max = vehicle.MaxExtension();
+    if (rt::Add32(extended, d) < 0)
+        d = -extended;
+    else if (rt::Add32(extended, d) > max)
+        d = max - extended;
+    const auto apply = [&](std::int32_t step) {
+        MDWelka->CurrentObject(vehicle.ObjectEnd());
+        MDWelka->MoveObject(step, 0, 0x3000);
+        extended += step;
+        CalcExtendedLoads();
+        stretchExtension(vehicle, step);
+        MDWelka->CurrentObject(vehicle.ObjectEnd());
+    };
+    apply(d);
+    try {
+        shareAllLoads();
+    } catch (...) {
+        // An extension at which a load cannot be shared is taken back.
+        apply(-d);
+        MDWelka_MouseUp(0, 0, 0, 0);
+        try {
+            shareAllLoads();
+        } catch (...) {
+        }
+        throw;
+    }
+    CalcAndDisplayMass();
+}
+
+void frmDraw::MDWelka_KeyDown(int KeyCode, int Shift) {
+    constexpr int kShiftKey = 16;
+    constexpr int kLeft = 37;
+    constexpr int kRight = 39;
+    if (KeyCode == kShiftKey)
+        return;
+    std::int32_t step = 0;
+    if (KeyCode == kLeft || KeyCode == kRight) {
+        step = Shift == mdraw::kShiftMask ? 10 : Shift == mdraw::kCtrlMask ? 100 : 1;
+        if (KeyCode == kLeft)
+            step = -step;
+    }
+    if (const std::int32_t i = loadAtCurrentObject(false); i > 0) {
+        moveLoad(i, step, 0);
+        return;
+    }
+    const LoadPlacement::CurrentVehicle vehicle = currentVehicle(*this);
+    if (!vehicle.HasTrailer() || vehicle.ObjectEnd() == 0 || vehicle.ObjectEnd() != MDWelka->CurrentObject())
+        return;
+    changeExtension(step);
+}
+
+void frmDraw::MDWelka_Change(int ChangeCode) {
+    if (ChangeCode != mdraw::kChangeMoved)
+        return;
+    const std::int32_t c = MDWelka->CurrentObject();
+    const bool shown = currentVehicle(*this).Any();
+    for (std::int32_t i = 1; i <= PlacedLoads.Count(); ++i) {
+        VehicleLoad& load = PlacedLoads.Item(i);
+        MDWelka->CurrentObject(load.ObjectNr);
+        load.Xpos = MDWelka->ObjectLeft();
+        load.Ypos = MDWelka->ObjectTop();
+        if (shown) {
+            ShareLoad(i, false);
+            WriteLoadPosition(i);
+        }
+    }
+    CalcAndDisplayMass();
+    MDWelka->CurrentObject(c);
+}
+
+// ----- axle lifting --------------------------------------------------------
+
+namespace {
+
+struct TrailerAxles {
+    Axes* front = nullptr;
+    Axes* rear = nullptr;
+    bool frontOffered = true;
+    bool frontNeedsCarrier = true;  // a lift must leave another front axle carrying
+};
+
+bool anotherCarries(const Axes& axes, std::int32_t except) {
+    for (std::int32_t j = 1; j <= axes.Count(); ++j)
+        if (j != except && !axes.Item(j).Lifted)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void frmDraw::MDWelka_DblClick() {
+    MDWelka->Navigate(mdraw::kNavigateAll);
+    MDWelka->Navigate(mdraw::kNavigateDrawing);
+    TrailerAxles axles;
+    if (CurrentDrawbarTrailer) {
+        axles = {&CurrentDrawbarTrailer->FrontAxes, &CurrentDrawbarTrailer->RearAxes, true, true};
+    } else if (CurrentCombination) {
+        Trailer& t = CurrentCombination->RearTrailer;
+        axles = {&t.FrontAxes, &t.RearAxes, CLng(t.VehicleType) != 12, false};
+    } else {
+        return;
+    }
+    const std::int32_t remembered = MDWelka->CurrentObject();
+    const auto toggle = [&](bool front, std::int32_t index) {
+        const QString set = front ? QStringLiteral("Front") : QStringLiteral("Rear");
+        if (CurrentDrawbarTrailer)
+            mdDrawing::ToggleDrawbarTrailerAxleLift(*MDWelka, *CurrentDrawbarTrailer, set, rt::CInt(index));
+        else
+            mdDrawing::ToggleTrailerAxleLift(*MDWelka, *CurrentCombination, set, rt::CInt(index));
+    };
+    std::vector<std::pair<bool, std::int32_t>> toggled;
+    const auto walk = [&](Axes& set, bool front, bool needsCarrier) {
+        for (std::int32_t j = 1; j <= set.Count(); ++j) {
+            Ax& ax = set.Item(j);
+            if (ax.ObjectNr <= 0)
+                continue;
+            MDWelka->CurrentObject(ax.ObjectNr);
+            if (!inside(*MDWelka, MouseDrawingX, MouseDrawingY))
+                continue;
+            if (!ax.Lifted && needsCarrier && !anotherCarries(set, j))
+                continue;
+            toggle(front, j);
+            toggled.emplace_back(front, j);
+        }
+    };
+    if (axles.frontOffered)
+        walk(*axles.front, true, axles.frontNeedsCarrier);
+    walk(*axles.rear, false, true);
+
+    if (!toggled.empty()) {
+        try {
+            if (CurrentDrawbarTrailer)
+                TrailerLiftValues::RecomputeDrawbarTrailer(*CurrentDrawbarTrailer);
+            else
+                TrailerLiftValues::RecomputeSemiTrailer(CurrentCombination->RearTrailer);
+        } catch (...) {
+            // The trailer's data give no values for these axles: they go back.
+            for (auto it = toggled.rbegin(); it != toggled.rend(); ++it)
+                toggle(it->first, it->second);
+            MDWelka->CurrentObject(remembered);
+            throw;
+        }
+        CalcExtendedLoads();
+        shareAllLoads();
+        CalcAndDisplayMass();
+    }
+    MDWelka->CurrentObject(remembered);
+}
+
+// ----- changing and saving a placed load -----------------------------------
+
+namespace {
+
+void handOver(dlgLoadChange& d, const VehicleLoad& load) {
+    d.sLoadFile = QString::fromStdString(load.sImageFile);
+    d.LoadNr = load.ImageFileNr;
+    d.chkMirror->setChecked(load.Mirrored);
+    if (load.KeepRatio) {
+        d.chkRatio->setChecked(true);
+    } else {
+        d.chkRatio->setChecked(false);
+        d.fpHeight->setValue(CLng(load.LoadHeight));
+    }
+    d.fpMiddle->setValue(load.LoadMiddle);
+    d.fpWeight->setValue(load.LoadWeight);
+    d.fpWidth->setValue(load.LoadWidth);
+    d.TDBGroupName->setText(QString::fromStdString(load.Group));
+    d.TDBLoadName->setText(QString::fromStdString(load.LoadName));
+}
+
+void takeBack(const dlgLoadChange& d, VehicleLoad& load, std::int32_t keepRatioHeight) {
+    load.KeepRatio = d.chkRatio->isChecked();
+    load.LoadHeight = load.KeepRatio ? keepRatioHeight : d.fpHeight->Value();
+    load.Mirrored = d.chkMirror->isChecked();
+    load.LoadMiddle = d.fpMiddle->Value();
+    load.LoadWeight = d.fpWeight->Value();
+    load.LoadWidth = d.fpWidth->Value();
+}
+
+}  // namespace
+
+void frmDraw::ChangeLoad(std::int32_t k) {
+    dlgLoadChange dialog(this);
+    const VehicleLoad kept = PlacedLoads.Item(k);
+    handOver(dialog, kept);
+    ModalDialog::Show(dialog);
+    if (dialog.Tag() != QLatin1String("1"))
+        return;
+
+    // Keep ratio: the height follows the picture's proportions for the new
+    // length, also when a fixed height was in the field before the box was
+    // ticked.
+    std::int32_t ratioHeight = 0;
+    if (dialog.chkRatio->isChecked() && kept.ImageFileNr > 0) {
+        const auto [pw, ph] = pictureExtent(*MDWelka, QString::fromStdString(kept.sImageFile));
+        const float q = rt::CSng(static_cast<double>(dialog.fpWidth->Value()) / pw);
+        ratioHeight = CLng(static_cast<double>(ph) * q);
+        if (ratioHeight > kMaxLoadHeight) {
+            vb::MsgBox(LoadResString(8065), vb::vbCritical, LoadResString(8064));
+            return;
+        }
+    } else if (dialog.chkRatio->isChecked()) {
+        ratioHeight = CLng(kept.LoadHeight);  // a free block has no picture to follow
+    }
+
+    if (PlacedLoads.Count() == 1) {
+        MDWelka->CurrentObject(kept.ObjectNr);
+        DeleteLoad();
+        VehicleLoad& load = PlacedLoads.Add(0, 0, 0, 0, 0, 0, 0, 0, "");
+        load.ImageFileNr = kept.ImageFileNr;
+        load.sImageFile = kept.sImageFile;
+        load.Group = kept.Group;
+        load.LoadName = kept.LoadName;
+        takeBack(dialog, load, ratioHeight);
+        AddLoadToVehicle();
+        return;
+    }
+
+    VehicleLoad& load = PlacedLoads.Item(k);
+    takeBack(dialog, load, ratioHeight);
+    DrawLoad(k);
+    standOnFloor(load);
+    RedrawVehicle();
+    redrawLoadsAndShare(PlacedLoads.Count());
+    CalcAndDisplayMass();
+    const int row = load.FirstLegendaRow;
+    LegendaGrid->TextMatrix(row + 1, 1, kg(load.LoadWeight));
+    LegendaGrid->TextMatrix(row + 2, 1, mm(load.LoadWidth));
+    LegendaGrid->TextMatrix(row + 3, 1, mm(load.LoadHeight));
+    LegendaGrid->TextMatrix(row + 4, 1, mm(load.LoadMiddle));
+    MDWelka->CurrentObject(load.ObjectNr);
+    MDWelka_SelectionChanged();
+}
+
+void frmDraw::SaveLoad() {
+    const std::int32_t c = MDWelka->CurrentObject();
+    std::int32_t i = 0;
+    for (std::int32_t j = 1; j <= PlacedLoads.Count() && i == 0; ++j)
+        if (PlacedLoads.Item(j).ObjectNr == c && PlacedLoads.Item(j).ImageFileNr > 0)
+            i = j;
+    if (i == 0)
+        return;
+    dlgLoadChange dialog(this);
+    dialog.dlgType = QStringLiteral("Save");
+    handOver(dialog, PlacedLoads.Item(i));
+    ModalDialog::Show(dialog);
+    if (dialog.Tag() != QLatin1String("1"))
+        return;
+    PlacedLoads.Item(i).LoadName = dialog.TDBLoadName->Text().trimmed().toStdString();
+    WriteLoadHeader(i);
+}

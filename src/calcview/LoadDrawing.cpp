@@ -1,0 +1,174 @@
+#include "calcview/LoadDrawing.h"
+
+#include "model/VehicleLoad.h"
+#include "platform/mdraw/Drawing.h"
+#include "runtime/Convert.h"
+#include "runtime/Error.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+using rt::CLng;
+using rt::CSng;
+
+constexpr std::uint32_t kGreyTextColor = 0x80000011;
+constexpr std::uint32_t kRed = 255;
+constexpr std::int32_t kPickable = 7;
+
+// Painting stays off while the group is built, and comes back on every way out.
+class RedrawOff {
+public:
+    explicit RedrawOff(mdraw::Drawing& d) : d_(d) { d_.Redraw(false); }
+    ~RedrawOff() { d_.Redraw(true); }
+    RedrawOff(const RedrawOff&) = delete;
+    RedrawOff& operator=(const RedrawOff&) = delete;
+
+private:
+    mdraw::Drawing& d_;
+};
+
+std::int32_t width(const mdraw::Drawing& d) { return d.ObjectRight() - d.ObjectLeft(); }
+std::int32_t height(const mdraw::Drawing& d) { return d.ObjectBottom() - d.ObjectTop(); }
+
+struct Body {
+    float a = 1;      // length scale
+    float ratio = 1;  // height scale
+    std::int32_t W = 0;
+    std::int32_t H = 0;
+};
+
+Body freeBlock(mdraw::Drawing& d, const VehicleLoad& load) {
+    Body b;
+    b.W = load.LoadWidth;
+    b.H = CLng(load.LoadHeight);
+    d.AddObject(mdraw::kRectangle, 0, 0, b.W, b.H);
+    d.FillColor(kGreyTextColor);
+    d.ObjectBackStyle(1);
+    d.FillStyle(0);
+    d.ObjectName(QStringLiteral("Lading"));
+    return b;
+}
+
+// The library picture scaled to the load; false (and nothing left on the
+// page) when the file cannot be read or the picture has no extent.
+bool picture(mdraw::Drawing& d, VehicleLoad& load, Body& b) {
+    const QString file = QString::fromStdString(load.sImageFile);
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return false;
+    try {
+        d.LoadFile(file, mdraw::kFileInsertPicture);
+    } catch (const rt::Error&) {
+        return false;
+    }
+    d.ObjectAction(mdraw::kActionAfterInsert);
+    b.W = width(d);
+    b.H = height(d);
+    if (b.W < 1 || b.H < 1) {
+        d.DeleteObject(d.CurrentObject());
+        return false;
+    }
+    d.ObjectName(QStringLiteral("Lading"));
+    b.a = CSng(static_cast<double>(load.LoadWidth) / b.W);
+    if (load.LoadHeight > 0) {
+        b.ratio = CSng(load.LoadHeight / b.H);
+    } else {
+        load.LoadHeight = static_cast<double>(b.a) * b.H;
+        b.ratio = b.a;
+    }
+    const std::int32_t left = d.ObjectLeft();
+    const std::int32_t top = d.ObjectTop();
+    d.SetObjectBounds(left, top, left + CLng(static_cast<double>(b.a) * b.W),
+                      top + CLng(static_cast<double>(b.ratio) * b.H), 0);
+    d.MoveObject(-left, -top, 0x3000);
+    return true;
+}
+
+}  // namespace
+
+namespace LoadDrawing {
+
+QString LoadNumberDigits(std::int32_t index) {
+    return QString::number(static_cast<qint64>(index) + 100).mid(1, 2);
+}
+
+void DrawLoad(mdraw::Drawing& d, VehicleLoad& load, std::int32_t index) {
+    RedrawOff redrawOff(d);
+    if (d.Selected())
+        d.Selected(false);
+
+    Body b;
+    if (load.ImageFileNr < 1 || !picture(d, load, b)) {
+        if (load.ImageFileNr >= 1 && load.LoadHeight <= 0)
+            load.LoadHeight = load.LoadWidth;  // nothing to take proportions from
+        b = freeBlock(d, load);
+    }
+    if (load.Mirrored)
+        d.ObjectAction(mdraw::kActionMirrorLeftRight);
+    const std::int32_t body = d.CurrentObject();
+    d.Selected(false);
+    const std::int32_t Ld = CLng(static_cast<double>(b.a) * b.W);
+    const std::int32_t Hd = CLng(static_cast<double>(b.ratio) * b.H);
+
+    // Centre-of-gravity mark: a circle with two black quarters.
+    d.AddObject(mdraw::kEllipse, 0, 0, 499, 499);
+    d.Selected(true);
+    d.AddObject(mdraw::kPie, 250, 0, 499, 250);
+    d.FillColor(0);
+    d.Selected(true);
+    d.AddObject(mdraw::kPie, 250, 250, 0, 499);
+    d.FillColor(0);
+    d.Selected(true);
+    d.ObjectAction(mdraw::kActionMirrorTopBottom);
+    d.CurrentObject(mdraw::kSelectionObject);
+    d.ObjectAction(mdraw::kActionGroupSelection);
+    d.Selected(true);
+    {
+        const std::int32_t w = width(d);
+        const std::int32_t h = height(d);
+        const float k = std::min(CSng(static_cast<double>(Ld) / w), CSng(static_cast<double>(Hd) / h));
+        if (k < 2) {
+            const double s = std::min(Ld, Hd) / 2.0;
+            const std::int32_t left = d.ObjectLeft();
+            const std::int32_t top = d.ObjectTop();
+            d.SetObjectBounds(left, top, CLng(left + s), CLng(top + s), 0);
+        }
+        const std::int32_t w2 = width(d);
+        const std::int32_t h2 = height(d);
+        d.MoveObject(CLng(load.LoadMiddle - w2 / 2.0), CLng((Hd - h2) / 2.0), 0x3000);
+    }
+
+    // The load's number.
+    d.AddObject(mdraw::kText, 50, 50, 450, 450);
+    d.Text(QStringLiteral(" ") + QString::number(index));
+    d.TextColor(kRed);
+    d.TextOption(true);
+    d.Selected(true);
+    {
+        const std::int32_t w = width(d);
+        const std::int32_t h = height(d);
+        const float k = std::min(CSng(static_cast<double>(Ld) / w), CSng(static_cast<double>(Hd) / h));
+        if (k < 1.25F) {
+            const double s = std::min(Hd, Ld) / 1.25;
+            const std::int32_t left = d.ObjectLeft();
+            const std::int32_t top = d.ObjectTop();
+            d.SetObjectBounds(left, top, CLng(left + s), CLng(top + s), 0);
+        }
+    }
+
+    d.CurrentObject(body);
+    d.Selected(true);
+    d.CurrentObject(mdraw::kSelectionObject);
+    d.ObjectAction(mdraw::kActionGroupSelection);
+    const QString digits = LoadNumberDigits(index);
+    d.ObjectAttribute(QStringLiteral("LoadNumber"), digits);
+    d.ObjectName(QStringLiteral("Load - ") + digits);
+    d.ObjectOptions(kPickable);
+    d.MoveObject(load.Xpos, load.Ypos, 0x3000);
+    load.ObjectNr = d.CurrentObject();
+    d.Selected(true);
+}
+
+}  // namespace LoadDrawing

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace mdraw { class Drawing; }
+class VehicleLoad;
+
+namespace LoadDrawing {
+
+// Draws placed load number `index` as one group (body, centre-of-gravity
+// mark, number) with its top left corner at (Xpos, Ypos), leaves the group
+// current and selected and stores its number in load.ObjectNr. A library
+// load whose LoadHeight is 0 or less gets the height of its picture's
+// proportions. A picture that cannot be read, or has no width or height,
+// gives the grey block of a free load instead, so the load is never drawn
+// half-built.
+void DrawLoad(mdraw::Drawing& drawing, VehicleLoad& load, std::int32_t index);
+
+// "01" for load 1: the second and third digit of index + 100.
+QString LoadNumberDigits(std::int32_t index);
+
+}  // namespace LoadDrawing

@@ -1,0 +1,395 @@
+#include "CalcViewFixture.h"
+#include "CalcViewTestSupport.h"
+
+#include "calcview/ModalDialog.h"
+#include "calcview/dlgLoadChange.h"
+#include "calcview/dlgLoadSelect.h"
+#include "platform/fields/TDBText.h"
+#include "platform/fields/fpLongInteger.h"
+#include "platform/flexgrid/MSFlexGrid.h"
+#include "platform/mdraw/MDrawPro.h"
+#include "platform/statusbar/StatusBar.h"
+#include "platform/strings/ResStrings.h"
+#include "platform/toolbar/SSActiveToolBars.h"
+#include "platform/tree/SSTree.h"
+#include "runtime/Text.h"
+#include "shell/data/DataFiles.h"
+#include "shell/data/LoadTempFiles.h"
+#include "shell/data/MainDatabase.h"
+#include "shell/dlgText.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+struct Block {
+    std::int32_t length, height, weight, middle;
+};
+
+class LoadsOnTheDrawing : public CalcViewTest {
+protected:
+    void SetUp() override {
+        CalcViewTest::SetUp();
+        for (int n = 1; n <= 4; ++n)
+            calcviewtest::WritePicture(DataFiles::LoadPictureFile(mdMain::DataPath, n), 2000, 500);
+        main->resize(1400, 800);
+        QCoreApplication::processEvents();
+    }
+
+    MDrawPro& md() { return *view().MDWelka; }
+    VehicleLoad& load(int i) { return view().PlacedLoads.Item(i); }
+    QString legend(int row, int col) { return view().LegendaGrid->TextMatrix(row, col); }
+
+    void selectLoad(const std::function<void(dlgLoadSelect&)>& drive) {
+        ModalDialog::SetDriver([&](QDialog& d) { drive(static_cast<dlgLoadSelect&>(d)); });
+        view().SelectLoad();
+        ModalDialog::SetDriver({});
+    }
+    void addFreeBlock(const Block& b) {
+        selectLoad([&](dlgLoadSelect& d) {
+            click(*d.LoadTree, d.LoadTree->Nodes().Item(QStringLiteral("-1")));
+            d.fpWidth->setValue(b.length);
+            d.fpHeight->setValue(b.height);
+            d.fpWeight->setValue(b.weight);
+            d.fpMiddle->setValue(b.middle);
+            d.bntOk->click();
+        });
+    }
+    // A stored load of the library by its name.
+    void addStoredLoad(const QString& name) {
+        selectLoad([&](dlgLoadSelect& d) {
+            SSNodes& nodes = d.LoadTree->Nodes();
+            for (int i = 1; i <= nodes.Count(); ++i)
+                if (nodes.Item(i).Text() == name)
+                    click(*d.LoadTree, nodes.Item(i));
+            d.bntOk->click();
+        });
+    }
+
+    // The widget pixel that shows drawing point (x, y).
+    QPoint pixelAt(double x, double y) {
+        const double sx = md().ViewWidth() / mdraw::kTwipsPerPixel / md().PageWidth();
+        const double sy = md().ViewHeight() / mdraw::kTwipsPerPixel / md().PageHeight();
+        return {static_cast<int>(std::lround(x * sx - md().ScrollX() / mdraw::kTwipsPerPixel)),
+                static_cast<int>(std::lround(y * sy - md().ScrollY() / mdraw::kTwipsPerPixel))};
+    }
+    // The drawing point the handlers see for a pixel.
+    std::int32_t drawingX(int px) { return static_cast<std::int32_t>(std::nearbyint(md().PixelToX(px))); }
+    QPoint centreOf(std::int32_t object) {
+        md().CurrentObject(object);
+        return pixelAt((md().ObjectLeft() + md().ObjectRight()) / 2.0, (md().ObjectTop() + md().ObjectBottom()) / 2.0);
+    }
+    void drag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mousePress(&md(), Qt::LeftButton, modifiers, from);
+        QTest::mouseMove(&md(), to);
+        QTest::mouseRelease(&md(), Qt::LeftButton, modifiers, to);
+    }
+
+    // Item i of every share list of the current vehicle.
+    std::vector<std::int32_t> shares(int i) {
+        std::vector<std::int32_t> out;
+        const auto add = [&](const LoadMasses& list) { out.push_back(list.Item(i).ExtraMass); };
+        if (view().CurrentLorry) {
+            add(view().CurrentLorry->FrontLoadMass);
+            add(view().CurrentLorry->RearLoadMass);
+        } else if (view().CurrentDrawbarTrailer) {
+            add(view().CurrentDrawbarTrailer->FrontLoadMass);
+            add(view().CurrentDrawbarTrailer->RearLoadMass);
+        } else {
+            const Combination& c = *view().CurrentCombination;
+            add(c.FrontTruck.FrontLoadMass);
+            add(c.FrontTruck.RearLoadMass);
+            add(c.RearTrailer.FifthWheelLoadMass);
+            add(c.RearTrailer.FrontLoadMass);
+            add(c.RearTrailer.RearLoadMass);
+        }
+        return out;
+    }
+    std::int32_t listLength() {
+        if (view().CurrentLorry)
+            return view().CurrentLorry->RearLoadMass.Count();
+        if (view().CurrentDrawbarTrailer)
+            return view().CurrentDrawbarTrailer->RearLoadMass.Count();
+        return view().CurrentCombination->RearTrailer.RearLoadMass.Count();
+    }
+    std::int32_t floorY() {
+        if (view().CurrentLorry)
+            return view().CurrentLorry->LoadLevel;
+        if (view().CurrentDrawbarTrailer)
+            return view().CurrentDrawbarTrailer->LoadLevel;
+        return view().CurrentCombination->RearTrailer.LoadLevel;
+    }
+    std::int32_t bottomOf(const VehicleLoad& l) {
+        md().CurrentObject(l.ObjectNr);
+        return md().ObjectBottom();
+    }
+};
+
+constexpr Block kBlock{2000, 1000, 5000, 1000};
+
+TEST_F(LoadsOnTheDrawing, FreeBlockAndLibraryLoadOnEveryVehicleKind) {
+    struct Case {
+        const char* vehicle;
+        const char* semiTrailer;
+        std::int32_t floorStart;
+        // Rated first position and the block's shares, worked out by hand; 0: not checked.
+        std::int32_t firstX;
+        std::vector<std::int32_t> blockShares;
+    };
+    const Case cases[] = {
+        // Wheelbase 4800, front axle 1400 behind the front: p = 4800 * 8300 / 10400 - 900 = 2931;
+        // the centre lies 3831 behind the front axle: rear 5000 * 3831 / 4800 = 3991.
+        {"MW-4X2-01", nullptr, 2300, 750 + 2300 + 2931 - 1000, {1009, 3991}},
+        // Axles 5000 apart: p = 5000 * 7000 / 13800 = 2536 behind the front axle.
+        {"AH-PL-01", nullptr, 1300, 750 + 2500 + 2536 - 1000, {2464, 2536}},
+        {"ZM-4X2-01", "AL-PL-136", 4400 - 1600, 0, {}},
+        {"ZM-6X2-01", "AL-JD-01", 4300 + 4000, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vehicle);
+        while (view().PlacedLoads.Count() > 0) {
+            md().CurrentObject(load(1).ObjectNr);
+            view().DeleteLoad();
+        }
+        chooseVehicle(c.vehicle, c.semiTrailer);
+        addFreeBlock(kBlock);
+        ASSERT_EQ(view().PlacedLoads.Count(), 1);
+        const std::int32_t temp = LoadTempFiles::TempFileCounter();
+        addStoredLoad(QStringLiteral("Kettenbagger 21 t"));
+        ASSERT_EQ(view().PlacedLoads.Count(), 2);
+        EXPECT_EQ(LoadTempFiles::TempFileCounter(), temp + 1);
+        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(load(2).sImageFile)));
+        EXPECT_EQ(load(2).Group, "Kettenbagger");
+        EXPECT_EQ(load(1).Group, LoadResString(3500).toStdString());
+        EXPECT_EQ(load(1).sImageFile, "");
+
+        EXPECT_EQ(listLength(), 2);
+        if (c.firstX != 0) {
+            EXPECT_EQ(load(1).Xpos, c.firstX);
+            EXPECT_EQ(shares(1), c.blockShares);
+        }
+        // The later load starts at the front of the floor; both stand on it.
+        EXPECT_EQ(load(2).Xpos, 750 + c.floorStart);
+        EXPECT_EQ(legend(load(2).FirstLegendaRow + 5, 1), "0 mm");
+        for (int i = 1; i <= 2; ++i) {
+            EXPECT_EQ(bottomOf(load(i)), floorY()) << i;
+            const std::vector<std::int32_t> s = shares(i);
+            std::int32_t sum = 0;
+            for (std::size_t k = s.size() == 5 ? 2 : 0; k < s.size(); ++k)
+                sum += s[k];
+            EXPECT_NEAR(sum, load(i).LoadWeight, 1) << i;
+            if (s.size() == 5) {
+                EXPECT_EQ(s[0], 0);  // the tractor's follow from the kingpin load
+                EXPECT_EQ(s[1], 0);
+            }
+        }
+        EXPECT_EQ(legend(load(2).FirstLegendaRow, 0), "Ladung 2 (Kettenbagger 21 t -  Kettenbagger)");
+        // The new load is selected: its header red, the other's not.
+        view().LegendaGrid->Row(load(2).FirstLegendaRow);
+        view().LegendaGrid->Col(0);
+        EXPECT_EQ(view().LegendaGrid->CellBackColor(), 255U);
+        EXPECT_TRUE(main->SSATBMain().Tools("ID_Copy").Enabled());
+        // A look at the page when WELKA_SNAPSHOT_DIR is set.
+        if (const QString dir = qEnvironmentVariable("WELKA_SNAPSHOT_DIR"); !dir.isEmpty())
+            main->grab().save(QDir(dir).filePath(QStringLiteral("loads-%1.png").arg(QLatin1String(c.vehicle))));
+    }
+}
+
+TEST_F(LoadsOnTheDrawing, DraggingAndNudgingALoad) {
+    chooseVehicle("MW-4X2-01");
+    addFreeBlock(kBlock);
+    const std::int32_t x0 = load(1).Xpos;
+    const std::int32_t y0 = load(1).Ypos;
+    const QPoint from = centreOf(load(1).ObjectNr);
+    const QPoint to = from + QPoint(40, -30);
+    drag(from, to);
+    const std::int32_t dx = drawingX(to.x()) - drawingX(from.x());
+    EXPECT_EQ(load(1).Xpos, x0 + dx);
+    EXPECT_EQ(load(1).Ypos, y0);  // without Shift the load stays on its level
+    EXPECT_EQ(legend(load(1).FirstLegendaRow + 5, 1), QString::fromStdString(rt::FormatThousands(x0 + dx - 750 - 2300)) + " mm");
+    // Shares at the new place: the centre lies Xpos - 750 + 1000 - 1400 behind the front axle.
+    const std::int32_t rear = static_cast<std::int32_t>(std::nearbyint(5000.0 * (load(1).Xpos - 750 + 1000 - 1400) / 4800));
+    EXPECT_NEAR(view().CurrentLorry->RearLoadMass.Item(1).ExtraMass, rear, 1);
+    EXPECT_FALSE(view().DraggingLoad);
+
+    drag(centreOf(load(1).ObjectNr), centreOf(load(1).ObjectNr) + QPoint(0, 20), Qt::ShiftModifier);
+    EXPECT_GT(load(1).Ypos, y0);
+
+    md().CurrentObject(load(1).ObjectNr);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::int32_t step;
+    } nudges[] = {{Qt::Key_Right, {}, 1},
+                  {Qt::Key_Right, Qt::ShiftModifier, 10},
+                  {Qt::Key_Right, Qt::ControlModifier, 100},
+                  {Qt::Key_Left, {}, -1},
+                  {Qt::Key_Left, Qt::ControlModifier, -100},
+                  {Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier, 1},
+                  {Qt::Key_Up, {}, 0}};
+    for (const auto& n : nudges) {
+        const std::int32_t before = load(1).Xpos;
+        QTest::keyClick(&md(), n.key, n.modifiers);
+        EXPECT_EQ(load(1).Xpos, before + n.step) << n.key;
+    }
+    const std::int32_t rear2 = static_cast<std::int32_t>(std::nearbyint(5000.0 * (load(1).Xpos - 750 + 1000 - 1400) / 4800));
+    EXPECT_NEAR(view().CurrentLorry->RearLoadMass.Item(1).ExtraMass, rear2, 1);
+}
+
+TEST_F(LoadsOnTheDrawing, DeletingTheMiddleLoadKeepsSharesInStep) {
+    chooseVehicle("MW-4X2-01");
+    for (std::int32_t w : {3000, 4000, 6000})
+        addFreeBlock({2000, 1000, w, 1000});
+    // Load 3 moves 500 back, so the three loads differ in place and weight.
+    md().CurrentObject(load(3).ObjectNr);
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(&md(), Qt::Key_Right, Qt::ControlModifier);
+    const std::vector<std::int32_t> first = shares(1);
+    const std::vector<std::int32_t> third = shares(3);
+    const std::int32_t x3 = load(3).Xpos;
+    EXPECT_EQ(load(3).FirstLegendaRow, 28);
+
+    md().CurrentObject(load(2).ObjectNr);
+    view().DeleteLoad();
+    ASSERT_EQ(view().PlacedLoads.Count(), 2);
+    EXPECT_EQ(listLength(), 2);
+    EXPECT_EQ(view().CurrentLorry->FrontLoadMass.Count(), 2);
+    EXPECT_EQ(shares(1), first);
+    EXPECT_EQ(shares(2), third);
+    EXPECT_EQ(load(2).Xpos, x3);
+    EXPECT_EQ(load(2).LoadWeight, 6000);
+    EXPECT_EQ(load(2).FirstLegendaRow, 22);
+    EXPECT_EQ(legend(22, 0), "Ladung 2 ( -  Freie Definition)");
+    EXPECT_EQ(legend(22 + 1, 1), "6.000 kg");
+    EXPECT_EQ(view().LegendaGrid->Rows(), 28);
+    EXPECT_EQ(panel(4), "17.200 kg");  // 8,200 empty + 3,000 + 6,000
+
+    for (int i = 0; i < 2; ++i) {
+        md().CurrentObject(load(1).ObjectNr);
+        view().DeleteLoad();
+    }
+    EXPECT_EQ(listLength(), 0);
+    EXPECT_EQ(view().LegendaGrid->Rows(), 16);
+    EXPECT_EQ(panel(4), "8.200 kg");
+    EXPECT_FALSE(main->SSATBMain().Tools("ID_Cut").Enabled());
+    EXPECT_FALSE(main->SSATBMain().Tools("ID_Save").Enabled());
+}
+
+TEST_F(LoadsOnTheDrawing, DoubleClickLiftsAndLowersASemiTrailerAxle) {
+    chooseVehicle("ZM-4X2-01", "AL-PL-136");
+    addFreeBlock(kBlock);
+    Trailer& t = view().CurrentCombination->RearTrailer;
+    const auto doubleClick = [&](int axle) {
+        const QPoint p = centreOf(t.RearAxes.Item(axle).ObjectNr);
+        QTest::mouseMove(&md(), p);
+        QTest::mouseDClick(&md(), Qt::LeftButton, {}, p);
+    };
+    const std::int32_t kingpinShare = t.FifthWheelLoadMass.Item(1).ExtraMass;
+    doubleClick(1);
+    ASSERT_TRUE(t.RearAxes.Item(1).Lifted);
+    // Rear axles 7700, 9010, 10320 behind the kingpin: 5500 * 9010 / 9665.
+    EXPECT_EQ(t.RearAxLoadEmpty, 5127);
+    EXPECT_EQ(t.FifthWheelLoadEmpty, 3000 + 5500 - 5127);
+    EXPECT_EQ(t.RearAxLoadLoaded, 16000);
+    EXPECT_NE(t.FifthWheelLoadMass.Item(1).ExtraMass, kingpinShare);  // shared again
+    doubleClick(2);
+    EXPECT_TRUE(t.RearAxes.Item(2).Lifted);
+    EXPECT_EQ(t.RearAxLoadLoaded, 8000);
+    doubleClick(3);  // the last carrying axle stays down
+    EXPECT_FALSE(t.RearAxes.Item(3).Lifted);
+    doubleClick(1);
+    doubleClick(2);
+    EXPECT_FALSE(t.RearAxes.Item(1).Lifted);
+    EXPECT_EQ(t.RearAxLoadEmpty, 5500);
+    EXPECT_EQ(t.FifthWheelLoadEmpty, 3000);
+    EXPECT_EQ(t.FifthWheelLoadMass.Item(1).ExtraMass, kingpinShare);
+}
+
+TEST_F(LoadsOnTheDrawing, TelescopingByTheFirstLoadAndByDraggingTheRearEnd) {
+    chooseVehicle("ZM-4X2-01", "AL-TELE-01");
+    Trailer& t = view().CurrentCombination->RearTrailer;
+    ASSERT_GT(t.ObjectEnd, 0);
+    // Floor 12000 + 4400 - 2800 = 13600 long: a 15000 load telescopes by 1400.
+    addFreeBlock({15000, 1000, 10000, 7500});
+    EXPECT_EQ(t.Extended, 1400);
+    md().CurrentObject(t.ObjectEnd);
+    const std::int32_t endLeft = md().ObjectLeft();
+
+    const QPoint from = centreOf(t.ObjectEnd);
+    drag(from, from + QPoint(30, 0));
+    const std::int32_t dx = drawingX(from.x() + 30) - drawingX(from.x());
+    EXPECT_EQ(t.Extended, 1400 + dx);
+    md().CurrentObject(t.ObjectEnd);
+    EXPECT_EQ(md().ObjectLeft(), endLeft + dx);
+    // q = (6000 - 6800) / 6000 per mm.
+    EXPECT_EQ(t.AddRearLoad, static_cast<std::int32_t>(std::nearbyint(0.13333333 * t.Extended)));
+    EXPECT_EQ(t.AddFifthWheelLoad, -t.AddRearLoad);
+
+    drag(centreOf(t.ObjectEnd), centreOf(t.ObjectEnd) + QPoint(2000, 0));
+    EXPECT_EQ(t.Extended, 6000);  // stops at full extension
+    QTest::keyClick(&md(), Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(t.Extended, 5900);
+    QTest::keyClick(&md(), Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(t.Extended, 5910);
+    drag(centreOf(t.ObjectEnd), centreOf(t.ObjectEnd) - QPoint(2000, 0));
+    EXPECT_EQ(t.Extended, 0);
+    EXPECT_EQ(legend(t.ExtendGridRow, 1), "0 mm");
+}
+
+TEST_F(LoadsOnTheDrawing, ChangeCopySaveAndFreeTexts) {
+    chooseVehicle("MW-4X2-01");
+    addStoredLoad(QStringLiteral("Minibagger 5 t"));
+    // Right click: the only load, made longer, is placed again as a first load.
+    ModalDialog::SetDriver([](QDialog& d) {
+        auto& change = static_cast<dlgLoadChange&>(d);
+        EXPECT_EQ(change.fpWidth->Value(), 5600);
+        change.fpWidth->setValue(6000);
+        change.bntOk->click();
+    });
+    QTest::mouseClick(&md(), Qt::RightButton, {}, centreOf(load(1).ObjectNr));
+    ASSERT_EQ(view().PlacedLoads.Count(), 1);
+    EXPECT_EQ(load(1).LoadWidth, 6000);
+    EXPECT_EQ(load(1).LoadName, "Minibagger 5 t");
+    EXPECT_EQ(legend(load(1).FirstLegendaRow + 2, 1), "6.000 mm");
+
+    md().CurrentObject(load(1).ObjectNr);
+    const std::int32_t counter = LoadTempFiles::TempFileCounter();
+    view().CopyLoad();
+    ASSERT_EQ(view().PlacedLoads.Count(), 2);
+    EXPECT_EQ(LoadTempFiles::TempFileCounter(), counter + 1);
+    EXPECT_EQ(load(2).LoadWidth, 6000);
+
+    ModalDialog::SetDriver([](QDialog& d) {
+        auto& save = static_cast<dlgLoadChange&>(d);
+        save.TDBLoadName->setText(QStringLiteral(" Bagger lang "));
+        save.bntOk->click();
+    });
+    view().SaveLoad();
+    EXPECT_EQ(load(2).LoadName, "Bagger lang");
+    EXPECT_EQ(legend(load(2).FirstLegendaRow, 1), "Ladung 2 (Bagger lang -  Kettenbagger)");
+
+    ModalDialog::SetDriver([](QDialog& d) {
+        static_cast<dlgText&>(d).txtText->setText(QStringLiteral("Achtung"));
+        static_cast<dlgText&>(d).OKButton->click();
+    });
+    view().AddText();
+    view().AddText();
+    ModalDialog::SetDriver({});
+    ASSERT_EQ(view().TextBoxCount, 2);
+    EXPECT_EQ(view().TextBoxTexts[0], "Achtung");
+    EXPECT_TRUE(main->SSATBMain().Tools("ID_Cut").Enabled());
+    md().CurrentObject(view().TextBoxObjectNrs[0]);
+    view().DeleteLoad();
+    EXPECT_EQ(view().TextBoxCount, 1);
+    EXPECT_EQ(view().PlacedLoads.Count(), 2);
+}
+
+}  // namespace
