@@ -1,5 +1,6 @@
 #include "SampleData.h"
 
+#include "LoadPictures.h"
 #include "drawing/CabPicture.h"
 #include "platform/dao/Dao.h"
 #include "runtime/Error.h"
@@ -183,7 +184,8 @@ void AddVehicles(dao::Database& db) {
     rows->Close();
 }
 
-void AddLoadLibrary(dao::Database& db) {
+std::vector<int> AddLoadLibrary(dao::Database& db) {
+    std::vector<int> numbers;
     auto drawings = db.OpenRecordset(QStringLiteral("LoadDrawings"));
     auto loads = db.OpenRecordset(QStringLiteral("RealLoads"));
     for (const LoadDefinition& definition : LoadLibrary()) {
@@ -192,6 +194,7 @@ void AddLoadLibrary(dao::Database& db) {
         drawings->Fields(QStringLiteral("ld-name")) = QString::fromUtf8(definition.name);
         drawings->Fields(QStringLiteral("ld-memo")) = QString::fromUtf8(definition.memo);
         drawings->Update();
+        numbers.push_back(number.toInt());
         for (const StoredLoad& load : definition.loads) {
             loads->AddNew();
             loads->Fields(QStringLiteral("ld-number")) = number;
@@ -206,6 +209,7 @@ void AddLoadLibrary(dao::Database& db) {
     }
     drawings->Close();
     loads->Close();
+    return numbers;
 }
 
 void CreateDataFolder(const QString& folder, const QString& connect) {
@@ -214,10 +218,15 @@ void CreateDataFolder(const QString& folder, const QString& connect) {
     auto db = WelkaSchema::CreateDatabaseFile(DataFiles::DatabaseFile(folder), connect);
     db->BeginTrans();
     AddVehicles(*db);
-    AddLoadLibrary(*db);
+    const std::vector<int> numbers = AddLoadLibrary(*db);
     db->CommitTrans();
     db->Close();
     CabPicture::Write(DataFiles::CabPictureFile(folder));
+    // LoadLibrary() lists pallets, excavator, coils and containers in this order.
+    constexpr LoadPicture kPictures[] = {LoadPicture::Pallets, LoadPicture::Excavator, LoadPicture::Coil,
+                                         LoadPicture::Container};
+    for (std::size_t i = 0; i < numbers.size() && i < std::size(kPictures); ++i)
+        WriteLoadPictures(folder, numbers[i], kPictures[i]);
 }
 
 }  // namespace SampleData

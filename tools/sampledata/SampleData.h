@@ -38,11 +38,12 @@ struct LoadDefinition {
 const std::vector<LoadDefinition>& LoadLibrary();
 
 void AddVehicles(dao::Database& db);
-void AddLoadLibrary(dao::Database& db);
+// Returns the ld-number of each definition, in LoadLibrary() order.
+std::vector<int> AddLoadLibrary(dao::Database& db);
 
 // Makes `folder` (when missing) with its Drawings folder and a new
 // Welka2000.MDB keyed with `connect` (";pwd=..."), holding the schema, the
-// vehicles and the load library. Fails when the database file exists.
+// vehicles and the load library with its drawing files, and the cab picture. Fails when the database file exists.
 void CreateDataFolder(const QString& folder, const QString& connect);
 
 }  // namespace SampleData

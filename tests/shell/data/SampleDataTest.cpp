@@ -1,6 +1,7 @@
 #include "ShellDataFixture.h"
 
 #include "SampleData.h"
+#include "shell/data/DataFiles.h"
 #include "shell/data/Schema.h"
 
 #include "platform/dao/Dao.h"
@@ -112,6 +113,10 @@ TEST_F(ShellData, SampleDataFolderHoldsEveryTypeAndTheLoadLibrary) {
     SampleData::CreateDataFolder(work_.path(), kConnect);
     EXPECT_TRUE(QDir(work_.filePath("Drawings")).exists());
     EXPECT_TRUE(QFileInfo(work_.filePath("QPTruck.QMV")).size() > 0);
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_TRUE(QFileInfo(DataFiles::LoadDrawingFile(work_.path(), n)).size() > 0) << n;
+        EXPECT_TRUE(QFileInfo(DataFiles::LoadPictureFile(work_.path(), n)).size() > 0) << n;
+    }
     EXPECT_EQ(errorOf([&] { SampleData::CreateDataFolder(work_.path(), kConnect); }), dao::kErrDatabaseExists);
 
     dao::Workspace workspace(QString(), QStringLiteral("admin"));
