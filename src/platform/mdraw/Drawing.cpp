@@ -225,6 +225,10 @@ void Drawing::DrawingHeight(std::int32_t value) {
 
 void Drawing::Clear() {
     d_->clear();
+    // Drawing width and height 0, Clear, then a page size: a new page, shown
+    // unzoomed like a loaded one.
+    if (d_->drawingWidth == 0 && d_->drawingHeight == 0)
+        PageChanged();
     changed();
 }
 

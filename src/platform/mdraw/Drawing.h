@@ -113,7 +113,8 @@ public:
     void DrawingHeight(std::int32_t value);
     std::int32_t PageOptions() const;
     void PageOptions(std::int32_t value);
-    // Removes every object; the page size stays.
+    // Removes every object; the page size stays. With drawing width and
+    // height 0 it starts a new page (PageChanged).
     void Clear();
     // False batches changes; True repaints once.
     bool Redraw() const;
@@ -254,7 +255,8 @@ protected:
     // code: deletion, reordering, a style change of the selection, an
     // insertion or a paste (see MDrawPro.h for the codes).
     virtual void Modified(std::int32_t /*code*/) {}
-    // Called after LoadFile mode 0 and whenever the page size changes.
+    // Called after LoadFile mode 0, a new page and whenever the page size
+    // changes.
     virtual void PageChanged() {}
 
 private:
