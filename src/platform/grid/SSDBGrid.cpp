@@ -1,0 +1,272 @@
+#include "platform/grid/SSDBGrid.h"
+
+#include "platform/dialogs/MsgBox.h"
+#include "platform/grid/DataControl.h"
+#include "runtime/Error.h"
+
+#include <QAbstractTableModel>
+#include <QEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+constexpr float kTwipsPerPixel = 15.0F;
+constexpr std::int32_t kElementNotFound = 35601;
+constexpr std::int32_t kNoCurrentRecord = 3021;
+}  // namespace
+
+// The rows as read when the record set was assigned or its rows changed.
+class SSDBGrid::Model : public QAbstractTableModel {
+public:
+    explicit Model(SSDBGrid* grid) : QAbstractTableModel(grid), grid_(grid) {}
+
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    int columnCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : grid_->Cols();
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        const auto& row = rows_[static_cast<size_t>(index.row())];
+        return index.column() < static_cast<int>(row.size()) ? row[static_cast<size_t>(index.column())] : QString();
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section >= grid_->Cols())
+            return {};
+        return grid_->columns_[static_cast<size_t>(section)]->Caption();
+    }
+
+    void load(dao::Recordset* rs) {
+        beginResetModel();
+        rows_.clear();
+        if (rs && rs->IsOpen()) {
+            const QStringList names = rs->FieldNames();
+            std::vector<int> fields;
+            for (const auto& column : grid_->columns_) {
+                const auto it = std::find_if(names.begin(), names.end(), [&](const QString& n) {
+                    return n.compare(column->DataField(), Qt::CaseInsensitive) == 0;
+                });
+                fields.push_back(it == names.end() ? -1 : static_cast<int>(it - names.begin()));
+            }
+            const int count = rs->RecordCount();
+            for (int r = 0; r < count; ++r) {
+                std::vector<QString> row;
+                for (int f : fields)
+                    row.push_back(f < 0 ? QString() : rs->ValueAt(r, f).toString());
+                rows_.push_back(std::move(row));
+            }
+        }
+        endResetModel();
+    }
+    void headerChanged() { emit headerDataChanged(Qt::Horizontal, 0, std::max(0, grid_->Cols() - 1)); }
+    void columnsChanged() {
+        beginResetModel();
+        endResetModel();
+    }
+
+private:
+    SSDBGrid* grid_;
+    std::vector<std::vector<QString>> rows_;
+};
+
+void SSDBGridColumn::setCaption(const QString& caption) {
+    caption_ = caption;
+    grid_->model_->headerChanged();
+}
+
+float SSDBGridColumn::Width() const {
+    return static_cast<float>(grid_->table_->columnWidth(index_)) * kTwipsPerPixel;
+}
+
+void SSDBGridColumn::setWidth(float twips) {
+    grid_->table_->setColumnWidth(index_, std::max(0, static_cast<int>(twips / kTwipsPerPixel + 0.5F)));
+}
+
+void SSDBGridSelBookmarks::Add(dao::Bookmark bookmark) {
+    const int row = grid_->RowFlag();
+    if (row < 0 || grid_->Bookmark() != bookmark)
+        return;
+    if (!Contains(bookmark)) {
+        marks_.push_back(bookmark);
+        grid_->markedRows_.push_back(row);
+    }
+    grid_->showMarks();
+}
+
+void SSDBGridSelBookmarks::RemoveAll() {
+    marks_.clear();
+    grid_->markedRows_.clear();
+    grid_->showMarks();
+}
+
+bool SSDBGridSelBookmarks::Contains(dao::Bookmark bookmark) const {
+    return std::find(marks_.begin(), marks_.end(), bookmark) != marks_.end();
+}
+
+SSDBGrid::SSDBGrid(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    caption_ = new QLabel(this);
+    caption_->setAlignment(Qt::AlignCenter);
+    caption_->setFrameShape(QFrame::Panel);
+    caption_->setFrameShadow(QFrame::Raised);
+    caption_->setAutoFillBackground(true);
+    caption_->setBackgroundRole(QPalette::Button);
+    caption_->hide();
+    table_ = new QTableView(this);
+    model_ = new Model(this);
+    table_->setModel(model_);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+    table_->horizontalHeader()->setHighlightSections(false);
+    table_->viewport()->installEventFilter(this);
+    layout->addWidget(caption_);
+    layout->addWidget(table_, 1);
+    // Parts of this control, not controls of the window.
+    for (QObject* part : {static_cast<QObject*>(caption_), static_cast<QObject*>(table_)})
+        part->setProperty("welkaPart", true);
+
+    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current, const QModelIndex&) {
+                if (!following_ && current.isValid())
+                    userMovedTo(current.row());
+            });
+}
+
+SSDBGrid::~SSDBGrid() = default;
+
+void SSDBGrid::setDataSource(DataControl* source) {
+    if (source_)
+        disconnect(source_, nullptr, this, nullptr);
+    source_ = source;
+    if (source_) {
+        connect(source_, &DataControl::RowsChanged, this, &SSDBGrid::reload);
+        connect(source_, &DataControl::Reposition, this, &SSDBGrid::followRecordset);
+    }
+    reload();
+}
+
+SSDBGridColumn& SSDBGrid::AddColumn(const QString& dataField, const QString& caption) {
+    columns_.push_back(std::unique_ptr<SSDBGridColumn>(
+        new SSDBGridColumn(this, static_cast<int>(columns_.size()), dataField, caption)));
+    model_->columnsChanged();
+    reload();
+    return *columns_.back();
+}
+
+SSDBGridColumn& SSDBGrid::Columns(int index) {
+    if (index < 0 || index >= Cols())
+        throw rt::Error(kElementNotFound, "Column not found: " + std::to_string(index));
+    return *columns_[static_cast<size_t>(index)];
+}
+
+QString SSDBGrid::ColumnCaption(int index) const {
+    return index >= 0 && index < Cols() ? columns_[static_cast<size_t>(index)]->Caption() : QString();
+}
+
+void SSDBGrid::SetColumnCaption(int index, const QString& caption) {
+    if (index >= 0 && index < Cols())
+        columns_[static_cast<size_t>(index)]->setCaption(caption);
+}
+
+QString SSDBGrid::Caption() const { return caption_->text(); }
+
+void SSDBGrid::setCaption(const QString& caption) {
+    caption_->setText(caption);
+    caption_->setVisible(!caption.isEmpty());
+}
+
+dao::Bookmark SSDBGrid::Bookmark() const {
+    if (RowFlag() < 0)
+        throw rt::Error(kNoCurrentRecord, "No current record.");
+    return source_->Recordset()->GetBookmark();
+}
+
+int SSDBGrid::Rows() const { return model_->rowCount({}); }
+
+int SSDBGrid::RowFlag() const {
+    if (!source_ || !source_->Recordset() || !source_->Recordset()->IsOpen())
+        return -1;
+    return source_->Recordset()->AbsolutePosition();
+}
+
+void SSDBGrid::ClickRow(int row) {
+    if (row < 0 || row >= Rows())
+        return;
+    table_->setCurrentIndex(model_->index(row, 0));
+}
+
+void SSDBGrid::DoubleClick() { emit DblClick(); }
+
+bool SSDBGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const bool result = QWidget::eventFilter(watched, event);
+        emit DblClick();
+        return result;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SSDBGrid::reload() {
+    following_ = true;
+    model_->load(source_ && source_->Recordset() ? source_->Recordset().get() : nullptr);
+    selBookmarks_.marks_.clear();
+    markedRows_.clear();
+    following_ = false;
+    followRecordset();
+}
+
+void SSDBGrid::followRecordset() {
+    following_ = true;
+    const int row = RowFlag();
+    if (row >= 0 && row < Rows())
+        table_->selectionModel()->setCurrentIndex(model_->index(row, 0), QItemSelectionModel::NoUpdate);
+    else
+        table_->selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
+    following_ = false;
+    showMarks();
+}
+
+void SSDBGrid::showMarks() {
+    following_ = true;
+    QItemSelection selection;
+    for (int row : markedRows_)
+        if (row >= 0 && row < Rows())
+            selection.select(model_->index(row, 0), model_->index(row, std::max(0, Cols() - 1)));
+    table_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    following_ = false;
+}
+
+void SSDBGrid::userMovedTo(int row) {
+    const int last = RowFlag();
+    if (row == last)
+        return;
+    bool cancel = false;
+    emit BeforeRowColChange(&cancel);
+    if (cancel || !source_ || !source_->Recordset()) {
+        followRecordset();
+        return;
+    }
+    try {
+        source_->Recordset()->SetAbsolutePosition(row);
+        // The user's choice is the marked row.
+        selBookmarks_.marks_.clear();
+        markedRows_.clear();
+        selBookmarks_.Add(Bookmark());
+    } catch (const rt::Error& error) {
+        followRecordset();
+        vb::ShowError(error);
+        return;
+    }
+    emit RowColChange(last, 0);
+}

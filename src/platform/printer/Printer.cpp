@@ -1,0 +1,264 @@
+#include "platform/printer/Printer.h"
+
+#include "platform/mdraw/Colors.h"
+#include "runtime/Error.h"
+
+#include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPen>
+#include <QPrinter>
+
+namespace vb {
+
+namespace {
+
+// A resolution like an office laser printer's; positions stay well inside
+// the 16-bit range the printouts compute in.
+constexpr int kResolution = 600;
+constexpr double kMarginMm = 6.0;
+
+QString fontFamily(const QString& name) {
+    if (name.compare(QLatin1String("Times New Roman"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Liberation Serif");
+    if (name.compare(QLatin1String("Arial"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Liberation Sans");
+    return name;
+}
+
+[[noreturn]] void printerError() {
+    throw rt::Error(PrinterObject::kPrinterError, "Printer error");
+}
+
+}  // namespace
+
+struct PrinterObject::State {
+    QPrinter printer{QPrinter::HighResolution};
+    QPainter painter;
+    bool begun = false;
+    bool pendingPage = false;  // NewPage waits for the next output
+    int page = 1;
+    int scaleMode = kScalePixels;
+    double x = 0;
+    double y = 0;
+    QString fontName = QStringLiteral("Times New Roman");
+    double fontSize = 10;
+    bool bold = false;
+    bool italic = false;
+    std::uint32_t foreColor = 0;
+    int drawWidth = 1;
+
+    QFont font() const {
+        QFont f(fontFamily(fontName));
+        f.setPointSizeF(fontSize);
+        f.setBold(bold);
+        f.setItalic(italic);
+        f.setHintingPreference(QFont::PreferNoHinting);
+        return f;
+    }
+    QFontMetricsF metrics() const {
+        return QFontMetricsF(font(), const_cast<QPrinter*>(&printer));
+    }
+};
+
+PrinterObject::PrinterObject() : s_(std::make_unique<State>()) {
+    s_->printer.setResolution(kResolution);
+    s_->printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                          QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
+                                          QPageLayout::Millimeter));
+}
+
+PrinterObject::~PrinterObject() {
+    if (s_->begun)
+        KillDoc();
+}
+
+QPrinter& PrinterObject::Device() { return s_->printer; }
+
+void PrinterObject::PrintToFile(const QString& pdfPath) {
+    s_->printer.setOutputFormat(QPrinter::PdfFormat);
+    s_->printer.setOutputFileName(pdfPath);
+}
+
+int PrinterObject::ScaleMode() const { return s_->scaleMode; }
+void PrinterObject::ScaleMode(int mode) {
+    if (mode != kScalePixels)
+        throw rt::Error(kInvalidPropertyValue, "Invalid property value");
+    s_->scaleMode = mode;
+}
+
+float PrinterObject::ScaleWidth() const {
+    return static_cast<float>(s_->printer.pageRect(QPrinter::DevicePixel).width());
+}
+float PrinterObject::ScaleHeight() const {
+    return static_cast<float>(s_->printer.pageRect(QPrinter::DevicePixel).height());
+}
+float PrinterObject::TwipsPerPixelX() const {
+    return 1440.0f / static_cast<float>(s_->printer.logicalDpiX());
+}
+float PrinterObject::TwipsPerPixelY() const {
+    return 1440.0f / static_cast<float>(s_->printer.logicalDpiY());
+}
+
+int PrinterObject::Orientation() const {
+    return s_->printer.pageLayout().orientation() == QPageLayout::Landscape ? kLandscape : kPortrait;
+}
+void PrinterObject::Orientation(int orientation) {
+    if (orientation != kPortrait && orientation != kLandscape)
+        throw rt::Error(kInvalidPropertyValue, "Invalid property value");
+    s_->printer.setPageOrientation(orientation == kLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+int PrinterObject::Copies() const { return s_->printer.copyCount(); }
+void PrinterObject::Copies(int copies) {
+    if (copies < 1)
+        throw rt::Error(kInvalidPropertyValue, "Invalid property value");
+    s_->printer.setCopyCount(copies);
+}
+
+double PrinterObject::CurrentX() const { return s_->x; }
+void PrinterObject::CurrentX(double x) { s_->x = x; }
+double PrinterObject::CurrentY() const { return s_->y; }
+void PrinterObject::CurrentY(double y) { s_->y = y; }
+
+QString PrinterObject::FontName() const { return s_->fontName; }
+void PrinterObject::FontName(const QString& name) { s_->fontName = name; }
+double PrinterObject::FontSize() const { return s_->fontSize; }
+void PrinterObject::FontSize(double points) {
+    if (!(points > 0 && points <= 2048))
+        throw rt::Error(kInvalidPropertyValue, "Invalid property value");
+    s_->fontSize = points;
+}
+bool PrinterObject::FontBold() const { return s_->bold; }
+void PrinterObject::FontBold(bool bold) { s_->bold = bold; }
+bool PrinterObject::FontItalic() const { return s_->italic; }
+void PrinterObject::FontItalic(bool italic) { s_->italic = italic; }
+std::uint32_t PrinterObject::ForeColor() const { return s_->foreColor; }
+void PrinterObject::ForeColor(std::uint32_t color) { s_->foreColor = color; }
+int PrinterObject::DrawWidth() const { return s_->drawWidth; }
+void PrinterObject::DrawWidth(int pixels) {
+    if (pixels < 1 || pixels > 32767)
+        throw rt::Error(kInvalidPropertyValue, "Invalid property value");
+    s_->drawWidth = pixels;
+}
+
+float PrinterObject::TextWidth(const QString& text) const {
+    const QFontMetricsF m = s_->metrics();
+    qreal widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, m.horizontalAdvance(line));
+    return static_cast<float>(widest);
+}
+
+float PrinterObject::TextHeight(const QString& text) const {
+    const auto lines = text.count(QLatin1Char('\n')) + 1;
+    return static_cast<float>(s_->metrics().lineSpacing() * static_cast<qreal>(lines));
+}
+
+void PrinterObject::ensurePage() {
+    if (!s_->begun) {
+        if (!s_->painter.begin(&s_->printer))
+            printerError();
+        s_->begun = true;
+    }
+    if (s_->pendingPage) {
+        if (!s_->printer.newPage())
+            printerError();
+        s_->pendingPage = false;
+    }
+}
+
+void PrinterObject::Print(const QString& text, bool newLine) {
+    ensurePage();
+    const QFontMetricsF m = s_->metrics();
+    QPainter& p = s_->painter;
+    p.setFont(s_->font());
+    p.setPen(mdraw::ToQColor(s_->foreColor));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    double y = s_->y;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!lines[i].isEmpty())
+            p.drawText(QPointF(s_->x, y + m.ascent()), lines[i]);
+        if (i + 1 < lines.size())
+            y += m.lineSpacing();
+    }
+    if (newLine) {
+        s_->x = 0;
+        s_->y = y + m.lineSpacing();
+    } else {
+        s_->x += m.horizontalAdvance(lines.constLast());
+        s_->y = y;
+    }
+}
+
+void PrinterObject::Line(double x1, double y1, double x2, double y2) {
+    ensurePage();
+    QPen pen(mdraw::ToQColor(s_->foreColor));
+    pen.setWidthF(s_->drawWidth);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    s_->painter.setPen(pen);
+    s_->painter.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+    s_->x = x2;
+    s_->y = y2;
+}
+
+int PrinterObject::Page() const { return s_->page; }
+
+void PrinterObject::NewPage() {
+    s_->pendingPage = true;
+    ++s_->page;
+    s_->x = 0;
+    s_->y = 0;
+}
+
+void PrinterObject::finish() {
+    s_->begun = false;
+    s_->pendingPage = false;
+    s_->page = 1;
+    s_->x = 0;
+    s_->y = 0;
+}
+
+void PrinterObject::EndDoc() {
+    if (!s_->begun) {
+        finish();
+        return;
+    }
+    const bool ended = s_->painter.end();
+    finish();
+    if (!ended)
+        printerError();
+}
+
+void PrinterObject::KillDoc() {
+    if (!s_->begun) {
+        finish();
+        return;
+    }
+    const bool aborted = s_->printer.abort();
+    if (s_->painter.isActive())
+        s_->painter.end();
+    if (!aborted && s_->printer.outputFormat() == QPrinter::PdfFormat && !s_->printer.outputFileName().isEmpty())
+        QFile::remove(s_->printer.outputFileName());
+    finish();
+}
+
+bool PrinterObject::Printing() const { return s_->begun; }
+
+QPainter* PrinterObject::hDC() {
+    ensurePage();
+    return &s_->painter;
+}
+
+PrinterObject& Printer() {
+    // Never destroyed: the print system must not be torn down after the
+    // application object is gone.
+    static auto* printer = new PrinterObject;
+    return *printer;
+}
+
+}  // namespace vb

@@ -1,0 +1,105 @@
+#include "vehicles/VehicleExchangeFile.h"
+
+#include "runtime/Convert.h"
+#include "runtime/Error.h"
+#include "runtime/Text.h"
+#include "shell/data/Schema.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace VehicleExchangeFile {
+
+namespace {
+
+constexpr std::int32_t kErrFileAccess = 75;
+
+// Lines as the reader sees them: CR or CR LF ends one.
+class LineReader {
+public:
+    LineReader(const QByteArray& bytes, bool truncated) : bytes_(bytes), truncated_(truncated) {}
+    bool atEnd() const { return pos_ >= bytes_.size(); }
+    // False when the line was cut off by the read limit.
+    bool next(QByteArray& line) {
+        const qsizetype cr = bytes_.indexOf('\r', pos_);
+        if (cr < 0) {
+            line = bytes_.mid(pos_);
+            pos_ = bytes_.size();
+            return !truncated_;
+        }
+        line = bytes_.mid(pos_, cr - pos_);
+        pos_ = cr + 1;
+        if (pos_ < bytes_.size() && bytes_[pos_] == '\n')
+            ++pos_;
+        return true;
+    }
+
+private:
+    const QByteArray& bytes_;
+    bool truncated_;
+    qsizetype pos_ = 0;
+};
+
+Contents refuse(Refusal::Kind kind, int line) {
+    Contents c;
+    c.refusal = Refusal{kind, line};
+    return c;
+}
+
+Contents read(const QByteArray& bytes, bool truncated) {
+    LineReader lines(bytes, truncated);
+    QByteArray line;
+    if (lines.atEnd() || !lines.next(line) || line.toUpper() != ">WELKA<")
+        return refuse(Refusal::NotExchangeFile, 1);
+    Contents c;
+    for (int i = 1; i <= kValueCount && !lines.atEnd(); ++i) {
+        if (!lines.next(line))
+            return refuse(Refusal::BadLine, i + 1);
+        try {
+            c.values[static_cast<size_t>(i)] = rt::CLng(rt::Val(line.toStdString()));
+        } catch (const rt::Error&) {
+            return refuse(Refusal::BadLine, i + 1);
+        }
+        if (line != "0" && c.values[static_cast<size_t>(i)] == 0)
+            return refuse(Refusal::BadLine, i + 1);
+    }
+    // Group and type must name a vehicle type, the counts fit the fifteen
+    // axle distances: anything else would store a vehicle no view can show.
+    const std::int32_t group = c.values[1], type = c.values[2], front = c.values[3], rear = c.values[4];
+    if (group < 1 || group > 4)
+        return refuse(Refusal::BadLine, 2);
+    const auto& types = WelkaSchema::VehicleTypes();
+    if (type < 1 || type > static_cast<std::int32_t>(types.size()) ||
+        types[static_cast<size_t>(type - 1)].group != group)
+        return refuse(Refusal::BadLine, 3);
+    if (front < 0 || front > 15)
+        return refuse(Refusal::BadLine, 4);
+    if (rear < 0 || front + rear > 15)
+        return refuse(Refusal::BadLine, 5);
+    return c;
+}
+
+}  // namespace
+
+void Write(const QString& path, const Values& values) {
+    QByteArray text(">Welka<\r\n");
+    for (int i = 1; i <= kValueCount; ++i)
+        text += QByteArray::number(values[static_cast<size_t>(i)]) + "\r\n";
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        throw rt::Error(kErrFileAccess, "Path/File access error: " + path.toStdString());
+}
+
+Contents Read(const QByteArray& bytes) { return read(bytes, false); }
+
+Contents ReadFile(const QString& path) {
+    QFile file(path);
+    if (!file.exists())
+        rt::raise(rt::kFileNotFound);
+    if (!file.open(QIODevice::ReadOnly))
+        throw rt::Error(kErrFileAccess, "Path/File access error: " + path.toStdString());
+    const QByteArray bytes = file.read(kMaxRead);
+    return read(bytes, !file.atEnd());
+}
+
+}  // namespace VehicleExchangeFile

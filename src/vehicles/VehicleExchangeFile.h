@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+// The vehicle exchange file (".wlk"): the marker line ">Welka<" and 36 whole
+// numbers, one per line, each line ended by CR LF. Value 1 is the vehicle
+// group, 2 the type, 3 to 36 the data columns of Voertuig in their order.
+namespace VehicleExchangeFile {
+
+inline constexpr int kValueCount = 36;
+// Index n holds value n; index 0 is not used.
+using Values = std::array<std::int32_t, kValueCount + 1>;
+
+// Writes the file in one go (nothing is left half-written); rt::Error 75
+// when it cannot be written.
+void Write(const QString& path, const Values& values);
+
+struct Refusal {
+    enum Kind { NotExchangeFile, BadLine } kind;
+    int line;   // the line's position in the file, for BadLine
+};
+struct Contents {
+    Values values{};
+    std::optional<Refusal> refusal;
+};
+
+// Reads a file's bytes. A line ends at CR or CR LF; an LF alone belongs to
+// the line. Each value line is read by its leading number, rounded half to
+// even; a line other than "0" that reads as 0, a number outside the 32-bit
+// range, and a group, type or axle count that no vehicle can have refuse
+// the file. Missing lines leave their values 0; lines after 37 are ignored.
+Contents Read(const QByteArray& bytes);
+// The same from a file; rt::Error 53 or 75 when it cannot be read. Only the
+// first kMaxRead bytes are looked at.
+Contents ReadFile(const QString& path);
+inline constexpr qint64 kMaxRead = 64 * 1024;
+
+}  // namespace VehicleExchangeFile

@@ -1,0 +1,137 @@
+#include "platform/printer/Printer.h"
+#include "runtime/Error.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pageCount(const QString& pdf) {
+    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    for (const QString& line : info.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+QString pageText(const QString& pdf, int page) {
+    return run(QStringLiteral("pdftotext"),
+               {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
+                QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+}
+
+class PrinterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        pdf = dir.filePath(QStringLiteral("out.pdf"));
+        vb::Printer().PrintToFile(pdf);
+        vb::Printer().Orientation(vb::PrinterObject::kPortrait);
+        vb::Printer().FontName(QStringLiteral("Times New Roman"));
+        vb::Printer().FontSize(10);
+        vb::Printer().FontBold(false);
+    }
+    void TearDown() override { vb::Printer().KillDoc(); }
+    QTemporaryDir dir;
+    QString pdf;
+};
+
+TEST_F(PrinterTest, FinalNewPageLeavesNoBlankPage) {
+    auto& p = vb::Printer();
+    p.Print(QStringLiteral("first"));
+    p.NewPage();
+    EXPECT_EQ(p.Page(), 2);
+    p.CurrentX(100);
+    p.CurrentY(100);
+    p.Print(QStringLiteral("second"));
+    p.NewPage();
+    p.EndDoc();
+    EXPECT_EQ(pageCount(pdf), 2);
+    EXPECT_TRUE(pageText(pdf, 1).contains(QLatin1String("first")));
+    EXPECT_TRUE(pageText(pdf, 2).contains(QLatin1String("second")));
+    EXPECT_EQ(p.Page(), 1);
+    EXPECT_FALSE(p.Printing());
+}
+
+TEST_F(PrinterTest, EndDocWithNothingDrawnWritesNothing) {
+    vb::Printer().NewPage();
+    vb::Printer().EndDoc();
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST_F(PrinterTest, KillDocRemovesTheDocumentBegun) {
+    vb::Printer().Print(QStringLiteral("abandoned"));
+    EXPECT_TRUE(vb::Printer().Printing());
+    vb::Printer().KillDoc();
+    EXPECT_FALSE(vb::Printer().Printing());
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST_F(PrinterTest, PrintMovesThePositionLikeTheClassicPrinter) {
+    auto& p = vb::Printer();
+    p.FontSize(12);
+    const float h = p.TextHeight(QStringLiteral("Ag"));
+    EXPECT_GT(h, 0);
+    EXPECT_FLOAT_EQ(p.TextHeight(QStringLiteral("a\nb")), 2 * h);
+    p.CurrentX(300);
+    p.CurrentY(400);
+    p.Print(QStringLiteral("Page"), false);
+    EXPECT_NEAR(p.CurrentX(), 300 + p.TextWidth(QStringLiteral("Page")), 0.01);
+    EXPECT_DOUBLE_EQ(p.CurrentY(), 400);
+    p.Print(QStringLiteral(" : 1"));
+    EXPECT_DOUBLE_EQ(p.CurrentX(), 0);
+    EXPECT_NEAR(p.CurrentY(), 400 + h, 0.01);
+    p.Line(10, 20, 500, 20);
+    EXPECT_DOUBLE_EQ(p.CurrentX(), 500);
+    EXPECT_DOUBLE_EQ(p.CurrentY(), 20);
+    p.EndDoc();
+    EXPECT_TRUE(pageText(pdf, 1).contains(QLatin1String("Page : 1")));
+}
+
+TEST_F(PrinterTest, PagePixelsFontsAndOrientation) {
+    auto& p = vb::Printer();
+    // A4 at 600 dpi less the unprintable margins.
+    EXPECT_NEAR(p.ScaleWidth(), (210.0 - 12.0) / 25.4 * 600, 6);
+    EXPECT_NEAR(p.ScaleHeight(), (297.0 - 12.0) / 25.4 * 600, 6);
+    EXPECT_FLOAT_EQ(p.TwipsPerPixelX(), 2.4f);
+    // Times New Roman is measured with a metric-compatible face: 8 pt type
+    // at 600 dpi is about 67 pixels high.
+    p.FontSize(8);
+    EXPECT_NEAR(p.TextHeight(QStringLiteral("X")), 8.0 / 72 * 600 * 1.15, 4);
+    const float regular = p.TextWidth(QStringLiteral("VOERTUIGSPECIFICATIE"));
+    p.FontBold(true);
+    EXPECT_GT(p.TextWidth(QStringLiteral("VOERTUIGSPECIFICATIE")), regular);
+    p.Orientation(vb::PrinterObject::kLandscape);
+    EXPECT_EQ(p.Orientation(), vb::PrinterObject::kLandscape);
+    EXPECT_GT(p.ScaleWidth(), p.ScaleHeight());
+    p.Print(QStringLiteral("wide"));
+    ASSERT_NE(p.hDC(), nullptr);
+    EXPECT_TRUE(p.hDC()->isActive());
+    p.EndDoc();
+    EXPECT_TRUE(run(QStringLiteral("pdffonts"), {pdf}).contains(QLatin1String("LiberationSerif")));
+}
+
+TEST_F(PrinterTest, InvalidValuesRaise380) {
+    for (auto set : {+[] { vb::Printer().ScaleMode(1); }, +[] { vb::Printer().Orientation(3); },
+                     +[] { vb::Printer().DrawWidth(0); }, +[] { vb::Printer().FontSize(0); }}) {
+        try {
+            set();
+            ADD_FAILURE() << "no error";
+        } catch (const rt::Error& e) {
+            EXPECT_EQ(e.number(), 380);
+        }
+    }
+}
+
+}  // namespace
