@@ -1,0 +1,268 @@
+#include "printout/VehiclePrintout.h"
+
+#include "drawing/Layout.h"
+#include "drawing/mdDrawing.h"
+#include "model/Combination.h"
+#include "model/DrawbarTrailer.h"
+#include "model/EquationsForTrekkerEnStandaardOpleggerModule.h"
+#include "model/Lorry.h"
+#include "model/VehicleLoads.h"
+#include "model/WholeVehicleType.h"
+#include "platform/mdraw/Drawing.h"
+#include "platform/printer/Printer.h"
+#include "platform/strings/ResStrings.h"
+#include "printout/PrintFormat.h"
+#include "runtime/Convert.h"
+#include "runtime/Error.h"
+#include "runtime/Text.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The English "Data to be supplied by carrier" sets the formula line height
+// in every language.
+constexpr int kLineHeightTextId = 11050;
+
+// The status bar's total length ("###,##0 mm") as a whole number.
+std::int32_t DisplayedTotalLength(const QString& panelText) {
+    QString number = panelText.left(std::max<qsizetype>(0, panelText.size() - 2));
+    number.remove(QString::fromStdString(rt::GroupSeparator()));
+    const auto value = rt::ParseNumber(number.toStdString());
+    if (!value)
+        rt::raise(rt::kTypeMismatch);
+    return rt::CLng(*value);
+}
+
+}  // namespace
+
+void VehiclePrintout::VehicleObjectsToFront(bool front) {
+    mdraw::Drawing& d = *src_.MDWelka;
+    std::vector<std::int32_t> objects;
+    if (src_.CurrentLorry) {
+        objects = {src_.CurrentLorry->ObjectNr};
+    } else if (src_.CurrentDrawbarTrailer) {
+        const DrawbarTrailer& t = *src_.CurrentDrawbarTrailer;
+        objects = {t.ObjectNr};
+        if (t.HKAZMax != t.HKAZMin)
+            objects.insert(objects.end(), {t.ExtendObject, t.ObjectEnd});
+    } else if (src_.CurrentCombination) {
+        const Trailer& t = src_.CurrentCombination->RearTrailer;
+        objects = {src_.CurrentCombination->FrontTruck.ObjectNr, t.ObjectNr};
+        if (t.HKAZMax != t.HKAZMin)
+            objects.insert(objects.end(), {t.ExtendObject, t.ObjectEnd});
+    }
+    if (!front)
+        std::reverse(objects.begin(), objects.end());
+    for (std::int32_t number : objects) {
+        d.CurrentObject(number);
+        d.ObjectAction(front ? mdraw::kActionToFront : mdraw::kActionToBack);
+    }
+}
+
+void VehiclePrintout::PrintDrawingAndFormulas(bool WithFormulas, std::int16_t SheetLeft, std::int16_t SheetRight,
+                                              std::int16_t DrawingAreaTop, std::int16_t DrawingAreaBottom,
+                                              std::int16_t DataColumnWidth, std::int16_t LanguageOffset) {
+    (void)LanguageOffset;  // the texts follow languageOffset_, the same value
+    if (!src_.MDWelka)
+        return;
+    mdraw::Drawing& d = *src_.MDWelka;
+    VehicleObjectsToFront(true);
+
+    const std::int16_t savedSize = rt::CInt(p_.FontSize());
+    p_.FontSize(8);
+    formulaLineHeight_ = rt::CInt(p_.TextHeight(LoadResString(kLineHeightTextId)));
+    p_.FontSize(savedSize);
+
+    annotationObjects_.fill(0);
+    annotationCount_ = 1;
+    formulaSpace_ = 0;
+    if (WithFormulas) {
+        Annotate();
+        d.CurrentObject(mdraw::kDrawingObject);
+        d.PrintOption(true);
+    }
+
+    d.CurrentObject(mdraw::kDrawingObject);
+    d.PrintMode(50);
+    const std::int16_t left = rt::Add16(SheetLeft, 50);
+    d.PrintLeft(left);
+    d.PrintTop(DrawingAreaTop);
+    const std::int16_t W = rt::Sub16(rt::Sub16(SheetRight, SheetLeft), rt::Add16(DataColumnWidth, 100));
+    const std::int32_t H = rt::Sub32(rt::Sub32(DrawingAreaBottom, formulaSpace_), DrawingAreaTop);
+    const double widthRatio = rt::Divide(W, d.DrawingWidth());
+    const double heightRatio = rt::Divide(H, d.DrawingHeight());
+    if (heightRatio < widthRatio) {
+        d.PrintHeight(H);
+        d.PrintWidth(0);
+        const double s = heightRatio;
+        const std::int16_t area = rt::Sub16(rt::Sub16(SheetRight, SheetLeft), DataColumnWidth);
+        d.PrintLeft(left + (area - s * d.DrawingWidth()) / 2.0);
+    } else {
+        d.PrintWidth(W);
+        d.PrintHeight(0);
+        const double s = widthRatio;
+        d.PrintTop(DrawingAreaTop + (H - s * d.DrawingHeight()) / 2.0);
+    }
+    d.PrintToDC(p_.hDC());
+    d.CurrentObject(mdraw::kSelectionObject);
+
+    if (WithFormulas) {
+        for (std::int16_t i = 1; i < annotationCount_; ++i) {
+            d.CurrentObject(annotationObjects_[static_cast<std::size_t>(i)]);
+            d.DeleteObject(mdraw::kCurrentObjectArg);
+        }
+    }
+    VehicleObjectsToFront(false);
+    d.PrintOption(false);
+
+    if (WithFormulas) {
+        FormulaSheet(SheetLeft, DrawingAreaBottom);
+        CheckTable(SheetLeft, SheetRight, DataColumnWidth);
+    }
+}
+
+void VehiclePrintout::AddAnnotation(std::int32_t number) {
+    if (annotationCount_ >= static_cast<std::int16_t>(annotationObjects_.size()))
+        rt::raise(rt::kSubscriptOutOfRange);
+    annotationObjects_[static_cast<std::size_t>(annotationCount_)] = number;
+    annotationCount_ = rt::Add16(annotationCount_, 1);
+}
+
+void VehiclePrintout::Annotate() {
+    namespace Standard = EquationsForTrekkerEnStandaardOpleggerModule;
+    mdraw::Drawing& d = *src_.MDWelka;
+    const Truck& truck = src_.CurrentCombination->FrontTruck;
+    const Trailer& trailer = src_.CurrentCombination->RearTrailer;
+    const VehicleLoad& load = src_.PlacedLoads->Item(1);
+    const std::int32_t front = Layout::DrawingFrontX;
+    const std::int32_t road = Layout::RoadLevelY;
+
+    const bool dolly = FormulaMath::HasDolly(trailer);
+    const bool carries = dolly && FormulaMath::DollyCarries(trailer);
+    const bool landscape = p_.Orientation() == vb::PrinterObject::kLandscape;
+    const std::int16_t lines = carries ? (landscape ? 30 : 42) : (landscape ? 24 : 32);
+    formulaSpace_ = rt::Mul16(lines, formulaLineHeight_);
+    std::int32_t dollyCentre = 0;
+    std::int32_t supportOffset = 0;
+    if (carries) {
+        dollyCentre = FormulaMath::DollyCentre(trailer);
+        supportOffset = FormulaMath::FrontSupportOffset(trailer, dollyCentre);
+    }
+
+    std::int32_t frontGroupX = rt::Add32(front, truck.VO);
+    if (truck.FrontAxes.Count() == 2)
+        frontGroupX = rt::Add32(front, rt::CLng(truck.VO + truck.FrontAxes.Item(2).Distance / 2.0));
+    const std::int32_t rearAxleX = rt::Add32(frontGroupX, rt::CInt(Standard::TractorTheoreticalWheelbase(truck)));
+    const std::int32_t kingpinX = rt::Add32(front, truck.VZHK);
+    const std::int32_t rearGroupX = rt::Add32(kingpinX, Standard::SemiTrailerWheelbase(trailer, false));
+    const std::int32_t loadCentreX = rt::Add32(load.Xpos, load.LoadMiddle);
+    const std::int32_t rearEndX = rt::Add32(rt::Add32(kingpinX, trailer.HKAZMin), trailer.Extended);
+    const std::int32_t dollyShift = WholeVehicleType(trailer.VehicleType) == 26 ? trailer.Extended : 0;
+
+    const auto marker = [&](std::int32_t x, std::int32_t y, std::int32_t length, bool arrow, const char* text) {
+        AddAnnotation(mdDrawing::DrawMarkerGroup(d, x, y, length, arrow, QString::fromLatin1(text)));
+    };
+    const auto dimension = [&](std::int32_t x, std::int32_t to, std::int32_t y, const QString& text) {
+        AddAnnotation(mdDrawing::DrawDimensionGroup(d, x, y, rt::Sub32(to, x), text, true));
+    };
+    const auto extension = [&](std::int32_t x) { marker(x, rt::Sub32(road, 500), 2500, false, ""); };
+    const auto chain = [&](std::int32_t x, std::int32_t to) {
+        dimension(x, to, rt::Add32(road, 2000), PrintFormat::F(rt::Sub32(to, x)));
+    };
+
+    // The tractor's front axle group.
+    if (!dolly)
+        marker(frontGroupX, rt::Sub32(road, 4500), 4000, true, "P11");
+    else
+        marker(frontGroupX, rt::Sub32(road, 5000), 4500, true, carries ? "P111" : "P11");
+
+    // The axle chain below the road.
+    extension(front);
+    std::int32_t previous = rt::Add32(front, truck.VO);
+    chain(front, previous);
+    extension(previous);
+    const auto tractorAxles = [&](const Axes& axes, std::int32_t first) {
+        for (std::int32_t i = first; i <= axes.Count(); ++i) {
+            const std::int32_t x = rt::Add32(previous, axes.Item(i).Distance);
+            extension(x);
+            chain(previous, x);
+            previous = x;
+        }
+    };
+    tractorAxles(truck.FrontAxes, 2);
+    tractorAxles(truck.RearAxes, 1);
+    const auto rearAxleAt = [&](std::int32_t j) {
+        return rt::Add32(rt::Add32(kingpinX, trailer.Extended), trailer.RearAxes.Item(j).Distance);
+    };
+    if (!dolly) {
+        chain(previous, rearAxleAt(1));
+        for (std::int32_t j = 1; j <= trailer.RearAxes.Count(); ++j) {
+            extension(rearAxleAt(j));
+            if (j >= 2)
+                chain(rearAxleAt(j - 1), rearAxleAt(j));
+        }
+    } else {
+        const auto dollyAxleAt = [&](std::int32_t i) {
+            return rt::Add32(rt::Add32(kingpinX, trailer.FrontAxes.Item(i).Distance), dollyShift);
+        };
+        chain(previous, dollyAxleAt(1));
+        for (std::int32_t i = 1; i <= trailer.FrontAxes.Count(); ++i) {
+            extension(dollyAxleAt(i));
+            if (i >= 2)
+                chain(dollyAxleAt(i - 1), dollyAxleAt(i));
+        }
+        previous = dollyAxleAt(trailer.FrontAxes.Count());
+        for (std::int32_t j = 1; j <= trailer.RearAxes.Count(); ++j) {
+            extension(rearAxleAt(j));
+            chain(previous, rearAxleAt(j));
+            previous = rearAxleAt(j);
+        }
+    }
+
+    // Forces and lever arms.
+    const auto loadMarker = [&](std::int32_t y) {
+        const std::int32_t length = rt::CLng((trailer.LoadLevel - load.LoadHeight / 3.0) - y);
+        marker(loadCentreX, y, length, false, "P");
+    };
+    if (!dolly) {
+        marker(rearAxleX, rt::Sub32(road, 4500), 4000, true, "P12");
+        marker(kingpinX, rt::Sub32(road, 6000), 5000, true, "P1");
+        dimension(frontGroupX, kingpinX, rt::Sub32(road, 4000), QStringLiteral("D11"));
+        marker(rearGroupX, rt::Sub32(road, 6000), 5500, true, "P2");
+        dimension(kingpinX, loadCentreX, rt::Sub32(road, 5500), QStringLiteral("D1"));
+        dimension(loadCentreX, rearGroupX, rt::Sub32(road, 5500), QStringLiteral("D2"));
+        loadMarker(rt::Sub32(road, 6000));
+        dimension(kingpinX, rearAxleX, rt::Sub32(road, 4000), QStringLiteral("D12"));
+    } else {
+        const std::int32_t supportX = rt::Add32(kingpinX, supportOffset);
+        marker(rearAxleX, rt::Sub32(road, 5000), 4500, true, carries ? "P112" : "P12");
+        marker(kingpinX, rt::Sub32(road, 6000), 5000, true, carries ? "P11" : "P1");
+        if (carries)
+            marker(rt::Add32(kingpinX, dollyCentre), rt::Sub32(road, 6000), 5500, true, "P12");
+        dimension(frontGroupX, kingpinX, rt::Sub32(road, 4500), carries ? QStringLiteral("D111") : QStringLiteral("D11"));
+        if (carries)
+            marker(supportX, rt::Sub32(road, 7000), 6500, true, "P1");
+        marker(rearGroupX, rt::Sub32(road, 7000), 6500, true, "P2");
+        dimension(supportX, loadCentreX, rt::Sub32(road, 6500), QStringLiteral("D1"));
+        dimension(loadCentreX, rearGroupX, rt::Sub32(road, 6500), QStringLiteral("D2"));
+        loadMarker(rt::Sub32(road, 7000));
+        dimension(kingpinX, rearAxleX, rt::Sub32(road, 4500), carries ? QStringLiteral("D112") : QStringLiteral("D12"));
+        if (carries) {
+            dimension(kingpinX, supportX, rt::Sub32(road, 5500), QStringLiteral("D11"));
+            dimension(supportX, rt::Add32(kingpinX, dollyCentre), rt::Sub32(road, 5500), QStringLiteral("D12"));
+        }
+    }
+
+    // Rear overhang of the semi-trailer, then of the load.
+    extension(rearEndX);
+    chain(rearAxleAt(trailer.RearAxes.Count()), rearEndX);
+    const std::int32_t total = DisplayedTotalLength(src_.TotalLengthText);
+    const std::int32_t vehicleLength = rt::Add32(rt::Add32(truck.VZHK, trailer.HKAZMin), trailer.Extended);
+    if (total > vehicleLength) {
+        const std::int32_t endX = rt::Add32(front, total);
+        marker(endX, rt::Sub32(road, 1000), 3000, false, "");
+        dimension(rearEndX, endX, rt::Add32(road, 2000), PrintFormat::F(rt::Sub32(total, vehicleLength)));
+    }
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "printout/FormulaValues.h"
+#include "printout/PrintSource.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+namespace vb { class PrinterObject; }
+class Axes;
+class DrawbarTrailer;
+class Lorry;
+class Trailer;
+class Truck;
+
+// The printed vehicle specification: page 1 with title, frame, header rows,
+// footer, the vehicle's data column and the calculation drawing (with the
+// lever-rule formulas and their check table when asked), then the placed
+// loads, continued on further pages when the data column is full. Positions
+// are printer pixels in 16-bit arithmetic that fails with overflow.
+class VehiclePrintout {
+public:
+    VehiclePrintout(PrintSource& source, vb::PrinterObject& printer, bool withFormulas,
+                    std::int16_t languageOffset);
+
+    // Prints the whole document and ends it. Errors are raised to the caller,
+    // which abandons the document.
+    void Print();
+
+    // Text n of the print language: string 10000 + LanguageOffset + n.
+    QString PrintText(std::int16_t n) const;
+
+    // Layout values, for tests.
+    struct SheetLayout {
+        std::int16_t SheetLeft = 0, SheetRight = 0, SheetHeight = 0, TopMargin = 0;
+        std::int16_t TitleWidth = 0, TitleHeight = 0;
+        std::int16_t TitleGapLeft = 0, TitleGapRight = 0, TitleGapTop = 0, TitleGapBottom = 0;
+        std::int16_t DataColumnWidth = 0, DataColumnLeft = 0, IndentStep = 0, RowHeight = 0;
+        std::int16_t DrawingAreaTop = 0, DrawingAreaBottom = 0;
+    };
+    const SheetLayout& LayoutValues() const { return l_; }
+    std::int16_t PageNumber() const { return pageNumber_; }
+    // The formula values of the last print with formulas.
+    const FormulaValues& Formulas() const { return f_; }
+
+private:
+    // Sheet.
+    void FirstPageSheet();
+    void PageHeader();
+    void PageLine();
+    void TitleFont();
+    void DataFont();
+    void TitleAndFrame();
+    void ColumnLine();
+    std::int16_t RowY(std::int16_t row) const;
+    void PrintAt(double x, double y, const QString& text);
+
+    // Data-row rule.
+    void KindHeader(std::int16_t row, const QString& text);
+    void GroupHeading(std::int16_t row, const QString& text);
+    void RowLabel(std::int16_t row, const QString& text);
+    void TextValue(std::int16_t row, const QString& text);
+    void NumberValue(std::int16_t row, const QString& text);
+    void MassRow(std::int16_t row, std::int16_t label, std::int32_t kg);
+    void LengthRow(std::int16_t row, std::int16_t label, std::int32_t mm);
+    void CountRow(std::int16_t row, std::int16_t label, std::int32_t count);
+    void Identification(std::int16_t& row, const std::string& code, const std::string& name);
+
+    // Vehicle columns.
+    void LorryColumn(const Lorry& lorry);
+    void TractorColumn(const Truck& truck);
+    void SemiTrailerColumn(const Trailer& trailer);
+    void DrawbarTrailerColumn(const DrawbarTrailer& trailer);
+
+    // Placed loads and page flow.
+    void PlacedLoads();
+
+    // The drawing on page 1, with the formulas.
+    void PrintDrawingAndFormulas(bool WithFormulas, std::int16_t SheetLeft, std::int16_t SheetRight,
+                                 std::int16_t DrawingAreaTop, std::int16_t DrawingAreaBottom,
+                                 std::int16_t DataColumnWidth, std::int16_t LanguageOffset);
+    void VehicleObjectsToFront(bool front);
+    void Annotate();
+    void AddAnnotation(std::int32_t number);
+    void FormulaSheet(std::int16_t SheetLeft, std::int16_t DrawingAreaBottom);
+    // Prints one formula line; returns its result text.
+    QString FormulaLine(const QString& N, const QString& Sn, const QString& Sd, const QString& R, const QString& Vn,
+                        const QString& Vd, std::int32_t value, const QString& measured, bool first);
+    // The text beside a formula line (landscape) or two rows under it.
+    const QString& SideLine(const QString& text);
+    const QString& BelowLine(const QString& text);
+    QString Restatement(std::int32_t value) const;
+    QString TractorRearAxleLine(std::int32_t value) const;
+    QString FrontAxleLine(std::int32_t value) const;
+    QString CheckLine(std::int32_t a, std::int32_t b) const;
+    void CheckTable(std::int16_t SheetLeft, std::int16_t SheetRight, std::int16_t DataColumnWidth);
+    std::int16_t FormulaLeftX() const;
+    std::int16_t FormulaY(std::int16_t row) const;
+
+    PrintSource& src_;
+    vb::PrinterObject& p_;
+    bool withFormulas_;
+    std::int16_t languageOffset_;
+    SheetLayout l_;
+    std::int16_t currentRow_ = 0;
+    std::int16_t pageNumber_ = 1;
+
+    // Formula printout.
+    std::int16_t formulaLineHeight_ = 0;
+    std::int32_t formulaSpace_ = 0;
+    std::array<std::int32_t, 71> annotationObjects_{};
+    std::int16_t annotationCount_ = 1;
+    FormulaValues f_;
+    std::int16_t formulaTop_ = 0;
+    std::int16_t formulaRow_ = 0;
+    std::int16_t formulaRowHeight_ = 0;
+    std::int16_t restatementX_ = 0;
+    std::int16_t sideColumnX_ = 0;
+};

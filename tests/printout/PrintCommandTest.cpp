@@ -1,0 +1,148 @@
+#include "PrintoutTestSupport.h"
+
+#include "printout/PrintCommand.h"
+#include "printout/dlgLanguagePrint.h"
+#include "shell/ViewWindow.h"
+#include "shell/frmMain.h"
+#include "shell/mdConst.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace printouttest {
+namespace {
+
+// Runs `act` on the language dialog once it is shown modally.
+void whenDialogShows(std::function<void(dlgLanguagePrint&)> act) {
+    QTimer::singleShot(0, [act = std::move(act)] {
+        auto* dialog = qobject_cast<dlgLanguagePrint*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        act(*dialog);
+    });
+}
+
+class PrintCommandTest : public PrintoutTest {
+protected:
+    void SetUp() override {
+        PrintoutTest::SetUp();
+        CommonDialogScript::Begin();
+        savedLanguage = mdConst::PrintLanguage;
+        mdConst::PrintLanguage = 0;
+    }
+    void TearDown() override {
+        mdConst::PrintLanguage = savedLanguage;
+        CommonDialogScript::End();
+        PrintoutTest::TearDown();
+    }
+    void run() { PrintCommand::PrintVehicle(source, printDialog, nullptr); }
+
+    CommonDialog printDialog;
+    std::int16_t savedLanguage = 1;
+};
+
+TEST_F(PrintCommandTest, CancelPrintsNothingAndAsksForNoPrinter) {
+    useLorry();
+    whenDialogShows([](dlgLanguagePrint& d) {
+        d.OpLanguage[4]->setChecked(true);
+        d.CancelButton->click();
+    });
+    run();
+    EXPECT_EQ(CommonDialogScript::DialogsShown(), 0);
+    EXPECT_EQ(mdConst::PrintLanguage, 0);
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST_F(PrintCommandTest, LanguageIsKeptWhenThePrinterIsCancelled) {
+    useLorry();
+    whenDialogShows([](dlgLanguagePrint& d) {
+        EXPECT_TRUE(d.OpLanguage[0]->isChecked());
+        d.OpLanguage[4]->setChecked(true);
+        QTest::keyClick(&d, Qt::Key_Return);  // OK is the default button
+    });
+    CommonDialogScript::SetNextPrinterAccept(false);
+    run();
+    EXPECT_EQ(CommonDialogScript::DialogsShown(), 1);
+    EXPECT_EQ(mdConst::PrintLanguage, 4);
+    EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // The next command offers Spanish and prints in it.
+    whenDialogShows([](dlgLanguagePrint& d) {
+        EXPECT_TRUE(d.OpLanguage[4]->isChecked());
+        EXPECT_FALSE(d.chkFormula->isEnabled());
+        d.OKButton->click();
+    });
+    CommonDialogScript::SetNextPrinterAccept(true);
+    run();
+    EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
+    EXPECT_TRUE(text(1).contains(QStringLiteral("CAMIÓN RÍGIDO")));
+}
+
+// The formula option counts only for a tractor with one load.
+TEST_F(PrintCommandTest, FormulaOptionNeedsACombinationWithOneLoad) {
+    tractor4x2(combination.FrontTruck);
+    flatSemiTrailer(combination.RearTrailer);
+    useCombination();
+    const auto printWithTick = [this](bool expectEnabled) {
+        whenDialogShows([expectEnabled](dlgLanguagePrint& d) {
+            EXPECT_EQ(d.chkFormula->isEnabled(), expectEnabled);
+            d.chkFormula->setChecked(true);
+            d.OKButton->click();
+        });
+        CommonDialogScript::SetNextPrinterAccept(true);
+        run();
+        return text(1).contains(QStringLiteral("Data to be supplied by carrier"));
+    };
+    EXPECT_FALSE(printWithTick(false));
+    place(Layout::DrawingFrontX + 5000, 2000, 1500, 12000);
+    EXPECT_TRUE(printWithTick(true));
+    place(Layout::DrawingFrontX + 8000, 2000, 1500, 1000);
+    EXPECT_FALSE(printWithTick(false));
+    EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
+}
+
+TEST_F(PrintCommandTest, EscapeOpensHelpAndTheDialogStaysOpen) {
+    useLorry();
+    frmMain main{MainWindowServices{}};
+    whenDialogShows([](dlgLanguagePrint& d) {
+        QTest::keyClick(&d, Qt::Key_Escape);
+        EXPECT_TRUE(d.isVisible());
+        d.CancelButton->click();
+    });
+    run();
+    ASSERT_EQ(CommonDialogScript::HelpShown().size(), 1u);
+    EXPECT_EQ(CommonDialogScript::HelpShown()[0].context, dlgLanguagePrint::kHelpContext);
+    EXPECT_EQ(CommonDialogScript::HelpShown()[0].command, 1);
+}
+
+TEST_F(PrintCommandTest, ErrorsAreReportedWithTheirNumber) {
+    useLorry();
+    mdConst::PrintLanguage = 7;  // no such language button
+    run();
+    ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
+    EXPECT_TRUE(MessageBoxScript::ShownBoxes()[0].prompt.endsWith(QStringLiteral(" [340]")));
+
+    // An overflow while printing abandons the document and the hourglass.
+    MessageBoxScript::ClearShown();
+    mdConst::PrintLanguage = 0;
+    place(Layout::DrawingFrontX + 4000, 3000, 1200, 2500).FirstLegendaRow = 32767;
+    whenDialogShows([](dlgLanguagePrint& d) { d.OKButton->click(); });
+    CommonDialogScript::SetNextPrinterAccept(true);
+    run();
+    ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
+    EXPECT_EQ(MessageBoxScript::ShownBoxes()[0].prompt, QStringLiteral("Overflow [6]"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(vb::Printer().Printing());
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+}  // namespace
+}  // namespace printouttest
