@@ -11,6 +11,7 @@
 #include "runtime/Text.h"
 #include "shell/MdLanguage.h"
 #include "shell/data/MainDatabase.h"
+#include "shell/ViewWindow.h"
 #include "shell/frmMain.h"
 
 #include <QGroupBox>

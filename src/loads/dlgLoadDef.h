@@ -47,10 +47,11 @@ public:
     void btnDelete_Click();
     void btnHelp_Click();
 
-protected:
-    void showEvent(QShowEvent* event) override;
     // Escape presses Help; the dialog closes only through OK or Cancel.
     void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void openLoads(const QVariant& number);

@@ -41,10 +41,11 @@ public:
     void btnCancel_Click();
     void btnHelp_Click();
 
-protected:
-    void showEvent(QShowEvent* event) override;
     // Escape presses Help; the dialog closes only through OK or Cancel.
     void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     dlgLoadDef& owner_;

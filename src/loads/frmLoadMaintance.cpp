@@ -138,6 +138,11 @@ frmLoadMaintance::frmLoadMaintance(QWidget* parent)
     mDrawing_->setObjectName(QStringLiteral("MDrawing"));
     drawingPane.setControl(mDrawing_);
     split_->setSizes({28, 81, 333});
+    // Taken in by the panes before the window was ever shown, they count as
+    // hidden until shown.
+    for (QWidget* control : {static_cast<QWidget*>(topPanel_), static_cast<QWidget*>(grid_),
+                             static_cast<QWidget*>(mDrawing_)})
+        control->show();
 
     connect(mDrawing_, &MDrawPro::Change, this, [this](int code) { handle([&] { MDrawing_Change(code); }); });
     connect(mDrawing_, &MDrawPro::Scroll, this, [this] { handle([&] { MDrawing_Scroll(); }); });
@@ -152,7 +157,12 @@ frmLoadMaintance::frmLoadMaintance(QWidget* parent)
 
 frmLoadMaintance::~frmLoadMaintance() = default;
 
-bool frmLoadMaintance::DrawingShown() const { return !mDrawing_->isHidden(); }
+bool frmLoadMaintance::DrawingShown() const { return drawingShown_; }
+
+void frmLoadMaintance::showDrawing(bool shown) {
+    drawingShown_ = shown;
+    mDrawing_->setVisible(shown);
+}
 
 std::int32_t frmLoadMaintance::currentNumber() const {
     return rt::CLng(dsrLoads_->Recordset()->Fields(QStringLiteral("ld-number")).Value().toDouble());
@@ -169,7 +179,7 @@ void frmLoadMaintance::Form_Load() {
     mDrawing_->PageHeight(mDrawing_->DrawingHeight());
     mDrawing_->Clear();
     if (dsrLoads_->Recordset()->Bof())
-        mDrawing_->hide();
+        showDrawing(false);
     else
         grid_->SelBookmarks().Add(grid_->Bookmark());
     zoomPercent_ = 100;
@@ -406,7 +416,7 @@ void frmLoadMaintance::newPage() {
     md.DrawingWidth(kNewPageWidth);
     md.ViewWidth(md.ViewWidth() * zoomPercent_ / 100);
     md.ViewHeight(md.ViewHeight() * zoomPercent_ / 100);
-    md.show();
+    showDrawing(true);
     md.DrawTool(mdraw::kToolSelect);
     md.Redraw(true);
 }
@@ -450,7 +460,12 @@ void frmLoadMaintance::DeleteDefinition() {
     const std::int32_t n = currentNumber();
     auto rs = dsrLoads_->Recordset();
     // The row first: when another workstation holds it, the files stay.
-    rs->Delete();
+    try {
+        rs->Delete();
+    } catch (const rt::Error& e) {
+        vb::ShowError(e);
+        return;
+    }
     SetChanged(false);
     // Its concrete loads would otherwise be left where nothing shows them;
     // one held by another workstation stays behind.
@@ -463,17 +478,20 @@ void frmLoadMaintance::DeleteDefinition() {
             loads->Delete();
         } catch (const rt::Error&) {
         }
-        loads->MoveNext();
+        if (!loads->Eof())
+            loads->MoveNext();
     }
     loads->Close();
     QFile::remove(DataFiles::LoadDrawingFile(mdMain::DataPath, n));
     QFile::remove(DataFiles::LoadPictureFile(mdMain::DataPath, n));
 
-    rs->MoveNext();
-    if (rs->Eof())
+    // With no row left the record set is at its end and its start at once.
+    if (!rs->Eof())
+        rs->MoveNext();
+    if (rs->Eof() && !rs->Bof())
         rs->MovePrevious();
     if (rs->Bof()) {
-        mDrawing_->hide();
+        showDrawing(false);
         SetToolbarState(true);
         return;
     }

@@ -83,6 +83,8 @@ public:
 private:
     std::int32_t currentNumber() const;
     void newPage();
+    // The drawing control is shown exactly while the library has a definition.
+    void showDrawing(bool shown);
     void restoreScroll();
     template <class F>
     void handle(F&& handler);
@@ -102,6 +104,7 @@ private:
     qint16 zoomPercent_ = 0;
     bool firstArrangePending_ = false;
     bool drawingLoaded_ = false;
+    bool drawingShown_ = true;
     std::uint32_t drawingColor_ = 0;
     bool colorChosen_ = false;
 };

@@ -21,7 +21,7 @@ namespace {
 
 constexpr double kPickPixels = 3.0;
 constexpr double kHandlePixels = 4.0;
-constexpr double kMinGridPixels = 4.0;
+constexpr double kMinGridPixels = 6.0;
 constexpr double kMaxCoordinate = 1e9;
 
 bool isDrawingTool(std::int32_t tool) {
@@ -294,6 +294,7 @@ void MDrawPro::paintEvent(QPaintEvent*) {
     painter.fillRect(page, Qt::white);
     if (!v_->picture.isNull())
         painter.drawImage(page, v_->picture);
+    paintGrid(painter, t);
     Render(painter, *this, t, QRectF(rect()));
     paintEditor(painter, t);
     // Selection marks at the corners of each selected object.
@@ -309,9 +310,11 @@ void MDrawPro::paintEvent(QPaintEvent*) {
     }
 }
 
-void MDrawPro::paintEditor(QPainter& painter, const QTransform& t) {
+void MDrawPro::paintGrid(QPainter& painter, const QTransform& t) {
+    if (!v_->gridVisible)
+        return;
     painter.save();
-    if (v_->gridVisible) {
+    {
         // Every grid line would be a grey wash when zoomed out: lines are
         // left out until they stand a few pixels apart.
         const QRectF page = t.mapRect(QRectF(0, 0, PageWidth(), PageHeight())).intersected(QRectF(rect()));
@@ -321,7 +324,7 @@ void MDrawPro::paintEditor(QPainter& painter, const QTransform& t) {
             const double stepX = px * std::ceil(kMinGridPixels / px);
             const double stepY = py * std::ceil(kMinGridPixels / py);
             const QPointF origin = t.map(QPointF(0, 0));
-            painter.setPen(QPen(QColor(200, 200, 200), 0));
+            painter.setPen(QPen(QColor(215, 215, 215), 0));
             for (double x = origin.x() + std::ceil((page.left() - origin.x()) / stepX) * stepX; x <= page.right();
                  x += stepX)
                 painter.drawLine(QPointF(x, page.top()), QPointF(x, page.bottom()));
@@ -330,6 +333,11 @@ void MDrawPro::paintEditor(QPainter& painter, const QTransform& t) {
                 painter.drawLine(QPointF(page.left(), y), QPointF(page.right(), y));
         }
     }
+    painter.restore();
+}
+
+void MDrawPro::paintEditor(QPainter& painter, const QTransform& t) {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(QPen(Qt::black, 0, Qt::DashLine));
     painter.setBrush(Qt::NoBrush);

@@ -127,6 +127,7 @@ private:
     QPointF snapped(QPointF drawingPoint) const;
     bool pressEditor(QMouseEvent* event, QPointF at);
     void finishFigure();
+    void paintGrid(QPainter& painter, const QTransform& t);
     void paintEditor(QPainter& painter, const QTransform& t);
 
     struct View;
