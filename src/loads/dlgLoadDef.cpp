@@ -1,5 +1,6 @@
 #include "loads/dlgLoadDef.h"
 
+#include "loads/Guarded.h"
 #include "loads/dlgRealLoad.h"
 #include "platform/dialogs/MsgBox.h"
 #include "platform/fields/TDBText.h"
@@ -39,15 +40,6 @@ QLabel* label(QWidget* parent, const char* name, const char* id, double left, do
 }
 
 }  // namespace
-
-template <class F>
-void dlgLoadDef::handle(F&& handler) {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        vb::ShowUnexpected(e);
-    }
-}
 
 dlgLoadDef::dlgLoadDef(DataControl& loads, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
@@ -100,15 +92,15 @@ dlgLoadDef::dlgLoadDef(DataControl& loads, QWidget* parent)
     });
     connect(sMemo_, &QPlainTextEdit::textChanged, this, [this] {
         if (!showingMemo_)
-            handle([this] { dsrLoad_->WriteValue(QStringLiteral("ld-memo"), sMemo_->toPlainText()); });
+            Guarded([this] { dsrLoad_->WriteValue(QStringLiteral("ld-memo"), sMemo_->toPlainText()); });
     });
-    connect(btnOk_, &QPushButton::clicked, this, [this] { handle([this] { btnOk_Click(); }); });
-    connect(btCancel_, &QPushButton::clicked, this, [this] { handle([this] { btCancel_Click(); }); });
-    connect(btnAdd_, &QPushButton::clicked, this, [this] { handle([this] { btnAdd_Click(); }); });
-    connect(btnEdit_, &QPushButton::clicked, this, [this] { handle([this] { btnEdit_Click(); }); });
-    connect(btnDelete_, &QPushButton::clicked, this, [this] { handle([this] { btnDelete_Click(); }); });
-    connect(btnHelp_, &QPushButton::clicked, this, [this] { handle([this] { btnHelp_Click(); }); });
-    connect(grid_, &SSDBGrid::DblClick, this, [this] { handle([this] { btnEdit_Click(); }); });
+    connect(btnOk_, &QPushButton::clicked, this, [this] { Guarded([this] { btnOk_Click(); }); });
+    connect(btCancel_, &QPushButton::clicked, this, [this] { Guarded([this] { btCancel_Click(); }); });
+    connect(btnAdd_, &QPushButton::clicked, this, [this] { Guarded([this] { btnAdd_Click(); }); });
+    connect(btnEdit_, &QPushButton::clicked, this, [this] { Guarded([this] { btnEdit_Click(); }); });
+    connect(btnDelete_, &QPushButton::clicked, this, [this] { Guarded([this] { btnDelete_Click(); }); });
+    connect(btnHelp_, &QPushButton::clicked, this, [this] { Guarded([this] { btnHelp_Click(); }); });
+    connect(grid_, &SSDBGrid::DblClick, this, [this] { Guarded([this] { btnEdit_Click(); }); });
 
     // Load event.
     dsrLoad_->setRecordset(loads.Recordset());
@@ -166,7 +158,7 @@ void dlgLoadDef::showEvent(QShowEvent* event) {
     setWindowTitle(LoadResString(4009));
 }
 
-void dlgLoadDef::reject() { handle([this] { btnHelp_Click(); }); }
+void dlgLoadDef::reject() { Guarded([this] { btnHelp_Click(); }); }
 
 void dlgLoadDef::btnOk_Click() {
     if (rt::Trim(sName_->Text().toStdString()).empty()) {

@@ -56,8 +56,6 @@ protected:
 private:
     void openLoads(const QVariant& number);
     void markCurrentLoad();
-    template <class F>
-    void handle(F&& handler);
 
     DataControl* dsrLoad_;
     DataControl* dsrRealLoads_;

@@ -1,5 +1,6 @@
 #include "loads/dlgRealLoad.h"
 
+#include "loads/Guarded.h"
 #include "loads/dlgLoadDef.h"
 #include "platform/dao/DaoErrors.h"
 #include "platform/dialogs/MsgBox.h"
@@ -95,18 +96,11 @@ dlgRealLoad::dlgRealLoad(dlgLoadDef& owner)
     QPushButton* cancel = button("btnCancel", "2001", 2580);
     QPushButton* help = button("btnHelp", "2002", 3060);
 
-    const auto guard = [](auto&& f) {
-        try {
-            f();
-        } catch (const std::exception& e) {
-            vb::ShowUnexpected(e);
-        }
-    };
-    connect(ok, &QPushButton::clicked, this, [this, guard] { guard([this] { btnkOk_Click(); }); });
-    connect(cancel, &QPushButton::clicked, this, [this, guard] { guard([this] { btnCancel_Click(); }); });
-    connect(help, &QPushButton::clicked, this, [this, guard] { guard([this] { btnHelp_Click(); }); });
-    connect(ratio_, &QCheckBox::clicked, this, [this, guard] {
-        guard([this] {
+    connect(ok, &QPushButton::clicked, this, [this] { Guarded([this] { btnkOk_Click(); }); });
+    connect(cancel, &QPushButton::clicked, this, [this] { Guarded([this] { btnCancel_Click(); }); });
+    connect(help, &QPushButton::clicked, this, [this] { Guarded([this] { btnHelp_Click(); }); });
+    connect(ratio_, &QCheckBox::clicked, this, [this] {
+        Guarded([this] {
             dsrRealLoads_->WriteValue(QStringLiteral("rld-keepratio"), ratio_->isChecked());
             CheckRatio_Click();
         });

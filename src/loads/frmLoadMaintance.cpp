@@ -1,5 +1,6 @@
 #include "loads/frmLoadMaintance.h"
 
+#include "loads/Guarded.h"
 #include "loads/dlgLoadDef.h"
 #include "platform/dialogs/MsgBox.h"
 #include "platform/grid/DataControl.h"
@@ -88,15 +89,6 @@ private:
 
 }  // namespace
 
-template <class F>
-void frmLoadMaintance::handle(F&& handler) {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        vb::ShowUnexpected(e);
-    }
-}
-
 frmLoadMaintance::frmLoadMaintance(QWidget* parent)
     : ViewWindow(QStringLiteral("frmLoadMaintance"), parent), fileOpenDialog_(this), printDialog_(this) {
     auto* layout = new QVBoxLayout(this);
@@ -144,15 +136,15 @@ frmLoadMaintance::frmLoadMaintance(QWidget* parent)
                              static_cast<QWidget*>(mDrawing_)})
         control->show();
 
-    connect(mDrawing_, &MDrawPro::Change, this, [this](int code) { handle([&] { MDrawing_Change(code); }); });
-    connect(mDrawing_, &MDrawPro::Scroll, this, [this] { handle([&] { MDrawing_Scroll(); }); });
+    connect(mDrawing_, &MDrawPro::Change, this, [this](int code) { Guarded([&] { MDrawing_Change(code); }); });
+    connect(mDrawing_, &MDrawPro::Scroll, this, [this] { Guarded([&] { MDrawing_Scroll(); }); });
     connect(mDrawing_, &MDrawPro::MouseMove, this,
-            [this](int b, int s, float x, float y) { handle([&] { MDrawing_MouseMove(b, s, x, y); }); });
+            [this](int b, int s, float x, float y) { Guarded([&] { MDrawing_MouseMove(b, s, x, y); }); });
     connect(grid_, &SSDBGrid::BeforeRowColChange, this,
-            [this](bool* cancel) { handle([&] { SSDBGridLoads_BeforeRowColChange(cancel); }); });
-    connect(grid_, &SSDBGrid::RowColChange, this, [this](int, int) { handle([&] { SSDBGridLoads_RowColChange(); }); });
-    connect(grid_, &SSDBGrid::DblClick, this, [this] { handle([&] { SSDBGridLoads_DblClick(); }); });
-    connect(split_, &SSSplitter::PaneResize, this, [this](SSPane*) { handle([&] { ArrangeView(); }); });
+            [this](bool* cancel) { Guarded([&] { SSDBGridLoads_BeforeRowColChange(cancel); }); });
+    connect(grid_, &SSDBGrid::RowColChange, this, [this](int, int) { Guarded([&] { SSDBGridLoads_RowColChange(); }); });
+    connect(grid_, &SSDBGrid::DblClick, this, [this] { Guarded([&] { SSDBGridLoads_DblClick(); }); });
+    connect(split_, &SSSplitter::PaneResize, this, [this](SSPane*) { Guarded([&] { ArrangeView(); }); });
 }
 
 frmLoadMaintance::~frmLoadMaintance() = default;
@@ -166,6 +158,10 @@ void frmLoadMaintance::showDrawing(bool shown) {
 
 std::int32_t frmLoadMaintance::currentNumber() const {
     return rt::CLng(dsrLoads_->Recordset()->Fields(QStringLiteral("ld-number")).Value().toDouble());
+}
+
+int frmLoadMaintance::askToSave(int buttons) {
+    return vb::MsgBox(LoadResString(8601), buttons | vb::vbQuestion, LoadResString(8600));
 }
 
 // Lifecycle -----------------------------------------------------------------
@@ -193,8 +189,8 @@ void frmLoadMaintance::Form_Load() {
 void frmLoadMaintance::Form_QueryUnload() {
     if (!DrawingShown() || !drawingChanged_)
         return;
-    if (vb::MsgBox(LoadResString(8601), vb::vbYesNo | vb::vbQuestion, LoadResString(8600)) == vb::vbYes)
-        handle([this] { Save(); });
+    if (askToSave(vb::vbYesNo) == vb::vbYes)
+        Guarded([this] { Save(); });
 }
 
 void frmLoadMaintance::Form_Unload() {
@@ -347,8 +343,7 @@ void frmLoadMaintance::MDrawing_Change(int ChangeCode) {
 void frmLoadMaintance::SSDBGridLoads_BeforeRowColChange(bool* Cancel) {
     if (!DrawingShown() || definitionDialogOpen_ || !drawingChanged_)
         return;
-    const int answer =
-        vb::MsgBox(LoadResString(8601), vb::vbYesNoCancel | vb::vbQuestion, LoadResString(8600));
+    const int answer = askToSave(vb::vbYesNoCancel);
     if (answer == vb::vbYes) {
         try {
             Save();
@@ -423,8 +418,7 @@ void frmLoadMaintance::newPage() {
 
 void frmLoadMaintance::Add() {
     if (DrawingShown() && drawingChanged_) {
-        const int answer =
-            vb::MsgBox(LoadResString(8601), vb::vbYesNoCancel | vb::vbQuestion, LoadResString(8600));
+        const int answer = askToSave(vb::vbYesNoCancel);
         if (answer == vb::vbCancel)
             return;
         if (answer == vb::vbYes)
@@ -532,8 +526,14 @@ void frmLoadMaintance::PrintDrawing() {
         const QString title = QStringLiteral("Welka 2000 Beta 1 - [ ") +
                               dsrLoads_->Recordset()->Fields(QStringLiteral("ld-name")).Value().toString() +
                               QStringLiteral(" ]");
+        // Each copy is a print job of its own.
         const int copies = std::max(1, printer.Copies());
         printer.Copies(1);
+        struct CopiesBack {
+            vb::PrinterObject& printer;
+            int copies;
+            ~CopiesBack() { printer.Copies(copies); }
+        } copiesBack{printer, copies};
         for (int copy = 0; copy < copies; ++copy) {
             printer.ScaleMode(vb::PrinterObject::kScalePixels);
             printer.Print();

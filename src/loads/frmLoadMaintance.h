@@ -86,8 +86,8 @@ private:
     // The drawing control is shown exactly while the library has a definition.
     void showDrawing(bool shown);
     void restoreScroll();
-    template <class F>
-    void handle(F&& handler);
+    // The question whether to save the changed drawing.
+    static int askToSave(int buttons);
 
     SSSplitter* split_ = nullptr;
     QFrame* topPanel_ = nullptr;

@@ -157,6 +157,20 @@ struct Drawing::State {
             current = kNoObject;
     }
 
+    // The file content of these objects with the page of this drawing.
+    QByteArray picture(std::int32_t kind, const std::vector<DrawObject*>& objects) const {
+        PictureContent header;
+        header.kind = static_cast<std::uint16_t>(kind);
+        header.pageWidth = pageWidth;
+        header.pageHeight = pageHeight;
+        header.drawingWidth = drawingWidth;
+        header.drawingHeight = drawingHeight;
+        header.pageOptions = pageOptions;
+        header.drawingName = root.name;
+        const std::vector<const DrawObject*> chosenObjects(objects.begin(), objects.end());
+        return WritePicture(header, chosenObjects);
+    }
+
     void clear() {
         root.children.clear();
         root.invalidate();
@@ -837,18 +851,7 @@ void Drawing::SaveFile(const QString& path, std::int32_t mode) const {
     if (mode != kFileWholeDrawing && mode != kFileChosenAsPicture)
         invalidCall("Unknown file mode " + std::to_string(mode) + ".");
     const State& s = *d_;
-    PictureContent header;
-    header.kind = static_cast<std::uint16_t>(mode);
-    header.pageWidth = s.pageWidth;
-    header.pageHeight = s.pageHeight;
-    header.drawingWidth = s.drawingWidth;
-    header.drawingHeight = s.drawingHeight;
-    header.pageOptions = s.pageOptions;
-    header.drawingName = s.root.name;
-    std::vector<const DrawObject*> objects;
-    for (const DrawObject* o : mode == kFileWholeDrawing ? s.topLevel() : s.chosen())
-        objects.push_back(o);
-    const QByteArray data = WritePicture(header, objects);
+    const QByteArray data = s.picture(mode, mode == kFileWholeDrawing ? s.topLevel() : s.chosen());
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
@@ -942,17 +945,7 @@ void Drawing::MoveObjects(std::span<const std::int32_t> numbers, double dx, doub
 }
 
 QByteArray Drawing::CopySelection() const {
-    const State& s = *d_;
-    PictureContent header;
-    header.kind = static_cast<std::uint16_t>(kFileChosenAsPicture);
-    header.pageWidth = s.pageWidth;
-    header.pageHeight = s.pageHeight;
-    header.drawingWidth = s.drawingWidth;
-    header.drawingHeight = s.drawingHeight;
-    std::vector<const DrawObject*> objects;
-    for (const DrawObject* o : s.selection())
-        objects.push_back(o);
-    return WritePicture(header, objects);
+    return d_->picture(kFileChosenAsPicture, d_->selection());
 }
 
 std::vector<std::int32_t> Drawing::PasteObjects(const QByteArray& picture) {

@@ -445,10 +445,14 @@ void MDrawPro::finishFigure() {
     }
     if (!rest.empty())
         AddPoints(2, static_cast<std::int32_t>(rest.size() / 2), rest);
-    const std::int32_t one[] = {n};
+    drawn(n);
+}
+
+void MDrawPro::drawn(std::int32_t number) {
+    const std::int32_t one[] = {number};
     SelectOnly(one);
-    CurrentObject(n);
-    emit SelectionChanged(n, 1);
+    CurrentObject(number);
+    emit SelectionChanged(number, 1);
     emit Change(kChangeSelection);
     emit Change(kChangeDrawn);
 }
@@ -575,14 +579,7 @@ void MDrawPro::mouseReleaseEvent(QMouseEvent* event) {
             const bool flat = p.x() == v.anchor.x() || p.y() == v.anchor.y();
             if (p == v.anchor || (flat && v.tool != kLine))
                 break;
-            const std::int32_t n =
-                AddObject(v.tool, whole(v.anchor.x()), whole(v.anchor.y()), whole(p.x()), whole(p.y()));
-            const std::int32_t one[] = {n};
-            SelectOnly(one);
-            CurrentObject(n);
-            emit SelectionChanged(n, 1);
-            emit Change(kChangeSelection);
-            emit Change(kChangeDrawn);
+            drawn(AddObject(v.tool, whole(v.anchor.x()), whole(v.anchor.y()), whole(p.x()), whole(p.y())));
             break;
         }
         case View::Gesture::Resize:

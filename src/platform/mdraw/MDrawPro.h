@@ -127,6 +127,8 @@ private:
     QPointF snapped(QPointF drawingPoint) const;
     bool pressEditor(QMouseEvent* event, QPointF at);
     void finishFigure();
+    // A drawn object becomes current and the only selected one.
+    void drawn(std::int32_t number);
     void paintGrid(QPainter& painter, const QTransform& t);
     void paintEditor(QPainter& painter, const QTransform& t);
 
