@@ -11,6 +11,7 @@
 #include "runtime/Error.h"
 #include "shell/MdLanguage.h"
 #include "shell/data/MainDatabase.h"
+#include "shell/ViewWindow.h"
 #include "shell/frmMain.h"
 #include "vehicles/VehicleEditorLayout.h"
 #include "vehicles/VehiclePicture.h"
@@ -175,6 +176,9 @@ void dlgVehicleMaintenance::buildLegend() {
             QStringLiteral("background: white; color: rgb(%1,%2,%3); font-weight: bold;").arg(row.r).arg(row.g).arg(row.b));
         Place(*lblVehicleLegendaCode[j], 5220, kLegendCodeTop[j], 456, 216);
         legVehText[j] = label(this, 7100 + j, 5940, kLegendTextTop[j], 2172, 252);
+        QFont small = legVehText[j]->font();
+        small.setPointSizeF(small.pointSizeF() * 0.8);
+        legVehText[j]->setFont(small);
     }
 }
 

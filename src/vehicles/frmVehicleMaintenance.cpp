@@ -1,12 +1,35 @@
 #include "vehicles/frmVehicleMaintenance.h"
 
+#include "platform/dao/DaoErrors.h"
+#include "platform/dialogs/MsgBox.h"
+#include "platform/grid/SSDBGrid.h"
 #include "platform/listbar/SSListBar.h"
+#include "platform/mdraw/MDrawPro.h"
+#include "platform/printer/Printer.h"
+#include "platform/splitter/SSSplitter.h"
+#include "platform/strings/ResStrings.h"
 #include "platform/toolbar/SSActiveToolBars.h"
+#include "runtime/Convert.h"
+#include "runtime/Error.h"
+#include "runtime/Text.h"
 #include "shell/MdLanguage.h"
 #include "shell/ToolPictures.h"
+#include "shell/data/MainDatabase.h"
+#include "shell/data/Schema.h"
 #include "shell/frmMain.h"
+#include "vehicles/VehicleEditorLayout.h"
+#include "vehicles/VehiclePicture.h"
+#include "vehicles/dlgImportCopy.h"
+#include "vehicles/dlgVehicleMaintenance.h"
 
+#include <QApplication>
+#include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPrinter>
+
+#include <cmath>
 
 namespace {
 
@@ -14,61 +37,598 @@ struct GroupDesign {
     const char* key;
     const char* caption;
     const char* picture;
+    const char* tool;
     std::initializer_list<int> types;
 };
 
 // Groups and vehicle types in list order; item texts are ids 9099 + type.
 const GroupDesign kGroups[] = {
-    {"kBakwagens", "9003", "ID_Bakwagens", {17, 18, 19, 20, 21, 22, 23, 24, 25}},
-    {"kAanhangers", "9002", "ID_Aanhangers", {14, 15, 16}},
-    {"kOpleggers", "9001", "ID_Opleggers", {9, 10, 11, 13, 12, 26}},
-    {"kTrekkers", "9000", "ID_Trekkers", {1, 2, 3, 4, 5, 6, 7, 8}},
+    {"kBakwagens", "9003", "ID_Bakwagens", "ID_Bakwagens", {17, 18, 19, 20, 21, 22, 23, 24, 25}},
+    {"kAanhangers", "9002", "ID_Aanhangers", "ID_Aanhangers", {14, 15, 16}},
+    {"kOpleggers", "9001", "ID_Opleggers", "ID_Opleggers", {9, 10, 11, 13, 12, 26}},
+    {"kTrekkers", "9000", "ID_Trekkers", "ID_Trekkers", {1, 2, 3, 4, 5, 6, 7, 8}},
+};
+// List-bar group of each VehicleGroup 1-4.
+const char* const kGroupOfVehicleGroup[5] = {nullptr, "kTrekkers", "kOpleggers", "kAanhangers", "kBakwagens"};
+
+constexpr double kTwipsPerPixel = mdraw::kTwipsPerPixel;
+
+Tool& tool(const char* id) { return frmMain::Instance()->SSATBMain().Tools(QString::fromLatin1(id)); }
+
+dao::Criteria equals(const char* column, const QVariant& value) { return {{QString::fromLatin1(column), value}}; }
+
+// Keeps AddingVehicle True while a dialog adds a row, on every way out.
+class AddingGuard {
+public:
+    explicit AddingGuard(bool& flag) : flag_(flag) { flag_ = true; }
+    ~AddingGuard() { flag_ = false; }
+    AddingGuard(const AddingGuard&) = delete;
+    AddingGuard& operator=(const AddingGuard&) = delete;
+
+private:
+    bool& flag_;
 };
 
 }  // namespace
 
+template <typename Handler>
+void frmVehicleMaintenance::guarded(Handler&& handler) {
+    try {
+        handler();
+    } catch (const rt::Error& error) {
+        vb::ShowError(error);
+    } catch (const std::exception& error) {
+        vb::ShowUnexpected(error);
+    }
+}
+
 frmVehicleMaintenance::frmVehicleMaintenance(QWidget* parent)
-    : ViewWindow(QStringLiteral("frmVehicleMaintenance"), parent) {
+    : ViewWindow(QStringLiteral("frmVehicleMaintenance"), parent), PrintDialog(this), FileOpenCommonDialog(this) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    SSListBarVehicles = new SSListBar(this);
+    SSSplitterMaintenance = new SSSplitter(Qt::Vertical, this);
+    layout->addWidget(SSSplitterMaintenance);
+
+    TopPanel = new QFrame;
+    TopPanel->setFrameShape(QFrame::Panel);
+    TopPanel->setFrameShadow(QFrame::Raised);
+    TopPanel->setAutoFillBackground(true);
+    QPalette workspace = TopPanel->palette();
+    workspace.setColor(QPalette::Window, workspace.color(QPalette::Dark));
+    workspace.setColor(QPalette::WindowText, workspace.color(QPalette::HighlightedText));
+    TopPanel->setPalette(workspace);
+    TopLabel = new QLabel(TopPanel);
+    TopLabel->setObjectName(QStringLiteral("TopLabel"));
+    TopLabel->setProperty("Tag", QStringLiteral("1066"));
+    QFont heading = TopLabel->font();
+    heading.setPointSize(12);
+    heading.setBold(true);
+    TopLabel->setFont(heading);
+    TopLabel->move(4, 2);
+    TopPanel->setFixedHeight(TopLabel->fontMetrics().height() + 8);
+    SSSplitterMaintenance->AddPane(QStringLiteral("Top")).setControl(TopPanel);
+
+    SSListBarVehicles = new SSListBar;
     SSListBarVehicles->setObjectName(QStringLiteral("SSListBarVehicles"));
     SSListBarVehicles->setLargeIcons(false);
-    SSListBarVehicles->setFixedWidth(220);
     for (const GroupDesign& g : kGroups) {
         ListGroup& group = SSListBarVehicles->AddGroup(QString::fromLatin1(g.key), QString::fromLatin1(g.caption));
         const QIcon icon = ToolPictures::ToolPicture(QString::fromLatin1(g.picture));
         for (int type : g.types)
             group.AddItem(QStringLiteral("Type_%1").arg(type), QString::number(9099 + type), 9099 + type, icon);
     }
-    layout->addWidget(SSListBarVehicles);
-    auto* area = new QWidget(this);
-    area->setAutoFillBackground(true);
-    area->setBackgroundRole(QPalette::Base);
-    layout->addWidget(area, 1);
+    // The first listed type's group is open from the start.
+    SSListBarVehicles->setCurrentGroup(QStringLiteral("kOpleggers"));
+    SSSplitterMaintenance->AddPane(QStringLiteral("ListBar"), 2).setControl(SSListBarVehicles);
+
+    bottomSplitter_ = new SSSplitter(Qt::Horizontal);
+    SSSplitterMaintenance->AddPane(QStringLiteral("Bottom"), 5).setControl(bottomSplitter_);
+    SSDBGrVehicles = new SSDBGrid;
+    SSDBGrVehicles->setObjectName(QStringLiteral("SSDBGrVehicles"));
+    SSDBGrVehicles->AddColumn(QStringLiteral("Voe-Naam"), QStringLiteral("7001"));
+    SSDBGrVehicles->AddColumn(QStringLiteral("Voe-IDCode"), QStringLiteral("7002"));
+    SSDBGrVehicles->setDataSource(&dsrVehicles);
+    bottomSplitter_->AddPane(QStringLiteral("Grid"), 2).setControl(SSDBGrVehicles);
+    MDrawVehiclePicture = new MDrawPro;
+    MDrawVehiclePicture->setObjectName(QStringLiteral("MDrawVehiclePicture"));
+    bottomSplitter_->AddPane(QStringLiteral("Picture"), 3).setControl(MDrawVehiclePicture);
+    for (QWidget* control : std::initializer_list<QWidget*>{TopPanel, SSListBarVehicles, bottomSplitter_,
+                                                            SSDBGrVehicles, MDrawVehiclePicture})
+        control->show();
+    SSSplitterMaintenance->setSizes({TopPanel->height(), 160, 400});
+    bottomSplitter_->setSizes({300, 500});
+
+    connect(&dsrVehicles, &DataControl::Reposition, this, [this] { guarded([this] { dsrVehicles_Reposition(); }); });
+    connect(SSDBGrVehicles, &SSDBGrid::DblClick, this, [this] { guarded([this] { SSDBGrVehicles_DblClick(); }); });
+    connect(SSDBGrVehicles, &SSDBGrid::RowColChange, this,
+            [this](int, int) { guarded([this] { SSDBGrVehicles_RowColChange(); }); });
+    connect(SSListBarVehicles, &SSListBar::GroupClick, this,
+            [this](ListGroup* g) { guarded([this, g] { SSListBarVehicles_GroupClick(*g); }); });
+    connect(SSListBarVehicles, &SSListBar::ItemClick, this,
+            [this](ListItem* i) { guarded([this, i] { SSListBarVehicles_ItemClick(*i); }); });
+    for (SSSplitter* s : {SSSplitterMaintenance, bottomSplitter_})
+        connect(s, &SSSplitter::PaneResize, this, [this](SSPane*) { guarded([this] { SSSplitterMaintenance_Resize(); }); });
 }
 
-void frmVehicleMaintenance::Form_Load() { MdLanguage::ApplyLanguage(*this); }
+frmVehicleMaintenance::~frmVehicleMaintenance() = default;
+
+SSPane& frmVehicleMaintenance::Pane(const QString& key) const {
+    if (key.compare(QLatin1String("Grid"), Qt::CaseInsensitive) == 0 ||
+        key.compare(QLatin1String("Picture"), Qt::CaseInsensitive) == 0)
+        return bottomSplitter_->Panes(key);
+    return SSSplitterMaintenance->Panes(key);
+}
+
+// --- the view (list, type, tools) ---
+
+void frmVehicleMaintenance::Form_Load() {
+    AddingVehicle = false;
+    VehicleQuery = mdMain::MainDatabase->CreateQueryDef(
+        QString(), QStringLiteral("PARAMETERS pVoertuigType Integer;SELECT * FROM Voertuig WHERE [vty-nummer] = "
+                                  "[pVoertuigType] ORDER BY [voe-naam]"));
+    CurrentVehicleType = 9;
+    VehicleQuery->Parameters(QStringLiteral("pVoertuigType")) = 9;
+    dsrVehicles.setRecordset(VehicleQuery->OpenRecordset());
+    VehicleTypeRecords = mdMain::MainDatabase->OpenRecordset(QStringLiteral("VoertuigType"), dao::dbOpenDynaset);
+    MdLanguage::ApplyLanguage(*this);
+    QString heading = QLatin1Char(' ') + TopLabel->text();
+    TopLabel->setText(heading.remove(QLatin1Char('&')));
+    TopLabel->adjustSize();
+    FitVehiclePicture();
+    InitVehicleType(&SSListBarVehicles->Groups(QStringLiteral("kOpleggers")).ListItems(QStringLiteral("Type_9")));
+    FileOpenCommonDialog.Filter = LoadResString(9200) + QStringLiteral(" (*.wlk)|*.wlk|") + LoadResString(9201) +
+                                  QStringLiteral(" (*.*)|*.*");
+}
+
+void frmVehicleMaintenance::Form_Unload() {
+    if (dsrVehicles.Recordset())
+        dsrVehicles.Recordset()->Close();
+    dsrVehicles.setRecordset(nullptr);
+    if (VehicleQuery)
+        VehicleQuery->Close();
+    VehicleQuery.reset();
+    if (VehicleTypeRecords)
+        VehicleTypeRecords->Close();
+    VehicleTypeRecords.reset();
+}
+
+bool frmVehicleMaintenance::VehicleListEmpty() const {
+    const auto& rs = dsrVehicles.Recordset();
+    return !rs || !rs->IsOpen() || rs->Bof();
+}
+
+void frmVehicleMaintenance::ChangeVehicleType(ListItem* Item) {
+    guarded([this, Item] {
+        InitVehicleType(Item);
+        if (SSDBGrVehicles->Rows() >= 1) {
+            if (!pictureDrawn_)
+                ShowVehicle();
+        } else {
+            MDrawVehiclePicture->Clear();
+        }
+    });
+}
+
+void frmVehicleMaintenance::InitVehicleType(ListItem* Item) {
+    CurrentVehicleType = rt::CInt(rt::Val(Item->Key().mid(5).toStdString()));
+    SSDBGrVehicles->setCaption(Item->Group().Caption() + QStringLiteral(" - ") + Item->Text());
+    SSListBarVehicles->SelectItem(Item);
+    pictureDrawn_ = false;
+    RequeryVehicles();
+}
+
+void frmVehicleMaintenance::RequeryVehicles() {
+    if (dsrVehicles.Recordset())
+        dsrVehicles.Recordset()->Close();
+    VehicleQuery->Close();
+    VehicleQuery->Parameters(QStringLiteral("pVoertuigType")) = CurrentVehicleType;
+    dsrVehicles.setRecordset(VehicleQuery->OpenRecordset());
+    if (!VehicleListEmpty())
+        markCurrentRow();
+    UpdateToolbarState();
+}
+
+void frmVehicleMaintenance::markCurrentRow() { SSDBGrVehicles->SelBookmarks().Add(SSDBGrVehicles->Bookmark()); }
+
+void frmVehicleMaintenance::UpdateToolbarState() {
+    if (!frmMain::Instance())
+        return;
+    const bool any = !VehicleListEmpty();
+    for (const char* id : {"ID_Open", "ID_Delete", "ID_Export", "ID_CopyVehicle", "ID_Print"})
+        tool(id).setEnabled(any);
+}
 
 void frmVehicleMaintenance::SetViewSettings(bool bInView) {
-    SSActiveToolBars& tools = frmMain::Instance()->SSATBMain();
-    const auto tool = [&tools](const char* id) -> Tool& { return tools.Tools(QString::fromLatin1(id)); };
-    const char* const six[] = {"ID_New", "ID_Open", "ID_Delete", "ID_Import", "ID_Export", "ID_CopyVehicle"};
     if (bInView) {
-        for (const char* id : six)
+        for (const char* id : {"ID_Open", "ID_New", "ID_Delete", "ID_Import", "ID_Export", "ID_CopyVehicle", "ID_Print"})
             tool(id).setVisible(true);
-        tool("ID_Print").setVisible(true);
-        tool("ID_New").setEnabled(true);
         tool("ID_Import").setEnabled(true);
-        for (const char* id : {"ID_Open", "ID_Delete", "ID_Export", "ID_CopyVehicle", "ID_Print"})
-            tool(id).setEnabled(!VehicleListEmpty());
+        tool("ID_New").setEnabled(true);
+        if (!VehicleListEmpty())
+            for (const char* id : {"ID_Open", "ID_Delete", "ID_Export", "ID_CopyVehicle", "ID_Print"})
+                tool(id).setEnabled(true);
     } else {
-        for (const char* id : six) {
+        for (const char* id : {"ID_Open", "ID_New", "ID_Delete", "ID_Import", "ID_Export", "ID_CopyVehicle"})
             tool(id).setEnabled(false);
+        for (const char* id : {"ID_Import", "ID_Export", "ID_Print", "ID_CopyVehicle", "ID_Open", "ID_New", "ID_Delete"})
             tool(id).setVisible(false);
-        }
-        tool("ID_Print").setVisible(false);
     }
 }
 
-void frmVehicleMaintenance::Help() { frmMain::Instance()->ContextHelp(3); }
+void frmVehicleMaintenance::Help() {
+    if (frmMain* main = frmMain::Instance())
+        main->ContextHelp(3);
+}
+
+void frmVehicleMaintenance::dsrVehicles_Reposition() {
+    if (AddingVehicle || dsrVehicles.EditMode() != dao::dbEditNone)
+        return;
+    if (!VehicleListEmpty() && !dsrVehicles.Recordset()->Eof())
+        ShowVehicle();
+    else
+        MDrawVehiclePicture->Clear();
+}
+
+void frmVehicleMaintenance::SSDBGrVehicles_RowColChange() {
+    if (SSDBGrVehicles->RowFlag() >= 0 && dsrVehicles.EditMode() == dao::dbEditNone)
+        ShowVehicle();
+}
+
+void frmVehicleMaintenance::SSDBGrVehicles_DblClick() { EditRecord(); }
+
+void frmVehicleMaintenance::SSListBarVehicles_ItemClick(ListItem& Item) { ChangeVehicleType(&Item); }
+
+void frmVehicleMaintenance::SSListBarVehicles_GroupClick(ListGroup& Group) {
+    for (const GroupDesign& g : kGroups)
+        if (Group.Key() == QLatin1String(g.key) && frmMain::Instance())
+            tool(g.tool).setState(1);
+    ChangeVehicleType(&Group.ListItems(1));
+}
+
+void frmVehicleMaintenance::SSSplitterMaintenance_Resize() {
+    const int w = Pane(QStringLiteral("Grid")).Width();
+    if (w >= 180) {
+        const double third = w / 3.0;
+        SSDBGrVehicles->Columns(0).setWidth(static_cast<float>(third * 2 * kTwipsPerPixel));
+        SSDBGrVehicles->Columns(1).setWidth(static_cast<float>(third * kTwipsPerPixel));
+    }
+    FitVehiclePicture();
+}
+
+// --- the picture ---
+
+void frmVehicleMaintenance::ShowVehicle() {
+    MDrawPro& md = *MDrawVehiclePicture;
+    md.Clear();
+    pictureDrawn_ = true;
+    dao::Recordset& rs = *dsrVehicles.Recordset();
+    try {
+        VehiclePicture::Draw(md, [&rs](const QString& column) { return rs.Fields(column).Value(); });
+    } catch (const rt::Error&) {
+        // A row that cannot be drawn (empty values, counts beyond the fifteen
+        // distances, deleted meanwhile) leaves the picture empty.
+        md.Clear();
+        return;
+    }
+    FitVehiclePicture();
+    const std::int32_t height = md.DrawingHeight();
+    md.AddObject(mdraw::kText, 0, height, 0, height);
+    md.Text(QStringLiteral("A"));
+    md.TextAlignH(0);
+    md.TextAlignV(2);
+    md.TextColor(0);
+    md.FontSize(md.DrawingWidth() * 24 / 24000.0);
+    md.MoveObject(-md.ObjectLeft(), md.DrawingHeight() - md.ObjectTop(), 0x3000);
+    md.MoveObject(md.ObjectRight() - md.ObjectLeft(), md.ObjectTop() - md.ObjectBottom(), 0x3000);
+    md.Text(LoadResString(7600));
+}
+
+void frmVehicleMaintenance::FitVehiclePicture() {
+    MDrawPro& md = *MDrawVehiclePicture;
+    const SSPane& pane = Pane(QStringLiteral("Picture"));
+    md.Width(pane.Width() * kTwipsPerPixel);
+    md.Height(pane.Height() * kTwipsPerPixel);
+    const double W = md.Width(), H = md.Height();
+    double a = rt::CLng(W), b = rt::CLng(H);
+    if (md.PageWidth() > 0 && md.PageHeight() > 0) {
+        const float r = static_cast<float>(md.PageWidth()) / static_cast<float>(md.PageHeight());
+        if (static_cast<double>(r) * b >= a)
+            b = rt::CLng(a / static_cast<double>(r));
+        else
+            a = rt::CLng(static_cast<double>(r) * b);
+        md.Redraw(false);
+        md.ViewWidth(a);
+        md.ViewHeight(b);
+        md.ScrollX(-(md.Width() - a) / 2);
+        md.ScrollY(-(md.Height() - b) / 2);
+        md.Redraw(true);
+    }
+    TopLabel->setFixedWidth(std::max(0, TopPanel->width() - static_cast<int>(120 / kTwipsPerPixel)));
+}
+
+// --- adding, editing, deleting ---
+
+void frmVehicleMaintenance::EditRecord() {
+    if (VehicleListEmpty())
+        return;
+    dao::Recordset& rs = *dsrVehicles.Recordset();
+    QVariant n;
+    try {
+        n = rs.Fields(QStringLiteral("voe-nummer")).Value();
+        dlgVehicleMaintenance editor(dsrVehicles, this);
+        if (editor.EditRecord(false)) {
+            editor.exec();
+            if (editor.Tag.toInt() > 0) {
+                rs.Requery();
+                rs.FindFirst(equals("voe-nummer", n));
+                if (!VehicleListEmpty())
+                    markCurrentRow();
+            }
+        }
+    } catch (const rt::Error& error) {
+        if (error.number() != dao::kErrRecordDeleted)
+            return;
+        vb::MsgBox(LoadResString(8704), vb::vbCritical);
+        rs.Requery();
+        rs.FindFirst(equals("voe-nummer", n));
+        if (!VehicleListEmpty())
+            markCurrentRow();
+        UpdateToolbarState();
+    }
+}
+
+void frmVehicleMaintenance::AddRecord() {
+    guarded([this] {
+        dao::Recordset& rs = *dsrVehicles.Recordset();
+        std::int64_t m = VehicleListEmpty() ? -1 : rs.Fields(QStringLiteral("voe-nummer")).Value().toLongLong();
+        VehicleTypeRecords->FindFirst(equals("vty-nummer", CurrentVehicleType));
+        std::unique_ptr<dlgVehicleMaintenance> editor;
+        try {
+            rs.AddNew();
+            rs.Fields(QStringLiteral("vty-nummer")) = CurrentVehicleType;
+            if (CurrentVehicleType <= 8 || (CurrentVehicleType >= 17 && CurrentVehicleType <= 25)) {
+                if (VehicleTypeRecords->NoMatch())
+                    throw rt::Error(dao::kErrNoCurrentRecord, "The vehicle type is not in the database.");
+                rs.Fields(QStringLiteral("Voe-AantalVoorassen")) =
+                    VehicleTypeRecords->Fields(QStringLiteral("Vty-AantalVoorAssen")).Value();
+                rs.Fields(QStringLiteral("Voe-AantalAchterassen")) =
+                    VehicleTypeRecords->Fields(QStringLiteral("Vty-AantalAchterAssen")).Value();
+            }
+            editor = std::make_unique<dlgVehicleMaintenance>(dsrVehicles, this);
+            editor->EditRecord(true);
+        } catch (const rt::Error&) {
+            // The list stays as it was.
+            if (rs.EditMode() != dao::dbEditNone)
+                rs.CancelUpdate();
+            throw;
+        }
+        {
+            AddingGuard adding(AddingVehicle);
+            editor->exec();
+        }
+        if (editor->Tag.toInt() > 0) {
+            if (m == -1)
+                rs.MoveFirst();
+            m = rs.Fields(QStringLiteral("voe-nummer")).Value().toLongLong();
+            rs.Requery();
+            UpdateToolbarState();
+        }
+        if (m > 0) {
+            rs.FindFirst(equals("voe-nummer", qint64(m)));
+            if (!VehicleListEmpty())
+                markCurrentRow();
+        }
+    });
+}
+
+void frmVehicleMaintenance::DeleteRecord() {
+    if (VehicleListEmpty())
+        return;
+    if (vb::MsgBox(LoadResString(8001), vb::vbOKCancel | vb::vbQuestion, LoadResString(8000)) != vb::vbOK)
+        return;
+    try {
+        dsrVehicles.Recordset()->Delete();
+    } catch (const rt::Error& error) {
+        if (error.number() == dao::kErrRecordLocked) {
+            vb::MsgBox(LoadResString(8703), vb::vbCritical, LoadResString(8701));
+        } else if (error.number() == dao::kErrRecordDeleted) {
+            // Gone already: say so and show the list as it now is.
+            vb::MsgBox(LoadResString(8704), vb::vbCritical);
+            guarded([this] { RequeryVehicles(); });
+        }
+        return;
+    }
+    guarded([this] { RequeryVehicles(); });
+}
+
+// --- exchange files, copy ---
+
+void frmVehicleMaintenance::typeRow() {
+    VehicleTypeRecords->FindFirst(equals("vty-nummer", CurrentVehicleType));
+    if (VehicleTypeRecords->NoMatch())
+        throw rt::Error(dao::kErrNoCurrentRecord, "The vehicle type is not in the database.");
+}
+
+void frmVehicleMaintenance::Export() {
+    if (VehicleListEmpty())
+        return;
+    dao::Recordset& rs = *dsrVehicles.Recordset();
+    try {
+        FileOpenCommonDialog.Flags = 2054;
+        FileOpenCommonDialog.CancelError = true;
+        FileOpenCommonDialog.FileName = rs.Fields(QStringLiteral("voe-IDCode")).Value().toString() + QStringLiteral(".wlk");
+        FileOpenCommonDialog.ShowSave();
+    } catch (const rt::Error&) {
+        return;   // cancelled
+    }
+    guarded([&] {
+        typeRow();
+        VehicleExchangeFile::Values values{};
+        values[1] = rt::CLng(VehicleTypeRecords->Fields(QStringLiteral("vgr-nummer")).Value().toDouble());
+        values[2] = rt::CLng(VehicleTypeRecords->Fields(QStringLiteral("vty-nummer")).Value().toDouble());
+        const auto& columns = WelkaSchema::VehicleDataColumns();
+        for (size_t i = 0; i < columns.size(); ++i)   // an empty column is written as 0
+            values[i + 3] = rt::CLng(rs.Fields(QString::fromLatin1(columns[i])).Value().toDouble());
+        VehicleExchangeFile::Write(FileOpenCommonDialog.FileName, values);
+    });
+}
+
+void frmVehicleMaintenance::Import() {
+    try {
+        FileOpenCommonDialog.Flags = 22532;
+        FileOpenCommonDialog.CancelError = true;
+        FileOpenCommonDialog.ShowOpen();
+    } catch (const rt::Error&) {
+        return;   // cancelled
+    }
+    guarded([this] {
+        const auto contents = VehicleExchangeFile::ReadFile(FileOpenCommonDialog.FileName);
+        if (contents.refusal) {
+            if (contents.refusal->kind == VehicleExchangeFile::Refusal::NotExchangeFile)
+                vb::MsgBox(LoadResString(8301), vb::vbCritical, LoadResString(8300));
+            else
+                vb::MsgBox(LoadResString(8303) + QLatin1Char(' ') + QString::number(contents.refusal->line) +
+                               LoadResString(8304),
+                           vb::vbCritical, LoadResString(8302));
+            return;
+        }
+        storeAsNewVehicle(contents.values);
+    });
+}
+
+void frmVehicleMaintenance::Copy() {
+    if (VehicleListEmpty())
+        return;
+    try {
+        typeRow();
+        dao::Recordset& rs = *dsrVehicles.Recordset();
+        VehicleExchangeFile::Values values{};
+        values[1] = rt::CLng(VehicleTypeRecords->Fields(QStringLiteral("vgr-nummer")).Value().toDouble());
+        values[2] = rt::CLng(VehicleTypeRecords->Fields(QStringLiteral("vty-nummer")).Value().toDouble());
+        const auto& columns = WelkaSchema::VehicleDataColumns();
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const QVariant v = rs.Fields(QString::fromLatin1(columns[i])).Value();
+            if (v.isNull())
+                return;   // nothing to copy from
+            values[i + 3] = rt::CLng(v.toDouble());
+        }
+        storeAsNewVehicle(values);
+    } catch (const rt::Error&) {
+    }
+}
+
+void frmVehicleMaintenance::storeAsNewVehicle(const VehicleExchangeFile::Values& values) {
+    bool stored = false;
+    QString code;
+    {
+        AddingGuard adding(AddingVehicle);
+        dlgImportCopy dialog(dsrVehicles, this);
+        dialog.SetInputFields(values);
+        dialog.exec();
+        stored = dialog.Stored();
+        code = dialog.Tag;
+    }
+    if (stored)
+        reselect(values[1], values[2], code);
+}
+
+void frmVehicleMaintenance::reselect(std::int32_t group, std::int32_t type, const QString& code) {
+    if (group >= 1 && group <= 4)
+        SSListBarVehicles->setCurrentGroup(QString::fromLatin1(kGroupOfVehicleGroup[group]));
+    const QString key = QStringLiteral("Type_%1").arg(type);
+    ListItem* item = nullptr;
+    for (int g = 1; g <= SSListBarVehicles->GroupCount() && !item; ++g) {
+        const ListGroup& candidate = SSListBarVehicles->Groups(g);
+        for (int i = 1; i <= candidate.ListCount() && !item; ++i)
+            if (candidate.ListItems(i).Key() == key)
+                item = &candidate.ListItems(i);
+    }
+    if (!item)
+        return;
+    ChangeVehicleType(item);
+    dsrVehicles.Recordset()->FindFirst(equals("voe-IDCode", code));
+    if (!dsrVehicles.Recordset()->NoMatch())
+        markCurrentRow();
+}
+
+// --- printout ---
+
+void frmVehicleMaintenance::PrintDefinition() {
+    vb::PrinterObject& printer = vb::Printer();
+    try {
+        PrintDialog.CancelError = true;
+        PrintDialog.Flags = 0x10000C;
+        PrintDialog.ShowPrinter(printer.Device());
+
+        MDrawPro& md = *MDrawVehiclePicture;
+        md.Navigate(mdraw::kNavigateAll);
+        md.GroupOpen(true);
+        md.Navigate(mdraw::kNavigateFirst);
+        double left = md.ObjectLeft(), top = md.ObjectTop(), right = md.ObjectRight(), bottom = md.ObjectBottom();
+        while (md.CurrentObject() >= mdraw::kFirstObjectNumber) {
+            left = std::min<double>(left, md.ObjectLeft());
+            right = std::max<double>(right, md.ObjectRight());
+            top = std::min<double>(top, md.ObjectTop());
+            bottom = std::max<double>(bottom, md.ObjectBottom());
+            md.Navigate(mdraw::kNavigateNext);
+        }
+        md.PrintSourceLeft(left + md.ScrollX());
+        md.PrintSourceTop(top + md.ScrollY());
+        md.PrintSourceWidth((right - left) - md.ScrollX());
+        md.PrintSourceHeight((bottom - top) - md.ScrollY());
+        md.CurrentObject(mdraw::kDrawingObject);
+        printer.Orientation(printer.Orientation());
+
+        const int copies = std::max(1, printer.Copies());
+        printer.Copies(1);
+        dao::Recordset& rs = *dsrVehicles.Recordset();
+        for (int copy = 1; copy <= copies; ++copy) {
+            const QString title = QStringLiteral("Welka 2000 - [ ") + rs.Fields(QStringLiteral("voe-naam")).Value().toString() +
+                                  QStringLiteral(" - ") + rs.Fields(QStringLiteral("voe-IDCode")).Value().toString() +
+                                  QStringLiteral(" ]");
+            printer.FontName(QStringLiteral("Times New Roman"));
+            printer.FontBold(true);
+            printer.FontSize(16);
+            printer.ScaleMode(vb::PrinterObject::kScalePixels);
+            const double w = rt::CLng(printer.TextWidth(title));
+            const double h = rt::CLng(printer.TextHeight(title));
+            const double W = printer.ScaleWidth(), H = printer.ScaleHeight();
+            const double d = printer.DrawWidth();
+            const double tx = printer.TwipsPerPixelX(), ty = printer.TwipsPerPixelY();
+            printer.Line(0, h / 2, (W - w) / 2, h / 2);
+            printer.Line(w + (W - w) / 2, h / 2, W, h / 2);
+            printer.Line(0, h / 2, 0, H);
+            printer.Line(W - d, h / 2, W - d, H - d);
+            printer.Line(0, H - d, W - d, H - d);
+            printer.CurrentX((W - w) / 2);
+            printer.CurrentY(0);
+            printer.Print(title);
+
+            md.PrintMode(51);
+            md.PrintLeft(720 / tx);
+            md.PrintTop(printer.CurrentY() + 720 / ty);
+            const float rH = static_cast<float>(md.PrintSourceHeight() / H);
+            const float rW = static_cast<float>(md.PrintSourceWidth() / W);
+            if (rH > rW) {
+                md.PrintWidth(0);
+                md.PrintHeight(H - 1440 / ty);
+                md.PrintLeft(720 / tx + (W - md.PrintSourceWidth() * H / md.PrintSourceHeight()) / 2);
+            } else {
+                md.PrintHeight(0);
+                md.PrintWidth(W - 1440 / tx);
+                md.PrintTop(720 / ty + (H - md.PrintSourceHeight() * W / md.PrintSourceWidth()) / 2);
+            }
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            struct CursorBack {
+                ~CursorBack() { QGuiApplication::restoreOverrideCursor(); }
+            } cursorBack;
+            md.PrintToDC(printer.hDC());
+            printer.NewPage();
+            printer.EndDoc();
+        }
+    } catch (const std::exception&) {
+        // Cancel or a printer failure ends the printout without a message.
+        if (printer.Printing())
+            printer.KillDoc();
+    }
+}

@@ -1,34 +1,93 @@
 #pragma once
 
+#include "platform/dao/Dao.h"
+#include "platform/dialogs/CommonDialog.h"
+#include "platform/grid/DataControl.h"
 #include "shell/ViewWindow.h"
+#include "vehicles/VehicleExchangeFile.h"
 
+#include <cstdint>
+#include <memory>
+
+class ListGroup;
 class ListItem;
+class MDrawPro;
+class QFrame;
+class QLabel;
+class SSDBGrid;
 class SSListBar;
+class SSPane;
+class SSSplitter;
 
-// The vehicle view: the list bar of vehicle groups and types. Its commands
-// arrive by member name from the main window; until the view is built they
-// do nothing.
+// The vehicle view: the list bar of vehicle groups and types, the grid of
+// the vehicles of the current type and the picture of the current vehicle;
+// adding, editing, deleting, copying, printing, exporting and importing
+// vehicles. Its commands arrive by member name from the main window.
 class frmVehicleMaintenance : public ViewWindow {
     Q_OBJECT
 public:
     explicit frmVehicleMaintenance(QWidget* parent = nullptr);
+    ~frmVehicleMaintenance() override;
 
     void Form_Load() override;
-    void Form_Unload() override {}
+    void Form_Unload() override;
     Q_INVOKABLE void SetViewSettings(bool bInView) override;
 
-    Q_INVOKABLE void ChangeVehicleType(ListItem*) {}
-    Q_INVOKABLE void AddRecord() {}
-    Q_INVOKABLE void EditRecord() {}
-    Q_INVOKABLE void DeleteRecord() {}
-    Q_INVOKABLE void PrintDefinition() {}
-    Q_INVOKABLE void Export() {}
-    Q_INVOKABLE void Import() {}
-    Q_INVOKABLE void Copy() {}
+    Q_INVOKABLE void ChangeVehicleType(ListItem* Item);
+    Q_INVOKABLE void AddRecord();
+    Q_INVOKABLE void EditRecord();
+    Q_INVOKABLE void DeleteRecord();
+    Q_INVOKABLE void PrintDefinition();
+    Q_INVOKABLE void Export();
+    Q_INVOKABLE void Import();
+    Q_INVOKABLE void Copy();
     Q_INVOKABLE void Help();
 
-    SSListBar* SSListBarVehicles;
+    // View state.
+    std::int16_t CurrentVehicleType = 9;
+    std::shared_ptr<dao::QueryDef> VehicleQuery;
+    std::shared_ptr<dao::Recordset> VehicleTypeRecords;
+    bool AddingVehicle = false;
 
-    // The vehicles of the current type; none until the list is read.
-    bool VehicleListEmpty() const { return true; }
+    // True when the list has no current vehicle (before its first row).
+    bool VehicleListEmpty() const;
+
+    void RequeryVehicles();
+    void UpdateToolbarState();
+    void InitVehicleType(ListItem* Item);
+    void ShowVehicle();
+    void FitVehiclePicture();
+
+    // Event handlers.
+    void dsrVehicles_Reposition();
+    void SSDBGrVehicles_DblClick();
+    void SSDBGrVehicles_RowColChange();
+    void SSListBarVehicles_GroupClick(ListGroup& Group);
+    void SSListBarVehicles_ItemClick(ListItem& Item);
+    void SSSplitterMaintenance_Resize();
+
+    // Controls.
+    SSSplitter* SSSplitterMaintenance;
+    QFrame* TopPanel;
+    QLabel* TopLabel;
+    SSListBar* SSListBarVehicles;
+    SSDBGrid* SSDBGrVehicles;
+    MDrawPro* MDrawVehiclePicture;
+    DataControl dsrVehicles;
+    CommonDialog PrintDialog;
+    CommonDialog FileOpenCommonDialog;
+    SSPane& Pane(const QString& key) const;
+
+private:
+    void markCurrentRow();
+    // Steps shared by Import and Copy: the dialog, then the new vehicle
+    // chosen in the list.
+    void storeAsNewVehicle(const VehicleExchangeFile::Values& values);
+    void reselect(std::int32_t group, std::int32_t type, const QString& code);
+    void typeRow();
+    template <typename Handler>
+    void guarded(Handler&& handler);
+
+    SSSplitter* bottomSplitter_;
+    bool pictureDrawn_ = false;
 };

@@ -1,0 +1,127 @@
+#include "vehicles/VehicleExchangeFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using VehicleExchangeFile::Read;
+using VehicleExchangeFile::Refusal;
+
+// A file of a flat semi-trailer (group 2, type 9) with `lines` replacing
+// the value lines from line 2 on.
+QByteArray file(std::initializer_list<const char*> lines, const char* end = "\r\n") {
+    QByteArray bytes = QByteArray(">Welka<") + end;
+    for (const char* line : lines)
+        bytes += QByteArray(line) + end;
+    return bytes;
+}
+
+TEST(ExchangeFile, WritesMarkerAnd36LinesAndReadsThemBack) {
+    QTemporaryDir dir;
+    VehicleExchangeFile::Values values{};
+    values[1] = 2;
+    values[2] = 9;
+    values[3] = 0;
+    values[4] = 3;
+    values[12] = -250;   // a negative column comes back unchanged
+    values[36] = 2147483647;
+    const QString path = dir.filePath("v.wlk");
+    VehicleExchangeFile::Write(path, values);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_EQ(bytes.count("\r\n"), 37);
+    EXPECT_TRUE(bytes.startsWith(">Welka<\r\n2\r\n9\r\n0\r\n3\r\n"));
+    EXPECT_TRUE(bytes.endsWith("\r\n2147483647\r\n"));
+    const auto back = VehicleExchangeFile::ReadFile(path);
+    ASSERT_FALSE(back.refusal);
+    EXPECT_EQ(back.values, values);
+}
+
+TEST(ExchangeFile, ReadsLinesAndNumbersAsTheFormatSays) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        int index;
+        std::int32_t value;
+    };
+    const Case cases[] = {
+        {"lower-case marker", QByteArray(">welka<\r\n2\r\n9\r\n"), 2, 9},
+        {"CR alone ends lines", file({"2", "9", "0", "3"}, "\r"), 4, 3},
+        {"no end on the last line", QByteArray(">Welka<\r\n2\r\n9\r\n0\r\n3"), 4, 3},
+        {"1.5 rounds to 2", file({"2", "9", "0", "2", "1.5"}), 5, 2},
+        {"2.5 rounds to 2", file({"2", "9", "0", "2", "2.5"}), 5, 2},
+        {"12abc reads 12", file({"2", "9", "0", "2", "12abc"}), 5, 12},
+        {"blanks inside a number", file({"2", "9", "0", "2", "1 200"}), 5, 1200},
+        {"exponent", file({"2", "9", "0", "2", "1e3"}), 5, 1000},
+        {"missing lines stay 0", file({"2", "9", "0", "2"}), 36, 0},
+        {"lines after 37 ignored", file({"2", "9", "0", "2", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15",
+                                         "16", "17", "18", "19", "20", "21", "22", "23", "24", "25", "26", "27", "28",
+                                         "29", "30", "31", "32", "33", "34", "35", "36", "junk"}),
+         36, 36},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto contents = Read(c.bytes);
+        ASSERT_FALSE(contents.refusal);
+        EXPECT_EQ(contents.values[static_cast<size_t>(c.index)], c.value);
+    }
+}
+
+TEST(ExchangeFile, DamagedFilesAreRefusedNamingTheLine) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        Refusal::Kind kind;
+        int line;
+    };
+    const Case cases[] = {
+        {"empty file", QByteArray(), Refusal::NotExchangeFile, 1},
+        {"blank before the marker", QByteArray(" >Welka<\r\n2\r\n"), Refusal::NotExchangeFile, 1},
+        {"blank after the marker", QByteArray(">Welka< \r\n2\r\n"), Refusal::NotExchangeFile, 1},
+        {"empty first line", QByteArray("\r\n>Welka<\r\n"), Refusal::NotExchangeFile, 1},
+        {"LF line ends make one line", file({"2", "9"}, "\n"), Refusal::NotExchangeFile, 1},
+        {"00", file({"2", "9", "00"}), Refusal::BadLine, 4},
+        {"0.0", file({"2", "9", "0", "0.0"}), Refusal::BadLine, 5},
+        {"-0", file({"2", "9", "-0"}), Refusal::BadLine, 4},
+        {"0.4", file({"2", "9", "0", "2", "0.4"}), Refusal::BadLine, 6},
+        {"blank before 0", file({"2", "9", " 0"}), Refusal::BadLine, 4},
+        {"empty line", file({"2", "9", "0", "2", ""}), Refusal::BadLine, 6},
+        {"text", file({"2", "9", "0", "x"}), Refusal::BadLine, 5},
+        {"beyond 32 bits", file({"2", "9", "0", "2", "2147483648"}), Refusal::BadLine, 6},
+        {"only the marker (no group)", QByteArray(">Welka<\r\n"), Refusal::BadLine, 2},
+        {"group 5", file({"5", "9", "0", "2"}), Refusal::BadLine, 2},
+        {"type 27", file({"2", "27", "0", "2"}), Refusal::BadLine, 3},
+        {"type of another group", file({"1", "9", "0", "2"}), Refusal::BadLine, 3},
+        {"16 front axles", file({"2", "9", "16", "2"}), Refusal::BadLine, 4},
+        {"negative rear count", file({"2", "9", "0", "-1"}), Refusal::BadLine, 5},
+        {"16 axles in all", file({"2", "9", "7", "9"}), Refusal::BadLine, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto contents = Read(c.bytes);
+        ASSERT_TRUE(contents.refusal.has_value());
+        EXPECT_EQ(contents.refusal->kind, c.kind);
+        if (c.kind == Refusal::BadLine) {
+            EXPECT_EQ(contents.refusal->line, c.line);
+        }
+    }
+}
+
+TEST(ExchangeFile, OnlyTheStartOfAHugeFileIsRead) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.wlk");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(">Welka<\r\n2\r\n9\r\n0\r\n");
+    f.write(QByteArray(VehicleExchangeFile::kMaxRead, '7'));   // line 5 longer than what is read
+    f.close();
+    const auto contents = VehicleExchangeFile::ReadFile(path);
+    ASSERT_TRUE(contents.refusal.has_value());
+    EXPECT_EQ(contents.refusal->line, 5);
+}
+
+}  // namespace

@@ -1,0 +1,302 @@
+#include "SampleData.h"
+#include "TestInstallation.h"
+
+#include "platform/dao/Dao.h"
+#include "platform/dialogs/CommonDialog.h"
+#include "platform/dialogs/MsgBox.h"
+#include "platform/fields/TDBText.h"
+#include "platform/fields/fpLongInteger.h"
+#include "platform/grid/SSDBGrid.h"
+#include "platform/listbar/SSListBar.h"
+#include "platform/mdraw/MDrawPro.h"
+#include "platform/printer/Printer.h"
+#include "platform/tab/SSTab.h"
+#include "platform/toolbar/SSActiveToolBars.h"
+#include "shell/data/MachineSettings.h"
+#include "shell/data/MainDatabase.h"
+#include "shell/data/Schema.h"
+#include "shell/frmMain.h"
+#include "shell/mdMain.h"
+#include "vehicles/dlgImportCopy.h"
+#include "vehicles/dlgVehicleMaintenance.h"
+#include "vehicles/frmVehicleMaintenance.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
+QT_END_NAMESPACE
+
+namespace {
+
+constexpr const char* kConnect = ";pwd=12345678";
+
+class OtherView : public ViewWindow {
+public:
+    explicit OtherView(const QString& name) : ViewWindow(name) {}
+    void SetViewSettings(bool) override {}
+};
+
+// The program on a shared installation (so that another connection can
+// hold locks), with the real vehicle view and the sample vehicles.
+class VehicleView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data = install.path("net");
+        SampleData::CreateDataFolder(data, kConnect);
+        install.setMachineValue(mdMain::kNetPath, data);
+        main = std::make_unique<frmMain>(MainWindowServices{
+            mdMain::Startup, mdMain::Shutdown, mdMain::DeleteTempFiles,
+            [] { return new OtherView("frmDraw"); }, [] { return new OtherView("frmLoadMaintance"); },
+            [] { return new frmVehicleMaintenance(); }});
+        ASSERT_TRUE(main->Form_Load());
+        view = static_cast<frmVehicleMaintenance*>(main->frmVehicleMaintenance());
+        main->resize(1100, 760);
+        main->show();
+        main->ChangeView(view);
+        QApplication::processEvents();
+        MessageBoxScript::ClearShown();
+    }
+    void TearDown() override { main.reset(); }
+
+    dao::Recordset& rows() { return *view->dsrVehicles.Recordset(); }
+    QString current(const char* column) { return rows().Fields(column).Value().toString(); }
+    int vehicleCount() { return mdMain::MainDatabase->OpenRecordset("Voertuig")->RecordCount(); }
+    void chooseType(int type) {
+        for (int g = 1; g <= view->SSListBarVehicles->GroupCount(); ++g)
+            for (int i = 1; i <= view->SSListBarVehicles->Groups(g).ListCount(); ++i)
+                if (view->SSListBarVehicles->Groups(g).ListItems(i).Key() == QStringLiteral("Type_%1").arg(type))
+                    view->ChangeVehicleType(&view->SSListBarVehicles->Groups(g).ListItems(i));
+    }
+    // Runs `user` on the next modal dialog; a dialog the test did not expect
+    // is cancelled so that the test cannot hang.
+    template <typename Dialog>
+    void onDialog(std::function<void(Dialog&)> user) {
+        QTimer::singleShot(0, [user] {
+            auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            user(*dialog);
+        });
+    }
+    void noDialogExpected() {
+        QTimer::singleShot(0, [] {
+            if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                ADD_FAILURE() << "unexpected dialog " << w->objectName().toStdString();
+                w->done(QDialog::Rejected);
+            }
+        });
+    }
+    QStringList shown() {
+        QStringList boxes;
+        for (const auto& box : MessageBoxScript::ShownBoxes())
+            boxes << box.title + " | " + box.prompt;
+        return boxes;
+    }
+    // Saves what the user sees when WELKA_RENDER_DIR names a folder.
+    static void render(QWidget& w, const char* name) {
+        const QByteArray dir = qgetenv("WELKA_RENDER_DIR");
+        if (!dir.isEmpty())
+            w.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name)));
+    }
+
+    TestInstallation install;
+    QString data;
+    std::unique_ptr<frmMain> main;
+    frmVehicleMaintenance* view = nullptr;
+};
+
+TEST_F(VehicleView, ListsTypeNineAtFirstWithItsPicture) {
+    EXPECT_EQ(view->CurrentVehicleType, 9);
+    EXPECT_EQ(view->SSDBGrVehicles->Caption(), "Auflieger - Sattelplatten");
+    ASSERT_GT(view->SSDBGrVehicles->Rows(), 0);
+    EXPECT_TRUE(view->SSDBGrVehicles->SelBookmarks().Contains(view->SSDBGrVehicles->Bookmark()));
+    EXPECT_GT(view->MDrawVehiclePicture->PageWidth(), 0);
+    EXPECT_TRUE(main->SSATBMain().Tools("ID_Open").Enabled());
+    render(*main, "vehicle-view.png");
+}
+
+TEST_F(VehicleView, EditorChecksAndStoresANewVehicleThatTheGridShows) {
+    chooseType(1);
+    const int before = view->SSDBGrVehicles->Rows();
+    const QString wasCurrent = current("voe-naam");
+    QStringList seen;
+    onDialog<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
+        seen << d.windowTitle();
+        seen << QString::number(d.fpAxLoads[0]->Value()) + "+" + QString::number(d.fpAxLoads[1]->Value());
+        seen << QString::number(d.SSTabMain->TabEnabled(2));
+        d.bntOk[0]->click();   // no name yet: refused, the editor stays
+        d.TDBTGeneral[0]->setText("Test tractor");
+        d.TDBTGeneral[1]->setText("TT-1");
+        const std::pair<fpLongInteger*, int> values[] = {
+            {d.fpAxLoads[2], 6000}, {d.fpAxLoads[3], 7500}, {d.fpAxLoads[4], 4000}, {d.fpAxLoads[6], 11500},
+            {d.fpMeasures[0], 1400}, {d.fpMeasures[1], 3000}, {d.fpAxDistances[0], 3600}};
+        for (const auto& [field, value] : values)
+            field->setValue(value);
+        render(d, "vehicle-editor.png");
+        d.SSTabMain->setTab(3);
+        render(d, "vehicle-editor-dimensions.png");
+        d.bntOk[3]->click();
+    });
+    view->AddRecord();
+    EXPECT_EQ(seen, QStringList({"Welka 2000 - ", "1+1", "0"}));
+    EXPECT_EQ(shown(), QStringList({"Fahrzeugname unvollständig | Der Name des Fahrzeugs muß angegeben werden"}));
+    EXPECT_EQ(view->SSDBGrVehicles->Rows(), before + 1);
+    EXPECT_EQ(current("voe-naam"), wasCurrent);   // the vehicle current before, marked again
+    EXPECT_TRUE(view->SSDBGrVehicles->SelBookmarks().Contains(view->SSDBGrVehicles->Bookmark()));
+    rows().FindFirst(dao::Criteria{{"voe-IDCode", "tt-1"}});
+    ASSERT_FALSE(rows().NoMatch());
+    EXPECT_EQ(current("voe-naam"), "Test tractor");
+    EXPECT_EQ(rows().Fields("Voe-LenVoorzijdeHartKoppel").Value().toInt(), 3000);
+    EXPECT_EQ(rows().Fields("Voe-AantalAchterassen").Value().toInt(), 1);
+
+    // Editing it under another vehicle's code is refused; Cancel keeps the row.
+    onDialog<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
+        seen << d.windowTitle();
+        MessageBoxScript::ClearShown();
+        d.TDBTGeneral[1]->setText(SampleData::Vehicles().front().code);
+        d.bntOk[0]->click();
+        seen << shown();
+        d.btnCancel[0]->click();
+    });
+    view->EditRecord();
+    EXPECT_EQ(seen.mid(3), QStringList({"Welka 2000 - [Test tractor]",
+                                         "Fahrzeugidentifikation nicht eindeutig | Die Identifikation des Fahrzeugs "
+                                         "wird bereits für ein anderes Fahrzeugs genutzt."}));
+    EXPECT_EQ(current("voe-IDCode"), "TT-1");
+}
+
+TEST_F(VehicleView, ExportThenImportGivesTheSameVehicleUnderANewCode) {
+    const QString path = QDir(install.path("")).filePath("export.wlk");
+    const QString code = current("voe-IDCode");
+    CommonDialogScript::SetNextFile(path);
+    view->Export();
+    EXPECT_EQ(view->FileOpenCommonDialog.FileName, path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count("\r\n"), 37);
+
+    std::vector<QVariant> exported;
+    for (const char* column : WelkaSchema::VehicleDataColumns())
+        exported.push_back(rows().Fields(column).Value());
+    chooseType(1);   // the import brings the view back to the type of the file
+    CommonDialogScript::SetNextFile(path);
+    onDialog<dlgImportCopy>([&](dlgImportCopy& d) {
+        d.TDBTGeneral[0]->setText("Imported");
+        d.TDBTGeneral[1]->setText(code.toLower());   // the same code in other letters: refused
+        d.bntOk->click();
+        d.TDBTGeneral[1]->setText("IMP'1");
+        d.bntOk->click();
+    });
+    view->Import();
+    EXPECT_EQ(shown(), QStringList({"Fahrzeugidentifikation nicht eindeutig | Die Identifikation des Fahrzeugs wird "
+                                    "bereits für ein anderes Fahrzeugs genutzt."}));
+    EXPECT_EQ(view->CurrentVehicleType, 9);
+    EXPECT_EQ(view->SSListBarVehicles->CurrentGroup()->Key(), "kOpleggers");
+    EXPECT_EQ(current("voe-naam"), "Imported");
+    EXPECT_EQ(current("voe-IDCode"), "IMP'1");
+    EXPECT_TRUE(view->SSDBGrVehicles->SelBookmarks().Contains(view->SSDBGrVehicles->Bookmark()));
+    std::vector<QVariant> imported;
+    for (const char* column : WelkaSchema::VehicleDataColumns())
+        imported.push_back(rows().Fields(column).Value());
+    EXPECT_EQ(imported, exported);
+}
+
+TEST_F(VehicleView, DamagedExchangeFilesChangeNothing) {
+    const struct {
+        QByteArray bytes;
+        const char* box;
+    } cases[] = {
+        {">Welka<\r\n2\r\n9\r\n00\r\n",
+         "Welka Import Bestand fehlerhaft | Der importierte Bestand enthält inkorrekte Daten in Zeile 4. Nehmen Sie "
+         "Kontakt mit Ihrem Lieferanten auf "},
+        {"Welka\r\n",
+         "Welka Import Bestand falsch | Der importierte Bestand ist kein Welka Importbestand. Nehmen Sie Kontakt mit "
+         "Ihrem Lieferanten auf"},
+    };
+    const int before = vehicleCount();
+    const QString path = QDir(install.path("")).filePath("bad.wlk");
+    for (const auto& c : cases) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        MessageBoxScript::ClearShown();
+        CommonDialogScript::SetNextFile(path);
+        noDialogExpected();
+        view->Import();
+        EXPECT_EQ(shown(), QStringList({QString::fromUtf8(c.box)}));
+    }
+    EXPECT_EQ(vehicleCount(), before);
+}
+
+TEST_F(VehicleView, DeletionRespectsOtherUsers) {
+    dao::Workspace other(QString(), "admin");
+    auto otherDb = other.OpenDatabase(QDir(data).filePath("Welka2000.MDB"), false, false, kConnect);
+    const qint64 number = rows().Fields("voe-nummer").Value().toLongLong();
+    auto otherRow = otherDb->OpenRecordset(QStringLiteral("SELECT * FROM Voertuig WHERE [voe-nummer] = %1").arg(number));
+    const int before = view->SSDBGrVehicles->Rows();
+
+    // Another user edits the vehicle: neither editing nor deleting it here.
+    otherRow->Edit();
+    MessageBoxScript::SetNextAnswer(vb::vbOK);
+    view->DeleteRecord();
+    noDialogExpected();
+    view->EditRecord();
+    EXPECT_EQ(shown(), QStringList({"Löschen Fahrzeug | Wollen Sie dieses Fahrzeug löschen?",
+                                    "In Benutzung | Löschen nicht möglich, Fahrzeug wird durch anderen Benutzer bearbeitet",
+                                    "In Benutzung | Bearbeiten nicht möglich, Fahrzeug wird durch anderen Benutzer bearbeitet"}));
+    EXPECT_EQ(view->SSDBGrVehicles->Rows(), before);
+    EXPECT_EQ(rows().Fields("voe-nummer").Value().toLongLong(), number);
+
+    // Another user deletes it: the list is read again without it.
+    otherRow->CancelUpdate();
+    otherRow->Delete();
+    MessageBoxScript::ClearShown();
+    MessageBoxScript::SetNextAnswer(vb::vbOK);
+    view->DeleteRecord();
+    EXPECT_EQ(shown(), QStringList({"Löschen Fahrzeug | Wollen Sie dieses Fahrzeug löschen?",
+                                    "Welka 2000 | Fahrzeugdefinition gelöscht"}));
+    EXPECT_EQ(view->SSDBGrVehicles->Rows(), before - 1);
+
+    // A plain deletion after confirmation; Cancel deletes nothing.
+    MessageBoxScript::SetNextAnswer(vb::vbCancel);
+    view->DeleteRecord();
+    EXPECT_EQ(view->SSDBGrVehicles->Rows(), before - 1);
+    MessageBoxScript::SetNextAnswer(vb::vbOK);
+    view->DeleteRecord();
+    EXPECT_EQ(view->SSDBGrVehicles->Rows(), before - 2);
+}
+
+TEST_F(VehicleView, PrintsTheDefinitionWithItsPicture) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("definition.pdf");
+    vb::Printer().PrintToFile(pdf);
+    CommonDialogScript::SetNextPrinterAccept(false);
+    view->PrintDefinition();
+    EXPECT_FALSE(QFile::exists(pdf));
+
+    CommonDialogScript::SetNextPrinterAccept(true);
+    view->PrintDefinition();
+    ASSERT_TRUE(QFile::exists(pdf));
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(20000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(out.contains("Welka 2000 - [ " + current("voe-naam") + " - " + current("voe-IDCode") + " ]")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Alle Angaben in mm, Gewichte in kg")) << out.toStdString();
+    QProcess info;
+    info.start("pdfinfo", {pdf});
+    ASSERT_TRUE(info.waitForFinished(20000));
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+1\\n")));
+}
+
+}  // namespace
