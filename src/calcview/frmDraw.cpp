@@ -1,36 +1,432 @@
 #include "calcview/frmDraw.h"
 
+#include "calcview/CalcPictures.h"
+#include "calcview/ModalDialog.h"
+#include "calcview/dlgVehicleSelect.h"
 #include "drawing/Layout.h"
+#include "drawing/mdDrawing.h"
+#include "model/EquationsForTrekkerEnDollyOpleggerModule.h"
+#include "model/EquationsForTrekkerEnStandaardOpleggerModule.h"
+#include "platform/dao/Dao.h"
+#include "platform/dialogs/MsgBox.h"
+#include "platform/flexgrid/MSFlexGrid.h"
+#include "platform/mdraw/Colors.h"
+#include "platform/mdraw/MDrawPro.h"
+#include "platform/splitter/SSSplitter.h"
 #include "platform/statusbar/StatusBar.h"
+#include "platform/strings/ResStrings.h"
 #include "platform/toolbar/SSActiveToolBars.h"
+#include "runtime/Convert.h"
+#include "runtime/Error.h"
+#include "runtime/Text.h"
 #include "shell/MdLanguage.h"
+#include "shell/data/MainDatabase.h"
 #include "shell/frmMain.h"
+#include "shell/mdConst.h"
 
+#include <QFrame>
+#include <QLabel>
+#include <QTableWidget>
+#include <QVBoxLayout>
 
-frmDraw::frmDraw(QWidget* parent) : ViewWindow(QStringLiteral("frmDraw"), parent) {
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kActiveTitle = 0x80000002;
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr std::uint32_t kRed = 255;
+constexpr std::uint32_t kGreen = 0x8000;
+constexpr std::int32_t kPickable = 7;
+constexpr std::int32_t kMoveFlags = 0x3000;
+constexpr double kTwips = mdraw::kTwipsPerPixel;
+
+QString str(int id) { return LoadResString(id); }
+QString fmt(double value) { return QString::fromStdString(rt::FormatThousands(value)); }
+QString kg(double value) { return fmt(value) + QStringLiteral(" kg"); }
+QString mm(double value) { return fmt(value) + QStringLiteral(" mm"); }
+
+// Rounded to the user's step; a step below 1 (a damaged setting) shows
+// whole kilograms instead of dividing by it.
+std::int32_t roundToStep(std::int32_t value) {
+    const std::int32_t step = std::max<std::int32_t>(1, mdConst::CalculationRoundoff);
+    return rt::Mul32(rt::CLng(static_cast<double>(value) / step), step);
+}
+
+std::int32_t sum(const LoadMasses& list, std::int32_t n) {
+    std::int32_t total = 0;
+    for (std::int32_t i = 1; i <= n; ++i)
+        total = rt::Add32(total, list.Item(i).ExtraMass);
+    return total;
+}
+
+// One row of table "Voertuig" as the vehicle objects need it.
+class VehicleRow {
+public:
+    explicit VehicleRow(dao::Recordset& rs) : rs_(rs) {}
+
+    // Whole number of a column, half to even; Null reads as 0.
+    std::int32_t Long(const QString& column) const {
+        const QVariant v = rs_.Fields(column).Value();
+        return v.isValid() ? rt::CLng(v.toDouble()) : 0;
+    }
+    std::int32_t Long(const char* column) const { return Long(QString::fromLatin1(column)); }
+    std::string Text(const char* column) const {
+        return rs_.Fields(QString::fromLatin1(column)).Value().toString().toStdString();
+    }
+    float Type() const { return static_cast<float>(Long("vty-nummer")); }
+    std::int16_t FrontCount() const { return rt::CInt(Long("Voe-AantalVoorassen")); }
+    std::int16_t RearCount() const { return rt::CInt(Long("Voe-AantalAchterassen")); }
+    std::int32_t A(int n) const { return Long(QStringLiteral("voe-Asafstand%1").arg(n)); }
+
+    // Axle spacings: front 1 at 0, then spacings to the previous axle
+    // (lorry, tractor).
+    void SpacedAxles(Axes& front, Axes& rear) const {
+        const int f = FrontCount();
+        const int r = RearCount();
+        front.Add(0, 0, "").Distance = 0;
+        for (int k = 2; k <= f; ++k)
+            front.Add(0, 0, "").Distance = A(k - 1);
+        for (int j = 1; j <= r; ++j)
+            rear.Add(0, 0, "").Distance = A(f + j - 1);
+    }
+    // Positions behind front axle 1 (drawbar trailer).
+    void DrawbarAxles(Axes& front, Axes& rear) const {
+        const int f = FrontCount();
+        const int r = RearCount();
+        std::int32_t at = 0;
+        front.Add(0, 0, "").Distance = 0;
+        for (int k = 2; k <= f; ++k)
+            front.Add(0, 0, "").Distance = at = rt::Add32(at, A(k - 1));
+        for (int j = 1; j <= r; ++j)
+            rear.Add(0, 0, "").Distance = at = rt::Add32(at, A(f + j - 1));
+    }
+    // Positions behind the kingpin (semi-trailer).
+    void KingpinAxles(Axes& front, Axes& rear) const {
+        const int f = FrontCount();
+        const int r = RearCount();
+        std::int32_t at = 0;
+        for (int k = 1; k <= f; ++k)
+            front.Add(0, 0, "").Distance = at = rt::Add32(at, A(k));
+        for (int j = 1; j <= r; ++j)
+            rear.Add(0, 0, "").Distance = at = rt::Add32(at, A(f + j));
+    }
+    // The axle-distance columns run from 1 to 15.
+    bool AxleCountsValid(bool semiTrailer) const {
+        const int f = FrontCount();
+        const int r = RearCount();
+        if (f < 0 || r < 0)
+            return false;
+        return semiTrailer ? f + r <= 15 : f >= 1 && f + r <= 16;
+    }
+
+private:
+    dao::Recordset& rs_;
+};
+
+void fillTruck(const VehicleRow& row, Truck& truck) {
+    row.SpacedAxles(truck.FrontAxes, truck.RearAxes);
+    truck.VZHK = row.Long("Voe-LenVoorzijdeHartKoppel");
+    truck.FrontAxLoadEmpty = row.Long("Voe-DrukVoorasLeeg");
+    truck.FrontAxLoadLoaded = row.Long("Voe-DrukVoorasBeladen");
+    truck.RearAxLoadEmpty = row.Long("Voe-DrukAchterasLeeg");
+    truck.RearAxLoadLoaded = row.Long("Voe-DrukAchterasBeladen");
+    truck.VO = row.Long("Voe-LenVooroverbouw");
+    truck.VehicleType = row.Type();
+    truck.VehicleName = row.Text("voe-naam");
+    truck.VehicleCode = row.Text("voe-IDCode");
+}
+
+void fillTrailer(const VehicleRow& row, const Truck& truck, Trailer& trailer) {
+    row.KingpinAxles(trailer.FrontAxes, trailer.RearAxes);
+    trailer.FrontAxLoadEmpty = trailer.FrontAxLoadOrgEmpty = row.Long("Voe-DrukVoorasLeeg");
+    trailer.FrontAxLoadLoaded = trailer.FrontAxLoadOrgLoaded = row.Long("Voe-DrukVoorasBeladen");
+    trailer.RearAxLoadEmpty = trailer.RearAxLoadOrgEmpty = row.Long("Voe-DrukAchterasLeeg");
+    trailer.RearAxLoadLoaded = trailer.RearAxLoadOrgLoaded = row.Long("Voe-DrukAchterasBeladen");
+    trailer.RearAxLoadExtended = trailer.RearAxLoadOrgExtended = row.Long("Voe-DrukAchterasUitgeschoven");
+    trailer.VO = row.Long("Voe-LenVooroverbouw");
+    trailer.HKAZMin = row.Long("Voe-LenMinHartKoppelAchterzijde");
+    trailer.HKAZMax = row.Long("Voe-LenMaxHartKoppelAchterzijde");
+    trailer.Bed = row.Long("Voe-LenKuil");
+    trailer.Neck = row.Long("Voe-LenNek");
+    trailer.VAS = row.Long("Voe-LenVoorasstel");
+    trailer.FifthWheelLoadEmpty = trailer.FifthWheelLoadOrgEmpty = row.Long("Voe-DrukKoppelLeeg");
+    trailer.FifthWheelLoadLoaded = trailer.FifthWheelLoadOrgLoaded = row.Long("Voe-DrukKoppelBeladen");
+    trailer.VehicleType = row.Type();
+    trailer.VehicleName = row.Text("voe-naam");
+    trailer.VehicleCode = row.Text("voe-IDCode");
+    if (trailer.Neck < 1)
+        trailer.XLoadStartPosition = rt::Sub32(truck.VZHK, trailer.VO);
+    else if (trailer.Bed == 0 && trailer.VAS > 0)
+        trailer.XLoadStartPosition = rt::Add32(truck.VZHK, trailer.Neck);
+    else
+        trailer.XLoadStartPosition = rt::Add32(rt::Add32(truck.VZHK, trailer.Neck), trailer.VAS);
+    trailer.Extended = 0;
+}
+
+void fillDrawbarTrailer(const VehicleRow& row, DrawbarTrailer& trailer) {
+    row.DrawbarAxles(trailer.FrontAxes, trailer.RearAxes);
+    trailer.HKAV = row.Long("Voe-LenHartKoppelVooras");
+    trailer.FrontAxLoadEmpty = trailer.FrontAxLoadOrgEmpty = row.Long("Voe-DrukVoorasLeeg");
+    trailer.FrontAxLoadLoaded = trailer.FrontAxLoadOrgLoaded = row.Long("Voe-DrukVoorasBeladen");
+    trailer.RearAxLoadEmpty = trailer.RearAxLoadOrgEmpty = row.Long("Voe-DrukAchterasLeeg");
+    trailer.RearAxLoadLoaded = trailer.RearAxLoadOrgLoaded = row.Long("Voe-DrukAchterasBeladen");
+    trailer.RearAxLoadExtended = trailer.RearAxLoadOrgExtended = row.Long("Voe-DrukAchterasUitgeschoven");
+    trailer.VO = row.Long("Voe-LenVooroverbouw");
+    trailer.HKAZMin = row.Long("Voe-LenMinHartKoppelAchterzijde");
+    trailer.HKAZMax = row.Long("Voe-LenMaxHartKoppelAchterzijde");
+    trailer.Bed = row.Long("Voe-LenKuil");
+    trailer.Neck = row.Long("Voe-LenNek");
+    trailer.VehicleType = row.Type();
+    trailer.VehicleName = row.Text("voe-naam");
+    trailer.VehicleCode = row.Text("voe-IDCode");
+    trailer.Extended = 0;
+    trailer.XLoadStartPosition =
+        trailer.Neck > 0 ? rt::Add32(trailer.HKAV, trailer.Neck) : rt::Sub32(trailer.HKAV, trailer.VO);
+}
+
+void fillLorry(const VehicleRow& row, Lorry& lorry) {
+    row.SpacedAxles(lorry.FrontAxes, lorry.RearAxes);
+    lorry.Bak = row.Long("Voe-LenBak");
+    lorry.FrontAxLoadEmpty = row.Long("Voe-DrukVoorasLeeg");
+    lorry.FrontAxLoadLoaded = row.Long("Voe-DrukVoorasBeladen");
+    lorry.RearAxLoadEmpty = row.Long("Voe-DrukAchterasLeeg");
+    lorry.RearAxLoadLoaded = row.Long("Voe-DrukAchterasBeladen");
+    lorry.VO = row.Long("Voe-LenVooroverbouw");
+    lorry.VZBak = row.Long("Voe-LenVoorzijdeBak");
+    lorry.VehicleType = row.Type();
+    lorry.VehicleName = row.Text("voe-naam");
+    lorry.VehicleCode = row.Text("voe-IDCode");
+}
+
+// Finds vehicle `number` in the requeried record set; false when it is gone.
+bool findVehicle(dao::Recordset& rs, std::int32_t number) {
+    rs.Requery();
+    rs.FindFirst(QStringLiteral("[voe-nummer] = %1").arg(number));
+    return !rs.NoMatch();
+}
+
+int typeOf(float vehicleType) { return static_cast<int>(vehicleType); }
+bool standardSemiTrailer(float type) { return typeOf(type) >= 9 && typeOf(type) <= 11; }
+bool dollySemiTrailer(float type) {
+    const int t = typeOf(type);
+    return t == 12 || t == 13 || t == 26;
+}
+
+}  // namespace
+
+frmDraw::frmDraw(QWidget* parent) : ViewWindow(QStringLiteral("frmDraw"), parent), PrintDialog(this) {
     setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Base);
+    setBackgroundRole(QPalette::Window);
+    buildControls();
+}
+
+frmDraw::~frmDraw() = default;
+
+void frmDraw::buildControls() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    TopPanel = new QFrame(this);
+    TopPanel->setObjectName(QStringLiteral("TopPanel"));
+    TopPanel->setFrameShape(QFrame::StyledPanel);
+    TopPanel->setFrameShadow(QFrame::Raised);
+    TopPanel->setFixedHeight(30);
+    TopPanel->setAutoFillBackground(true);
+    QPalette band = TopPanel->palette();
+    band.setColor(QPalette::Window, mdraw::ToQColor(0x8000000C));
+    TopPanel->setPalette(band);
+
+    TopLabel = new QLabel(TopPanel);
+    TopLabel->setObjectName(QStringLiteral("TopLabel"));
+    TopLabel->setProperty("Tag", QStringLiteral("1065"));
+    QFont titleFont = TopLabel->font();
+    titleFont.setPointSizeF(12);
+    titleFont.setBold(true);
+    TopLabel->setFont(titleFont);
+    TopLabel->setAutoFillBackground(true);
+    QPalette title = TopLabel->palette();
+    title.setColor(QPalette::Window, mdraw::ToQColor(0x8000000C));
+    title.setColor(QPalette::WindowText, mdraw::ToQColor(0x8000000E));
+    TopLabel->setPalette(title);
+    TopLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    TopLabel2 = new QLabel(TopPanel);
+    TopLabel2->setObjectName(QStringLiteral("TopLabel2"));
+    TopLabel2->setProperty("Tag", QStringLiteral("7301"));
+    TopLabel2->setAutoFillBackground(true);
+    QPalette note = TopLabel2->palette();
+    note.setColor(QPalette::Window, mdraw::ToQColor(0x80000010));
+    note.setColor(QPalette::WindowText, mdraw::ToQColor(0x8000000E));
+    TopLabel2->setPalette(note);
+    TopLabel2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    TopLabel2->setContentsMargins(6, 0, 6, 0);
+    layout->addWidget(TopPanel);
+
+    SSSPlitDrawing = new SSSplitter(Qt::Horizontal, this);
+    SSSPlitDrawing->setObjectName(QStringLiteral("SSSPlitDrawing"));
+    SSPane& drawingPane = SSSPlitDrawing->AddPane(QStringLiteral("Drawing"), 1);
+    SSPane& legendPane = SSSPlitDrawing->AddPane(QStringLiteral("Legenda"), 0);
+    MDWelka = new MDrawPro();
+    MDWelka->setObjectName(QStringLiteral("MDWelka"));
+    MDWelka->DrawTool(mdraw::kToolNone);
+    drawingPane.setControl(MDWelka);
+    LegendaGrid = new MSFlexGrid(1, 2);
+    LegendaGrid->setObjectName(QStringLiteral("LegendaGrid"));
+    LegendaGrid->view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    LegendaGrid->setMinimumWidth(160);
+    legendPane.setControl(LegendaGrid);
+    SSSPlitDrawing->setSizes({900, 320});
+    layout->addWidget(SSSPlitDrawing, 1);
+    connect(SSSPlitDrawing, &SSSplitter::PaneResize, this, [this](SSPane*) { ArrangeControls(); });
 }
 
 void frmDraw::Form_Load() {
+    TextBoxCount = 0;
+    PageDecorationOn = false;
+    DraggingLoad = DraggingExtension = DraggingText = false;
     Layout::SetCalculationLayout();
+    VehicleDrawingWidth = 15000;
+    VehicleDrawingHeight = 9000;
+    if (!mdMain::MainDatabase)
+        throw rt::Error(91, "Object variable or With block variable not set");
+    VehicleRecords = mdMain::MainDatabase->OpenRecordset(QStringLiteral("Voertuig"), dao::dbOpenDynaset, dao::dbReadOnly);
+    VehicleTypeRecords =
+        mdMain::MainDatabase->OpenRecordset(QStringLiteral("VoertuigType"), dao::dbOpenDynaset, dao::dbReadOnly);
     MdLanguage::ApplyLanguage(*this);
-    frmMain::Instance()->SSATBMain().Tools(QStringLiteral("ID_SelectLoad")).setEnabled(false);
+    TopLabel->setText(QLatin1Char(' ') + TopLabel->text().remove(QLatin1Char('&')));
+    ArrangeControls();
+    ShowStartPicture();
+    MDWelka->CurrentObject(mdraw::kDrawingObject);
+    MDWelka->ObjectName(QStringLiteral("Main"));
+    PlacedLoads = VehicleLoads();
+    CurrentLorry.reset();
+    CurrentDrawbarTrailer.reset();
+    CurrentCombination.reset();
+    if (frmMain* main = frmMain::Instance())
+        main->SSATBMain().Tools(QStringLiteral("ID_SelectLoad")).setEnabled(false);
+    VehicleShown = false;
+    LegendaGrid->hide();
 }
 
-void frmDraw::Form_Unload() {}
+void frmDraw::Form_Unload() {
+    PlacedLoads = VehicleLoads();
+    for (auto* rs : {&VehicleRecords, &VehicleTypeRecords}) {
+        if (*rs && (*rs)->IsOpen())
+            (*rs)->Close();
+        rs->reset();
+    }
+}
+
+void frmDraw::resizeEvent(QResizeEvent* event) {
+    ViewWindow::resizeEvent(event);
+    ArrangeControls();
+}
+
+void frmDraw::showEvent(QShowEvent* event) {
+    ViewWindow::showEvent(event);
+    ArrangeControls();
+}
+
+void frmDraw::ShowStartPicture() {
+    MDWelka->InsertPicture(CalcPictures::StartPicture());
+    MDWelka->PageHeight(707);
+    MDWelka->PageWidth(720);
+    MDWelka->DrawingWidth(720);
+    MDWelka->DrawingHeight(707);
+    MDWelka->ObjectAction(mdraw::kActionAfterInsert);
+}
+
+void frmDraw::InitDrawingPage() {
+    MDrawPro& md = *MDWelka;
+    md.PageOptions(17);
+    md.DrawingWidth(0);
+    md.DrawingHeight(0);
+    md.Clear();
+    md.PageWidth(rt::Add32(rt::Mul32(2, Layout::DrawingFrontX), VehicleDrawingWidth));
+    md.PageHeight(rt::Add32(rt::Add32(Layout::DrawingBottomBand, Layout::DrawingTopMargin), VehicleDrawingHeight));
+    const std::int32_t W = md.PageWidth();
+    const std::int32_t H = md.PageHeight();
+    md.DrawingWidth(W);
+    md.DrawingHeight(H);
+
+    if (PageDecorationOn) {
+        md.AddObject(mdraw::kRectangle, 0, H - 750, W, H);
+        md.ObjectName(QStringLiteral("Blue Bottom Area"));
+        md.ObjectBackColor(0xFF0000);
+        md.LineColor(kActiveTitle);
+        md.LineWidth(0);
+        md.FillColor(0xFF0000);
+        md.FillStyle(0);
+        md.Selected(false);
+
+        const QImage logo = CalcPictures::Logo();
+        md.InsertPicture(logo);
+        md.ObjectAction(mdraw::kActionAfterInsert);
+        md.ObjectName(QStringLiteral("Start Logo"));
+        md.Selected(false);
+        md.ObjectBackColor(0xFF00FF);
+        md.Selected(true);
+        md.SetObjectBounds(0, H - 750, rt::CLng(750.0 * logo.width() / logo.height()), H, kMoveFlags);
+        md.Selected(false);
+    }
+
+    for (int k = 0; k < TextBoxCount && k < kMaxTextBoxes; ++k) {
+        const auto slot = static_cast<std::size_t>(k);
+        md.AddObject(mdraw::kText, TextBoxX[slot], TextBoxY[slot], TextBoxX[slot], TextBoxY[slot]);
+        md.Text(TextBoxTexts[slot]);
+        md.MoveObject(TextBoxX[slot] - md.ObjectLeft(), TextBoxY[slot] - md.ObjectTop(), kMoveFlags);
+        md.ObjectOptions(kPickable);
+        TextBoxObjectNrs[slot] = md.CurrentObject();
+    }
+    md.CurrentObject(mdraw::kDrawingObject);
+}
+
+void frmDraw::ArrangeControls() {
+    if (!MDWelka || MDWelka->PageHeight() <= 0)
+        return;
+    MDrawPro& md = *MDWelka;
+    const double width = md.Width();
+    const double height = md.Height();
+    std::int32_t Wc = rt::CLng(width);
+    std::int32_t Hc = rt::CLng(height);
+    const float r = rt::CSng(static_cast<double>(md.PageWidth()) / md.PageHeight());
+    if (Wc > 0 && Hc > 0) {
+        if (static_cast<double>(r) * Hc < Wc)
+            Wc = rt::CLng(static_cast<double>(r) * Hc);
+        else
+            Hc = rt::CLng(Wc / static_cast<double>(r));
+        md.Redraw(false);
+        md.ViewWidth(Wc);
+        md.ViewHeight(Hc);
+        md.ScrollX(-(width - Wc) / 2);
+        md.ScrollY(-(height - Hc) / 2);
+        md.Redraw(true);
+    }
+
+    const SSPane& legend = SSSPlitDrawing->Panes(QStringLiteral("Legenda"));
+    const std::int32_t column = rt::CLng(legend.Width() * kTwips / 2 - 10);
+    LegendaGrid->ColWidth(1, column);
+    LegendaGrid->ColWidth(0, column);
+
+    TopLabel->setGeometry(0, 0, std::max(0, TopPanel->width() - static_cast<int>(120 / kTwips)), TopPanel->height());
+    TopLabel2->adjustSize();
+    TopLabel2->setGeometry(TopLabel->width() - TopLabel2->width(), 0, TopLabel2->width(), TopPanel->height());
+    TopLabel2->raise();
+}
 
 void frmDraw::SetViewSettings(bool bInView) {
     frmMain& main = *frmMain::Instance();
     SSActiveToolBars& tools = main.SSATBMain();
     if (bInView) {
-        const bool shown = VehicleShown();
-        tools.Tools(QStringLiteral("ID_SelectVehicle")).setEnabled(true);
         for (const char* id : {"ID_SelectLoad", "ID_Print", "ID_TextBox"})
-            tools.Tools(QString::fromLatin1(id)).setEnabled(shown);
+            tools.Tools(QString::fromLatin1(id)).setEnabled(VehicleShown);
+        tools.Tools(QStringLiteral("ID_SelectVehicle")).setEnabled(true);
         for (const char* id : {"ID_SelectLoad", "ID_SelectVehicle", "ID_Print"})
             tools.Tools(QString::fromLatin1(id)).setVisible(true);
-        if (shown)
+        if (VehicleShown)
             for (int i = 1; i <= 4; ++i)
                 main.stbBar().Panels(i).setVisible(true);
     } else {
@@ -44,3 +440,621 @@ void frmDraw::SetViewSettings(bool bInView) {
 }
 
 void frmDraw::Help() { frmMain::Instance()->ContextHelp(917); }
+
+// ---------------------------------------------------------------------------
+// Choosing and loading a vehicle
+
+void frmDraw::Selectvehicle() {
+    std::int32_t n = 0;
+    {
+        dlgVehicleSelect dialog(this);
+        ModalDialog::Show(dialog);
+        n = rt::CLng(rt::Val(dialog.Tag().toStdString()));
+    }
+    if (n < 1)
+        return;
+
+    // The new page is sized from the loads' lengths alone; a failed load
+    // keeps the old vehicle with its loads where they were.
+    std::vector<std::int32_t> oldXpos;
+    for (VehicleLoad& load : PlacedLoads) {
+        oldXpos.push_back(load.Xpos);
+        load.Xpos = 0;
+    }
+    if (!LoadVehicle(n)) {
+        std::size_t k = 0;
+        for (VehicleLoad& load : PlacedLoads)
+            load.Xpos = oldXpos[k++];
+        return;
+    }
+
+    SSActiveToolBars& tools = frmMain::Instance()->SSATBMain();
+    for (const char* id : {"ID_SelectLoad", "ID_TextBox", "ID_Print"})
+        tools.Tools(QString::fromLatin1(id)).setEnabled(true);
+
+    std::int32_t longest = 0;
+    for (const VehicleLoad& load : PlacedLoads)
+        longest = std::max(longest, load.LoadWidth);
+
+    const std::int32_t count = PlacedLoads.Count();
+    for (std::int32_t i = 1; i <= count; ++i) {
+        VehicleLoad& load = PlacedLoads.Item(i);
+        load.Xpos = 0;
+        load.Ypos = 0;
+        DrawLoad(i);
+        GrowLoadMasses(i);
+        if (i == 1)
+            PlaceFirstLoad(CurrentDrawbarTrailer ? longest : load.LoadWidth);
+        else
+            PlaceLaterLoad(i);
+        AddLoadLegendaRows(i);
+    }
+    CalcAndDisplayMass();
+    VehicleShown = true;
+    for (int i = 1; i <= 4; ++i)
+        frmMain::Instance()->stbBar().Panels(i).setVisible(true);
+}
+
+void frmDraw::notFound() { vb::MsgBox(str(8705), vb::vbCritical | vb::vbOKOnly, str(8704)); }
+
+bool frmDraw::LoadVehicle(std::int32_t N) {
+    if (!VehicleRecords || !VehicleTypeRecords)
+        throw rt::Error(91, "Object variable or With block variable not set");
+    dao::Recordset& rs = *VehicleRecords;
+    std::unique_ptr<Lorry> lorry;
+    std::unique_ptr<DrawbarTrailer> drawbar;
+    std::unique_ptr<Combination> combination;
+
+    // Every row is read before the current vehicle is given up, so a
+    // vehicle deleted meanwhile leaves the calculation as it was.
+    if (N > 9999) {
+        const std::int32_t S = N % 10000;
+        const std::int32_t T = (N - S) / 10000;
+        combination = std::make_unique<Combination>();
+        if (!findVehicle(rs, T)) {
+            notFound();
+            return false;
+        }
+        const VehicleRow tractorRow(rs);
+        if (!tractorRow.AxleCountsValid(false)) {
+            vb::MsgBox(str(8706), vb::vbCritical | vb::vbOKOnly, str(8704));
+            return false;
+        }
+        fillTruck(tractorRow, combination->FrontTruck);
+        if (!findVehicle(rs, S)) {
+            notFound();
+            return false;
+        }
+        const VehicleRow trailerRow(rs);
+        if (!trailerRow.AxleCountsValid(true)) {
+            vb::MsgBox(str(8706), vb::vbCritical | vb::vbOKOnly, str(8704));
+            return false;
+        }
+        fillTrailer(trailerRow, combination->FrontTruck, combination->RearTrailer);
+    } else {
+        if (!findVehicle(rs, N)) {
+            notFound();
+            return false;
+        }
+        const VehicleRow row(rs);
+        VehicleTypeRecords->FindFirst(QStringLiteral("[vty-nummer] = %1").arg(row.Long("vty-nummer")));
+        const std::int32_t group = VehicleTypeRecords->NoMatch() ? 0 : VehicleRow(*VehicleTypeRecords).Long("vgr-nummer");
+        // Tractors and semi-trailers come only as a combination.
+        if (group != 3 && group != 4)
+            return false;
+        if (!row.AxleCountsValid(false)) {
+            vb::MsgBox(str(8706), vb::vbCritical | vb::vbOKOnly, str(8704));
+            return false;
+        }
+        if (group == 3) {
+            drawbar = std::make_unique<DrawbarTrailer>();
+            fillDrawbarTrailer(row, *drawbar);
+        } else {
+            lorry = std::make_unique<Lorry>();
+            fillLorry(row, *lorry);
+        }
+    }
+
+    PageDecorationOn = true;
+    if (LegendaGrid->isHidden())
+        LegendaGrid->show();
+    MDWelka->ViewPicture(QImage());
+    MDWelka->ViewBackColor(kActiveTitle);
+    releaseVehicle();
+
+    if (combination) {
+        CurrentCombination = std::move(combination);
+        CalcExtendedLoads();
+        RedrawCombination();
+    } else if (drawbar) {
+        CurrentDrawbarTrailer = std::move(drawbar);
+        CalcExtendedLoads();
+        RedrawDrawbarTrailer();
+    } else {
+        CurrentLorry = std::move(lorry);
+        RedrawLorry();
+    }
+    FillLegenda();
+    return true;
+}
+
+void frmDraw::releaseVehicle() {
+    const auto remove = [this](std::int32_t number) {
+        if (number > 0 && MDWelka->Find(number))
+            MDWelka->DeleteObject(number);
+    };
+    if (CurrentLorry) {
+        remove(CurrentLorry->ObjectNr);
+        CurrentLorry.reset();
+    }
+    if (CurrentDrawbarTrailer) {
+        remove(CurrentDrawbarTrailer->ObjectNr);
+        remove(CurrentDrawbarTrailer->ObjectEnd);
+        CurrentDrawbarTrailer.reset();
+    }
+    if (CurrentCombination) {
+        remove(CurrentCombination->FrontTruck.ObjectNr);
+        remove(CurrentCombination->RearTrailer.ObjectNr);
+        remove(CurrentCombination->RearTrailer.ObjectEnd);
+        CurrentCombination.reset();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Redrawing the vehicle
+
+void frmDraw::finishRedraw(std::int32_t floorStartX, std::int32_t floorLength, std::int32_t baseLength) {
+    std::int32_t far = 0;
+    for (const VehicleLoad& load : PlacedLoads) {
+        if (load.LoadWidth > far) {
+            far = load.LoadWidth;
+            const std::int32_t d = rt::Sub32(load.Xpos, floorStartX);
+            if (load.Xpos > 0 && d > 0)
+                far = rt::Add32(far, d);
+        }
+    }
+    const std::int32_t overhang = far >= floorLength ? rt::Sub32(far, floorLength) : 0;
+    VehicleDrawingWidth = rt::Add32(baseLength, overhang);
+    InitDrawingPage();
+    ArrangeControls();
+    mdDrawing::DrawRoad(*MDWelka, Layout::RoadLevelY,
+                        rt::Add32(VehicleDrawingWidth, rt::Mul32(2, Layout::DrawingFrontX)));
+}
+
+void frmDraw::makeRearEndPickable(std::int32_t objectEnd) {
+    if (objectEnd <= 0)
+        return;
+    const std::int32_t current = MDWelka->CurrentObject();
+    MDWelka->CurrentObject(objectEnd);
+    MDWelka->ObjectOptions(kPickable);
+    MDWelka->CurrentObject(current);
+}
+
+void frmDraw::RedrawLorry() {
+    Lorry& lorry = *CurrentLorry;
+    finishRedraw(rt::Add32(lorry.VZBak, Layout::DrawingFrontX), lorry.Bak, rt::Add32(lorry.VZBak, lorry.Bak));
+    mdDrawing::DrawLorry(*MDWelka, lorry, 0, true);
+}
+
+void frmDraw::RedrawDrawbarTrailer() {
+    DrawbarTrailer& trailer = *CurrentDrawbarTrailer;
+    finishRedraw(rt::Add32(trailer.XLoadStartPosition, Layout::DrawingFrontX),
+                 rt::Sub32(trailer.HKAZMax, trailer.XLoadStartPosition), trailer.HKAZMax);
+    mdDrawing::DrawDrawbarTrailer(*MDWelka, trailer, 0, true);
+    makeRearEndPickable(trailer.ObjectEnd);
+}
+
+void frmDraw::RedrawCombination() {
+    Truck& truck = CurrentCombination->FrontTruck;
+    Trailer& trailer = CurrentCombination->RearTrailer;
+    std::int32_t offset = 0;
+    const int type = typeOf(trailer.VehicleType);
+    if (type == 9)
+        offset = trailer.VO;
+    else if (type == 10 || type == 11 || type == 12 || type == 13 || type == 26)
+        offset = trailer.VAS > 0 && trailer.Bed == 0 ? -trailer.Neck : -rt::Add32(trailer.Neck, trailer.VAS);
+    finishRedraw(rt::Add32(trailer.XLoadStartPosition, Layout::DrawingFrontX), rt::Add32(trailer.HKAZMax, offset),
+                 rt::Add32(truck.VZHK, trailer.HKAZMax));
+    mdDrawing::DrawTruckCombination(*MDWelka, *CurrentCombination, 0);
+    makeRearEndPickable(trailer.ObjectEnd);
+}
+
+void frmDraw::RedrawVehicle() {
+    if (CurrentLorry)
+        RedrawLorry();
+    else if (CurrentDrawbarTrailer)
+        RedrawDrawbarTrailer();
+    else if (CurrentCombination)
+        RedrawCombination();
+}
+
+// ---------------------------------------------------------------------------
+// Legend
+
+void frmDraw::addLegendaRow(const QString& caption, const QString& value) {
+    LegendaGrid->AddItem(caption);
+    LegendaGrid->TextMatrix(LegendaGrid->Rows() - 1, 1, value);
+}
+
+void frmDraw::addLegendaHeading(const QString& caption, bool title) {
+    MSFlexGrid& grid = *LegendaGrid;
+    addLegendaRow(caption, caption);
+    const int row = grid.Rows() - 1;
+    grid.MergeRow(row, true);
+    grid.Row(row);
+    grid.Col(0);
+    if (title) {
+        grid.CellBackColor(kActiveTitle);
+        grid.CellForeColor(kWhite);
+    }
+    grid.CellFontBold(true);
+}
+
+void frmDraw::FillLegenda() {
+    MSFlexGrid& grid = *LegendaGrid;
+    FrontEmptyLegendaRow = RearEmptyLegendaRow = KingpinEmptyLegendaRow = -1;
+    grid.Redraw(false);
+    for (int r = grid.Rows() - 1; r >= 1; --r)
+        grid.RemoveItem(r);
+    grid.Clear();
+    grid.Row(0);
+    grid.Col(0);
+    grid.CellBackColor(kActiveTitle);
+    grid.CellForeColor(kWhite);
+    grid.CellFontBold(true);
+    grid.ColAlignment(1, flexgrid::flexAlignLeftCenter);
+
+    const auto rowIndex = [&] { return grid.Rows() - 1; };
+    const auto heading = [&](int id) { addLegendaHeading(str(id)); };
+    const auto count = [](const Axes& axes) { return QString::number(axes.Count()); };
+    const auto common = [&](const std::string& code, const std::string& name) {
+        heading(7400);
+        grid.MergeCells(flexgrid::flexMergeFree);
+        grid.MergeCol(0, true);
+        grid.MergeCol(1, true);
+        grid.MergeRow(0, true);
+        addLegendaRow(str(7401), QString::fromStdString(code));
+        addLegendaRow(str(7402), QString::fromStdString(name));
+    };
+    const auto title = [&](int id) {
+        grid.TextMatrix(0, 0, str(id));
+        grid.TextMatrix(0, 1, str(id));
+    };
+    // Front group, rear group and dimensions heading of a lorry or tractor.
+    const auto axleGroups = [&](const Axes& front, std::int32_t fe, std::int32_t fl, const Axes& rear,
+                                std::int32_t re, std::int32_t rl) {
+        heading(7407);
+        addLegendaRow(str(7408), count(front));
+        addLegendaRow(str(7409), kg(fe));
+        addLegendaRow(str(7412), kg(fl));
+        heading(7413);
+        addLegendaRow(str(7408), count(rear));
+        addLegendaRow(str(7409), kg(re));
+        addLegendaRow(str(7412), kg(rl));
+        heading(7414);
+    };
+
+    if (CurrentLorry) {
+        const Lorry& v = *CurrentLorry;
+        title(9003);
+        common(v.VehicleCode, v.VehicleName);
+        axleGroups(v.FrontAxes, v.FrontAxLoadEmpty, v.FrontAxLoadLoaded, v.RearAxes, v.RearAxLoadEmpty,
+                   v.RearAxLoadLoaded);
+        addLegendaRow(QStringLiteral("VO"), mm(v.VO));
+        addLegendaRow(QStringLiteral("VZ-Bak"), mm(v.VZBak));
+        addLegendaRow(QStringLiteral("Bak"), mm(v.Bak));
+    } else if (CurrentDrawbarTrailer) {
+        DrawbarTrailer& v = *CurrentDrawbarTrailer;
+        const bool telescopes = v.HKAZMax != v.HKAZMin;
+        title(9002);
+        common(v.VehicleCode, v.VehicleName);
+        heading(7407);
+        addLegendaRow(str(7408), count(v.FrontAxes));
+        addLegendaRow(str(7409), kg(v.FrontAxLoadEmpty));
+        FrontEmptyLegendaRow = rowIndex();
+        addLegendaRow(str(7412), kg(v.FrontAxLoadLoaded));
+        heading(7413);
+        addLegendaRow(str(7408), count(v.RearAxes));
+        addLegendaRow(str(telescopes ? 7410 : 7409), kg(v.RearAxLoadEmpty));
+        RearEmptyLegendaRow = rowIndex();
+        if (telescopes)
+            addLegendaRow(str(7411), kg(v.RearAxLoadExtended));
+        addLegendaRow(str(7412), kg(v.RearAxLoadLoaded));
+        heading(7414);
+        addLegendaRow(QStringLiteral("VO"), mm(v.VO));
+        addLegendaRow(QStringLiteral("HKVA"), mm(v.HKAV));
+        if (v.Neck > 0)
+            addLegendaRow(str(7417), mm(v.Neck));
+        if (v.Bed > 0)
+            addLegendaRow(str(7419), mm(v.Bed));
+        addLegendaRow(QStringLiteral("HKAZ-min"), mm(v.HKAZMin));
+        addLegendaRow(QStringLiteral("HKAZ-max"), mm(v.HKAZMax));
+        if (v.HKAZMin < v.HKAZMax) {
+            addLegendaRow(str(5402), mm(v.Extended));
+            v.ExtendGridRow = rt::CInt(rowIndex());
+        }
+    } else if (CurrentCombination) {
+        const Truck& t = CurrentCombination->FrontTruck;
+        Trailer& v = CurrentCombination->RearTrailer;
+        const bool telescopes = v.HKAZMax != v.HKAZMin;
+        const bool frontAxles = v.FrontAxes.Count() > 0;
+        title(9000);
+        common(t.VehicleCode, t.VehicleName);
+        axleGroups(t.FrontAxes, t.FrontAxLoadEmpty, t.FrontAxLoadLoaded, t.RearAxes, t.RearAxLoadEmpty,
+                   t.RearAxLoadLoaded);
+        addLegendaRow(QStringLiteral("VO"), mm(t.VO));
+        addLegendaRow(QStringLiteral("VZHK"), mm(t.VZHK));
+        addLegendaHeading(str(9001), true);
+        heading(7400);
+        addLegendaRow(str(7401), QString::fromStdString(v.VehicleCode));
+        addLegendaRow(str(7402), QString::fromStdString(v.VehicleName));
+        if (frontAxles) {
+            heading(7407);
+            addLegendaRow(str(7408), count(v.FrontAxes));
+            addLegendaRow(str(7409), kg(v.FrontAxLoadEmpty));
+            FrontEmptyLegendaRow = rowIndex();
+            addLegendaRow(str(7412), kg(v.FrontAxLoadLoaded));
+        }
+        heading(frontAxles ? 7413 : 7415);
+        addLegendaRow(str(7408), count(v.RearAxes));
+        addLegendaRow(str(telescopes ? 7410 : 7409), kg(v.RearAxLoadEmpty));
+        RearEmptyLegendaRow = rowIndex();
+        if (telescopes)
+            addLegendaRow(str(7411), kg(v.RearAxLoadExtended));
+        addLegendaRow(str(7412), kg(v.RearAxLoadLoaded));
+        heading(7416);
+        addLegendaRow(str(telescopes ? 7410 : 7409), kg(v.FifthWheelLoadEmpty));
+        KingpinEmptyLegendaRow = rowIndex();
+        addLegendaRow(str(7412), kg(v.FifthWheelLoadLoaded));
+        heading(7414);
+        addLegendaRow(QStringLiteral("VO"), mm(v.VO));
+        if (v.VAS > 0)
+            addLegendaRow(str(7418), mm(v.VAS));
+        if (v.Neck > 0)
+            addLegendaRow(str(7417), mm(v.Neck));
+        if (v.Bed > 0)
+            addLegendaRow(str(7419), mm(v.Bed));
+        addLegendaRow(QStringLiteral("HKAZ-min"), mm(v.HKAZMin));
+        addLegendaRow(QStringLiteral("HKAZ-max"), mm(v.HKAZMax));
+        if (v.HKAZMin < v.HKAZMax) {
+            addLegendaRow(str(5402), mm(v.Extended));
+            v.ExtendGridRow = rt::CInt(rowIndex());
+        }
+    }
+    grid.Redraw(true);
+}
+
+QString frmDraw::LoadHeaderText(std::int32_t i) const {
+    const VehicleLoad& load = PlacedLoads.Item(i);
+    return str(7403) + QLatin1Char(' ') + QString::number(i) + QStringLiteral(" (") +
+           QString::fromStdString(load.LoadName) + QStringLiteral(" -  ") + QString::fromStdString(load.Group) +
+           QLatin1Char(')');
+}
+
+void frmDraw::WriteLoadHeader(std::int32_t i) {
+    const std::int32_t row = PlacedLoads.Item(i).FirstLegendaRow;
+    const QString header = LoadHeaderText(i);
+    LegendaGrid->TextMatrix(row, 0, header);
+    LegendaGrid->TextMatrix(row, 1, header);
+}
+
+std::int32_t frmDraw::LoadFloorStart() const {
+    if (CurrentLorry)
+        return CurrentLorry->VZBak;
+    if (CurrentDrawbarTrailer)
+        return CurrentDrawbarTrailer->XLoadStartPosition;
+    if (CurrentCombination)
+        return CurrentCombination->RearTrailer.XLoadStartPosition;
+    return 0;
+}
+
+void frmDraw::WriteLoadPosition(std::int32_t i) {
+    const VehicleLoad& load = PlacedLoads.Item(i);
+    LegendaGrid->TextMatrix(load.FirstLegendaRow + 5, 1,
+                            mm(rt::Sub32(rt::Sub32(load.Xpos, Layout::DrawingFrontX), LoadFloorStart())));
+}
+
+void frmDraw::AddLoadLegendaRows(std::int32_t i) {
+    MSFlexGrid& grid = *LegendaGrid;
+    VehicleLoad& load = PlacedLoads.Item(i);
+    const QString header = LoadHeaderText(i);
+    addLegendaRow(header, header);
+    const int row = grid.Rows() - 1;
+    load.FirstLegendaRow = rt::CInt(row);
+    grid.Row(row);
+    grid.MergeCells(flexgrid::flexMergeFree);
+    grid.MergeRow(row, true);
+    grid.Col(0);
+    grid.CellBackColor(kActiveTitle);
+    grid.CellForeColor(kWhite);
+    grid.CellFontBold(true);
+    addLegendaRow(str(7404), kg(load.LoadWeight));
+    addLegendaRow(str(7405), mm(load.LoadWidth));
+    addLegendaRow(str(7420), mm(load.LoadHeight));
+    addLegendaRow(str(7406), mm(load.LoadMiddle));
+    addLegendaRow(str(5401), QString());
+    WriteLoadPosition(i);
+}
+
+// ---------------------------------------------------------------------------
+// Totals
+
+void frmDraw::GrowLoadMasses(std::int32_t i) {
+    const auto grow = [i](std::initializer_list<LoadMasses*> lists) {
+        if ((*lists.begin())->Count() >= i)
+            return;
+        for (LoadMasses* list : lists)
+            list->Add(0, "");
+    };
+    if (CurrentLorry)
+        grow({&CurrentLorry->FrontLoadMass, &CurrentLorry->RearLoadMass});
+    else if (CurrentDrawbarTrailer)
+        grow({&CurrentDrawbarTrailer->FrontLoadMass, &CurrentDrawbarTrailer->RearLoadMass});
+    else if (CurrentCombination) {
+        Truck& t = CurrentCombination->FrontTruck;
+        Trailer& v = CurrentCombination->RearTrailer;
+        grow({&t.FrontLoadMass, &t.RearLoadMass, &v.FifthWheelLoadMass, &v.FrontLoadMass, &v.RearLoadMass});
+    }
+}
+
+void frmDraw::writeSupportText(std::int32_t value, std::int32_t limit, std::int32_t textObject) {
+    // A drawing that failed part-way leaves no text object to write to.
+    if (textObject <= 0 || !MDWelka->Find(textObject))
+        return;
+    MDWelka->CurrentObject(textObject);
+    const QString text = fmt(roundToStep(value));
+    if (text == MDWelka->Text())
+        return;
+    MDWelka->Text(text);
+    MDWelka->TextColor(value > limit || value < 0 ? kRed : kGreen);
+}
+
+void frmDraw::updateLegendaRow(std::int32_t row, std::int32_t working, std::int32_t original) {
+    MSFlexGrid& grid = *LegendaGrid;
+    if (row < 0 || row >= grid.Rows())
+        return;
+    const QString text = kg(working);
+    if (grid.TextMatrix(row, 1) == text)
+        return;
+    grid.Row(row);
+    grid.Col(0);
+    grid.CellFontItalic(working != original);
+    grid.Col(1);
+    grid.CellFontItalic(working != original);
+    grid.TextMatrix(row, 1, text);
+}
+
+void frmDraw::updateTrailerLegenda(std::int32_t frontEmpty, std::int32_t frontLoaded, std::int32_t frontOrgEmpty,
+                                   std::int32_t frontOrgLoaded, std::int32_t rearEmpty, std::int32_t rearOrgEmpty,
+                                   bool telescopes, std::int32_t rearExtended, std::int32_t rearOrgExtended,
+                                   std::int32_t rearLoaded, std::int32_t rearOrgLoaded) {
+    if (FrontEmptyLegendaRow >= 0) {
+        updateLegendaRow(FrontEmptyLegendaRow, frontEmpty, frontOrgEmpty);
+        updateLegendaRow(FrontEmptyLegendaRow + 1, frontLoaded, frontOrgLoaded);
+    }
+    std::int32_t row = RearEmptyLegendaRow;
+    updateLegendaRow(row, rearEmpty, rearOrgEmpty);
+    if (telescopes)
+        updateLegendaRow(++row, rearExtended, rearOrgExtended);
+    updateLegendaRow(++row, rearLoaded, rearOrgLoaded);
+}
+
+void frmDraw::CalcAndDisplayMass() {
+    MDrawPro& md = *MDWelka;
+    const std::int32_t remembered = md.CurrentObject();
+    const std::int32_t n = PlacedLoads.Count();
+    std::int32_t length = 0;
+    std::int32_t gross = 0;
+
+    if (CurrentLorry) {
+        const Lorry& v = *CurrentLorry;
+        const std::int32_t front = rt::Add32(v.FrontAxLoadEmpty, sum(v.FrontLoadMass, n));
+        const std::int32_t rear = rt::Add32(v.RearAxLoadEmpty, sum(v.RearLoadMass, n));
+        length = rt::Add32(v.VZBak, v.Bak);
+        writeSupportText(front, v.FrontAxLoadLoaded, v.FrontAxes.ObjectNr);
+        writeSupportText(rear, v.RearAxLoadLoaded, v.RearAxes.ObjectNr);
+        gross = rt::Add32(front, rear);
+    } else if (CurrentDrawbarTrailer) {
+        const DrawbarTrailer& v = *CurrentDrawbarTrailer;
+        const std::int32_t front =
+            rt::Add32(rt::Add32(v.FrontAxLoadEmpty, v.AddFrontLoad), sum(v.FrontLoadMass, n));
+        const std::int32_t rear = rt::Add32(rt::Add32(v.RearAxLoadEmpty, v.AddRearLoad), sum(v.RearLoadMass, n));
+        updateTrailerLegenda(v.FrontAxLoadEmpty, v.FrontAxLoadLoaded, v.FrontAxLoadOrgEmpty, v.FrontAxLoadOrgLoaded,
+                             v.RearAxLoadEmpty, v.RearAxLoadOrgEmpty, v.HKAZMax != v.HKAZMin, v.RearAxLoadExtended,
+                             v.RearAxLoadOrgExtended, v.RearAxLoadLoaded, v.RearAxLoadOrgLoaded);
+        length = rt::Add32(v.HKAZMin, v.Extended);
+        writeSupportText(front, v.FrontAxLoadLoaded, v.FrontAxes.ObjectNr);
+        writeSupportText(rear, v.RearAxLoadLoaded, v.RearAxes.ObjectNr);
+        gross = rt::Add32(front, rear);
+    } else if (CurrentCombination) {
+        Combination& c = *CurrentCombination;
+        const Truck& t = c.FrontTruck;
+        const Trailer& v = c.RearTrailer;
+        const std::int32_t kingpin =
+            rt::Add32(rt::Add32(v.FifthWheelLoadEmpty, v.AddFifthWheelLoad), sum(v.FifthWheelLoadMass, n));
+        const std::int32_t rear = rt::Add32(rt::Add32(v.RearAxLoadEmpty, v.AddRearLoad), sum(v.RearLoadMass, n));
+        const std::int32_t dolly = rt::Add32(rt::Add32(v.FrontAxLoadEmpty, v.AddFrontLoad), sum(v.FrontLoadMass, n));
+        std::int32_t frontExtra = 0;
+        std::int32_t rearExtra = 0;
+        if (standardSemiTrailer(v.VehicleType))
+            EquationsForTrekkerEnStandaardOpleggerModule::CalcTractorAxleLoadsForKingpinLoad(c, kingpin, frontExtra,
+                                                                                             rearExtra);
+        else if (dollySemiTrailer(v.VehicleType))
+            EquationsForTrekkerEnDollyOpleggerModule::CalcTractorAxleLoadsForKingpinLoad(c, kingpin, frontExtra,
+                                                                                         rearExtra);
+        const std::int32_t tractorFront = rt::Add32(t.FrontAxLoadEmpty, frontExtra);
+        const std::int32_t tractorRear = rt::Add32(t.RearAxLoadEmpty, rearExtra);
+
+        updateTrailerLegenda(v.FrontAxLoadEmpty, v.FrontAxLoadLoaded, v.FrontAxLoadOrgEmpty, v.FrontAxLoadOrgLoaded,
+                             v.RearAxLoadEmpty, v.RearAxLoadOrgEmpty, v.HKAZMax != v.HKAZMin, v.RearAxLoadExtended,
+                             v.RearAxLoadOrgExtended, v.RearAxLoadLoaded, v.RearAxLoadOrgLoaded);
+        updateLegendaRow(KingpinEmptyLegendaRow, v.FifthWheelLoadEmpty, v.FifthWheelLoadOrgEmpty);
+        length = rt::Add32(rt::Add32(t.VZHK, v.HKAZMin), v.Extended);
+
+        bool dollyCarries = false;
+        for (const Ax& ax : v.FrontAxes)
+            dollyCarries = dollyCarries || !ax.Lifted;
+        md.Redraw(false);
+        writeSupportText(tractorFront, t.FrontAxLoadLoaded, t.FrontAxes.ObjectNr);
+        writeSupportText(tractorRear, t.RearAxLoadLoaded, t.RearAxes.ObjectNr);
+        writeSupportText(kingpin, v.FifthWheelLoadLoaded, t.FifthWheelObjectNr);
+        writeSupportText(rear, v.RearAxLoadLoaded, v.RearAxes.ObjectNr);
+        if (dollyCarries)
+            writeSupportText(dolly, v.FrontAxLoadLoaded, v.FrontAxes.ObjectNr);
+        md.Redraw(true);
+        gross = rt::Add32(rt::Add32(tractorFront, tractorRear), rear);
+        if (dollyCarries)
+            gross = rt::Add32(gross, dolly);
+    }
+
+    if (CurrentLorry || CurrentDrawbarTrailer || CurrentCombination)
+        for (const VehicleLoad& load : PlacedLoads)
+            length = std::max(length, rt::Sub32(rt::Add32(load.Xpos, load.LoadWidth), Layout::DrawingFrontX));
+
+    if (frmMain* main = frmMain::Instance()) {
+        main->stbBar().Panels(2).setText(mm(rt::Mul32(rt::CLng(length / 10.0), 10)));
+        main->stbBar().Panels(4).setText(kg(roundToStep(gross)));
+    }
+    if (remembered == mdraw::kDrawingObject || remembered == mdraw::kSelectionObject || md.Find(remembered))
+        md.CurrentObject(remembered);
+    md.Refresh();
+}
+
+void frmDraw::CalcExtendedLoads() {
+    const auto extensionShare = [](std::int32_t rearEmpty, std::int32_t rearExtended, std::int32_t hkazMin,
+                                   std::int32_t hkazMax) {
+        return rt::CSng(static_cast<double>(rt::Sub32(rearEmpty, rearExtended)) / rt::Sub32(hkazMax, hkazMin));
+    };
+    const auto writeRow = [this](std::int16_t row, std::int32_t extended) {
+        // A trailer not yet in the legend has no row of its own.
+        if (row > 0 && row < LegendaGrid->Rows())
+            LegendaGrid->TextMatrix(row, 1, mm(extended));
+    };
+    if (CurrentDrawbarTrailer) {
+        DrawbarTrailer& v = *CurrentDrawbarTrailer;
+        if (!(v.HKAZMin < v.HKAZMax))
+            return;
+        const float q = extensionShare(v.RearAxLoadEmpty, v.RearAxLoadExtended, v.HKAZMin, v.HKAZMax);
+        const double moved = static_cast<double>(q) * v.Extended;
+        v.AddRearLoad = rt::CLng(-moved);
+        v.AddFrontLoad = rt::CLng(moved);
+        writeRow(v.ExtendGridRow, v.Extended);
+    } else if (CurrentCombination) {
+        Trailer& v = CurrentCombination->RearTrailer;
+        if (!(v.HKAZMin < v.HKAZMax))
+            return;
+        const float q = extensionShare(v.RearAxLoadEmpty, v.RearAxLoadExtended, v.HKAZMin, v.HKAZMax);
+        const double moved = static_cast<double>(q) * v.Extended;
+        v.AddRearLoad = rt::CLng(-moved);
+        if (standardSemiTrailer(v.VehicleType)) {
+            v.AddFifthWheelLoad = rt::CLng(moved);
+        } else if (dollySemiTrailer(v.VehicleType)) {
+            const float t = rt::CSng(moved);
+            const float kingpin = EquationsForTrekkerEnDollyOpleggerModule::KingpinLoad(
+                v.FifthWheelLoadEmpty, v.FifthWheelLoadLoaded, v.FrontAxLoadEmpty, v.FrontAxLoadLoaded, t);
+            v.AddFifthWheelLoad = rt::CLng(static_cast<double>(kingpin) - v.FifthWheelLoadEmpty);
+            v.AddFrontLoad = rt::CLng(moved - v.AddFifthWheelLoad);
+        }
+        writeRow(v.ExtendGridRow, v.Extended);
+    }
+}

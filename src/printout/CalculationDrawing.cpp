@@ -67,16 +67,53 @@ void VehiclePrintout::PrintDrawingAndFormulas(bool WithFormulas, std::int16_t Sh
     (void)LanguageOffset;  // the texts follow languageOffset_, the same value
     if (!src_.MDWelka)
         return;
+    annotationObjects_.fill(0);
+    annotationCount_ = 1;
+    try {
+        PrintDrawing(WithFormulas, SheetLeft, SheetRight, DrawingAreaTop, DrawingAreaBottom, DataColumnWidth);
+    } catch (...) {
+        // The view must not keep the annotations or the print order of a
+        // failed print; the first error is the one reported.
+        try {
+            RestoreDrawing();
+        } catch (...) {
+        }
+        throw;
+    }
+    RestoreDrawing();
+
+    if (WithFormulas) {
+        FormulaSheet(SheetLeft, DrawingAreaBottom);
+        CheckTable(SheetLeft, SheetRight, DataColumnWidth);
+    }
+}
+
+void VehiclePrintout::RestoreDrawing() {
+    mdraw::Drawing& d = *src_.MDWelka;
+    for (std::int16_t i = 1; i < annotationCount_; ++i) {
+        d.CurrentObject(annotationObjects_[static_cast<std::size_t>(i)]);
+        d.DeleteObject(mdraw::kCurrentObjectArg);
+    }
+    annotationCount_ = 1;
+    if (vehicleInFront_) {
+        VehicleObjectsToFront(false);
+        vehicleInFront_ = false;
+    }
+    d.PrintOption(false);
+}
+
+void VehiclePrintout::PrintDrawing(bool WithFormulas, std::int16_t SheetLeft, std::int16_t SheetRight,
+                                   std::int16_t DrawingAreaTop, std::int16_t DrawingAreaBottom,
+                                   std::int16_t DataColumnWidth) {
     mdraw::Drawing& d = *src_.MDWelka;
     VehicleObjectsToFront(true);
+    vehicleInFront_ = true;
 
     const std::int16_t savedSize = rt::CInt(p_.FontSize());
     p_.FontSize(8);
     formulaLineHeight_ = rt::CInt(p_.TextHeight(LoadResString(kLineHeightTextId)));
     p_.FontSize(savedSize);
 
-    annotationObjects_.fill(0);
-    annotationCount_ = 1;
     formulaSpace_ = 0;
     if (WithFormulas) {
         Annotate();
@@ -107,20 +144,6 @@ void VehiclePrintout::PrintDrawingAndFormulas(bool WithFormulas, std::int16_t Sh
     }
     d.PrintToDC(p_.hDC());
     d.CurrentObject(mdraw::kSelectionObject);
-
-    if (WithFormulas) {
-        for (std::int16_t i = 1; i < annotationCount_; ++i) {
-            d.CurrentObject(annotationObjects_[static_cast<std::size_t>(i)]);
-            d.DeleteObject(mdraw::kCurrentObjectArg);
-        }
-    }
-    VehicleObjectsToFront(false);
-    d.PrintOption(false);
-
-    if (WithFormulas) {
-        FormulaSheet(SheetLeft, DrawingAreaBottom);
-        CheckTable(SheetLeft, SheetRight, DataColumnWidth);
-    }
 }
 
 void VehiclePrintout::AddAnnotation(std::int32_t number) {

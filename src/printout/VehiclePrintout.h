@@ -81,6 +81,11 @@ private:
     void PrintDrawingAndFormulas(bool WithFormulas, std::int16_t SheetLeft, std::int16_t SheetRight,
                                  std::int16_t DrawingAreaTop, std::int16_t DrawingAreaBottom,
                                  std::int16_t DataColumnWidth, std::int16_t LanguageOffset);
+    void PrintDrawing(bool WithFormulas, std::int16_t SheetLeft, std::int16_t SheetRight,
+                      std::int16_t DrawingAreaTop, std::int16_t DrawingAreaBottom, std::int16_t DataColumnWidth);
+    // Deletes the annotations, sends the vehicle back and ends the print
+    // option, also after a failed print.
+    void RestoreDrawing();
     void VehicleObjectsToFront(bool front);
     void Annotate();
     void AddAnnotation(std::int32_t number);
@@ -112,6 +117,7 @@ private:
     std::int32_t formulaSpace_ = 0;
     std::array<std::int32_t, 71> annotationObjects_{};
     std::int16_t annotationCount_ = 1;
+    bool vehicleInFront_ = false;
     FormulaValues f_;
     std::int16_t formulaTop_ = 0;
     std::int16_t formulaRow_ = 0;

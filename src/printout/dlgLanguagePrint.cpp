@@ -1,7 +1,6 @@
 #include "printout/dlgLanguagePrint.h"
 
 #include "platform/dialogs/App.h"
-#include "runtime/Error.h"
 #include "shell/MdLanguage.h"
 #include "shell/ViewWindow.h"
 #include "shell/frmMain.h"
@@ -14,7 +13,7 @@
 
 namespace {
 
-constexpr int kControlArrayElementMissing = 340;
+constexpr std::int16_t kDefaultLanguage = 1;  // Dutch, as the setting's default
 
 // Twips of the classic layout to pixels.
 int px(int twips) { return twips / 15; }
@@ -71,9 +70,11 @@ dlgLanguagePrint::dlgLanguagePrint(QWidget* owner)
 
 void dlgLanguagePrint::Form_Load() {
     MdLanguage::ApplyLanguage(*this);
-    const std::int16_t language = mdConst::PrintLanguage;
+    // A damaged setting must not keep the dialog from opening for good: the
+    // default language is offered instead, and OK stores a valid one.
+    std::int16_t language = mdConst::PrintLanguage;
     if (language < 0 || language > 4)
-        throw rt::Error(kControlArrayElementMissing, "Control array element doesn't exist");
+        language = kDefaultLanguage;
     OpLanguage[static_cast<std::size_t>(language)]->setChecked(true);
 }
 

@@ -21,8 +21,8 @@ public:
 
     explicit dlgLanguagePrint(QWidget* owner = nullptr);
 
-    // Fills the texts and ticks the language of PrintLanguage; a language
-    // outside 0 to 4 fails with error 340.
+    // Fills the texts and ticks the language of PrintLanguage (Dutch when
+    // the setting holds no language).
     void Form_Load();
 
     QString Tag() const { return property("Tag").toString(); }

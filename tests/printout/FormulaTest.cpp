@@ -91,6 +91,22 @@ TEST_F(FormulaTest, FormulasStayOnPageOneInEveryLanguage) {
     EXPECT_TRUE(t.contains(QStringLiteral("entweder 12,000 *")));
 }
 
+// A print that fails after the annotations were added leaves the view's
+// drawing as it was.
+TEST_F(FormulaTest, FailedPrintRemovesTheAnnotations) {
+    const std::size_t objects = drawing.Root().children.size();
+    source.TotalLengthText = QStringLiteral("long");
+    try {
+        VehiclePrintout(source, vb::Printer(), true, 1000).Print();
+        FAIL() << "no error";
+    } catch (const rt::Error& e) {
+        EXPECT_EQ(e.number(), rt::kTypeMismatch);
+    }
+    EXPECT_EQ(drawing.Root().children.size(), objects);
+    EXPECT_EQ(drawing.Root().children.front()->number, combination.FrontTruck.ObjectNr);
+    EXPECT_FALSE(drawing.PrintOption());
+}
+
 // With a carrying dolly the kingpin share is split over the tractor and the
 // table has a dolly column.
 TEST_F(PrintoutTest, CarryingDollyPrintsTheTractorSplit) {

@@ -123,16 +123,24 @@ TEST_F(PrintCommandTest, EscapeOpensHelpAndTheDialogStaysOpen) {
     EXPECT_EQ(CommonDialogScript::HelpShown()[0].command, 1);
 }
 
+// A damaged language setting still lets the user choose and print.
+TEST_F(PrintCommandTest, LanguageOutOfRangeOffersTheDefault) {
+    useLorry();
+    mdConst::PrintLanguage = 7;
+    whenDialogShows([](dlgLanguagePrint& d) {
+        EXPECT_TRUE(d.OpLanguage[1]->isChecked());
+        d.OKButton->click();
+    });
+    CommonDialogScript::SetNextPrinterAccept(true);
+    run();
+    EXPECT_EQ(mdConst::PrintLanguage, 1);
+    EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
+    EXPECT_TRUE(text(1).contains(QStringLiteral("VOERTUIGSPECIFICATIE")));
+}
+
+// An overflow while printing abandons the document and the hourglass.
 TEST_F(PrintCommandTest, ErrorsAreReportedWithTheirNumber) {
     useLorry();
-    mdConst::PrintLanguage = 7;  // no such language button
-    run();
-    ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
-    EXPECT_TRUE(MessageBoxScript::ShownBoxes()[0].prompt.endsWith(QStringLiteral(" [340]")));
-
-    // An overflow while printing abandons the document and the hourglass.
-    MessageBoxScript::ClearShown();
-    mdConst::PrintLanguage = 0;
     place(Layout::DrawingFrontX + 4000, 3000, 1200, 2500).FirstLegendaRow = 32767;
     whenDialogShows([](dlgLanguagePrint& d) { d.OKButton->click(); });
     CommonDialogScript::SetNextPrinterAccept(true);
