@@ -1,37 +1,705 @@
 #include "loads/frmLoadMaintance.h"
 
+#include "loads/Guarded.h"
+#include "loads/dlgLoadDef.h"
+#include "platform/dialogs/MsgBox.h"
+#include "platform/grid/DataControl.h"
+#include "platform/grid/SSDBGrid.h"
+#include "platform/mdraw/MDrawPro.h"
+#include "platform/printer/Printer.h"
+#include "platform/splitter/SSSplitter.h"
+#include "platform/strings/ResStrings.h"
 #include "platform/toolbar/SSActiveToolBars.h"
+#include "runtime/Convert.h"
+#include "runtime/Error.h"
 #include "shell/MdLanguage.h"
+#include "shell/data/DataFiles.h"
+#include "shell/data/MainDatabase.h"
 #include "shell/frmMain.h"
 
+#include <QFile>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <array>
+#include <utility>
 
 namespace {
 
-const char* const kDrawingTools[] = {"ID_Select",    "ID_Line",          "ID_Arc", "ID_Polyline", "ID_ClosedPolyline",
+constexpr double kTwipsPerPixel = mdraw::kTwipsPerPixel;
+constexpr std::int32_t kNewPageWidth = 15000;
+constexpr std::int32_t kNewPageHeight = 10000;
+
+const char* const kDrawingTools[] = {"ID_Select",    "ID_Line",           "ID_Arc", "ID_Polyline", "ID_ClosedPolyline",
                                      "ID_Rectangle", "ID_RoundRectangle", "ID_Pie", "ID_Ellipse"};
+
+struct NamedColor {
+    const char* id;
+    std::uint32_t color;
+};
+
+// Dark grey is 64, 64, 64 here, not the usual 128.
+constexpr std::array<NamedColor, 17> kColors{{
+    {"ID_ColorBlack", 0},
+    {"ID_ColorDarkGrey", 4210752},
+    {"ID_ColorDarkRed", 128},
+    {"ID_ColorDarkOrange", 16512},
+    {"ID_ColorDarkYellow", 32896},
+    {"ID_ColorDarkGreen", 32768},
+    {"ID_ColorDarkCyan", 8421376},
+    {"ID_ColorDarkBlue", 8388608},
+    {"ID_ColorDarkPurple", 8388736},
+    {"ID_ColorLightGrey", 12632256},
+    {"ID_ColorLightRed", 255},
+    {"ID_ColorLightOrange", 33023},
+    {"ID_ColorLightYellow", 65535},
+    {"ID_ColorLightGreen", 65280},
+    {"ID_ColorLightCyan", 16776960},
+    {"ID_ColorLightBlue", 16711680},
+    {"ID_ColorLightPurple", 16711935},
+}};
+
+SSActiveToolBars& toolbars() { return frmMain::Instance()->SSATBMain(); }
+Tool& tool(const char* id) { return toolbars().Tools(QString::fromLatin1(id)); }
+
+// The text of a number as the cursor read-out shows it: a blank before
+// numbers from 0 up.
+QString numberText(std::int32_t n) { return (n >= 0 ? QStringLiteral(" ") : QString()) + QString::number(n); }
+
+// Restores the current object when a command is done with objects 2 or 3.
+class CurrentObjectKeeper {
+public:
+    CurrentObjectKeeper(MDrawPro& control, std::int32_t use) : control_(control), before_(control.CurrentObject()) {
+        control_.CurrentObject(use);
+    }
+    ~CurrentObjectKeeper() {
+        if (before_ < mdraw::kFirstObjectNumber || control_.Find(before_))
+            control_.CurrentObject(before_);
+    }
+    CurrentObjectKeeper(const CurrentObjectKeeper&) = delete;
+    CurrentObjectKeeper& operator=(const CurrentObjectKeeper&) = delete;
+
+private:
+    MDrawPro& control_;
+    std::int32_t before_;
+};
 
 }  // namespace
 
-frmLoadMaintance::frmLoadMaintance(QWidget* parent) : ViewWindow(QStringLiteral("frmLoadMaintance"), parent) {
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Base);
+frmLoadMaintance::frmLoadMaintance(QWidget* parent)
+    : ViewWindow(QStringLiteral("frmLoadMaintance"), parent), fileOpenDialog_(this), printDialog_(this) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    split_ = new SSSplitter(Qt::Vertical, this);
+    split_->setObjectName(QStringLiteral("SSSPlitDrawing"));
+    layout->addWidget(split_);
+    SSPane& top = split_->AddPane(QStringLiteral("Top"));
+    SSPane& gridPane = split_->AddPane(QStringLiteral("Grid"));
+    SSPane& drawingPane = split_->AddPane(QStringLiteral("Drawing"), 1);
+
+    topPanel_ = new QFrame;
+    topPanel_->setObjectName(QStringLiteral("TopPanel"));
+    topPanel_->setFrameShape(QFrame::Panel);
+    topPanel_->setFrameShadow(QFrame::Raised);
+    topLabel_ = new QLabel(QStringLiteral("1067"), topPanel_);
+    topLabel_->setObjectName(QStringLiteral("TopLabel"));
+    topLabel_->setProperty("Tag", QStringLiteral("1067"));
+    QFont font(QStringLiteral("MS Sans Serif"), 12, QFont::Bold);
+    font.setStyleHint(QFont::SansSerif);
+    topLabel_->setFont(font);
+    topLabel_->setAutoFillBackground(true);
+    QPalette palette = topLabel_->palette();
+    palette.setColor(QPalette::Window, QGuiApplication::palette().color(QPalette::Dark));
+    palette.setColor(QPalette::WindowText, QGuiApplication::palette().color(QPalette::HighlightedText));
+    topLabel_->setPalette(palette);
+    topLabel_->move(4, 4);
+    top.setControl(topPanel_);
+
+    dsrLoads_ = new DataControl(this);
+    dsrLoads_->setObjectName(QStringLiteral("dsrLoads"));
+    grid_ = new SSDBGrid;
+    grid_->setObjectName(QStringLiteral("SSDBGridLoads"));
+    grid_->setDataSource(dsrLoads_);
+    grid_->AddColumn(QStringLiteral("ld-name"), QStringLiteral("Naam"));
+    gridPane.setControl(grid_);
+
+    mDrawing_ = new MDrawPro;
+    mDrawing_->setObjectName(QStringLiteral("MDrawing"));
+    drawingPane.setControl(mDrawing_);
+    split_->setSizes({28, 81, 333});
+    // Taken in by the panes before the window was ever shown, they count as
+    // hidden until shown.
+    for (QWidget* control : {static_cast<QWidget*>(topPanel_), static_cast<QWidget*>(grid_),
+                             static_cast<QWidget*>(mDrawing_)})
+        control->show();
+
+    connect(mDrawing_, &MDrawPro::Change, this, [this](int code) { Guarded([&] { MDrawing_Change(code); }); });
+    connect(mDrawing_, &MDrawPro::Scroll, this, [this] { Guarded([&] { MDrawing_Scroll(); }); });
+    connect(mDrawing_, &MDrawPro::MouseMove, this,
+            [this](int b, int s, float x, float y) { Guarded([&] { MDrawing_MouseMove(b, s, x, y); }); });
+    connect(grid_, &SSDBGrid::BeforeRowColChange, this,
+            [this](bool* cancel) { Guarded([&] { SSDBGridLoads_BeforeRowColChange(cancel); }); });
+    connect(grid_, &SSDBGrid::RowColChange, this, [this](int, int) { Guarded([&] { SSDBGridLoads_RowColChange(); }); });
+    connect(grid_, &SSDBGrid::DblClick, this, [this] { Guarded([&] { SSDBGridLoads_DblClick(); }); });
+    connect(split_, &SSSplitter::PaneResize, this, [this](SSPane*) { Guarded([&] { ArrangeView(); }); });
 }
 
-void frmLoadMaintance::Form_Load() { MdLanguage::ApplyLanguage(*this); }
+frmLoadMaintance::~frmLoadMaintance() = default;
+
+bool frmLoadMaintance::DrawingShown() const { return drawingShown_; }
+
+void frmLoadMaintance::showDrawing(bool shown) {
+    drawingShown_ = shown;
+    mDrawing_->setVisible(shown);
+}
+
+std::int32_t frmLoadMaintance::currentNumber() const {
+    return rt::CLng(dsrLoads_->Recordset()->Fields(QStringLiteral("ld-number")).Value().toDouble());
+}
+
+int frmLoadMaintance::askToSave(int buttons) {
+    return vb::MsgBox(LoadResString(8601), buttons | vb::vbQuestion, LoadResString(8600));
+}
+
+// Lifecycle -----------------------------------------------------------------
+
+void frmLoadMaintance::Form_Load() {
+    firstArrangePending_ = true;
+    definitionDialogOpen_ = false;
+    dsrLoads_->setRecordset(mdMain::MainDatabase->OpenRecordset(
+        QStringLiteral("Select * FROM LoadDrawings ORDER BY [ld-name]"), dao::dbOpenDynaset));
+    mDrawing_->PageWidth(mDrawing_->DrawingWidth());
+    mDrawing_->PageHeight(mDrawing_->DrawingHeight());
+    mDrawing_->Clear();
+    if (dsrLoads_->Recordset()->Bof())
+        showDrawing(false);
+    else
+        grid_->SelBookmarks().Add(grid_->Bookmark());
+    zoomPercent_ = 100;
+    MdLanguage::ApplyLanguage(*this);
+    topLabel_->setText(QLatin1Char(' ') + topLabel_->text().remove(QLatin1Char('&')));
+    topLabel_->adjustSize();
+    ArrangeView();
+    loadingEnabled_ = true;
+}
+
+void frmLoadMaintance::Form_QueryUnload() {
+    if (!DrawingShown() || !drawingChanged_)
+        return;
+    if (askToSave(vb::vbYesNo) == vb::vbYes)
+        Guarded([this] { Save(); });
+}
+
+void frmLoadMaintance::Form_Unload() {
+    if (const auto& rs = dsrLoads_->Recordset())
+        rs->Close();
+}
 
 void frmLoadMaintance::SetViewSettings(bool bInView) {
-    SSActiveToolBars& tools = frmMain::Instance()->SSATBMain();
-    const auto set = [&tools](const char* id, bool enabled) { tools.Tools(QString::fromLatin1(id)).setEnabled(enabled); };
-    const bool shown = bInView && DrawingShown();
-    for (const char* id : {"ID_Open", "ID_New", "ID_Delete", "ID_ImportDrawing"})
-        tools.Tools(QString::fromLatin1(id)).setVisible(bInView);
-    set("ID_New", bInView);
-    for (const char* id : {"ID_Open", "ID_Delete", "ID_ImportDrawing", "ID_Print"})
-        set(id, shown);
+    SetToolbarState(bInView);
+    // The first drawing is loaded when the view is first shown.
+    if (bInView && !drawingLoaded_ && DrawingShown())
+        LoadDrawing();
+}
+
+void frmLoadMaintance::SetToolbarState(bool shown) {
+    const bool definition = shown && DrawingShown();
+    for (const char* id : {"ID_New", "ID_Open", "ID_Delete", "ID_ImportDrawing"})
+        tool(id).setVisible(shown);
+    tool("ID_New").setEnabled(shown);
+    tool("ID_Open").setEnabled(definition);
+    tool("ID_Delete").setEnabled(definition);
+    if (shown)
+        tool("ID_ImportDrawing").setEnabled(definition);
+    tool("ID_Print").setEnabled(definition);
     for (const char* id : kDrawingTools)
-        set(id, shown);
-    for (const char* id : {"ID_Save", "ID_Cut", "ID_Copy", "ID_Paste", "ID_Undo"})
-        set(id, false);
+        tool(id).setEnabled(definition);
+    for (const char* id : {"ID_Save", "ID_Undo", "ID_Cut", "ID_Copy", "ID_Paste"})
+        tool(id).setEnabled(false);
+}
+
+// Page view -------------------------------------------------------------------
+
+void frmLoadMaintance::ArrangeView() {
+    MDrawPro& md = *mDrawing_;
+    if (firstArrangePending_) {
+        if (DrawingShown()) {
+            md.Width(800 * kTwipsPerPixel);
+            md.Height(600 * kTwipsPerPixel);
+            const float r = static_cast<float>(md.PageWidth()) / static_cast<float>(md.PageHeight());
+            double a = rt::CLng(md.Width());
+            double b = rt::CLng(md.Height());
+            if (static_cast<double>(r) * b >= a)
+                b = rt::CLng(a / static_cast<double>(r));
+            else
+                a = rt::CLng(static_cast<double>(r) * b);
+            md.Redraw(false);
+            md.ViewWidth(a * zoomPercent_ / 100);
+            md.ViewHeight(b * zoomPercent_ / 100);
+            md.Redraw(true);
+        }
+        firstArrangePending_ = false;
+    } else {
+        restoreScroll();
+    }
+    grid_->Columns(0).setWidth(static_cast<float>(split_->Panes(QStringLiteral("Grid")).Width() * kTwipsPerPixel));
+    topLabel_->resize(std::max(0, topPanel_->width() - static_cast<int>(120 / kTwipsPerPixel)), topLabel_->height());
+}
+
+void frmLoadMaintance::restoreScroll() {
+    MDrawPro& md = *mDrawing_;
+    const auto limitX = static_cast<double>(static_cast<float>(md.ViewWidth() - md.ClientWidth()));
+    if (md.ScrollX() > limitX)
+        md.ScrollX(limitX);
+    if (md.ScrollX() < 0)
+        md.ScrollX(0);
+    const auto limitY = static_cast<double>(static_cast<float>(md.ViewHeight() - md.ClientHeight()));
+    if (md.ScrollY() > limitY)
+        md.ScrollY(limitY);
+    if (md.ScrollY() < 0)
+        md.ScrollY(0);
+}
+
+void frmLoadMaintance::MDrawing_Scroll() { restoreScroll(); }
+
+// Drawing files ----------------------------------------------------------------
+
+void frmLoadMaintance::LoadDrawing() {
+    if (!loadingEnabled_ || definitionDialogOpen_)
+        return;
+    MDrawPro& md = *mDrawing_;
+    md.Redraw(false);
+    md.DrawingWidth(0);
+    md.DrawingHeight(0);
+    md.Clear();
+    md.DrawingWidth(md.PageWidth());
+    md.DrawingHeight(md.PageHeight());
+    drawingLoaded_ = true;
+    try {
+        md.LoadFile(DataFiles::LoadDrawingFile(mdMain::DataPath, currentNumber()), mdraw::kFileWholeDrawing);
+    } catch (const rt::Error& e) {
+        // A missing or damaged file: say so and show an empty page, which
+        // saving writes anew.
+        md.Redraw(true);
+        vb::ShowError(e);
+        md.Redraw(false);
+    }
+    md.ViewWidth(md.ViewWidth() * zoomPercent_ / 100);
+    md.ViewHeight(md.ViewHeight() * zoomPercent_ / 100);
+    md.DrawTool(mdraw::kToolNone);
+    md.DrawTool(mdraw::kToolSelect);
+    md.Redraw(true);
+    SetFillSolid(tool("ID_FillSolid").State() == 1);
+    tool("ID_SELECT").setState(1);
+    SetChanged(false);
+    ArrangeView();
+}
+
+void frmLoadMaintance::Save() {
+    const std::int32_t n = currentNumber();
+    MDrawPro& md = *mDrawing_;
+    md.SaveFile(DataFiles::LoadDrawingFile(mdMain::DataPath, n), mdraw::kFileWholeDrawing);
+    {
+        CurrentObjectKeeper keep(md, md.CurrentObject());
+        md.Navigate(mdraw::kNavigateAll);
+        md.SaveFile(DataFiles::LoadPictureFile(mdMain::DataPath, n), mdraw::kFileChosenAsPicture);
+    }
+    SetChanged(false);
+}
+
+void frmLoadMaintance::SetChanged(bool flag) {
+    drawingChanged_ = flag;
+    tool("ID_Save").setEnabled(flag);
+    tool("ID_Undo").setEnabled(flag);
+}
+
+void frmLoadMaintance::CancelEditMode() {
+    if (!definitionDialogOpen_)
+        LoadDrawing();
+}
+
+// Events -------------------------------------------------------------------------
+
+void frmLoadMaintance::MDrawing_Change(int ChangeCode) {
+    if (ChangeCode == mdraw::kChangeSelection) {
+        SelectionChanged();
+        return;
+    }
+    if (ChangeCode == mdraw::kChangeView)
+        return;
+    if (ChangeCode == mdraw::kChangeDrawn && colorChosen_) {
+        // A new object takes the colour chosen last.
+        MDrawPro& md = *mDrawing_;
+        md.LineColor(drawingColor_);
+        md.FillColor(drawingColor_);
+    }
+    if (!drawingChanged_)
+        SetChanged(true);
+}
+
+void frmLoadMaintance::SSDBGridLoads_BeforeRowColChange(bool* Cancel) {
+    if (!DrawingShown() || definitionDialogOpen_ || !drawingChanged_)
+        return;
+    const int answer = askToSave(vb::vbYesNoCancel);
+    if (answer == vb::vbYes) {
+        try {
+            Save();
+        } catch (const rt::Error& e) {
+            // Not saved: stay on the row so the changes are not lost.
+            vb::ShowError(e);
+            *Cancel = true;
+        }
+    } else if (answer == vb::vbCancel) {
+        *Cancel = true;
+    }
+}
+
+void frmLoadMaintance::SSDBGridLoads_RowColChange() {
+    if (grid_->Rows() > 0 && !definitionDialogOpen_)
+        LoadDrawing();
+}
+
+void frmLoadMaintance::SSDBGridLoads_DblClick() {
+    if (DrawingShown())
+        EditDefinition();
+}
+
+void frmLoadMaintance::MDrawing_MouseMove(int /*Button*/, int /*Shift*/, float X, float Y) {
+    if (!DrawingShown() || zoomPercent_ <= 0)
+        return;
+    const MDrawPro& md = *mDrawing_;
+    std::int32_t x = rt::CLng(md.ScrollX() + static_cast<double>(X));
+    std::int32_t y = rt::CLng(md.ScrollY() + static_cast<double>(Y));
+    x = rt::CLng(static_cast<double>(x) * 100 / zoomPercent_);
+    y = rt::CLng(static_cast<double>(y) * 100 / zoomPercent_);
+    toolbars().Toolbars(QStringLiteral("LoadMaintenance")).Tools(QStringLiteral("ID_CursorPos"))
+        .setCaption(numberText(x) + QLatin1Char(',') + numberText(y));
+}
+
+// Definitions ---------------------------------------------------------------------
+
+void frmLoadMaintance::EditDefinition() {
+    loadingEnabled_ = false;
+    definitionDialogOpen_ = true;
+    const auto restore = [this] {
+        loadingEnabled_ = true;
+        definitionDialogOpen_ = false;
+    };
+    try {
+        dlgLoadDef dialog(*dsrLoads_, this);
+        if (dialog.Mode(QStringLiteral("Edit")))
+            dialog.exec();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+void frmLoadMaintance::newPage() {
+    MDrawPro& md = *mDrawing_;
+    md.Redraw(false);
+    md.DrawingWidth(0);
+    md.DrawingHeight(0);
+    md.Clear();
+    md.PageHeight(kNewPageHeight);
+    md.PageWidth(kNewPageWidth);
+    md.DrawingHeight(kNewPageHeight);
+    md.DrawingWidth(kNewPageWidth);
+    md.ViewWidth(md.ViewWidth() * zoomPercent_ / 100);
+    md.ViewHeight(md.ViewHeight() * zoomPercent_ / 100);
+    showDrawing(true);
+    md.DrawTool(mdraw::kToolSelect);
+    md.Redraw(true);
+}
+
+void frmLoadMaintance::Add() {
+    if (DrawingShown() && drawingChanged_) {
+        const int answer = askToSave(vb::vbYesNoCancel);
+        if (answer == vb::vbCancel)
+            return;
+        if (answer == vb::vbYes)
+            Save();
+        else
+            CancelEditMode();
+    }
+    loadingEnabled_ = false;
+    try {
+        dlgLoadDef dialog(*dsrLoads_, this);
+        dialog.Mode(QStringLiteral("Add"));
+        dialog.exec();
+        const int number = dialog.Tag().toInt();
+        if (number > 0) {
+            dsrLoads_->Refresh();
+            dsrLoads_->Recordset()->FindFirst(QStringLiteral("[ld-number] = ") + QString::number(number));
+            grid_->SelBookmarks().Add(grid_->Bookmark());
+            newPage();
+            drawingLoaded_ = true;
+            Save();
+            SetToolbarState(true);
+        }
+    } catch (...) {
+        loadingEnabled_ = true;
+        throw;
+    }
+    loadingEnabled_ = true;
+}
+
+void frmLoadMaintance::DeleteDefinition() {
+    if (vb::MsgBox(LoadResString(8061), vb::vbYesNo | vb::vbExclamation, LoadResString(8060)) != vb::vbYes)
+        return;
+    const std::int32_t n = currentNumber();
+    auto rs = dsrLoads_->Recordset();
+    // The row first: when another workstation holds it, the files stay.
+    try {
+        rs->Delete();
+    } catch (const rt::Error& e) {
+        vb::ShowError(e);
+        return;
+    }
+    SetChanged(false);
+    // Its concrete loads would otherwise be left where nothing shows them;
+    // one held by another workstation stays behind.
+    auto query = mdMain::MainDatabase->CreateQueryDef(
+        QString(), QStringLiteral("PARAMETERS pLoadNum Long;SELECT * FROM RealLoads WHERE [ld-number] = [pLoadNum]"));
+    query->Parameters(QStringLiteral("pLoadNum")) = n;
+    auto loads = query->OpenRecordset(dao::dbOpenDynaset);
+    while (!loads->Eof()) {
+        try {
+            loads->Delete();
+        } catch (const rt::Error&) {
+        }
+        if (!loads->Eof())
+            loads->MoveNext();
+    }
+    loads->Close();
+    QFile::remove(DataFiles::LoadDrawingFile(mdMain::DataPath, n));
+    QFile::remove(DataFiles::LoadPictureFile(mdMain::DataPath, n));
+
+    // With no row left the record set is at its end and its start at once.
+    if (!rs->Eof())
+        rs->MoveNext();
+    if (rs->Eof() && !rs->Bof())
+        rs->MovePrevious();
+    if (rs->Bof()) {
+        showDrawing(false);
+        SetToolbarState(true);
+        return;
+    }
+    grid_->SelBookmarks().Add(grid_->Bookmark());
+    LoadDrawing();
+}
+
+void frmLoadMaintance::PrintDrawing() {
+    const bool changed = drawingChanged_;
+    MDrawPro& md = *mDrawing_;
+    vb::PrinterObject& printer = vb::Printer();
+    try {
+        printDialog_.CancelError = true;
+        printDialog_.Flags = 0x10000C;
+        printDialog_.ShowPrinter(printer.Device());
+
+        md.Navigate(mdraw::kNavigateAll);
+        md.GroupOpen(true);
+        md.Navigate(mdraw::kNavigateFirst);
+        std::int32_t left = md.ObjectLeft();
+        std::int32_t top = md.ObjectTop();
+        std::int32_t right = md.ObjectRight();
+        std::int32_t bottom = md.ObjectBottom();
+        while (md.CurrentObject() >= mdraw::kFirstObjectNumber) {
+            left = std::min(left, md.ObjectLeft());
+            top = std::min(top, md.ObjectTop());
+            right = std::max(right, md.ObjectRight());
+            bottom = std::max(bottom, md.ObjectBottom());
+            md.Navigate(mdraw::kNavigateNext);
+        }
+        // Our control takes the source area in drawing units.
+        md.PrintSourceLeft(left);
+        md.PrintSourceTop(top);
+        md.PrintSourceWidth(right - left);
+        md.PrintSourceHeight(bottom - top);
+        md.CurrentObject(mdraw::kDrawingObject);
+
+        const QString title = QStringLiteral("Welka 2000 Beta 1 - [ ") +
+                              dsrLoads_->Recordset()->Fields(QStringLiteral("ld-name")).Value().toString() +
+                              QStringLiteral(" ]");
+        // Each copy is a print job of its own.
+        const int copies = std::max(1, printer.Copies());
+        printer.Copies(1);
+        struct CopiesBack {
+            vb::PrinterObject& printer;
+            int copies;
+            ~CopiesBack() { printer.Copies(copies); }
+        } copiesBack{printer, copies};
+        for (int copy = 0; copy < copies; ++copy) {
+            printer.ScaleMode(vb::PrinterObject::kScalePixels);
+            printer.Print();
+            printer.Print(title);
+            md.PrintMode(50);
+            md.PrintLeft(360 / static_cast<double>(printer.TwipsPerPixelX()));
+            md.PrintTop(360 / static_cast<double>(printer.TwipsPerPixelY()) + printer.CurrentY());
+            const double width = printer.ScaleWidth();
+            const double height = printer.ScaleHeight();
+            if (2 * height < 3 * width) {
+                md.PrintWidth(width - 720 / static_cast<double>(printer.TwipsPerPixelX()));
+                md.PrintHeight(0);
+            } else {
+                md.PrintHeight(height - 720 / static_cast<double>(printer.TwipsPerPixelY()));
+                md.PrintWidth(0);
+            }
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            try {
+                md.PrintToDC(printer.hDC());
+                printer.EndDoc();
+            } catch (...) {
+                QGuiApplication::restoreOverrideCursor();
+                throw;
+            }
+            QGuiApplication::restoreOverrideCursor();
+        }
+    } catch (const std::exception&) {
+        // Cancelled or failed: printing ends quietly.
+        if (printer.Printing())
+            printer.KillDoc();
+    }
+    SetChanged(changed);
+}
+
+// Editor commands -------------------------------------------------------------------
+
+void frmLoadMaintance::DrawObject(qint16 mdType) { mDrawing_->DrawTool(mdType); }
+
+void frmLoadMaintance::SelectionChanged() {
+    const bool any = mDrawing_->CurrentObject() != mdraw::kNoObject;
+    tool("ID_Copy").setEnabled(any);
+    tool("ID_Cut").setEnabled(any);
+    if (any)
+        ShowLineSize();
+}
+
+void frmLoadMaintance::ShowLineSize() {
+    std::int32_t w = 0;
+    {
+        CurrentObjectKeeper keep(*mDrawing_, mdraw::kSelectionStyleObject);
+        w = mDrawing_->LineWidth();
+    }
+    int index = -1;
+    if (w >= 1 && w <= 9)
+        index = w - 1;
+    else if (w > 9)
+        index = 0;
+    tool("ID_LineSize").ComboBox().setListIndex(index);
+}
+
+void frmLoadMaintance::DeleteObject() {
+    mDrawing_->CopyToClipboard(257, 2);
+    mDrawing_->DeleteObject(mdraw::kSelectionObject);
+    tool("ID_Paste").setEnabled(true);
+}
+
+void frmLoadMaintance::CopyObject() {
+    mDrawing_->CopyToClipboard(257, 2);
+    tool("ID_Paste").setEnabled(true);
+}
+
+void frmLoadMaintance::PasteObject() { mDrawing_->PasteFromClipboard(3, 2); }
+
+void frmLoadMaintance::ChangeColor() {
+    if (mDrawing_->CurrentObject() != mdraw::kNoObject)
+        mDrawing_->LineColor(drawingColor_);
+}
+
+void frmLoadMaintance::SetLineSize(qint16 iSize) {
+    if (mDrawing_->CurrentObject() == mdraw::kNoObject)
+        return;
+    CurrentObjectKeeper keep(*mDrawing_, mdraw::kSelectionStyleObject);
+    mDrawing_->LineWidth(iSize);
+}
+
+void frmLoadMaintance::SetLineStyle(qint16 iStyle) {
+    if (mDrawing_->CurrentObject() != mdraw::kNoObject)
+        mDrawing_->LineStyle(iStyle);
+}
+
+void frmLoadMaintance::SetFillSolid(bool bTrue) {
+    CurrentObjectKeeper keep(*mDrawing_, mdraw::kSelectionStyleObject);
+    mDrawing_->FillStyle(bTrue ? 0 : 1);
+}
+
+void frmLoadMaintance::SendFront(bool bTrue) {
+    if (mDrawing_->CurrentObject() <= 0)
+        return;
+    try {
+        {
+            CurrentObjectKeeper keep(*mDrawing_, mdraw::kSelectionObject);
+            mDrawing_->ObjectAction(bTrue ? mdraw::kActionToFront : mdraw::kActionToBack);
+        }
+        SetChanged(true);
+    } catch (const rt::Error&) {
+    }
+}
+
+void frmLoadMaintance::SetColor(const QString& colorId) {
+    for (const NamedColor& c : kColors)
+        if (colorId == QLatin1String(c.id)) {
+            drawingColor_ = c.color;
+            colorChosen_ = true;
+            return;
+        }
+}
+
+void frmLoadMaintance::SetZoom(qint16 factor) {
+    if (factor <= 0 || zoomPercent_ <= 0)
+        return;
+    MDrawPro& md = *mDrawing_;
+    md.Redraw(false);
+    md.ViewWidth(static_cast<double>(static_cast<float>(md.ViewWidth()) * factor / zoomPercent_));
+    md.ViewHeight(static_cast<double>(static_cast<float>(md.ViewHeight()) * factor / zoomPercent_));
+    md.Redraw(true);
+    zoomPercent_ = factor;
+}
+
+void frmLoadMaintance::SetGridShow(bool bTrue) {
+    mDrawing_->Redraw(false);
+    mDrawing_->GridVisible(bTrue ? 1 : 0);
+    mDrawing_->Redraw(true);
+}
+
+void frmLoadMaintance::SetGridSnap(bool bTrue) { mDrawing_->GridSnap(bTrue); }
+
+void frmLoadMaintance::SetGridSize(qint16 iSize) {
+    mDrawing_->Redraw(false);
+    mDrawing_->GridSpacingY(iSize * 10);
+    mDrawing_->GridSpacingX(iSize * 10);
+    mDrawing_->Redraw(true);
+}
+
+void frmLoadMaintance::Import() {
+    fileOpenDialog_.Flags = 22532;
+    fileOpenDialog_.Filter = QStringLiteral("Windows Metafile (*.wmf)|*.wmf|");
+    try {
+        if (!fileOpenDialog_.ShowOpen())
+            return;
+    } catch (const rt::Error&) {
+        return;
+    }
+    MDrawPro& md = *mDrawing_;
+    try {
+        md.LoadFile(fileOpenDialog_.FileName, mdraw::kFileInsertPicture);
+    } catch (const rt::Error& e) {
+        // A metafile that cannot be read is refused with its reason.
+        vb::ShowError(e);
+        return;
+    }
+    md.ObjectAction(mdraw::kActionAfterInsert);
+    md.ObjectBackStyle(0);
+    md.ObjectBackColor(16777215);
+    md.Selected(false);
+    md.DrawTool(mdraw::kToolSelect);
+    tool("ID_Select").setState(1);
 }
 
 void frmLoadMaintance::Help() { frmMain::Instance()->ContextHelp(5); }

@@ -1,6 +1,7 @@
 #include "platform/mdraw/Drawing.h"
 
 #include "platform/mdraw/DrawObject.h"
+#include "platform/mdraw/Metafile.h"
 #include "platform/mdraw/PictureFile.h"
 #include "platform/mdraw/Renderer.h"
 #include "runtime/Convert.h"
@@ -156,6 +157,20 @@ struct Drawing::State {
             current = kNoObject;
     }
 
+    // The file content of these objects with the page of this drawing.
+    QByteArray picture(std::int32_t kind, const std::vector<DrawObject*>& objects) const {
+        PictureContent header;
+        header.kind = static_cast<std::uint16_t>(kind);
+        header.pageWidth = pageWidth;
+        header.pageHeight = pageHeight;
+        header.drawingWidth = drawingWidth;
+        header.drawingHeight = drawingHeight;
+        header.pageOptions = pageOptions;
+        header.drawingName = root.name;
+        const std::vector<const DrawObject*> chosenObjects(objects.begin(), objects.end());
+        return WritePicture(header, chosenObjects);
+    }
+
     void clear() {
         root.children.clear();
         root.invalidate();
@@ -224,6 +239,10 @@ void Drawing::DrawingHeight(std::int32_t value) {
 
 void Drawing::Clear() {
     d_->clear();
+    // Drawing width and height 0, Clear, then a page size: a new page, shown
+    // unzoomed like a loaded one.
+    if (d_->drawingWidth == 0 && d_->drawingHeight == 0)
+        PageChanged();
     changed();
 }
 
@@ -405,6 +424,8 @@ void Drawing::DeleteObject(std::int32_t number) {
     for (DrawObject* o : doomed)
         s.remove(o);
     changed();
+    if (!doomed.empty())
+        Modified(kChangeDeleted);
 }
 
 void Drawing::ObjectAction(std::int32_t action) {
@@ -487,6 +508,7 @@ void Drawing::ObjectAction(std::int32_t action) {
         return;
     }
     changed();
+    Modified(kChangeOrder);
 }
 
 bool Drawing::Selected() const {
@@ -593,9 +615,12 @@ T readStyle(const std::vector<DrawObject*>& targets, bool isSingle, const Style&
     void Drawing::Name(Type value) {                                                                 \
         if (d_->current == kSelectionStyleObject)                                                    \
             d_->defaultStyle.member = value;                                                         \
-        for (DrawObject* o : d_->targets())                                                          \
+        const auto targets = d_->targets();                                                          \
+        for (DrawObject* o : targets)                                                                \
             forEachInTree(*o, [&](DrawObject& x) { x.style.member = value; });                       \
-        changed();                                                                             \
+        changed();                                                                                   \
+        if (!targets.empty() && !d_->single())                                                       \
+            Modified(kChangeStyle);                                                                  \
     }
 
 MDRAW_STYLE(LineStyle, std::int32_t, lineStyle)
@@ -741,6 +766,30 @@ void Drawing::SetObjectBounds(std::int32_t x1, std::int32_t y1, std::int32_t x2,
 
 // Files -------------------------------------------------------------------
 
+namespace {
+
+// A metafile has no size on our page: it is scaled to fill four fifths of
+// the page in its tighter direction and centred.
+void fitIntoPage(DrawObject& group, double pageWidth, double pageHeight) {
+    const Box b = Bounds(group);
+    if (b.empty || pageWidth <= 0 || pageHeight <= 0)
+        return;
+    const double w = b.right - b.left;
+    const double h = b.bottom - b.top;
+    double scale = 1.0;
+    if (w > 0 && h > 0)
+        scale = std::min(0.8 * pageWidth / w, 0.8 * pageHeight / h);
+    else if (w > 0)
+        scale = 0.8 * pageWidth / w;
+    else if (h > 0)
+        scale = 0.8 * pageHeight / h;
+    const double tx = pageWidth / 2 - scale * (b.left + b.right) / 2;
+    const double ty = pageHeight / 2 - scale * (b.top + b.bottom) / 2;
+    Transform(group, scale, scale, tx, ty, false);
+}
+
+}  // namespace
+
 void Drawing::LoadFile(const QString& path, std::int32_t mode) {
     if (mode != kFileWholeDrawing && mode != kFileInsertPicture)
         invalidCall("Unknown file mode " + std::to_string(mode) + ".");
@@ -754,8 +803,12 @@ void Drawing::LoadFile(const QString& path, std::int32_t mode) {
         throw rt::Error(kErrBadFile, "The drawing file " + pathText(path) + " is too large.");
     const QByteArray data = file.read(kMaxFileSize + 1);
     PictureContent content;
+    const bool metafile = mode == kFileInsertPicture && LooksLikeMetafile(data);
     try {
-        content = ReadPicture(data);
+        if (metafile)
+            content.objects = ReadMetafile(data);
+        else
+            content = ReadPicture(data);
     } catch (const rt::Error& e) {
         throw rt::Error(e.number(), pathText(path) + ": " + e.description());
     }
@@ -784,27 +837,21 @@ void Drawing::LoadFile(const QString& path, std::int32_t mode) {
             o->selected = false;
             group->children.push_back(std::move(o));
         }
+        if (metafile)
+            fitIntoPage(*group, s.drawingWidth > 0 ? s.drawingWidth : s.pageWidth,
+                        s.drawingHeight > 0 ? s.drawingHeight : s.pageHeight);
         s.adopt(std::move(group), s.insertionParent());
     }
     changed();
+    if (mode == kFileInsertPicture)
+        Modified(kChangeInserted);
 }
 
 void Drawing::SaveFile(const QString& path, std::int32_t mode) const {
     if (mode != kFileWholeDrawing && mode != kFileChosenAsPicture)
         invalidCall("Unknown file mode " + std::to_string(mode) + ".");
     const State& s = *d_;
-    PictureContent header;
-    header.kind = static_cast<std::uint16_t>(mode);
-    header.pageWidth = s.pageWidth;
-    header.pageHeight = s.pageHeight;
-    header.drawingWidth = s.drawingWidth;
-    header.drawingHeight = s.drawingHeight;
-    header.pageOptions = s.pageOptions;
-    header.drawingName = s.root.name;
-    std::vector<const DrawObject*> objects;
-    for (const DrawObject* o : mode == kFileWholeDrawing ? s.topLevel() : s.chosen())
-        objects.push_back(o);
-    const QByteArray data = WritePicture(header, objects);
+    const QByteArray data = s.picture(mode, mode == kFileWholeDrawing ? s.topLevel() : s.chosen());
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
@@ -895,6 +942,26 @@ void Drawing::MoveObjects(std::span<const std::int32_t> numbers, double dx, doub
         if (DrawObject* o = d_->find(n))
             Transform(*o, 1, 1, dx, dy, false);
     changed();
+}
+
+QByteArray Drawing::CopySelection() const {
+    return d_->picture(kFileChosenAsPicture, d_->selection());
+}
+
+std::vector<std::int32_t> Drawing::PasteObjects(const QByteArray& picture) {
+    PictureContent content = ReadPicture(picture);
+    State& s = *d_;
+    for (auto& c : s.root.children)
+        c->selected = false;
+    std::vector<std::int32_t> numbers;
+    for (auto& o : content.objects) {
+        o->selected = true;
+        numbers.push_back(s.adopt(std::move(o), &s.root)->number);
+    }
+    changed();
+    if (!numbers.empty())
+        Modified(kChangePasted);
+    return numbers;
 }
 
 }  // namespace mdraw

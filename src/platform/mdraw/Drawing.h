@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -64,6 +65,18 @@ enum FileMode : std::int32_t {
     kFileChosenAsPicture = 3,
 };
 
+// Codes of the control's Change event. 1 and 5 are no modification.
+inline constexpr std::int32_t kChangeSelection = 1;
+inline constexpr std::int32_t kChangeDrawn = 2;     // an object drawn with a drawing tool
+inline constexpr std::int32_t kChangeMoved = 3;     // objects dragged
+inline constexpr std::int32_t kChangeResized = 4;   // an object resized by a handle
+inline constexpr std::int32_t kChangeView = 5;      // zoom or scroll; callers ignore it
+inline constexpr std::int32_t kChangeDeleted = 6;
+inline constexpr std::int32_t kChangePasted = 7;
+inline constexpr std::int32_t kChangeOrder = 8;     // to the front or back, grouped, mirrored
+inline constexpr std::int32_t kChangeStyle = 9;     // style of the selection
+inline constexpr std::int32_t kChangeInserted = 10; // LoadFile mode 1
+
 // Errors raised by the drawing (rt::Error numbers).
 inline constexpr std::int32_t kErrBadFile = 321;     // damaged or foreign drawing file
 inline constexpr std::int32_t kErrFileAccess = 75;   // cannot read or write the file
@@ -100,7 +113,8 @@ public:
     void DrawingHeight(std::int32_t value);
     std::int32_t PageOptions() const;
     void PageOptions(std::int32_t value);
-    // Removes every object; the page size stays.
+    // Removes every object; the page size stays. With drawing width and
+    // height 0 it starts a new page (PageChanged).
     void Clear();
     // False batches changes; True repaints once.
     bool Redraw() const;
@@ -180,7 +194,8 @@ public:
                          std::int32_t flags = 0);
 
     // Picture files. LoadFile mode 0 replaces the drawing, page included;
-    // mode 1 inserts the file as one group at its stored coordinates.
+    // mode 1 inserts the file as one group at its stored coordinates, or a
+    // Windows metafile as one group fitted into the middle of the page.
     // SaveFile mode 0 writes the whole drawing, mode 3 the chosen objects
     // (all after Navigate 13, else the selection) as one insertable picture.
     // A bad file is refused with an error and changes nothing.
@@ -226,11 +241,22 @@ public:
     void SelectOnly(std::span<const std::int32_t> numbers);
     // Moves the given objects without touching the current object.
     void MoveObjects(std::span<const std::int32_t> numbers, double dx, double dy);
+    // The selected objects as an insertable picture (clipboard content).
+    QByteArray CopySelection() const;
+    // Adds the objects of an insertable picture at their stored places and
+    // makes them the selection; the last becomes current. Damaged data are
+    // refused with an error and change nothing.
+    std::vector<std::int32_t> PasteObjects(const QByteArray& picture);
 
 protected:
     // Called when the drawing changed and painting is not batched.
     virtual void DrawingChanged() {}
-    // Called after LoadFile mode 0 and whenever the page size changes.
+    // Called after a modification that the control reports with a Change
+    // code: deletion, reordering, a style change of the selection, an
+    // insertion or a paste (see MDrawPro.h for the codes).
+    virtual void Modified(std::int32_t /*code*/) {}
+    // Called after LoadFile mode 0, a new page and whenever the page size
+    // changes.
     virtual void PageChanged() {}
 
 private:

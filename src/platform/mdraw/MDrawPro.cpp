@@ -4,7 +4,10 @@
 #include "platform/mdraw/DrawObject.h"
 #include "platform/mdraw/Renderer.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -17,6 +20,17 @@ using namespace mdraw;
 namespace {
 
 constexpr double kPickPixels = 3.0;
+constexpr double kHandlePixels = 4.0;
+constexpr double kMinGridPixels = 6.0;
+constexpr double kMaxCoordinate = 1e9;
+
+bool isDrawingTool(std::int32_t tool) {
+    return (tool >= kLine && tool <= kPie) || tool == kPolyline || tool == kClosedPolyline;
+}
+
+bool isFigureTool(std::int32_t tool) { return tool == kPolyline || tool == kClosedPolyline; }
+
+std::int32_t whole(double v) { return static_cast<std::int32_t>(std::lround(std::clamp(v, -kMaxCoordinate, kMaxCoordinate))); }
 constexpr double kWheelStepPixels = 40.0;
 
 int buttonCode(Qt::MouseButtons buttons) {
@@ -86,6 +100,20 @@ struct MDrawPro::View {
     bool dragging = false;
     bool dragMoved = false;
     QPointF dragLast;
+    QPointF dragStart;
+    QPointF dragApplied;
+    std::int32_t gridVisible = 0;
+    bool gridSnap = false;
+    std::int32_t gridX = 50;
+    std::int32_t gridY = 50;
+    // A gesture of the editor between press and release (a figure until it
+    // is ended): points in drawing units.
+    enum class Gesture { None, Shape, Figure, Resize, Band } gesture = Gesture::None;
+    QPointF anchor;
+    QPointF hover;
+    std::vector<QPointF> figure;
+    std::int32_t resizing = kNoObject;
+    bool resized = false;
 };
 
 MDrawPro::MDrawPro(QWidget* parent) : QWidget(parent), v_(std::make_unique<View>()) {
@@ -164,7 +192,61 @@ void MDrawPro::ViewPicture(const QImage& picture) {
 }
 
 std::int32_t MDrawPro::DrawTool() const { return v_->tool; }
-void MDrawPro::DrawTool(std::int32_t tool) { v_->tool = tool; }
+
+void MDrawPro::DrawTool(std::int32_t tool) {
+    v_->tool = tool;
+    v_->gesture = View::Gesture::None;
+    v_->figure.clear();
+    update();
+}
+
+std::int32_t MDrawPro::GridVisible() const { return v_->gridVisible; }
+
+void MDrawPro::GridVisible(std::int32_t visible) {
+    v_->gridVisible = visible;
+    DrawingChanged();
+}
+
+bool MDrawPro::GridSnap() const { return v_->gridSnap; }
+void MDrawPro::GridSnap(bool snap) { v_->gridSnap = snap; }
+std::int32_t MDrawPro::GridSpacingX() const { return v_->gridX; }
+std::int32_t MDrawPro::GridSpacingY() const { return v_->gridY; }
+
+void MDrawPro::GridSpacingX(std::int32_t units) {
+    v_->gridX = std::max(1, units);
+    DrawingChanged();
+}
+
+void MDrawPro::GridSpacingY(std::int32_t units) {
+    v_->gridY = std::max(1, units);
+    DrawingChanged();
+}
+
+QPointF MDrawPro::snapped(QPointF p) const {
+    if (!v_->gridSnap)
+        return p;
+    return QPointF(std::round(p.x() / v_->gridX) * v_->gridX, std::round(p.y() / v_->gridY) * v_->gridY);
+}
+
+void MDrawPro::CopyToClipboard(std::int32_t /*format*/, std::int32_t /*what*/) {
+    auto* mime = new QMimeData;
+    mime->setData(QString::fromLatin1(kClipboardMimeType), CopySelection());
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+void MDrawPro::PasteFromClipboard(std::int32_t /*format*/, std::int32_t /*where*/) {
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    const QString type = QString::fromLatin1(kClipboardMimeType);
+    if (!mime || !mime->hasFormat(type))
+        return;
+    const std::vector<std::int32_t> pasted = PasteObjects(mime->data(type));
+    if (pasted.empty())
+        return;
+    emit SelectionChanged(CurrentObject(), static_cast<int>(pasted.size()));
+    emit Change(kChangeSelection);
+}
+
+void MDrawPro::Modified(std::int32_t code) { emit Change(code); }
 
 void MDrawPro::DrawingChanged() {
     if (Redraw())
@@ -212,7 +294,9 @@ void MDrawPro::paintEvent(QPaintEvent*) {
     painter.fillRect(page, Qt::white);
     if (!v_->picture.isNull())
         painter.drawImage(page, v_->picture);
+    paintGrid(painter, t);
     Render(painter, *this, t, QRectF(rect()));
+    paintEditor(painter, t);
     // Selection marks at the corners of each selected object.
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
@@ -226,12 +310,164 @@ void MDrawPro::paintEvent(QPaintEvent*) {
     }
 }
 
+void MDrawPro::paintGrid(QPainter& painter, const QTransform& t) {
+    if (!v_->gridVisible)
+        return;
+    painter.save();
+    {
+        // Every grid line would be a grey wash when zoomed out: lines are
+        // left out until they stand a few pixels apart.
+        const QRectF page = t.mapRect(QRectF(0, 0, PageWidth(), PageHeight())).intersected(QRectF(rect()));
+        const double px = t.m11() * v_->gridX;
+        const double py = t.m22() * v_->gridY;
+        if (px > 0 && py > 0 && !page.isEmpty()) {
+            const double stepX = px * std::ceil(kMinGridPixels / px);
+            const double stepY = py * std::ceil(kMinGridPixels / py);
+            const QPointF origin = t.map(QPointF(0, 0));
+            painter.setPen(QPen(QColor(215, 215, 215), 0));
+            for (double x = origin.x() + std::ceil((page.left() - origin.x()) / stepX) * stepX; x <= page.right();
+                 x += stepX)
+                painter.drawLine(QPointF(x, page.top()), QPointF(x, page.bottom()));
+            for (double y = origin.y() + std::ceil((page.top() - origin.y()) / stepY) * stepY; y <= page.bottom();
+                 y += stepY)
+                painter.drawLine(QPointF(page.left(), y), QPointF(page.right(), y));
+        }
+    }
+    painter.restore();
+}
+
+void MDrawPro::paintEditor(QPainter& painter, const QTransform& t) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(Qt::black, 0, Qt::DashLine));
+    painter.setBrush(Qt::NoBrush);
+    const QPointF a = t.map(v_->anchor);
+    const QPointF h = t.map(v_->hover);
+    switch (v_->gesture) {
+    case View::Gesture::Shape:
+        if (v_->tool == kLine)
+            painter.drawLine(a, h);
+        else if (v_->tool == kEllipse)
+            painter.drawEllipse(normalized(a, h));
+        else
+            painter.drawRect(normalized(a, h));
+        break;
+    case View::Gesture::Figure: {
+        QPolygonF poly;
+        for (const QPointF& p : v_->figure)
+            poly << t.map(p);
+        poly << h;
+        painter.drawPolyline(poly);
+        break;
+    }
+    case View::Gesture::Band:
+        painter.drawRect(normalized(a, h));
+        break;
+    default:
+        break;
+    }
+    painter.restore();
+}
+
+// Starts a gesture of a drawing tool, or a resize by a corner mark; false
+// when the press is left to picking.
+bool MDrawPro::pressEditor(QMouseEvent* event, QPointF at) {
+    View& v = *v_;
+    if (isDrawingTool(v.tool)) {
+        const QPointF p = snapped(at);
+        if (event->button() == Qt::RightButton) {
+            if (v.gesture == View::Gesture::Figure)
+                finishFigure();
+            return true;
+        }
+        if (event->button() != Qt::LeftButton)
+            return true;
+        if (isFigureTool(v.tool)) {
+            if (v.gesture != View::Gesture::Figure) {
+                v.gesture = View::Gesture::Figure;
+                v.figure = {p};
+            } else if (v.figure.back() != p) {
+                v.figure.push_back(p);
+            }
+        } else {
+            v.gesture = View::Gesture::Shape;
+            v.anchor = p;
+        }
+        v.hover = p;
+        update();
+        return true;
+    }
+    if (v.tool != kToolSelect || event->button() != Qt::LeftButton || (event->modifiers() & Qt::ShiftModifier))
+        return false;
+    const std::vector<std::int32_t> selected = SelectedObjects();
+    if (selected.size() != 1)
+        return false;
+    const DrawObject* o = Find(selected.front());
+    if (!o || Bounds(*o).empty)
+        return false;
+    const QRectF box = Bounds(*o).rect();
+    const double sx = pixelsPerUnit(v.viewWidth, PageWidth());
+    const double sy = pixelsPerUnit(v.viewHeight, PageHeight());
+    if (sx <= 0 || sy <= 0)
+        return false;
+    const QPointF corners[] = {box.topLeft(), box.topRight(), box.bottomRight(), box.bottomLeft()};
+    for (int i = 0; i < 4; ++i) {
+        const QPointF c = corners[i];
+        if (std::abs(c.x() - at.x()) * sx <= kHandlePixels && std::abs(c.y() - at.y()) * sy <= kHandlePixels) {
+            v.gesture = View::Gesture::Resize;
+            v.anchor = corners[(i + 2) % 4];
+            v.resizing = o->number;
+            v.resized = false;
+            CurrentObject(o->number);
+            return true;
+        }
+    }
+    return false;
+}
+
+void MDrawPro::finishFigure() {
+    View& v = *v_;
+    std::vector<QPointF> points;
+    for (const QPointF& p : v.figure)
+        if (points.empty() || points.back() != p)
+            points.push_back(p);
+    v.gesture = View::Gesture::None;
+    v.figure.clear();
+    update();
+    if (points.size() < 2)
+        return;
+    const std::int32_t n = AddObject(v.tool, whole(points[0].x()), whole(points[0].y()), whole(points[1].x()),
+                                     whole(points[1].y()));
+    std::vector<std::int32_t> rest;
+    for (std::size_t i = 2; i < points.size(); ++i) {
+        rest.push_back(whole(points[i].x()));
+        rest.push_back(whole(points[i].y()));
+    }
+    if (!rest.empty())
+        AddPoints(2, static_cast<std::int32_t>(rest.size() / 2), rest);
+    drawn(n);
+}
+
+void MDrawPro::drawn(std::int32_t number) {
+    const std::int32_t one[] = {number};
+    SelectOnly(one);
+    CurrentObject(number);
+    emit SelectionChanged(number, 1);
+    emit Change(kChangeSelection);
+    emit Change(kChangeDrawn);
+}
+
 void MDrawPro::resizeEvent(QResizeEvent*) { update(); }
 
 void MDrawPro::mousePressEvent(QMouseEvent* event) {
     const QPointF px = event->position();
     const double x = PixelToX(px.x());
     const double y = PixelToY(px.y());
+    if (pressEditor(event, QPointF(x, y))) {
+        emit MouseDown(buttonCode(event->button()), shiftCode(event->modifiers()),
+                       static_cast<float>(px.x() * kTwipsPerPixel), static_cast<float>(px.y() * kTwipsPerPixel));
+        return;
+    }
     const double scale = pixelsPerUnit(v_->viewWidth, PageWidth());
     const double tolerance = scale > 0 ? kPickPixels / scale : 0.0;
     const int shift = shiftCode(event->modifiers());
@@ -265,20 +501,61 @@ void MDrawPro::mousePressEvent(QMouseEvent* event) {
                    !selectedAfter.empty();
     v_->dragMoved = false;
     v_->dragLast = QPointF(x, y);
+    v_->dragStart = QPointF(x, y);
+    v_->dragApplied = QPointF(0, 0);
+    if (v_->tool == kToolSelect && event->button() == Qt::LeftButton && hit == kNoObject && !extend) {
+        v_->gesture = View::Gesture::Band;
+        v_->anchor = v_->hover = QPointF(x, y);
+    }
     emit MouseDown(buttonCode(event->button()), shift, static_cast<float>(px.x() * kTwipsPerPixel),
                    static_cast<float>(px.y() * kTwipsPerPixel));
 }
 
 void MDrawPro::mouseMoveEvent(QMouseEvent* event) {
     const QPointF px = event->position();
-    if (v_->dragging) {
-        const QPointF now(PixelToX(px.x()), PixelToY(px.y()));
-        const QPointF delta = now - v_->dragLast;
+    const QPointF now(PixelToX(px.x()), PixelToY(px.y()));
+    View& v = *v_;
+    if (v.dragging) {
+        // With snapping the selection moves by whole grid steps.
+        QPointF total = now - v.dragStart;
+        if (v.gridSnap)
+            total = QPointF(std::round(total.x() / v.gridX) * v.gridX, std::round(total.y() / v.gridY) * v.gridY);
+        const QPointF delta = total - v.dragApplied;
         if (!delta.isNull()) {
             MoveObjects(SelectedObjects(), delta.x(), delta.y());
-            v_->dragLast = now;
-            v_->dragMoved = true;
+            v.dragApplied = total;
+            v.dragLast = now;
+            v.dragMoved = true;
         }
+    }
+    switch (v.gesture) {
+    case View::Gesture::Shape:
+    case View::Gesture::Figure:
+        v.hover = snapped(now);
+        update();
+        break;
+    case View::Gesture::Band:
+        v.hover = now;
+        update();
+        break;
+    case View::Gesture::Resize:
+        if (Find(v.resizing)) {
+            const Box before = Bounds(*Find(v.resizing));
+            const QPointF p = snapped(now);
+            // A side that had a length keeps one, so the shape can grow again.
+            double x2 = p.x();
+            double y2 = p.y();
+            if (before.right > before.left && std::abs(x2 - v.anchor.x()) < 1)
+                x2 = v.anchor.x() + (x2 < v.anchor.x() ? -1 : 1);
+            if (before.bottom > before.top && std::abs(y2 - v.anchor.y()) < 1)
+                y2 = v.anchor.y() + (y2 < v.anchor.y() ? -1 : 1);
+            CurrentObject(v.resizing);
+            SetObjectBounds(whole(v.anchor.x()), whole(v.anchor.y()), whole(x2), whole(y2));
+            v.resized = true;
+        }
+        break;
+    default:
+        break;
     }
     emit MouseMove(buttonCode(event->buttons()), shiftCode(event->modifiers()),
                    static_cast<float>(px.x() * kTwipsPerPixel), static_cast<float>(px.y() * kTwipsPerPixel));
@@ -286,18 +563,74 @@ void MDrawPro::mouseMoveEvent(QMouseEvent* event) {
 
 void MDrawPro::mouseReleaseEvent(QMouseEvent* event) {
     const QPointF px = event->position();
+    const QPointF now(PixelToX(px.x()), PixelToY(px.y()));
     const bool moved = v_->dragging && v_->dragMoved;
     v_->dragging = false;
     v_->dragMoved = false;
     if (moved)
         emit Change(kChangeMoved);
+    View& v = *v_;
+    if (event->button() == Qt::LeftButton) {
+        switch (v.gesture) {
+        case View::Gesture::Shape: {
+            v.gesture = View::Gesture::None;
+            update();
+            const QPointF p = snapped(now);
+            const bool flat = p.x() == v.anchor.x() || p.y() == v.anchor.y();
+            if (p == v.anchor || (flat && v.tool != kLine))
+                break;
+            drawn(AddObject(v.tool, whole(v.anchor.x()), whole(v.anchor.y()), whole(p.x()), whole(p.y())));
+            break;
+        }
+        case View::Gesture::Resize:
+            v.gesture = View::Gesture::None;
+            if (v.resized)
+                emit Change(kChangeResized);
+            break;
+        case View::Gesture::Band: {
+            v.gesture = View::Gesture::None;
+            update();
+            const QRectF band = normalized(v.anchor, now);
+            std::vector<std::int32_t> inside;
+            for (const auto& o : Root().children) {
+                const Box& b = Bounds(*o);
+                if (!b.empty && band.contains(b.rect().topLeft()) && band.contains(b.rect().bottomRight()))
+                    inside.push_back(o->number);
+            }
+            if (inside.empty())
+                break;
+            SelectOnly(inside);
+            CurrentObject(inside.back());
+            emit SelectionChanged(inside.back(), static_cast<int>(inside.size()));
+            emit Change(kChangeSelection);
+            break;
+        }
+        default:
+            break;
+        }
+    }
     emit MouseUp(buttonCode(event->button()), shiftCode(event->modifiers()),
                  static_cast<float>(px.x() * kTwipsPerPixel), static_cast<float>(px.y() * kTwipsPerPixel));
 }
 
-void MDrawPro::mouseDoubleClickEvent(QMouseEvent*) { emit DblClick(); }
+void MDrawPro::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (v_->gesture == View::Gesture::Figure && event->button() == Qt::LeftButton) {
+        v_->figure.push_back(snapped(QPointF(PixelToX(event->position().x()), PixelToY(event->position().y()))));
+        finishFigure();
+    }
+    emit DblClick();
+}
 
 void MDrawPro::keyPressEvent(QKeyEvent* event) {
+    if (v_->gesture == View::Gesture::Figure) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            finishFigure();
+        } else if (event->key() == Qt::Key_Escape) {
+            v_->gesture = View::Gesture::None;
+            v_->figure.clear();
+            update();
+        }
+    }
     emit KeyDown(keyCode(event->key()), shiftCode(event->modifiers()));
 }
 

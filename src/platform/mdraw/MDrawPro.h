@@ -7,13 +7,9 @@
 
 #include <cstdint>
 
-// Change codes of the Change event.
 namespace mdraw {
-inline constexpr std::int32_t kChangeSelection = 1;
-inline constexpr std::int32_t kChangeMoved = 3;
-inline constexpr std::int32_t kChangeView = 5;  // zoom or scroll; callers ignore it
-
-// Values of DrawTool. The drawing tools (1-6, 8, 9) come with the load editor.
+// Values of DrawTool: 0 none (the program drags itself), 11 select, move and
+// resize; 1-6, 8 and 9 draw an object of that type with the mouse.
 inline constexpr std::int32_t kToolNone = 0;
 inline constexpr std::int32_t kToolSelect = 11;
 
@@ -30,13 +26,23 @@ inline constexpr int kAltMask = 4;
 }  // namespace mdraw
 
 // The vector drawing control: a widget that shows a Drawing, with the view
-// (size, scroll, zoom) in twips of its own size, picking, selection, dragging
-// of selected objects with the select tool, and the control's events.
+// (size, scroll, zoom) in twips of its own size, picking, selection, the
+// editor's tools, grid and clipboard, and the control's events.
 //
 // A press makes the pressed top-level object current (and the only selected
 // one; Shift adds with the select tool) before MouseDown is raised. Mouse
 // positions are twips relative to the control; PixelToX/PixelToY turn a
 // client pixel into drawing units.
+//
+// Editor tools: with the select tool a drag on a selected object moves the
+// selection, a drag on a corner mark of a single selected object resizes
+// it, and a drag on empty page selects what lies inside the band. Tools 1-6
+// draw by dragging from corner to corner (5 and 6 a quarter from the start
+// to the end point); tools 8 and 9 add a vertex per click and end with a
+// double click, a right click or Enter (Escape drops the figure). A drawn
+// object becomes current and the only selected one. With GridSnap every
+// point drawn or dragged to lies on the grid. Every modification raises
+// Change with its code (Drawing.h).
 class MDrawPro : public QWidget, public mdraw::Drawing {
     Q_OBJECT
 public:
@@ -75,6 +81,24 @@ public:
     std::int32_t DrawTool() const;
     void DrawTool(std::int32_t tool);
 
+    // Grid: shown (1) or not (0), snapping, spacing in drawing units.
+    std::int32_t GridVisible() const;
+    void GridVisible(std::int32_t visible);
+    bool GridSnap() const;
+    void GridSnap(bool snap);
+    std::int32_t GridSpacingX() const;
+    void GridSpacingX(std::int32_t units);
+    std::int32_t GridSpacingY() const;
+    void GridSpacingY(std::int32_t units);
+
+    // Clipboard, holding objects of the control in its own picture format
+    // under kClipboardMimeType. Copy takes the selection (what 2); paste adds
+    // the clipboard's objects as the new selection and does nothing when the
+    // clipboard holds none. The format arguments are accepted as given.
+    static constexpr const char* kClipboardMimeType = "application/x-welka-mdraw";
+    void CopyToClipboard(std::int32_t format, std::int32_t what);
+    void PasteFromClipboard(std::int32_t format, std::int32_t where);
+
 signals:
     void MouseDown(int Button, int Shift, float X, float Y);
     void MouseMove(int Button, int Shift, float X, float Y);
@@ -89,6 +113,7 @@ signals:
 protected:
     void DrawingChanged() override;
     void PageChanged() override;
+    void Modified(std::int32_t code) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -99,6 +124,14 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    QPointF snapped(QPointF drawingPoint) const;
+    bool pressEditor(QMouseEvent* event, QPointF at);
+    void finishFigure();
+    // A drawn object becomes current and the only selected one.
+    void drawn(std::int32_t number);
+    void paintGrid(QPainter& painter, const QTransform& t);
+    void paintEditor(QPainter& painter, const QTransform& t);
+
     struct View;
     std::unique_ptr<View> v_;
 };

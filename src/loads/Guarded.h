@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/dialogs/MsgBox.h"
+
+#include <exception>
+#include <utility>
+
+// Runs an event handler of the load view or its dialogs; whatever failure
+// is left is shown as the general message instead of ending the program.
+template <class Handler>
+void Guarded(Handler&& handler) {
+    try {
+        std::forward<Handler>(handler)();
+    } catch (const std::exception& e) {
+        vb::ShowUnexpected(e);
+    }
+}

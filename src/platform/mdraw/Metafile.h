@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/mdraw/DrawObject.h"
+
+#include <QByteArray>
+
+#include <memory>
+#include <vector>
+
+// Windows metafiles (.wmf, with or without the placeable header), read for
+// insertion into a drawing. Only the common records are taken: lines,
+// polylines, polygons, rectangles, ellipses, arcs and pies with their pens
+// and brushes, under the window origin and extent; texts, bitmaps and other
+// records are passed over. Metafiles come from anywhere, so every record
+// size, count and object index is checked and damaged data are refused.
+namespace mdraw {
+
+// True when the data begin like a Windows metafile.
+bool LooksLikeMetafile(const QByteArray& data);
+
+// The shapes of the metafile in its window's coordinates (y downwards),
+// back to front. Throws rt::Error(kErrBadFile) for damaged data and for a
+// metafile without any shape that can be taken.
+std::vector<std::unique_ptr<DrawObject>> ReadMetafile(const QByteArray& data);
+
+}  // namespace mdraw

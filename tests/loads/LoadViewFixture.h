@@ -1,0 +1,65 @@
+#pragma once
+
+#include "TestInstallation.h"
+
+#include "loads/dlgLoadDef.h"
+#include "loads/frmLoadMaintance.h"
+#include "platform/dao/Dao.h"
+#include "platform/dialogs/CommonDialog.h"
+#include "platform/dialogs/MsgBox.h"
+#include "platform/fields/TDBText.h"
+#include "platform/grid/DataControl.h"
+#include "platform/grid/SSDBGrid.h"
+#include "platform/mdraw/MDrawPro.h"
+#include "shell/data/MachineSettings.h"
+#include "shell/data/MainDatabase.h"
+#include "shell/ViewWindow.h"
+#include "shell/frmMain.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+// A view that serves no command, in place of the two other views.
+class PlainView : public ViewWindow {
+    Q_OBJECT
+public:
+    using ViewWindow::ViewWindow;
+    Q_INVOKABLE void SetViewSettings(bool) override {}
+};
+
+// The main window on a private installation with the real load view shown;
+// the data folder is the program folder.
+class LoadView : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override { stop(); }
+
+    // A definition with a drawing of one rectangle and one concrete load,
+    // stored before the program starts; returns its ld-number.
+    int addDefinition(const QString& name);
+    std::shared_ptr<dao::Database> openDatabase(bool exclusive) const;
+    void start();
+    void stop();
+
+    int currentNumber() const;
+    Tool& tool(const char* id) const;
+    QString cursorPos() const;
+    void dragOnDrawing(QPoint from, QPoint to);
+    QString writeFile(const QString& name, const QByteArray& content) const;
+    // Runs f on the modal dialog that the next call opens.
+    static void whenModal(std::function<void(QDialog*)> f);
+
+    TestInstallation install;
+    QString data;
+    std::unique_ptr<frmMain> main;
+    frmLoadMaintance* view = nullptr;
+};
