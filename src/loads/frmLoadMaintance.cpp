@@ -130,11 +130,6 @@ frmLoadMaintance::frmLoadMaintance(QWidget* parent)
     mDrawing_->setObjectName(QStringLiteral("MDrawing"));
     drawingPane.setControl(mDrawing_);
     split_->setSizes({28, 81, 333});
-    // Taken in by the panes before the window was ever shown, they count as
-    // hidden until shown.
-    for (QWidget* control : {static_cast<QWidget*>(topPanel_), static_cast<QWidget*>(grid_),
-                             static_cast<QWidget*>(mDrawing_)})
-        control->show();
 
     connect(mDrawing_, &MDrawPro::Change, this, [this](int code) { Guarded([&] { MDrawing_Change(code); }); });
     connect(mDrawing_, &MDrawPro::Scroll, this, [this] { Guarded([&] { MDrawing_Scroll(); }); });

@@ -132,9 +132,6 @@ frmVehicleMaintenance::frmVehicleMaintenance(QWidget* parent)
     MDrawVehiclePicture = new MDrawPro;
     MDrawVehiclePicture->setObjectName(QStringLiteral("MDrawVehiclePicture"));
     bottomSplitter_->AddPane(QStringLiteral("Picture"), 3).setControl(MDrawVehiclePicture);
-    for (QWidget* control : std::initializer_list<QWidget*>{TopPanel, SSListBarVehicles, bottomSplitter_,
-                                                            SSDBGrVehicles, MDrawVehiclePicture})
-        control->show();
     SSSplitterMaintenance->setSizes({TopPanel->height(), 160, 400});
     bottomSplitter_->setSizes({300, 500});
 

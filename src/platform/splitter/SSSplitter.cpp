@@ -21,10 +21,13 @@ void SSPane::setControl(QWidget* control) {
     }
     control_ = control;
     if (control) {
-        const bool wasHidden = control->isHidden();
+        // Keep a hide the caller asked for; a control never shown or hidden
+        // shows with its pane, as a child does.
+        const bool hiddenOnPurpose =
+            control->testAttribute(Qt::WA_WState_ExplicitShowHide) && control->isHidden();
         control->setParent(this, Qt::Widget);
         layout_->addWidget(control);
-        control->setHidden(wasHidden);
+        control->setHidden(hiddenOnPurpose);
     }
 }
 
