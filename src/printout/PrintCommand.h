@@ -11,7 +11,7 @@ namespace PrintCommand {
 inline constexpr int kPrinterDialogFlags = 524300;
 
 // The print command of the calculation view: asks for the language and the
-// formula option, then for the printer, and prints the specification. Every
+// formula option, then for the printer, and prints the data sheet. Every
 // failure is reported here in a message box; the printer dialog's cancel
 // silently ends the command.
 void PrintVehicle(PrintSource& source, CommonDialog& PrintDialog, QWidget* owner);

@@ -15,7 +15,7 @@ class Lorry;
 class Trailer;
 class Truck;
 
-// The printed vehicle specification: page 1 with title, frame, header rows,
+// The printed vehicle data sheet: page 1 with title, frame, header rows,
 // footer, the vehicle's data column and the calculation drawing (with the
 // lever-rule formulas and their check table when asked), then the placed
 // loads, continued on further pages when the data column is full. Positions

@@ -14,7 +14,7 @@ namespace SampleData {
 namespace {
 
 // Builds the 34 data columns from named values.
-struct Spec {
+struct Chassis {
     int nf = 0, nr = 0;
     int frontEmpty = 0, frontLaden = 0, rearEmpty = 0, rearTelescoped = 0, rearLaden = 0;
     int kingpinEmpty = 0, kingpinLaden = 0;
@@ -36,7 +36,7 @@ struct Spec {
 
 Vehicle tractor(int type, const char* name, const char* code, int nf, int nr, int fe, int fl, int re,
                 int rl, int vo, int vzhk, std::vector<int> a) {
-    Spec s;
+    Chassis s;
     s.nf = nf; s.nr = nr; s.frontEmpty = fe; s.frontLaden = fl; s.rearEmpty = re; s.rearLaden = rl;
     s.vo = vo; s.vzhk = vzhk; s.distances = std::move(a);
     return {type, name, code, s.columns()};
@@ -44,7 +44,7 @@ Vehicle tractor(int type, const char* name, const char* code, int nf, int nr, in
 
 Vehicle lorry(int type, const char* name, const char* code, int nf, int nr, int fe, int fl, int re, int rl,
               int vo, int vzbak, int bak, std::vector<int> a) {
-    Spec s;
+    Chassis s;
     s.nf = nf; s.nr = nr; s.frontEmpty = fe; s.frontLaden = fl; s.rearEmpty = re; s.rearLaden = rl;
     s.vo = vo; s.vzbak = vzbak; s.bak = bak; s.distances = std::move(a);
     return {type, name, code, s.columns()};
@@ -64,45 +64,45 @@ std::vector<Vehicle> makeVehicles() {
 
     // Semi-trailers: a1 from the kingpin to the first axle, then spacings.
     {
-        Spec s; s.nr = 3; s.rearEmpty = 5500; s.rearTelescoped = 5500; s.rearLaden = 24000;
+        Chassis s; s.nr = 3; s.rearEmpty = 5500; s.rearTelescoped = 5500; s.rearLaden = 24000;
         s.kingpinEmpty = 3000; s.kingpinLaden = 12000; s.vo = 1600; s.hkazMin = 12000; s.hkazMax = 12000;
         s.distances = {7700, 1310, 1310};
         v.push_back({9, "Sattelauflieger Plane 13,6 m", "AL-PL-136", s.columns()});
     }
     {
-        Spec s; s.nr = 3; s.rearEmpty = 6000; s.rearTelescoped = 6800; s.rearLaden = 27000;
+        Chassis s; s.nr = 3; s.rearEmpty = 6000; s.rearTelescoped = 6800; s.rearLaden = 27000;
         s.kingpinEmpty = 3500; s.kingpinLaden = 12000; s.vo = 1600; s.hkazMin = 12000; s.hkazMax = 18000;
         s.distances = {7700, 1310, 1310};
         v.push_back({9, "Sattelauflieger Plateau teleskopierbar", "AL-TELE-01", s.columns()});
     }
     {
-        Spec s; s.nr = 3; s.rearEmpty = 7000; s.rearTelescoped = 7000; s.rearLaden = 27000;
+        Chassis s; s.nr = 3; s.rearEmpty = 7000; s.rearTelescoped = 7000; s.rearLaden = 27000;
         s.kingpinEmpty = 5000; s.kingpinLaden = 15000; s.vo = 1600; s.hkazMin = 13500; s.hkazMax = 13500;
         s.neck = 3500; s.distances = {8500, 1360, 1360};
         v.push_back({10, "Semitieflader 3-Achs", "AL-STL-01", s.columns()});
     }
     {
-        Spec s; s.nr = 3; s.rearEmpty = 8000; s.rearTelescoped = 8000; s.rearLaden = 30000;
+        Chassis s; s.nr = 3; s.rearEmpty = 8000; s.rearTelescoped = 8000; s.rearLaden = 30000;
         s.kingpinEmpty = 6000; s.kingpinLaden = 16000; s.vo = 1500; s.hkazMin = 14500; s.hkazMax = 14500;
         s.neck = 3200; s.bed = 6500; s.distances = {10500, 1360, 1360};
         v.push_back({11, "Tiefbettauflieger Überbreite", "AL-TB-01", s.columns()});
     }
     {
-        Spec s; s.nf = 2; s.nr = 3; s.frontEmpty = 4500; s.frontLaden = 18000; s.rearEmpty = 7000;
+        Chassis s; s.nf = 2; s.nr = 3; s.frontEmpty = 4500; s.frontLaden = 18000; s.rearEmpty = 7000;
         s.rearTelescoped = 7000; s.rearLaden = 27000; s.kingpinEmpty = 1500; s.kingpinLaden = 8000;
         s.vo = 1000; s.hkazMin = 15000; s.hkazMax = 15000; s.neck = 4000; s.bed = 6000;
         s.distances = {1200, 1400, 8000, 1360, 1360};
         v.push_back({12, "Tiefbett mit Jeepdolly 2+3", "AL-JD-01", s.columns()});
     }
     {
-        Spec s; s.nf = 2; s.nr = 4; s.frontEmpty = 5000; s.frontLaden = 20000; s.rearEmpty = 9000;
+        Chassis s; s.nf = 2; s.nr = 4; s.frontEmpty = 5000; s.frontLaden = 20000; s.rearEmpty = 9000;
         s.rearTelescoped = 9000; s.rearLaden = 40000; s.kingpinEmpty = 4000; s.kingpinLaden = 12000;
         s.vo = 1200; s.hkazMin = 18000; s.hkazMax = 18000; s.neck = 3000; s.bed = 5000; s.vas = 3000;
         s.distances = {3500, 1500, 7000, 1500, 1500, 1500};
         v.push_back({13, "Interdolly-Kombination 2+4", "AL-ID-01", s.columns()});
     }
     {
-        Spec s; s.nf = 2; s.nr = 3; s.frontEmpty = 5000; s.frontLaden = 16000; s.rearEmpty = 7000;
+        Chassis s; s.nf = 2; s.nr = 3; s.frontEmpty = 5000; s.frontLaden = 16000; s.rearEmpty = 7000;
         s.rearTelescoped = 8000; s.rearLaden = 24000; s.kingpinEmpty = 4000; s.kingpinLaden = 15000;
         s.vo = 1500; s.hkazMin = 15000; s.hkazMax = 21000; s.neck = 4000;
         s.distances = {4500, 1360, 5000, 1360, 1360};
@@ -111,19 +111,19 @@ std::vector<Vehicle> makeVehicles() {
 
     // Drawbar trailers: a(k) from axle k to axle k + 1.
     {
-        Spec s; s.nf = 1; s.nr = 1; s.frontEmpty = 2200; s.frontLaden = 9000; s.rearEmpty = 2000;
+        Chassis s; s.nf = 1; s.nr = 1; s.frontEmpty = 2200; s.frontLaden = 9000; s.rearEmpty = 2000;
         s.rearTelescoped = 2000; s.rearLaden = 9000; s.vo = 1200; s.hkva = 2500; s.hkazMin = 9500;
         s.hkazMax = 9500; s.distances = {5000};
         v.push_back({14, "Drehschemelanhänger Plane 2-Achs", "AH-PL-01", s.columns()});
     }
     {
-        Spec s; s.nf = 2; s.nr = 2; s.frontEmpty = 4000; s.frontLaden = 18000; s.rearEmpty = 3500;
+        Chassis s; s.nf = 2; s.nr = 2; s.frontEmpty = 4000; s.frontLaden = 18000; s.rearEmpty = 3500;
         s.rearTelescoped = 3500; s.rearLaden = 18000; s.vo = 1000; s.hkva = 2400; s.hkazMin = 11000;
         s.hkazMax = 11000; s.neck = 2500; s.distances = {1360, 5000, 1360};
         v.push_back({15, "Semitieflader-Anhänger 4-Achs", "AH-STL-01", s.columns()});
     }
     {
-        Spec s; s.nf = 2; s.nr = 3; s.frontEmpty = 5000; s.frontLaden = 20000; s.rearEmpty = 6000;
+        Chassis s; s.nf = 2; s.nr = 3; s.frontEmpty = 5000; s.frontLaden = 20000; s.rearEmpty = 6000;
         s.rearTelescoped = 6000; s.rearLaden = 27000; s.vo = 1000; s.hkva = 2500; s.hkazMin = 13500;
         s.hkazMax = 13500; s.neck = 2000; s.bed = 4500; s.distances = {1360, 6000, 1360, 1360};
         v.push_back({16, "Tieflader-Anhänger 5-Achs", "AH-TL-01", s.columns()});

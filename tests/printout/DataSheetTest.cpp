@@ -15,7 +15,7 @@ constexpr std::int16_t kGerman = 3000;
 constexpr std::int16_t kFrench = 4000;
 constexpr std::int16_t kSpanish = 5000;
 
-class SpecificationTest : public PrintoutTest {
+class DataSheetTest : public PrintoutTest {
 protected:
     VehiclePrintout print(std::int16_t language, bool withFormulas = false) {
         VehiclePrintout printout(source, vb::Printer(), withFormulas, language);
@@ -26,7 +26,7 @@ protected:
 
 struct KindCase {
     const char* name;
-    std::function<void(SpecificationTest&)> setUp;
+    std::function<void(DataSheetTest&)> setUp;
     std::int16_t language;
     std::vector<const char*> present;
     std::vector<const char*> absent;
@@ -34,9 +34,9 @@ struct KindCase {
 
 // Every vehicle kind in two languages: the data column's rows, the sheet's
 // fixed texts and one placed load, all on one page.
-TEST_F(SpecificationTest, DataColumnOfEveryVehicleKindInTwoLanguages) {
+TEST_F(DataSheetTest, DataColumnOfEveryVehicleKindInTwoLanguages) {
     const std::vector<KindCase> cases{
-        {"lorry EN", [](SpecificationTest& t) { t.useLorry(); }, kEnglish,
+        {"lorry EN", [](DataSheetTest& t) { t.useLorry(); }, kEnglish,
          {"VEHICLE SPECIFICATION", "LORRY", "General", "Identification BK-18", "Name Rigid 6x2", "Front axles",
           "Number 1", "Empty 6,400 kg", "Loaded 8,000 kg", "Rear axles", "Number 2", "Loaded 19,000 kg",
           "Dimensions", "VO 1,400 mm", "VZ-Bak 2,400 mm", "Bak 7,500 mm", "Page : 1",
@@ -45,24 +45,24 @@ TEST_F(SpecificationTest, DataColumnOfEveryVehicleKindInTwoLanguages) {
           "Crate 1", "Dead-weight 2,500 kg", "Length 3,000 mm", "Height 1,200 mm", "Centre of gravity 1,500 mm",
           "Cargo position pos-row-21 mm", "Harbelund BV"},
          {"HKAZ", "Fifth wheel"}},
-        {"lorry DE", [](SpecificationTest& t) { t.useLorry(); }, kGerman,
+        {"lorry DE", [](DataSheetTest& t) { t.useLorry(); }, kGerman,
          {"Fahrzeugspezifikation", "MOTORWAGEN", "Allgemein", "Identifikation BK-18", "Fahrwerk vorn", "Anzahl 1",
           "Leer 6,400 kg", "Beladen 8,000 kg", "Fahrwerk hinten", "Abmessungen", "Seite : 1", "LADUNG 1",
           "Masse 2,500 kg", "Schwerpunkt 1,500 mm", "Pos. der Ladung pos-row-21 mm", "Gesamt Zuggewicht: 40,000 kg"},
          {"VEHICLE"}},
-        {"drawbar trailer EN", [](SpecificationTest& t) { t.useDrawbarTrailer(); }, kEnglish,
+        {"drawbar trailer EN", [](DataSheetTest& t) { t.useDrawbarTrailer(); }, kEnglish,
          {"DRAWBAR TRAILER", "Identification AH-16", "Front axles", "Number 2", "Empty (in) 3,200 kg",
           "Loaded 10,000 kg", "Empty (in) 3,000 kg", "Empty (out) 3,600 kg", "Loaded 18,000 kg", "VO 1,000 mm",
           "HKVA 3,000 mm", "Neck 2,000 mm", "Bed 4,500 mm", "HKAZ-min 12,800 mm", "HKAZ-max 15,800 mm",
           "Extended 1,500 mm"},
          {"Axles ", "Fifth wheel"}},
-        {"drawbar trailer FR", [](SpecificationTest& t) { t.useDrawbarTrailer(); }, kFrench,
+        {"drawbar trailer FR", [](DataSheetTest& t) { t.useDrawbarTrailer(); }, kFrench,
          {"SPECIFICATIONS VEHICULE", "REMORQUE", "Généralités", "A vide fermé 3,200 kg", "A vide allongé 3,600 kg",
           "Maxi en charge 18,000 kg", "Col de cygne 2,000 mm", "Plateau 4,500 mm", "Extension 1,500 mm",
           "CHARGE 1", "Pos. de la charge pos-row-21 mm"},
          {}},
         {"interdolly EN",
-         [](SpecificationTest& t) {
+         [](DataSheetTest& t) {
              interdollyCombination(t.combination);
              t.useCombination();
          },
@@ -74,7 +74,7 @@ TEST_F(SpecificationTest, DataColumnOfEveryVehicleKindInTwoLanguages) {
           "Extended 2,500 mm"},
          {"Axles "}},
         {"interdolly ES",
-         [](SpecificationTest& t) {
+         [](DataSheetTest& t) {
              interdollyCombination(t.combination);
              t.useCombination();
          },
@@ -84,7 +84,7 @@ TEST_F(SpecificationTest, DataColumnOfEveryVehicleKindInTwoLanguages) {
           "CARGA 1", "Tara 2,500 kg"},
          {}},
         {"flat semi-trailer NL",
-         [](SpecificationTest& t) {
+         [](DataSheetTest& t) {
              tractor4x2(t.combination.FrontTruck);
              flatSemiTrailer(t.combination.RearTrailer);
              t.useCombination();
@@ -94,7 +94,7 @@ TEST_F(SpecificationTest, DataColumnOfEveryVehicleKindInTwoLanguages) {
           "HKAZ-min 10,000 mm", "HKAZ-max 10,000 mm", "Pagina : 1"},
          {"Voorassen Aantal 0", "Nek", "Kuil", "Uitgeschoven", "Leeg (in)"}},
         {"flat semi-trailer EN",
-         [](SpecificationTest& t) {
+         [](DataSheetTest& t) {
              tractor4x2(t.combination.FrontTruck);
              flatSemiTrailer(t.combination.RearTrailer);
              t.useCombination();
@@ -129,7 +129,7 @@ TEST_F(SpecificationTest, DataColumnOfEveryVehicleKindInTwoLanguages) {
 }
 
 // The sheet's geometry follows its measured texts.
-TEST_F(SpecificationTest, SheetLayoutValues) {
+TEST_F(DataSheetTest, SheetLayoutValues) {
     useLorry();
     const VehiclePrintout printout = print(kSpanish);
     const auto& l = printout.LayoutValues();
@@ -149,7 +149,7 @@ TEST_F(SpecificationTest, SheetLayoutValues) {
 
 // Load blocks go to a further page when the test row no longer fits; the
 // drawing stays on page 1 and no blank page ends the document.
-TEST_F(SpecificationTest, ManyLoadsFlowOntoFurtherPages) {
+TEST_F(DataSheetTest, ManyLoadsFlowOntoFurtherPages) {
     interdollyCombination(combination);
     useCombination();
     constexpr int kLoads = 17;
@@ -192,7 +192,7 @@ TEST_F(SpecificationTest, ManyLoadsFlowOntoFurtherPages) {
     }
 }
 
-TEST_F(SpecificationTest, NoVehicleAndNoLoadGiveOnePage) {
+TEST_F(DataSheetTest, NoVehicleAndNoLoadGiveOnePage) {
     page(10000);
     print(kEnglish);
     EXPECT_EQ(pages(), 1);
@@ -203,7 +203,7 @@ TEST_F(SpecificationTest, NoVehicleAndNoLoadGiveOnePage) {
 
 // The drawing is printed with the vehicle in front and put back behind the
 // other objects; nothing is added or lost.
-TEST_F(SpecificationTest, DrawingIsRestoredAfterPrinting) {
+TEST_F(DataSheetTest, DrawingIsRestoredAfterPrinting) {
     useLorry();
     const std::int32_t text = drawing.AddObject(mdraw::kText, 1000, 1000, 2000, 1500);
     drawing.Text(QStringLiteral("free text"));
@@ -216,7 +216,7 @@ TEST_F(SpecificationTest, DrawingIsRestoredAfterPrinting) {
     EXPECT_TRUE(this->text(1).contains(QStringLiteral("free text")));
 }
 
-TEST_F(SpecificationTest, LegendRowBeyond16BitsRaisesOverflow) {
+TEST_F(DataSheetTest, LegendRowBeyond16BitsRaisesOverflow) {
     useLorry();
     VehicleLoad& load = place(Layout::DrawingFrontX + 4000, 3000, 1200, 2500);
     load.FirstLegendaRow = 32767;  // the position row lies beyond 16 bits
