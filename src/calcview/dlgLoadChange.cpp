@@ -3,6 +3,7 @@
 #include "calcview/LoadPreview.h"
 #include "platform/dao/Dao.h"
 #include "platform/dao/DaoErrors.h"
+#include "platform/dialogs/Guarded.h"
 #include "platform/dialogs/MsgBox.h"
 #include "platform/fields/TDBText.h"
 #include "platform/fields/Twips.h"
@@ -105,11 +106,7 @@ dlgLoadChange::dlgLoadChange(QWidget* owner)
 
 void dlgLoadChange::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    try {
-        Form_Activate();
-    } catch (const std::exception& e) {
-        vb::ShowUnexpected(e);
-    }
+    Guarded([this] { Form_Activate(); });
 }
 
 void dlgLoadChange::Form_Activate() {
@@ -150,14 +147,12 @@ void dlgLoadChange::chkMirror_Click() {
 void dlgLoadChange::chkRatio_Click() { fpHeight->setEnabled(!chkRatio->isChecked()); }
 
 void dlgLoadChange::bntOk_Click() {
-    try {
+    Guarded([this] {
         if (saveMode())
             okSave();
         else
             okChange();
-    } catch (const std::exception& e) {
-        vb::ShowUnexpected(e);
-    }
+    });
 }
 
 void dlgLoadChange::okChange() {

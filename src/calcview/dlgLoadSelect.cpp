@@ -2,6 +2,7 @@
 
 #include "calcview/LoadPreview.h"
 #include "platform/dao/Dao.h"
+#include "platform/dialogs/Guarded.h"
 #include "platform/dialogs/MsgBox.h"
 #include "platform/fields/Twips.h"
 #include "platform/fields/fpLongInteger.h"
@@ -102,12 +103,10 @@ dlgLoadSelect::dlgLoadSelect(QWidget* owner)
     btnHelp = button(this, "btnHelp", 2002, 6960, 1215);
 
     connect(LoadTree, &SSTree::NodeClick, this, [this](SSNode* node) {
-        try {
+        Guarded([&] {
             if (node)
                 LoadTree_NodeClick(*node);
-        } catch (const std::exception& e) {
-            vb::ShowUnexpected(e);
-        }
+        });
     });
     connect(chkPreview, &QCheckBox::toggled, this, [this] { chkPreview_Click(); });
     connect(chkMirror, &QCheckBox::toggled, this, [this] { chkMirror_Click(); });
@@ -124,11 +123,7 @@ dlgLoadSelect::dlgLoadSelect(QWidget* owner)
 
 void dlgLoadSelect::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    try {
-        Form_Activate();
-    } catch (const std::exception& e) {
-        vb::ShowUnexpected(e);
-    }
+    Guarded([this] { Form_Activate(); });
 }
 
 void dlgLoadSelect::Form_Activate() {

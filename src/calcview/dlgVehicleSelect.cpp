@@ -1,7 +1,7 @@
 #include "calcview/dlgVehicleSelect.h"
 
 #include "platform/dao/Dao.h"
-#include "platform/dialogs/MsgBox.h"
+#include "platform/dialogs/Guarded.h"
 #include "platform/strings/ResStrings.h"
 #include "platform/tree/SSTree.h"
 #include "runtime/Convert.h"
@@ -64,22 +64,11 @@ dlgVehicleSelect::dlgVehicleSelect(QWidget* owner)
     btnHelp = button("btnHelp", 6540, "2002");
     bntOk->setDefault(true);
 
-    connect(TopTree, &SSTree::NodeClick, this, [this](SSNode* n) { guarded([&] { TopTree_NodeClick(n); }); });
-    connect(BottomTree, &SSTree::NodeClick, this, [this](SSNode* n) { guarded([&] { BottomTree_NodeClick(n); }); });
-    connect(bntOk, &QPushButton::clicked, this, [this] { guarded([&] { bntOk_Click(); }); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { guarded([&] { btnCancel_Click(); }); });
-    connect(btnHelp, &QPushButton::clicked, this, [this] { guarded([&] { btnHelp_Click(); }); });
-}
-
-template <typename Handler>
-void dlgVehicleSelect::guarded(Handler&& handler) {
-    try {
-        handler();
-    } catch (const rt::Error& e) {
-        vb::ShowError(e);
-    } catch (const std::exception& e) {
-        vb::ShowUnexpected(e);
-    }
+    connect(TopTree, &SSTree::NodeClick, this, [this](SSNode* n) { Guarded([&] { TopTree_NodeClick(n); }); });
+    connect(BottomTree, &SSTree::NodeClick, this, [this](SSNode* n) { Guarded([&] { BottomTree_NodeClick(n); }); });
+    connect(bntOk, &QPushButton::clicked, this, [this] { Guarded([&] { bntOk_Click(); }); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { Guarded([&] { btnCancel_Click(); }); });
+    connect(btnHelp, &QPushButton::clicked, this, [this] { Guarded([&] { btnHelp_Click(); }); });
 }
 
 int dlgVehicleSelect::VehicleNumber(const SSNode& node) { return node.Key().mid(1, 4).toInt(); }
@@ -98,7 +87,7 @@ void dlgVehicleSelect::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!property("filled").toBool()) {
         setProperty("filled", true);
-        guarded([this] { Form_Activate(); });
+        Guarded([this] { Form_Activate(); });
     }
 }
 

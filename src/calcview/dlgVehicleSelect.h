@@ -42,7 +42,5 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    template <typename Handler>
-    void guarded(Handler&& handler);
     void Form_Activate();
 };

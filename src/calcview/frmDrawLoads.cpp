@@ -11,6 +11,7 @@
 #include "calcview/dlgLoadSelect.h"
 #include "drawing/Layout.h"
 #include "drawing/mdDrawing.h"
+#include "platform/dialogs/Guarded.h"
 #include "platform/dialogs/MsgBox.h"
 #include "platform/fields/TDBText.h"
 #include "platform/fields/fpLongInteger.h"
@@ -396,29 +397,22 @@ void frmDraw::AddText() {
 // ----- mouse, keys and change notices --------------------------------------
 
 void frmDraw::connectLoadEvents() {
-    const auto guarded = [this](auto&& handler) {
-        try {
-            handler();
-        } catch (const std::exception& e) {
-            vb::ShowUnexpected(e);
-        }
-    };
-    connect(MDWelka, &MDrawPro::MouseDown, this, [this, guarded](int b, int s, float x, float y) {
-        guarded([&] { MDWelka_MouseDown(b, s, x, y); });
+    connect(MDWelka, &MDrawPro::MouseDown, this, [this](int b, int s, float x, float y) {
+        Guarded([&] { MDWelka_MouseDown(b, s, x, y); });
     });
-    connect(MDWelka, &MDrawPro::MouseMove, this, [this, guarded](int b, int s, float x, float y) {
-        guarded([&] { MDWelka_MouseMove(b, s, x, y); });
+    connect(MDWelka, &MDrawPro::MouseMove, this, [this](int b, int s, float x, float y) {
+        Guarded([&] { MDWelka_MouseMove(b, s, x, y); });
     });
-    connect(MDWelka, &MDrawPro::MouseUp, this, [this, guarded](int b, int s, float x, float y) {
-        guarded([&] { MDWelka_MouseUp(b, s, x, y); });
+    connect(MDWelka, &MDrawPro::MouseUp, this, [this](int b, int s, float x, float y) {
+        Guarded([&] { MDWelka_MouseUp(b, s, x, y); });
     });
-    connect(MDWelka, &MDrawPro::KeyDown, this, [this, guarded](int key, int s) {
-        guarded([&] { MDWelka_KeyDown(key, s); });
+    connect(MDWelka, &MDrawPro::KeyDown, this, [this](int key, int s) {
+        Guarded([&] { MDWelka_KeyDown(key, s); });
     });
-    connect(MDWelka, &MDrawPro::Change, this, [this, guarded](int code) { guarded([&] { MDWelka_Change(code); }); });
-    connect(MDWelka, &MDrawPro::DblClick, this, [this, guarded] { guarded([&] { MDWelka_DblClick(); }); });
+    connect(MDWelka, &MDrawPro::Change, this, [this](int code) { Guarded([&] { MDWelka_Change(code); }); });
+    connect(MDWelka, &MDrawPro::DblClick, this, [this] { Guarded([&] { MDWelka_DblClick(); }); });
     connect(MDWelka, &MDrawPro::SelectionChanged, this,
-            [this, guarded](int, int) { guarded([&] { MDWelka_SelectionChanged(); }); });
+            [this](int, int) { Guarded([&] { MDWelka_SelectionChanged(); }); });
 }
 
 std::pair<std::int32_t, std::int32_t> frmDraw::drawingPoint(float X, float Y) const {

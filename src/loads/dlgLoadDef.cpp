@@ -1,7 +1,7 @@
 #include "loads/dlgLoadDef.h"
 
-#include "loads/Guarded.h"
 #include "loads/dlgRealLoad.h"
+#include "platform/dialogs/Guarded.h"
 #include "platform/dialogs/MsgBox.h"
 #include "platform/fields/TDBText.h"
 #include "platform/fields/Twips.h"

@@ -1,8 +1,8 @@
 #include "loads/dlgRealLoad.h"
 
-#include "loads/Guarded.h"
 #include "loads/dlgLoadDef.h"
 #include "platform/dao/DaoErrors.h"
+#include "platform/dialogs/Guarded.h"
 #include "platform/dialogs/MsgBox.h"
 #include "platform/fields/TDBText.h"
 #include "platform/fields/Twips.h"

@@ -1,7 +1,7 @@
 #include "loads/frmLoadMaintance.h"
 
-#include "loads/Guarded.h"
 #include "loads/dlgLoadDef.h"
+#include "platform/dialogs/Guarded.h"
 #include "platform/dialogs/MsgBox.h"
 #include "platform/grid/DataControl.h"
 #include "platform/grid/SSDBGrid.h"

@@ -1,7 +1,7 @@
 #include "shell/frmMain.h"
 
 #include "platform/dialogs/App.h"
-#include "platform/dialogs/MsgBox.h"
+#include "platform/dialogs/Guarded.h"
 #include "platform/listbar/SSListBar.h"
 #include "platform/splitter/SSSplitter.h"
 #include "platform/statusbar/StatusBar.h"
@@ -120,24 +120,15 @@ frmMain::~frmMain() {
         instance() = nullptr;
 }
 
-template <typename Handler>
-void frmMain::guarded(Handler&& handler) {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        vb::ShowUnexpected(e);
-    }
-}
-
 void frmMain::buildControls() {
     toolbars_ = new SSActiveToolBars(this);
     toolbars_->setObjectName(QStringLiteral("SSATBMain"));
     BuildToolInventory(*toolbars_);
-    connect(toolbars_, &SSActiveToolBars::ToolClick, this, [this](Tool* t) { guarded([&] { SSATBMain_ToolClick(*t); }); });
+    connect(toolbars_, &SSActiveToolBars::ToolClick, this, [this](Tool* t) { Guarded([&] { SSATBMain_ToolClick(*t); }); });
     connect(toolbars_, &SSActiveToolBars::ComboChange, this,
-            [this](Tool* t) { guarded([&] { SSATBMain_ComboChange(*t); }); });
+            [this](Tool* t) { Guarded([&] { SSATBMain_ComboChange(*t); }); });
     connect(toolbars_, &SSActiveToolBars::ToolDropDown, this,
-            [this](Tool* t, int x, int y) { guarded([&] { SSATBMain_ToolDropDown(*t, x, y); }); });
+            [this](Tool* t, int x, int y) { Guarded([&] { SSATBMain_ToolDropDown(*t, x, y); }); });
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -158,7 +149,7 @@ void frmMain::buildControls() {
     group.AddItem(QStringLiteral("kVehicleMaintenance"), QStringLiteral("1066"), 1066, ToolPictures::ViewPicture(2));
     group.AddItem(QStringLiteral("kLoadMaintenance"), QStringLiteral("1067"), 1067, ToolPictures::ViewPicture(3));
     listPane.setControl(listBar_);
-    connect(listBar_, &SSListBar::ItemClick, this, [this](ListItem* item) { guarded([&] { SSListBarMain_ItemClick(*item); }); });
+    connect(listBar_, &SSListBar::ItemClick, this, [this](ListItem* item) { Guarded([&] { SSListBarMain_ItemClick(*item); }); });
 
     statusBar_ = new StatusBar(central);
     statusBar_->setObjectName(QStringLiteral("stbBar"));
@@ -219,13 +210,13 @@ void frmMain::Form_Activate() {
 
 void frmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    guarded([this] { Form_Activate(); });
+    Guarded([this] { Form_Activate(); });
 }
 
 void frmMain::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        guarded([this] { Form_Activate(); });
+        Guarded([this] { Form_Activate(); });
 }
 
 void frmMain::ChangeView(ViewWindow* pForm) {
@@ -378,7 +369,7 @@ void frmMain::helpFinder() {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
-    guarded([this] { Form_Unload(); });
+    Guarded([this] { Form_Unload(); });
     event->accept();
 }
 

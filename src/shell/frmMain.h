@@ -85,8 +85,6 @@ private:
     void helpFinder();
     // Calls a public procedure of a view by member name.
     void call(ViewWindow* view, const char* member, const QList<QVariant>& args = {});
-    template <typename Handler>
-    void guarded(Handler&& handler);
 
     MainWindowServices services_;
     SSActiveToolBars* toolbars_ = nullptr;

@@ -1,5 +1,6 @@
 #include "vehicles/dlgImportCopy.h"
 
+#include "platform/dialogs/Guarded.h"
 #include "platform/dialogs/MsgBox.h"
 #include "platform/fields/TDBText.h"
 #include "platform/fields/Twips.h"
@@ -13,17 +14,6 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
-
-template <typename Handler>
-void dlgImportCopy::guarded(Handler&& handler) {
-    try {
-        handler();
-    } catch (const rt::Error& error) {
-        vb::ShowError(error);
-    } catch (const std::exception& error) {
-        vb::ShowUnexpected(error);
-    }
-}
 
 dlgImportCopy::dlgImportCopy(const DataControl& vehicles, QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("dlgImportCopy"));
@@ -48,8 +38,8 @@ dlgImportCopy::dlgImportCopy(const DataControl& vehicles, QWidget* owner) : QDia
     bntOk->setDefault(true);
     twips::Place(*bntOk, 3720, 1440, 1215, 375);
     twips::Place(*btnCancel, 5040, 1440, 1215, 375);
-    connect(bntOk, &QPushButton::clicked, this, [this] { guarded([this] { bntOk_Click(); }); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { guarded([this] { btnCancel_Click(); }); });
+    connect(bntOk, &QPushButton::clicked, this, [this] { Guarded([this] { bntOk_Click(); }); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { Guarded([this] { btnCancel_Click(); }); });
 
     // Load.
     dsrInput.setRecordset(vehicles.Recordset());
@@ -71,14 +61,14 @@ void dlgImportCopy::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!activated_) {
         activated_ = true;
-        guarded([this] { Form_Activate(); });
+        Guarded([this] { Form_Activate(); });
     }
 }
 
 void dlgImportCopy::closeEvent(QCloseEvent* event) { event->ignore(); }
 
 void dlgImportCopy::reject() {
-    guarded([this] { btnCancel_Click(); });
+    Guarded([this] { btnCancel_Click(); });
 }
 
 void dlgImportCopy::Form_Activate() {

@@ -47,8 +47,6 @@ protected:
     void reject() override;
 
 private:
-    template <typename Handler>
-    void guarded(Handler&& handler);
     bool activated_ = false;
     bool stored_ = false;
 };

@@ -1,6 +1,7 @@
 #include "vehicles/dlgVehicleMaintenance.h"
 
 #include "platform/dao/DaoErrors.h"
+#include "platform/dialogs/Guarded.h"
 #include "platform/dialogs/MsgBox.h"
 #include "platform/fields/TDBText.h"
 #include "platform/fields/Twips.h"
@@ -80,17 +81,6 @@ constexpr int kHelpContext[5] = {21, 17, 18, 19, 20};
 
 }  // namespace
 
-template <typename Handler>
-void dlgVehicleMaintenance::guarded(Handler&& handler) {
-    try {
-        handler();
-    } catch (const rt::Error& error) {
-        vb::ShowError(error);
-    } catch (const std::exception& error) {
-        vb::ShowUnexpected(error);
-    }
-}
-
 dlgVehicleMaintenance::dlgVehicleMaintenance(const DataControl& vehicles, QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("dlgVehicleMaintenance"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -128,10 +118,10 @@ dlgVehicleMaintenance::dlgVehicleMaintenance(const DataControl& vehicles, QWidge
             button->setAutoDefault(false);
             Place(*button, 7080, top, 1215, 375);
         }
-        connect(bntOk[t], &QPushButton::clicked, this, [this, t] { guarded([&] { bntOk_Click(t); }); });
-        connect(btnCancel[t], &QPushButton::clicked, this, [this, t] { guarded([&] { btnCancel_Click(t); }); });
+        connect(bntOk[t], &QPushButton::clicked, this, [this, t] { Guarded([&] { bntOk_Click(t); }); });
+        connect(btnCancel[t], &QPushButton::clicked, this, [this, t] { Guarded([&] { btnCancel_Click(t); }); });
         const int helpIndex = (t + 1) % 5;
-        connect(help, &QPushButton::clicked, this, [this, helpIndex] { guarded([&] { btnHelp_Click(helpIndex); }); });
+        connect(help, &QPushButton::clicked, this, [this, helpIndex] { Guarded([&] { btnHelp_Click(helpIndex); }); });
         switch (t) {
         case 0: buildGeneralTab(frame); break;
         case 1: buildAxleLoadTab(frame); break;
@@ -140,10 +130,10 @@ dlgVehicleMaintenance::dlgVehicleMaintenance(const DataControl& vehicles, QWidge
         default: buildDistanceTab(frame); break;
         }
     }
-    connect(SSTabMain, &SSTab::Click, this, [this](int previous) { guarded([&] { SSTabMain_Click(previous); }); });
+    connect(SSTabMain, &SSTab::Click, this, [this](int previous) { Guarded([&] { SSTabMain_Click(previous); }); });
     for (fpLongInteger* f : fpAxLoads)
         connect(f, &fpLongInteger::Validate, this,
-                [this](int index, bool* cancel) { guarded([&] { fpAxLoads_Validate(index, cancel); }); });
+                [this](int index, bool* cancel) { Guarded([&] { fpAxLoads_Validate(index, cancel); }); });
 
     // Load.
     dsrMain.setRecordset(vehicles.Recordset());
@@ -377,7 +367,7 @@ void dlgVehicleMaintenance::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!activated_) {
         activated_ = true;
-        guarded([this] { Form_Activate(); });
+        Guarded([this] { Form_Activate(); });
     }
 }
 
@@ -387,7 +377,7 @@ void dlgVehicleMaintenance::closeEvent(QCloseEvent* event) {
 }
 
 void dlgVehicleMaintenance::reject() {
-    guarded([this] { btnCancel_Click(SSTabMain->Tab()); });
+    Guarded([this] { btnCancel_Click(SSTabMain->Tab()); });
 }
 
 void dlgVehicleMaintenance::Form_Activate() {

@@ -97,8 +97,6 @@ private:
     int vehicleType() const;
     QWidget* field(const VehicleInputChecks::FieldRef& ref) const;
     void checkFailed(int tab, QWidget* focus, int titleId, int textId);
-    template <typename Handler>
-    void guarded(Handler&& handler);
 
     bool activated_ = false;
 };

@@ -1,6 +1,7 @@
 #include "vehicles/frmVehicleMaintenance.h"
 
 #include "platform/dao/DaoErrors.h"
+#include "platform/dialogs/Guarded.h"
 #include "platform/dialogs/MsgBox.h"
 #include "platform/grid/SSDBGrid.h"
 #include "platform/listbar/SSListBar.h"
@@ -71,17 +72,6 @@ private:
 
 }  // namespace
 
-template <typename Handler>
-void frmVehicleMaintenance::guarded(Handler&& handler) {
-    try {
-        handler();
-    } catch (const rt::Error& error) {
-        vb::ShowError(error);
-    } catch (const std::exception& error) {
-        vb::ShowUnexpected(error);
-    }
-}
-
 frmVehicleMaintenance::frmVehicleMaintenance(QWidget* parent)
     : ViewWindow(QStringLiteral("frmVehicleMaintenance"), parent), PrintDialog(this), FileOpenCommonDialog(this) {
     auto* layout = new QHBoxLayout(this);
@@ -135,16 +125,16 @@ frmVehicleMaintenance::frmVehicleMaintenance(QWidget* parent)
     SSSplitterMaintenance->setSizes({TopPanel->height(), 160, 400});
     bottomSplitter_->setSizes({300, 500});
 
-    connect(&dsrVehicles, &DataControl::Reposition, this, [this] { guarded([this] { dsrVehicles_Reposition(); }); });
-    connect(SSDBGrVehicles, &SSDBGrid::DblClick, this, [this] { guarded([this] { SSDBGrVehicles_DblClick(); }); });
+    connect(&dsrVehicles, &DataControl::Reposition, this, [this] { Guarded([this] { dsrVehicles_Reposition(); }); });
+    connect(SSDBGrVehicles, &SSDBGrid::DblClick, this, [this] { Guarded([this] { SSDBGrVehicles_DblClick(); }); });
     connect(SSDBGrVehicles, &SSDBGrid::RowColChange, this,
-            [this](int, int) { guarded([this] { SSDBGrVehicles_RowColChange(); }); });
+            [this](int, int) { Guarded([this] { SSDBGrVehicles_RowColChange(); }); });
     connect(SSListBarVehicles, &SSListBar::GroupClick, this,
-            [this](ListGroup* g) { guarded([this, g] { SSListBarVehicles_GroupClick(*g); }); });
+            [this](ListGroup* g) { Guarded([this, g] { SSListBarVehicles_GroupClick(*g); }); });
     connect(SSListBarVehicles, &SSListBar::ItemClick, this,
-            [this](ListItem* i) { guarded([this, i] { SSListBarVehicles_ItemClick(*i); }); });
+            [this](ListItem* i) { Guarded([this, i] { SSListBarVehicles_ItemClick(*i); }); });
     for (SSSplitter* s : {SSSplitterMaintenance, bottomSplitter_})
-        connect(s, &SSSplitter::PaneResize, this, [this](SSPane*) { guarded([this] { SSSplitterMaintenance_Resize(); }); });
+        connect(s, &SSSplitter::PaneResize, this, [this](SSPane*) { Guarded([this] { SSSplitterMaintenance_Resize(); }); });
 }
 
 frmVehicleMaintenance::~frmVehicleMaintenance() = default;
@@ -195,7 +185,7 @@ bool frmVehicleMaintenance::VehicleListEmpty() const {
 }
 
 void frmVehicleMaintenance::ChangeVehicleType(ListItem* Item) {
-    guarded([this, Item] {
+    Guarded([this, Item] {
         InitVehicleType(Item);
         if (SSDBGrVehicles->Rows() >= 1) {
             if (!pictureDrawn_)
@@ -375,7 +365,7 @@ void frmVehicleMaintenance::EditRecord() {
 }
 
 void frmVehicleMaintenance::AddRecord() {
-    guarded([this] {
+    Guarded([this] {
         dao::Recordset& rs = *dsrVehicles.Recordset();
         std::int64_t m = VehicleListEmpty() ? -1 : rs.Fields(QStringLiteral("voe-nummer")).Value().toLongLong();
         VehicleTypeRecords->FindFirst(equals("vty-nummer", CurrentVehicleType));
@@ -431,11 +421,11 @@ void frmVehicleMaintenance::DeleteRecord() {
         } else if (error.number() == dao::kErrRecordDeleted) {
             // Gone already: say so and show the list as it now is.
             vb::MsgBox(LoadResString(8704), vb::vbCritical);
-            guarded([this] { RequeryVehicles(); });
+            Guarded([this] { RequeryVehicles(); });
         }
         return;
     }
-    guarded([this] { RequeryVehicles(); });
+    Guarded([this] { RequeryVehicles(); });
 }
 
 // --- exchange files, copy ---
@@ -458,7 +448,7 @@ void frmVehicleMaintenance::Export() {
     } catch (const rt::Error&) {
         return;   // cancelled
     }
-    guarded([&] {
+    Guarded([&] {
         typeRow();
         VehicleExchangeFile::Values values{};
         values[1] = rt::CLng(VehicleTypeRecords->Fields(QStringLiteral("vgr-nummer")).Value().toDouble());
@@ -478,7 +468,7 @@ void frmVehicleMaintenance::Import() {
     } catch (const rt::Error&) {
         return;   // cancelled
     }
-    guarded([this] {
+    Guarded([this] {
         const auto contents = VehicleExchangeFile::ReadFile(FileOpenCommonDialog.FileName);
         if (contents.refusal) {
             if (contents.refusal->kind == VehicleExchangeFile::Refusal::NotExchangeFile)

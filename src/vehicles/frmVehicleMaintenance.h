@@ -85,8 +85,6 @@ private:
     void storeAsNewVehicle(const VehicleExchangeFile::Values& values);
     void reselect(std::int32_t group, std::int32_t type, const QString& code);
     void typeRow();
-    template <typename Handler>
-    void guarded(Handler&& handler);
 
     SSSplitter* bottomSplitter_;
     bool pictureDrawn_ = false;

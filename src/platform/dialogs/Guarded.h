@@ -5,8 +5,8 @@
 #include <exception>
 #include <utility>
 
-// Runs an event handler of the load view or its dialogs; whatever failure
-// is left is shown as the general message instead of ending the program.
+// Runs an event handler or command; whatever failure is left is shown as the
+// general message ("description [number]") instead of ending the program.
 template <class Handler>
 void Guarded(Handler&& handler) {
     try {
