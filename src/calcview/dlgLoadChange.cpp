@@ -6,7 +6,7 @@
 #include "platform/dialogs/Guarded.h"
 #include "platform/dialogs/MsgBox.h"
 #include "platform/fields/TDBText.h"
-#include "platform/fields/Twips.h"
+#include "platform/Twips.h"
 #include "platform/fields/fpLongInteger.h"
 #include "platform/mdraw/MDrawPro.h"
 #include "platform/strings/ResStrings.h"

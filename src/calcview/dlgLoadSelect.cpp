@@ -4,7 +4,7 @@
 #include "platform/dao/Dao.h"
 #include "platform/dialogs/Guarded.h"
 #include "platform/dialogs/MsgBox.h"
-#include "platform/fields/Twips.h"
+#include "platform/Twips.h"
 #include "platform/fields/fpLongInteger.h"
 #include "platform/mdraw/MDrawPro.h"
 #include "platform/strings/ResStrings.h"

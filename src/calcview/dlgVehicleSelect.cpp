@@ -1,5 +1,6 @@
 #include "calcview/dlgVehicleSelect.h"
 
+#include "platform/Twips.h"
 #include "platform/dao/Dao.h"
 #include "platform/dialogs/Guarded.h"
 #include "platform/strings/ResStrings.h"
@@ -14,13 +15,6 @@
 #include <QPushButton>
 
 namespace {
-
-constexpr double kTwipsPerPixel = 15.0;
-
-QRect twips(int left, int top, int width, int height) {
-    const auto px = [](int t) { return static_cast<int>(t / kTwipsPerPixel + 0.5); };
-    return {px(left), px(top), px(width), px(height)};
-}
 
 // A whole number from a column; Null reads as 0.
 std::int32_t number(dao::Recordset& rs, const char* column) {
@@ -40,21 +34,21 @@ dlgVehicleSelect::dlgVehicleSelect(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("dlgVehicleSelect"));
     setModal(true);
-    setFixedSize(twips(0, 0, 7830, 4410).size());
+    setFixedSize(twips::ToPixels(7830), twips::ToPixels(4410));
     setProperty("Tag", QStringLiteral("0"));
 
     TopTree = new SSTree(this);
     TopTree->setObjectName(QStringLiteral("TopTree"));
-    TopTree->setGeometry(twips(60, 60, 3735, 4215));
+    twips::Place(*TopTree, 60, 60, 3735, 4215);
     BottomTree = new SSTree(this);
     BottomTree->setObjectName(QStringLiteral("BottomTree"));
-    BottomTree->setGeometry(twips(3900, 60, 3855, 3675));
+    twips::Place(*BottomTree, 3900, 60, 3855, 3675);
     BottomTree->Enabled(false);
 
     const auto button = [this](const char* name, int left, const char* id) {
         auto* b = new QPushButton(this);
         b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(twips(left, 3900, 1215, 375));
+        twips::Place(*b, left, 3900, 1215, 375);
         b->setProperty("Tag", QString::fromLatin1(id));
         b->setAutoDefault(false);
         return b;

@@ -16,6 +16,7 @@
 #include "platform/statusbar/StatusBar.h"
 #include "platform/strings/ResStrings.h"
 #include "platform/toolbar/SSActiveToolBars.h"
+#include "printout/PrintFormat.h"
 #include "runtime/Convert.h"
 #include "runtime/Error.h"
 #include "runtime/Text.h"
@@ -43,9 +44,10 @@ constexpr std::int32_t kMoveFlags = 0x3000;
 constexpr double kTwips = mdraw::kTwipsPerPixel;
 
 QString str(int id) { return LoadResString(id); }
-QString fmt(double value) { return QString::fromStdString(rt::FormatThousands(value)); }
-QString kg(double value) { return fmt(value) + QStringLiteral(" kg"); }
-QString mm(double value) { return fmt(value) + QStringLiteral(" mm"); }
+// Numbers read on screen as on the printout.
+constexpr auto& fmt = PrintFormat::F;
+constexpr auto& kg = PrintFormat::Kg;
+constexpr auto& mm = PrintFormat::Mm;
 
 // Rounded to the user's step; a step below 1 (a damaged setting) shows
 // whole kilograms instead of dividing by it.

@@ -19,6 +19,7 @@
 #include "platform/mdraw/MDrawPro.h"
 #include "platform/strings/ResStrings.h"
 #include "platform/toolbar/SSActiveToolBars.h"
+#include "printout/PrintFormat.h"
 #include "runtime/Convert.h"
 #include "runtime/Error.h"
 #include "runtime/Text.h"
@@ -49,8 +50,9 @@ void enableTool(const char* id, bool enabled) {
         main->SSATBMain().Tools(QString::fromLatin1(id)).setEnabled(enabled);
 }
 
-QString kg(double v) { return QString::fromStdString(rt::FormatThousands(v)) + QStringLiteral(" kg"); }
-QString mm(double v) { return QString::fromStdString(rt::FormatThousands(v)) + QStringLiteral(" mm"); }
+// Numbers read on screen as on the printout.
+constexpr auto& kg = PrintFormat::Kg;
+constexpr auto& mm = PrintFormat::Mm;
 
 bool inside(const mdraw::Drawing& d, std::int32_t x, std::int32_t y) {
     return d.ObjectLeft() <= x && x <= d.ObjectRight() && d.ObjectTop() <= y && y <= d.ObjectBottom();

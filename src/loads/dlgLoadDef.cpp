@@ -4,7 +4,7 @@
 #include "platform/dialogs/Guarded.h"
 #include "platform/dialogs/MsgBox.h"
 #include "platform/fields/TDBText.h"
-#include "platform/fields/Twips.h"
+#include "platform/Twips.h"
 #include "platform/grid/DataControl.h"
 #include "platform/grid/SSDBGrid.h"
 #include "platform/strings/ResStrings.h"

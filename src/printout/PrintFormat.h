@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-// Number texts of the printout.
+// Number texts of the printout, also shown by the calculation view.
 namespace PrintFormat {
 
 // "###,##0": whole, halves away from zero, thousands grouped.

@@ -1,5 +1,6 @@
 #include "printout/dlgLanguagePrint.h"
 
+#include "platform/Twips.h"
 #include "platform/dialogs/App.h"
 #include "shell/MdLanguage.h"
 #include "shell/ViewWindow.h"
@@ -15,13 +16,6 @@ namespace {
 
 constexpr std::int16_t kDefaultLanguage = 1;  // Dutch, as the setting's default
 
-// Twips of the classic layout to pixels.
-int px(int twips) { return twips / 15; }
-
-QRect twipRect(int left, int top, int width, int height) {
-    return QRect(px(left), px(top), px(width), px(height));
-}
-
 }  // namespace
 
 dlgLanguagePrint::dlgLanguagePrint(QWidget* owner)
@@ -29,18 +23,18 @@ dlgLanguagePrint::dlgLanguagePrint(QWidget* owner)
     setObjectName(QStringLiteral("dlgLanguagePrint"));
     setWindowTitle(App::Title());
     setModal(true);
-    setFixedSize(px(4335), px(2550));
+    setFixedSize(twips::ToPixels(4335), twips::ToPixels(2550));
 
     Frame1 = new QGroupBox(QStringLiteral("Sprache"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setProperty("Tag", QStringLiteral("9300"));
-    Frame1->setGeometry(twipRect(120, 180, 2835, 1875));
+    twips::Place(*Frame1, 120, 180, 2835, 1875);
     static constexpr const char* kNames[5] = {"Englisch", "Niederländisch", "Deutsch", "Französisch", "Spanisch"};
     for (int i = 0; i < 5; ++i) {
         auto* b = new QRadioButton(QString::fromUtf8(kNames[i]), Frame1);
         b->setObjectName(QStringLiteral("OpLanguage_%1").arg(i));
         b->setProperty("Tag", QString::number(9301 + i));
-        b->setGeometry(twipRect(180, 300 + 300 * i, 2295, 255));
+        twips::Place(*b, 180, 300 + 300 * i, 2295, 255);
         OpLanguage[static_cast<std::size_t>(i)] = b;
     }
     OpLanguage[1]->setChecked(true);
@@ -48,13 +42,13 @@ dlgLanguagePrint::dlgLanguagePrint(QWidget* owner)
     chkFormula = new QCheckBox(QStringLiteral("Drucke Formular"), this);
     chkFormula->setObjectName(QStringLiteral("chkFormula"));
     chkFormula->setProperty("Tag", QStringLiteral("9401"));
-    chkFormula->setGeometry(twipRect(240, 2160, 2655, 255));
+    twips::Place(*chkFormula, 240, 2160, 2655, 255);
 
     const auto button = [this](const char* name, const char* text, const char* tag, int top) {
         auto* b = new QPushButton(QString::fromUtf8(text), this);
         b->setObjectName(QString::fromLatin1(name));
         b->setProperty("Tag", QString::fromLatin1(tag));
-        b->setGeometry(twipRect(3060, top, 1215, 375));
+        twips::Place(*b, 3060, top, 1215, 375);
         b->setAutoDefault(false);
         return b;
     };

@@ -3,7 +3,7 @@
 #include "platform/dialogs/Guarded.h"
 #include "platform/dialogs/MsgBox.h"
 #include "platform/fields/TDBText.h"
-#include "platform/fields/Twips.h"
+#include "platform/Twips.h"
 #include "platform/strings/ResStrings.h"
 #include "runtime/Error.h"
 #include "runtime/Text.h"

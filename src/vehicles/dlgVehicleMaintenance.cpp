@@ -4,7 +4,7 @@
 #include "platform/dialogs/Guarded.h"
 #include "platform/dialogs/MsgBox.h"
 #include "platform/fields/TDBText.h"
-#include "platform/fields/Twips.h"
+#include "platform/Twips.h"
 #include "platform/fields/fpLongInteger.h"
 #include "platform/strings/ResStrings.h"
 #include "platform/tab/SSTab.h"

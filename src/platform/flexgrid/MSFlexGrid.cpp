@@ -1,5 +1,6 @@
 #include "platform/flexgrid/MSFlexGrid.h"
 
+#include "platform/Twips.h"
 #include "platform/mdraw/Colors.h"
 #include "runtime/Error.h"
 
@@ -13,7 +14,6 @@ namespace {
 
 constexpr int kBackRole = Qt::UserRole + 1;
 constexpr int kForeRole = Qt::UserRole + 2;
-constexpr double kTwipsPerPixel = 15.0;
 
 Qt::Alignment qtAlignment(int alignment, bool number) {
     const int h = alignment / 3;  // 0 left, 1 centre, 2 right
@@ -209,12 +209,12 @@ void MSFlexGrid::ColAlignment(int col, int alignment) {
 
 int MSFlexGrid::ColWidth(int col) const {
     checkCol(col);
-    return static_cast<int>(std::lround(table_->columnWidth(col) * kTwipsPerPixel));
+    return static_cast<int>(std::lround(twips::FromPixels(table_->columnWidth(col))));
 }
 
 void MSFlexGrid::ColWidth(int col, int twips) {
     checkCol(col);
-    table_->setColumnWidth(col, std::max(0, static_cast<int>(std::lround(twips / kTwipsPerPixel))));
+    table_->setColumnWidth(col, std::max(0, twips::ToPixels(twips)));
 }
 
 void MSFlexGrid::Redraw(bool on) {

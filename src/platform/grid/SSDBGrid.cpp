@@ -1,5 +1,6 @@
 #include "platform/grid/SSDBGrid.h"
 
+#include "platform/Twips.h"
 #include "platform/dialogs/MsgBox.h"
 #include "platform/grid/DataControl.h"
 #include "runtime/Error.h"
@@ -15,7 +16,7 @@
 #include <algorithm>
 
 namespace {
-constexpr float kTwipsPerPixel = 15.0F;
+constexpr auto kTwipsPerPixel = static_cast<float>(twips::kPerPixel);
 constexpr std::int32_t kElementNotFound = 35601;
 constexpr std::int32_t kNoCurrentRecord = 3021;
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Twips.h"
 #include "platform/mdraw/Drawing.h"
 
 #include <QImage>
@@ -14,7 +15,7 @@ inline constexpr std::int32_t kToolNone = 0;
 inline constexpr std::int32_t kToolSelect = 11;
 
 // Twips per screen pixel: the unit of the control's size, view and mouse.
-inline constexpr double kTwipsPerPixel = 15.0;
+inline constexpr double kTwipsPerPixel = twips::kPerPixel;
 
 // Button and shift codes of the mouse and key events.
 inline constexpr int kButtonLeft = 1;

@@ -5,7 +5,9 @@
 
 #include <cmath>
 
-// Window layouts are given in twips; the screen has 15 twips per pixel.
+// Window layouts, control sizes and mouse positions are given in twips; the
+// screen has 15 twips per pixel. Header only, so every platform control and
+// view may use it without a link of its own.
 namespace twips {
 
 inline constexpr double kPerPixel = 15.0;
