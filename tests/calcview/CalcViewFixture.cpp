@@ -1,5 +1,6 @@
 #include "CalcViewFixture.h"
 
+#include "EmptyView.h"
 #include "SampleData.h"
 
 #include "calcview/ModalDialog.h"
@@ -18,19 +19,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-class EmptyView : public ViewWindow {
-public:
-    explicit EmptyView(const QString& name) : ViewWindow(name) {}
-    void SetViewSettings(bool) override {}
-};
-
-}  // namespace
-
 void CalcViewTest::SetUp() {
     rt::SetGroupSeparator(".");
-    SampleData::CreateDataFolder(install.programDir(), QStringLiteral(";pwd=") + TestInstallation::kPassword);
+    SampleData::CreateDataFolder(install.programDir(), TestInstallation::connectString());
     main = std::make_unique<frmMain>(MainWindowServices{
         mdMain::Startup,
         mdMain::Shutdown,

@@ -14,8 +14,7 @@ void LoadView::SetUp() {
 
 std::shared_ptr<dao::Database> LoadView::openDatabase(bool exclusive) const {
     auto workspace = dao::DBEngine::CreateWorkspace(QString(), QStringLiteral("admin"), QString());
-    return workspace->OpenDatabase(DataFiles::DatabaseFile(data), exclusive, false,
-                                   QStringLiteral(";pwd=") + QLatin1String(TestInstallation::kPassword));
+    return workspace->OpenDatabase(DataFiles::DatabaseFile(data), exclusive, false, TestInstallation::connectString());
 }
 
 int LoadView::addDefinition(const QString& name) {
@@ -45,9 +44,9 @@ void LoadView::start() {
         mdMain::Startup,
         mdMain::Shutdown,
         mdMain::DeleteTempFiles,
-        [] { return new PlainView(QStringLiteral("frmDraw")); },
+        [] { return new EmptyView(QStringLiteral("frmDraw")); },
         [this] { return view = new frmLoadMaintance(); },
-        [] { return new PlainView(QStringLiteral("frmVehicleMaintenance")); },
+        [] { return new EmptyView(QStringLiteral("frmVehicleMaintenance")); },
     });
     ASSERT_TRUE(main->Form_Load());
     main->resize(1100, 800);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EmptyView.h"
 #include "TestInstallation.h"
 
 #include "loads/dlgLoadDef.h"
@@ -27,14 +28,6 @@
 
 #include <functional>
 #include <memory>
-
-// A view that serves no command, in place of the two other views.
-class PlainView : public ViewWindow {
-    Q_OBJECT
-public:
-    using ViewWindow::ViewWindow;
-    Q_INVOKABLE void SetViewSettings(bool) override {}
-};
 
 // The main window on a private installation with the real load view shown;
 // the data folder is the program folder.

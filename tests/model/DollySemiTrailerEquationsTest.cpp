@@ -12,7 +12,6 @@ namespace {
 namespace eq = EquationsForTrekkerEnDollyOpleggerModule;
 namespace standard = EquationsForTrekkerEnStandaardOpleggerModule;
 using modeltest::addAxles;
-using modeltest::errorNumberOf;
 using modeltest::lift;
 using modeltest::tractor4x2;
 
@@ -228,7 +227,7 @@ TEST(DollySemiTrailerEquations, ZeroDivisorsFailWithoutChangingOutputs) {
         Combination combination = interdolly();
         c.change(combination.RearTrailer);
         Outputs o{4000};
-        EXPECT_EQ(errorNumberOf([&] {
+        EXPECT_EQ(errorOf([&] {
                       eq::CalcTractorDollySemiTrailerAxleLoads(combination, 1000, c.rated, o.position,
                                                                o.tractorFront, o.tractorRear, o.trailerFront,
                                                                o.trailerRear, o.kingpin);
@@ -237,7 +236,7 @@ TEST(DollySemiTrailerEquations, ZeroDivisorsFailWithoutChangingOutputs) {
             << c.what;
         EXPECT_EQ(o, Outputs{4000}) << c.what;
     }
-    EXPECT_EQ(errorNumberOf([] { eq::KingpinLoad(3000, 3000, 4000, 4000, 100); }), rt::kDivisionByZero);
+    EXPECT_EQ(errorOf([] { eq::KingpinLoad(3000, 3000, 4000, 4000, 100); }), rt::kDivisionByZero);
 }
 
 }  // namespace

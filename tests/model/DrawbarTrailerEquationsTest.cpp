@@ -10,7 +10,6 @@ namespace {
 
 namespace eq = EquationsForAanhangerModule;
 using modeltest::addAxles;
-using modeltest::errorNumberOf;
 using modeltest::lift;
 
 // One front axle at 0, rear axles at 6000 and 7310.
@@ -150,7 +149,7 @@ TEST(DrawbarTrailerEquations, MissingGroupsAndZeroDivisorsFailWithDivisionByZero
         DrawbarTrailer trailer = exampleTrailer();
         c.change(trailer);
         std::int32_t position = 3000, front = 1, rear = 2;
-        EXPECT_EQ(errorNumberOf([&] { eq::CalcDrawbarTrailerAxleLoads(trailer, 1000, c.rated, position, front, rear); }),
+        EXPECT_EQ(errorOf([&] { eq::CalcDrawbarTrailerAxleLoads(trailer, 1000, c.rated, position, front, rear); }),
                   rt::kDivisionByZero)
             << c.what;
         EXPECT_EQ(position, 3000) << c.what;
@@ -163,9 +162,9 @@ TEST(DrawbarTrailerEquations, AGroupHoldsAtMostFifteenCountedAxles) {
     DrawbarTrailer trailer = exampleTrailer();
     for (int i = 0; i < 14; ++i)
         trailer.RearAxes.Add(8000 + 100 * i);
-    EXPECT_EQ(errorNumberOf([&] { eq::DrawbarTrailerWheelbase(trailer, true); }), rt::kSubscriptOutOfRange);
+    EXPECT_EQ(errorOf([&] { eq::DrawbarTrailerWheelbase(trailer, true); }), rt::kSubscriptOutOfRange);
     trailer.RearAxes.Item(16).Lifted = true;  // fifteen carry
-    EXPECT_EQ(errorNumberOf([&] { eq::DrawbarTrailerWheelbase(trailer, false); }), 0);
+    EXPECT_EQ(errorOf([&] { eq::DrawbarTrailerWheelbase(trailer, false); }), 0);
 }
 
 }  // namespace

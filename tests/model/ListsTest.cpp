@@ -12,7 +12,6 @@
 
 namespace {
 
-using modeltest::errorNumberOf;
 
 TEST(KeyedLists, ItemsKeepTheOrderOfAddingAndMoveUpOnRemove) {
     LoadMasses shares;
@@ -40,14 +39,14 @@ TEST(KeyedLists, KeysAddressItemsAndBadAddressesFail) {
     Ax& first = axes.Add(100, "A");
     axes.Add(200, "");
     EXPECT_EQ(&axes.Item("A"), &first);
-    EXPECT_EQ(errorNumberOf([&] { axes.Add(300, "A"); }), rt::kDuplicateKey);
+    EXPECT_EQ(errorOf([&] { axes.Add(300, "A"); }), rt::kDuplicateKey);
     EXPECT_EQ(axes.Count(), 2);
 
-    EXPECT_EQ(errorNumberOf([&] { axes.Item(0); }), rt::kSubscriptOutOfRange);
-    EXPECT_EQ(errorNumberOf([&] { axes.Item(3); }), rt::kSubscriptOutOfRange);
-    EXPECT_EQ(errorNumberOf([&] { axes.Remove(3); }), rt::kSubscriptOutOfRange);
-    EXPECT_EQ(errorNumberOf([&] { axes.Item("B"); }), rt::kInvalidCall);
-    EXPECT_EQ(errorNumberOf([&] { axes.Item(""); }), rt::kInvalidCall);
+    EXPECT_EQ(errorOf([&] { axes.Item(0); }), rt::kSubscriptOutOfRange);
+    EXPECT_EQ(errorOf([&] { axes.Item(3); }), rt::kSubscriptOutOfRange);
+    EXPECT_EQ(errorOf([&] { axes.Remove(3); }), rt::kSubscriptOutOfRange);
+    EXPECT_EQ(errorOf([&] { axes.Item("B"); }), rt::kInvalidCall);
+    EXPECT_EQ(errorOf([&] { axes.Item(""); }), rt::kInvalidCall);
 
     axes.Remove("A");
     EXPECT_EQ(axes.Count(), 1);
@@ -107,8 +106,8 @@ TEST(VehicleLoads, AddStoresItsArguments) {
 
 TEST(VehicleLoads, ImageNumberOutsideSixteenBitsOverflowsAndAddsNothing) {
     VehicleLoads loads;
-    EXPECT_EQ(errorNumberOf([&] { loads.Add(32768, 1, 1, 1, 1, 1, 1, 1, ""); }), rt::kOverflow);
-    EXPECT_EQ(errorNumberOf([&] { loads.Add(-32769, 1, 1, 1, 1, 1, 1, 1, ""); }), rt::kOverflow);
+    EXPECT_EQ(errorOf([&] { loads.Add(32768, 1, 1, 1, 1, 1, 1, 1, ""); }), rt::kOverflow);
+    EXPECT_EQ(errorOf([&] { loads.Add(-32769, 1, 1, 1, 1, 1, 1, 1, ""); }), rt::kOverflow);
     EXPECT_EQ(loads.Count(), 0);
 }
 

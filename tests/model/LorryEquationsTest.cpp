@@ -9,7 +9,6 @@ namespace {
 
 namespace eq = EquationsForBakwagenModule;
 using modeltest::addAxles;
-using modeltest::errorNumberOf;
 
 // Type 17: R1 4000, VO 1200, VZBak 800: wheelbase 4000, front position 1200.
 Lorry exampleLorry() {
@@ -132,7 +131,7 @@ TEST(LorryEquations, ZeroDivisorsFailWithDivisionByZeroAndLeaveOutputs) {
             lorry.FrontAxLoadLoaded = lorry.FrontAxLoadEmpty;
         }
         std::int32_t position = 2400, front = 11, rear = 22;
-        EXPECT_EQ(errorNumberOf([&] { eq::CalcLorryAxleLoads(lorry, 1000, c.rated, position, front, rear); }),
+        EXPECT_EQ(errorOf([&] { eq::CalcLorryAxleLoads(lorry, 1000, c.rated, position, front, rear); }),
                   rt::kDivisionByZero)
             << c.what;
         EXPECT_EQ(position, 2400) << c.what;
@@ -143,20 +142,20 @@ TEST(LorryEquations, ZeroDivisorsFailWithDivisionByZeroAndLeaveOutputs) {
     Lorry flat = exampleLorry();
     flat.RearAxes.Item(1).Distance = 0;
     std::int32_t position = 2400, front = 0, rear = 0;
-    EXPECT_EQ(errorNumberOf([&] { eq::CalcLorryAxleLoads(flat, 1000, false, position, front, rear); }),
+    EXPECT_EQ(errorOf([&] { eq::CalcLorryAxleLoads(flat, 1000, false, position, front, rear); }),
               rt::kDivisionByZero);
 }
 
 TEST(LorryEquations, OverflowIsAnErrorNotAWrap) {
     Lorry lorry = exampleLorry();
     std::int32_t position = 2147483000, front = 0, rear = 0;  // VZBak + Position leaves 32 bits
-    EXPECT_EQ(errorNumberOf([&] { eq::CalcLorryAxleLoads(lorry, 1000, false, position, front, rear); }),
+    EXPECT_EQ(errorOf([&] { eq::CalcLorryAxleLoads(lorry, 1000, false, position, front, rear); }),
               rt::kOverflow);
     lorry.FrontAxLoadEmpty = 2147483000;
-    EXPECT_EQ(errorNumberOf([&] { eq::FrontAxleLoad(lorry, 1000, 0); }), rt::kOverflow);
+    EXPECT_EQ(errorOf([&] { eq::FrontAxleLoad(lorry, 1000, 0); }), rt::kOverflow);
     // A rounded rear total outside 32 bits.
     position = 2000000000;
-    EXPECT_EQ(errorNumberOf([&] { eq::CalcLorryAxleLoads(exampleLorry(), 1000000, false, position, front, rear); }),
+    EXPECT_EQ(errorOf([&] { eq::CalcLorryAxleLoads(exampleLorry(), 1000000, false, position, front, rear); }),
               rt::kOverflow);
 }
 
@@ -164,7 +163,7 @@ TEST(LorryEquations, MissingAxleForTheTypeIsASubscriptError) {
     Lorry lorry = exampleLorry();
     lorry.VehicleType = 20;  // needs a second front axle
     std::int32_t position = 0, front = 0, rear = 0;
-    EXPECT_EQ(errorNumberOf([&] { eq::CalcLorryAxleLoads(lorry, 1000, false, position, front, rear); }),
+    EXPECT_EQ(errorOf([&] { eq::CalcLorryAxleLoads(lorry, 1000, false, position, front, rear); }),
               rt::kSubscriptOutOfRange);
 }
 

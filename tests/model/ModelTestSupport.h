@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ErrorNumber.h"
+
 #include "model/Axes.h"
 #include "model/Truck.h"
 #include "runtime/Error.h"
@@ -8,17 +10,6 @@
 #include <initializer_list>
 
 namespace modeltest {
-
-// The runtime error number a call fails with, 0 when it succeeds.
-template <typename F>
-std::int32_t errorNumberOf(F&& f) {
-    try {
-        f();
-    } catch (const rt::Error& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 // Appends axles at the given distances.
 inline void addAxles(Axes& group, std::initializer_list<std::int32_t> distances) {

@@ -10,7 +10,6 @@ namespace {
 
 namespace eq = EquationsForTrekkerEnStandaardOpleggerModule;
 using modeltest::addAxles;
-using modeltest::errorNumberOf;
 using modeltest::lift;
 
 // Tractor 4x2 with a flat semi-trailer whose three rear axles stand at 7001,
@@ -230,7 +229,7 @@ TEST(StandardSemiTrailerEquations, KingpinShareOfFrontSupport) {
     EXPECT_EQ(eq::KingpinShareOfFrontSupport(trailer), 0.75f);
     trailer.FrontAxLoadLoaded = trailer.FrontAxLoadEmpty;
     trailer.FifthWheelLoadLoaded = trailer.FifthWheelLoadEmpty;
-    EXPECT_EQ(errorNumberOf([&] { eq::KingpinShareOfFrontSupport(trailer); }), rt::kDivisionByZero);
+    EXPECT_EQ(errorOf([&] { eq::KingpinShareOfFrontSupport(trailer); }), rt::kDivisionByZero);
 }
 
 TEST(StandardSemiTrailerEquations, BadVehicleDataFailWithoutChangingOutputs) {
@@ -255,7 +254,7 @@ TEST(StandardSemiTrailerEquations, BadVehicleDataFailWithoutChangingOutputs) {
         c.change(combination);
         const std::int32_t weight = c.error == rt::kOverflow ? 2147480000 : 1000;
         Outputs o{3000};
-        EXPECT_EQ(errorNumberOf([&] {
+        EXPECT_EQ(errorOf([&] {
                       eq::CalcTractorSemiTrailerAxleLoads(combination, weight, c.rated, o.position, o.tractorFront,
                                                           o.tractorRear, o.trailerRear, o.kingpin);
                   }),

@@ -1,4 +1,5 @@
 #include "PrintoutTestSupport.h"
+#include "WhenModal.h"
 
 #include "printout/PrintCommand.h"
 #include "printout/dlgLanguagePrint.h"
@@ -12,21 +13,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
-
-#include <functional>
 
 namespace printouttest {
 namespace {
-
-// Runs `act` on the language dialog once it is shown modally.
-void whenDialogShows(std::function<void(dlgLanguagePrint&)> act) {
-    QTimer::singleShot(0, [act = std::move(act)] {
-        auto* dialog = qobject_cast<dlgLanguagePrint*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        act(*dialog);
-    });
-}
 
 class PrintCommandTest : public PrintoutTest {
 protected:
@@ -49,7 +38,7 @@ protected:
 
 TEST_F(PrintCommandTest, CancelPrintsNothingAndAsksForNoPrinter) {
     useLorry();
-    whenDialogShows([](dlgLanguagePrint& d) {
+    WhenModal<dlgLanguagePrint>([](dlgLanguagePrint& d) {
         d.OpLanguage[4]->setChecked(true);
         d.CancelButton->click();
     });
@@ -61,7 +50,7 @@ TEST_F(PrintCommandTest, CancelPrintsNothingAndAsksForNoPrinter) {
 
 TEST_F(PrintCommandTest, LanguageIsKeptWhenThePrinterIsCancelled) {
     useLorry();
-    whenDialogShows([](dlgLanguagePrint& d) {
+    WhenModal<dlgLanguagePrint>([](dlgLanguagePrint& d) {
         EXPECT_TRUE(d.OpLanguage[0]->isChecked());
         d.OpLanguage[4]->setChecked(true);
         QTest::keyClick(&d, Qt::Key_Return);  // OK is the default button
@@ -75,7 +64,7 @@ TEST_F(PrintCommandTest, LanguageIsKeptWhenThePrinterIsCancelled) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     // The next command offers Spanish and prints in it.
-    whenDialogShows([](dlgLanguagePrint& d) {
+    WhenModal<dlgLanguagePrint>([](dlgLanguagePrint& d) {
         EXPECT_TRUE(d.OpLanguage[4]->isChecked());
         EXPECT_FALSE(d.chkFormula->isEnabled());
         d.OKButton->click();
@@ -92,7 +81,7 @@ TEST_F(PrintCommandTest, FormulaOptionNeedsACombinationWithOneLoad) {
     flatSemiTrailer(combination.RearTrailer);
     useCombination();
     const auto printWithTick = [this](bool expectEnabled) {
-        whenDialogShows([expectEnabled](dlgLanguagePrint& d) {
+        WhenModal<dlgLanguagePrint>([expectEnabled](dlgLanguagePrint& d) {
             EXPECT_EQ(d.chkFormula->isEnabled(), expectEnabled);
             d.chkFormula->setChecked(true);
             d.OKButton->click();
@@ -112,7 +101,7 @@ TEST_F(PrintCommandTest, FormulaOptionNeedsACombinationWithOneLoad) {
 TEST_F(PrintCommandTest, EscapeOpensHelpAndTheDialogStaysOpen) {
     useLorry();
     frmMain main{MainWindowServices{}};
-    whenDialogShows([](dlgLanguagePrint& d) {
+    WhenModal<dlgLanguagePrint>([](dlgLanguagePrint& d) {
         QTest::keyClick(&d, Qt::Key_Escape);
         EXPECT_TRUE(d.isVisible());
         d.CancelButton->click();
@@ -127,7 +116,7 @@ TEST_F(PrintCommandTest, EscapeOpensHelpAndTheDialogStaysOpen) {
 TEST_F(PrintCommandTest, LanguageOutOfRangeOffersTheDefault) {
     useLorry();
     mdConst::PrintLanguage = 7;
-    whenDialogShows([](dlgLanguagePrint& d) {
+    WhenModal<dlgLanguagePrint>([](dlgLanguagePrint& d) {
         EXPECT_TRUE(d.OpLanguage[1]->isChecked());
         d.OKButton->click();
     });
@@ -142,7 +131,7 @@ TEST_F(PrintCommandTest, LanguageOutOfRangeOffersTheDefault) {
 TEST_F(PrintCommandTest, ErrorsAreReportedWithTheirNumber) {
     useLorry();
     place(Layout::DrawingFrontX + 4000, 3000, 1200, 2500).FirstLegendaRow = 32767;
-    whenDialogShows([](dlgLanguagePrint& d) { d.OKButton->click(); });
+    WhenModal<dlgLanguagePrint>([](dlgLanguagePrint& d) { d.OKButton->click(); });
     CommonDialogScript::SetNextPrinterAccept(true);
     run();
     ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);

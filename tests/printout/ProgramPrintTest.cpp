@@ -1,4 +1,5 @@
 #include "TestInstallation.h"
+#include "WhenModal.h"
 
 #include "SampleData.h"
 #include "calcview/frmDraw.h"
@@ -18,7 +19,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -36,8 +36,7 @@ std::int32_t vehicleNumber(const char* code) {
 // shows: its vehicle and the totals of the status bar.
 TEST(ProgramPrint, PrintCommandPrintsTheCalculationView) {
     TestInstallation install;
-    SampleData::CreateDataFolder(install.programDir(),
-                                 QStringLiteral(";pwd=") + QLatin1String(TestInstallation::kPassword));
+    SampleData::CreateDataFolder(install.programDir(), TestInstallation::connectString());
     frmMain main(MainWindowServices{
         mdMain::Startup,
         mdMain::Shutdown,
@@ -60,11 +59,9 @@ TEST(ProgramPrint, PrintCommandPrintsTheCalculationView) {
 
     const QString pdf = install.path(QStringLiteral("print.pdf"));
     vb::Printer().PrintToFile(pdf);
-    QTimer::singleShot(0, [] {
-        auto* dialog = qobject_cast<dlgLanguagePrint*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        dialog->OpLanguage[0]->setChecked(true);
-        dialog->OKButton->click();
+    WhenModal<dlgLanguagePrint>([](dlgLanguagePrint& dialog) {
+        dialog.OpLanguage[0]->setChecked(true);
+        dialog.OKButton->click();
     });
     CommonDialogScript::SetNextPrinterAccept(true);
     main.SSATBMain_ToolClick(main.SSATBMain().Tools("ID_Print"));

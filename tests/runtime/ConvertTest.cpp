@@ -1,3 +1,5 @@
+#include "ErrorNumber.h"
+
 #include "runtime/Convert.h"
 #include "runtime/Error.h"
 
@@ -8,16 +10,6 @@
 #include <limits>
 
 namespace {
-
-template <typename F>
-std::int32_t errorNumberOf(F&& f) {
-    try {
-        f();
-    } catch (const rt::Error& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 TEST(Convert, CLngRoundsHalfToEven) {
     struct Case { double in; std::int32_t out; };
@@ -32,12 +24,12 @@ TEST(Convert, CLngRoundsHalfToEven) {
 }
 
 TEST(Convert, NarrowingOutsideRangeIsOverflow) {
-    EXPECT_EQ(errorNumberOf([] { rt::CLng(2147483647.5); }), rt::kOverflow);  // rounds to 2^31
-    EXPECT_EQ(errorNumberOf([] { rt::CLng(-2147483649.0); }), rt::kOverflow);
-    EXPECT_EQ(errorNumberOf([] { rt::CLng(std::nan("")); }), rt::kOverflow);
-    EXPECT_EQ(errorNumberOf([] { rt::CLng(INFINITY); }), rt::kOverflow);
-    EXPECT_EQ(errorNumberOf([] { rt::CInt(32767.5); }), rt::kOverflow);
-    EXPECT_EQ(errorNumberOf([] { rt::CInt(-32769.0); }), rt::kOverflow);
+    EXPECT_EQ(errorOf([] { rt::CLng(2147483647.5); }), rt::kOverflow);  // rounds to 2^31
+    EXPECT_EQ(errorOf([] { rt::CLng(-2147483649.0); }), rt::kOverflow);
+    EXPECT_EQ(errorOf([] { rt::CLng(std::nan("")); }), rt::kOverflow);
+    EXPECT_EQ(errorOf([] { rt::CLng(INFINITY); }), rt::kOverflow);
+    EXPECT_EQ(errorOf([] { rt::CInt(32767.5); }), rt::kOverflow);
+    EXPECT_EQ(errorOf([] { rt::CInt(-32769.0); }), rt::kOverflow);
     EXPECT_EQ(rt::CInt(32766.5), 32766);
     EXPECT_EQ(rt::CInt(-32768.4), -32768);
 }
@@ -46,15 +38,15 @@ TEST(Convert, CSngHoldsSinglePrecision) {
     EXPECT_EQ(rt::CSng(0.1), 0.1f);
     EXPECT_NE(static_cast<double>(rt::CSng(0.1)), 0.1);
     EXPECT_EQ(rt::CSng(16777217.0), 16777216.0f);  // first whole number a float cannot hold
-    EXPECT_EQ(errorNumberOf([] { rt::CSng(1e39); }), rt::kOverflow);
+    EXPECT_EQ(errorOf([] { rt::CSng(1e39); }), rt::kOverflow);
 }
 
 TEST(Convert, DivisionByZeroIsAnError) {
     EXPECT_DOUBLE_EQ(rt::Divide(7.0, 2.0), 3.5);
-    EXPECT_EQ(errorNumberOf([] { rt::Divide(1.0, 0.0); }), rt::kDivisionByZero);
-    EXPECT_EQ(errorNumberOf([] { rt::Divide(0.0, 0.0); }), rt::kDivisionByZero);
-    EXPECT_EQ(errorNumberOf([] { rt::Divide(1e308, 1e-308); }), rt::kOverflow);
-    EXPECT_EQ(errorNumberOf([] { rt::IntDiv32(5, 0); }), rt::kDivisionByZero);
+    EXPECT_EQ(errorOf([] { rt::Divide(1.0, 0.0); }), rt::kDivisionByZero);
+    EXPECT_EQ(errorOf([] { rt::Divide(0.0, 0.0); }), rt::kDivisionByZero);
+    EXPECT_EQ(errorOf([] { rt::Divide(1e308, 1e-308); }), rt::kOverflow);
+    EXPECT_EQ(errorOf([] { rt::IntDiv32(5, 0); }), rt::kDivisionByZero);
     EXPECT_EQ(rt::IntDiv32(-7, 2), -3);
 }
 
@@ -62,12 +54,12 @@ TEST(Convert, IntegerArithmeticNeverWraps) {
     constexpr auto max32 = std::numeric_limits<std::int32_t>::max();
     constexpr auto min32 = std::numeric_limits<std::int32_t>::min();
     EXPECT_EQ(rt::Add32(max32 - 1, 1), max32);
-    EXPECT_EQ(errorNumberOf([] { rt::Add32(max32, 1); }), rt::kOverflow);
-    EXPECT_EQ(errorNumberOf([] { rt::Sub32(min32, 1); }), rt::kOverflow);
-    EXPECT_EQ(errorNumberOf([] { rt::Mul32(65536, 32768); }), rt::kOverflow);
-    EXPECT_EQ(errorNumberOf([] { rt::IntDiv32(min32, -1); }), rt::kOverflow);
-    EXPECT_EQ(errorNumberOf([] { rt::Add16(32767, 1); }), rt::kOverflow);
-    EXPECT_EQ(errorNumberOf([] { rt::Mul16(200, 200); }), rt::kOverflow);
+    EXPECT_EQ(errorOf([] { rt::Add32(max32, 1); }), rt::kOverflow);
+    EXPECT_EQ(errorOf([] { rt::Sub32(min32, 1); }), rt::kOverflow);
+    EXPECT_EQ(errorOf([] { rt::Mul32(65536, 32768); }), rt::kOverflow);
+    EXPECT_EQ(errorOf([] { rt::IntDiv32(min32, -1); }), rt::kOverflow);
+    EXPECT_EQ(errorOf([] { rt::Add16(32767, 1); }), rt::kOverflow);
+    EXPECT_EQ(errorOf([] { rt::Mul16(200, 200); }), rt::kOverflow);
     EXPECT_EQ(rt::Sub16(-32767, 1), -32768);
 }
 

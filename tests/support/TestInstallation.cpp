@@ -4,6 +4,7 @@
 #include "platform/dialogs/CommonDialog.h"
 #include "platform/dialogs/MsgBox.h"
 #include "platform/settings/Settings.h"
+#include "shell/data/DataFiles.h"
 #include "shell/data/MachineSettings.h"
 #include "shell/data/MainDatabase.h"
 #include "shell/data/Schema.h"
@@ -38,8 +39,7 @@ TestInstallation::~TestInstallation() {
 
 void TestInstallation::createDatabase(const QString& folder) const {
     QDir().mkpath(folder);
-    auto db = WelkaSchema::CreateDatabaseFile(QDir(folder).filePath("Welka2000.MDB"),
-                                              QStringLiteral(";pwd=") + QLatin1String(kPassword));
+    auto db = WelkaSchema::CreateDatabaseFile(DataFiles::DatabaseFile(folder), connectString());
     db->Close();
 }
 

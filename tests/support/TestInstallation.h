@@ -9,6 +9,8 @@
 class TestInstallation {
 public:
     static constexpr const char* kPassword = "12345678";
+    // The connect string that opens a database made with kPassword.
+    static QString connectString() { return QStringLiteral(";pwd=") + QLatin1String(kPassword); }
 
     TestInstallation();
     ~TestInstallation();

@@ -1,5 +1,7 @@
+#include "EmptyView.h"
 #include "SampleData.h"
 #include "TestInstallation.h"
+#include "WhenModal.h"
 
 #include "platform/dao/Dao.h"
 #include "platform/dialogs/CommonDialog.h"
@@ -12,6 +14,7 @@
 #include "platform/printer/Printer.h"
 #include "platform/tab/SSTab.h"
 #include "platform/toolbar/SSActiveToolBars.h"
+#include "shell/data/DataFiles.h"
 #include "shell/data/MachineSettings.h"
 #include "shell/data/MainDatabase.h"
 #include "shell/data/Schema.h"
@@ -38,25 +41,17 @@ QT_END_NAMESPACE
 
 namespace {
 
-constexpr const char* kConnect = ";pwd=12345678";
-
-class OtherView : public ViewWindow {
-public:
-    explicit OtherView(const QString& name) : ViewWindow(name) {}
-    void SetViewSettings(bool) override {}
-};
-
 // The program on a shared installation (so that another connection can
 // hold locks), with the real vehicle view and the sample vehicles.
 class VehicleView : public ::testing::Test {
 protected:
     void SetUp() override {
         data = install.path("net");
-        SampleData::CreateDataFolder(data, kConnect);
+        SampleData::CreateDataFolder(data, TestInstallation::connectString());
         install.setMachineValue(mdMain::kNetPath, data);
         main = std::make_unique<frmMain>(MainWindowServices{
             mdMain::Startup, mdMain::Shutdown, mdMain::DeleteTempFiles,
-            [] { return new OtherView("frmDraw"); }, [] { return new OtherView("frmLoadMaintance"); },
+            [] { return new EmptyView("frmDraw"); }, [] { return new EmptyView("frmLoadMaintance"); },
             [] { return new frmVehicleMaintenance(); }});
         ASSERT_TRUE(main->Form_Load());
         view = static_cast<frmVehicleMaintenance*>(main->frmVehicleMaintenance());
@@ -77,16 +72,7 @@ protected:
                 if (view->SSListBarVehicles->Groups(g).ListItems(i).Key() == QStringLiteral("Type_%1").arg(type))
                     view->ChangeVehicleType(&view->SSListBarVehicles->Groups(g).ListItems(i));
     }
-    // Runs `user` on the next modal dialog; a dialog the test did not expect
-    // is cancelled so that the test cannot hang.
-    template <typename Dialog>
-    void onDialog(std::function<void(Dialog&)> user) {
-        QTimer::singleShot(0, [user] {
-            auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            user(*dialog);
-        });
-    }
+    // A dialog the test did not expect is cancelled so that the test cannot hang.
     void noDialogExpected() {
         QTimer::singleShot(0, [] {
             if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
@@ -129,7 +115,7 @@ TEST_F(VehicleView, EditorChecksAndStoresANewVehicleThatTheGridShows) {
     const int before = view->SSDBGrVehicles->Rows();
     const QString wasCurrent = current("voe-naam");
     QStringList seen;
-    onDialog<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
+    WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
         seen << d.windowTitle();
         seen << QString::number(d.fpAxLoads[0]->Value()) + "+" + QString::number(d.fpAxLoads[1]->Value());
         seen << QString::number(d.SSTabMain->TabEnabled(2));
@@ -159,7 +145,7 @@ TEST_F(VehicleView, EditorChecksAndStoresANewVehicleThatTheGridShows) {
     EXPECT_EQ(rows().Fields("Voe-AantalAchterassen").Value().toInt(), 1);
 
     // Editing it under another vehicle's code is refused; Cancel keeps the row.
-    onDialog<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
+    WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
         seen << d.windowTitle();
         MessageBoxScript::ClearShown();
         d.TDBTGeneral[1]->setText(SampleData::Vehicles().front().code);
@@ -189,7 +175,7 @@ TEST_F(VehicleView, ExportThenImportGivesTheSameVehicleUnderANewCode) {
         exported.push_back(rows().Fields(column).Value());
     chooseType(1);   // the import brings the view back to the type of the file
     CommonDialogScript::SetNextFile(path);
-    onDialog<dlgImportCopy>([&](dlgImportCopy& d) {
+    WhenModal<dlgImportCopy>([&](dlgImportCopy& d) {
         d.TDBTGeneral[0]->setText("Imported");
         d.TDBTGeneral[1]->setText(code.toLower());   // the same code in other letters: refused
         d.bntOk->click();
@@ -240,7 +226,7 @@ TEST_F(VehicleView, DamagedExchangeFilesChangeNothing) {
 
 TEST_F(VehicleView, DeletionRespectsOtherUsers) {
     dao::Workspace other(QString(), "admin");
-    auto otherDb = other.OpenDatabase(QDir(data).filePath("Welka2000.MDB"), false, false, kConnect);
+    auto otherDb = other.OpenDatabase(DataFiles::DatabaseFile(data), false, false, TestInstallation::connectString());
     const qint64 number = rows().Fields("voe-nummer").Value().toLongLong();
     auto otherRow = otherDb->OpenRecordset(QStringLiteral("SELECT * FROM Voertuig WHERE [voe-nummer] = %1").arg(number));
     const int before = view->SSDBGrVehicles->Rows();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ErrorNumber.h"
 #include "SampleData.h"
 #include "platform/dao/Dao.h"
 #include "runtime/Error.h"
@@ -35,13 +36,3 @@ protected:
     dao::Workspace workspace_{QString(), QStringLiteral("admin")};
 };
 
-// The engine error number a call fails with; 0 when it does not fail.
-template <typename F>
-int errorOf(F&& call) {
-    try {
-        call();
-    } catch (const rt::Error& error) {
-        return error.number();
-    }
-    return 0;
-}

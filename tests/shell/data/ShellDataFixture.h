@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ErrorNumber.h"
+
 #include "platform/dialogs/CommonDialog.h"
 #include "platform/dialogs/MsgBox.h"
 #include "platform/settings/Settings.h"
@@ -43,12 +45,3 @@ protected:
     QTemporaryDir work_;
 };
 
-template <typename F>
-int errorOf(F&& call) {
-    try {
-        call();
-    } catch (const rt::Error& error) {
-        return error.number();
-    }
-    return 0;
-}
