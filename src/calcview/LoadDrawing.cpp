@@ -18,18 +18,6 @@ constexpr std::uint32_t kGreyTextColor = 0x80000011;
 constexpr std::uint32_t kRed = 255;
 constexpr std::int32_t kPickable = 7;
 
-// Painting stays off while the group is built, and comes back on every way out.
-class RedrawOff {
-public:
-    explicit RedrawOff(mdraw::Drawing& d) : d_(d) { d_.Redraw(false); }
-    ~RedrawOff() { d_.Redraw(true); }
-    RedrawOff(const RedrawOff&) = delete;
-    RedrawOff& operator=(const RedrawOff&) = delete;
-
-private:
-    mdraw::Drawing& d_;
-};
-
 std::int32_t width(const mdraw::Drawing& d) { return d.ObjectRight() - d.ObjectLeft(); }
 std::int32_t height(const mdraw::Drawing& d) { return d.ObjectBottom() - d.ObjectTop(); }
 
@@ -95,7 +83,7 @@ QString LoadNumberDigits(std::int32_t index) {
 }
 
 void DrawLoad(mdraw::Drawing& d, VehicleLoad& load, std::int32_t index) {
-    RedrawOff redrawOff(d);
+    mdraw::RedrawOff redrawOff(d);
     if (d.Selected())
         d.Selected(false);
 

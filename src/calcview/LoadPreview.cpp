@@ -11,17 +11,6 @@ namespace {
 using rt::CLng;
 using rt::CSng;
 
-class RedrawOff {
-public:
-    explicit RedrawOff(MDrawPro& d) : d_(d) { d_.Redraw(false); }
-    ~RedrawOff() { d_.Redraw(true); }
-    RedrawOff(const RedrawOff&) = delete;
-    RedrawOff& operator=(const RedrawOff&) = delete;
-
-private:
-    MDrawPro& d_;
-};
-
 void clearDrawing(MDrawPro& d) {
     d.DrawingWidth(0);
     d.DrawingHeight(0);
@@ -43,12 +32,12 @@ void FitPage(MDrawPro& preview) {
 }
 
 void Clear(MDrawPro& preview) {
-    RedrawOff off(preview);
+    mdraw::RedrawOff off(preview);
     clearDrawing(preview);
 }
 
 bool Show(MDrawPro& d, const QString& file, std::int32_t length, std::int32_t height, bool mirrored) {
-    RedrawOff off(d);
+    mdraw::RedrawOff off(d);
     clearDrawing(d);
     bool valid = false;
     try {

@@ -58,22 +58,10 @@ bool inside(const mdraw::Drawing& d, std::int32_t x, std::int32_t y) {
     return d.ObjectLeft() <= x && x <= d.ObjectRight() && d.ObjectTop() <= y && y <= d.ObjectBottom();
 }
 
-// Painting of the drawing stays off for the span of a measurement.
-class RedrawOff {
-public:
-    explicit RedrawOff(mdraw::Drawing& d) : d_(d) { d_.Redraw(false); }
-    ~RedrawOff() { d_.Redraw(true); }
-    RedrawOff(const RedrawOff&) = delete;
-    RedrawOff& operator=(const RedrawOff&) = delete;
-
-private:
-    mdraw::Drawing& d_;
-};
-
 // Width and height of a load picture as it is inserted; fails when it cannot
 // be read or has no extent, and leaves nothing on the page.
 std::pair<std::int32_t, std::int32_t> pictureExtent(mdraw::Drawing& d, const QString& file) {
-    RedrawOff off(d);
+    mdraw::RedrawOff off(d);
     const std::int32_t before = d.CurrentObject();
     d.LoadFile(file, mdraw::kFileInsertPicture);
     d.ObjectAction(mdraw::kActionAfterInsert);

@@ -267,4 +267,16 @@ private:
     std::unique_ptr<State> d_;
 };
 
+// Painting stays off while the object lives, and comes back on every way out.
+class RedrawOff {
+public:
+    explicit RedrawOff(Drawing& d) : d_(d) { d_.Redraw(false); }
+    ~RedrawOff() { d_.Redraw(true); }
+    RedrawOff(const RedrawOff&) = delete;
+    RedrawOff& operator=(const RedrawOff&) = delete;
+
+private:
+    Drawing& d_;
+};
+
 }  // namespace mdraw
