@@ -62,6 +62,15 @@ Combination jeepDolly() {
     return c;
 }
 
+// The interdolly with its rear centre at 9655.5, which the sharing rounds to
+// 9656, and an odd rear empty load.
+Combination unevenRearInterdolly() {
+    Combination c = interdolly();
+    c.RearTrailer.RearAxes.Item(2).Distance = 10311;
+    c.RearTrailer.RearAxLoadEmpty = 5001;
+    return c;
+}
+
 struct Outputs {
     std::int32_t position, tractorFront = -1, tractorRear = -1, trailerFront = -1, trailerRear = -1, kingpin = -1;
     bool operator==(const Outputs&) const = default;
@@ -138,6 +147,30 @@ TEST(DollySemiTrailerEquations, Shares) {
         {"odd split", interdolly, 1001, 928, false, {928, 583, 2917, 500, 0, 500}},
         {"jeep dolly", jeepDolly, 17333, 6123, false, {6123, 3487, 3309, 4044, 10593, 2696}},
         {"jeep dolly rated", jeepDolly, 17333, 6123, true, {8491, 2459, 2334, 1040, 15600, 693}},
+        // The front support's capacity takes the front group's part at the
+        // kingpin limit rounded; the tractor takes the rounded kingpin load.
+        {"jeep dolly rated, heavy", jeepDolly, 29011, 950, true, {8491, 2699, 2561, 1741, 26110, 1160}},
+        // Front empty 4001: the total 4501.5 rounds to 4502, not 4001 + 500.
+        {"front total rounded", [] {
+             Combination c = interdolly();
+             c.RearTrailer.FrontAxLoadEmpty = 4001;
+             c.RearTrailer.FrontAxLoadLoaded = 10001;
+             return c;
+         }, 1001, 928, false, {928, 583, 2917, 501, 0, 500}},
+        // Half way between the effective support (928) and the rear centre
+        // (9656): the total 5001 + 500.5 rounds to 5502, and 20000 kg put
+        // exactly 10000 on the rear group.
+        {"rear total rounded", unevenRearInterdolly, 1001, 5292, false, {5292, 542, 2708, 250, 501, 250}},
+        {"rear centre rounded", unevenRearInterdolly, 20000, 5292, false, {5292, 1333, 6667, 5000, 10000, 5000}},
+        // Capacities 6000 and 6001: the kingpin total 3001.49996 becomes the
+        // single 3001.5 and rounds to 3002; the front total 4000.50004 to 4001.
+        {"kingpin load held in single", [] {
+             Combination c = interdolly();
+             c.RearTrailer.FifthWheelLoadEmpty = 3001;
+             c.RearTrailer.FifthWheelLoadLoaded = 9001;
+             c.RearTrailer.FrontAxLoadLoaded = 10001;
+             return c;
+         }, 1, 928, false, {928, 500, 2502, 1, 0, 1}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(share(c.vehicle(), c.weight, c.rated, c.position), c.out) << c.what;

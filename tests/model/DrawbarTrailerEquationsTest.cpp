@@ -56,27 +56,45 @@ TEST(DrawbarTrailerEquations, GroupGeometryCountsCarryingAxles) {
     }
 }
 
+// Front axles at 0 (lifted) and 1310: front centre 1310, wheelbase 5345.
+DrawbarTrailer frontAxle1Lifted() {
+    DrawbarTrailer trailer = exampleTrailer();
+    trailer.FrontAxes.Add(1310);
+    trailer.FrontAxes.Item(1).Lifted = true;
+    return trailer;
+}
+
 TEST(DrawbarTrailerEquations, Shares) {
     struct Case {
         const char* what;
+        DrawbarTrailer (*vehicle)();
         std::int32_t addFront, addRear, weight, position;
-        bool lifted;  // front axle 1 of two (0 and 1310) lifted
         std::int32_t front, rear;
     };
     const Case cases[] = {
-        {"example", 0, 0, 10000, 3000, false, 5492, 4508},        // rear total 8007.889 -> 8008
-        {"extension loads", 600, -600, 10000, 3000, false, 5492, 4508},  // 7407.889 -> 7408
-        {"over the front axle", 0, 0, 777, 0, false, 777, 0},
-        {"ahead of the front axle", 0, 0, 6655, -6655, false, 13310, -6655},
-        {"behind the rear group", 0, 0, 6655, 13310, false, -6655, 13310},
-        {"front axle 1 lifted", 0, 0, 10000, 3000, true, 6838, 3162},  // 1690 * 10000 / 5345 + 3500
+        {"example", exampleTrailer, 0, 0, 10000, 3000, 5492, 4508},        // rear total 8007.889 -> 8008
+        {"extension loads", exampleTrailer, 600, -600, 10000, 3000, 5492, 4508},  // 7407.889 -> 7408
+        {"over the front axle", exampleTrailer, 0, 0, 777, 0, 777, 0},
+        {"ahead of the front axle", exampleTrailer, 0, 0, 6655, -6655, 13310, -6655},
+        {"behind the rear group", exampleTrailer, 0, 0, 6655, 13310, -6655, 13310},
+        {"front axle 1 lifted", frontAxle1Lifted, 0, 0, 10000, 3000, 6838, 3162},  // 1690 * 10000 / 5345 + 3500
+        // Wheelbase 6656, rear empty 3501: the total 4001.5 rounds to 4002.
+        {"total rounded", [] {
+             DrawbarTrailer t = exampleTrailer();
+             t.Extended = 1;
+             return t;
+         }, 0, 1, 1001, 3328, 500, 501},
+        // Wheelbase 6781.666... is held as 6781.6665: the total 11045.50006
+        // rounds to 11046 (with the double wheelbase 11045.49988 to 11045).
+        {"single wheelbase", [] {
+             DrawbarTrailer t = exampleTrailer();
+             t.FrontAxes.Add(1310);
+             t.RearAxes.Add(9000);
+             return t;
+         }, 0, 0, 11777, 5000, 4231, 7546},
     };
     for (const Case& c : cases) {
-        DrawbarTrailer trailer = exampleTrailer();
-        if (c.lifted) {
-            trailer.FrontAxes.Add(1310);
-            trailer.FrontAxes.Item(1).Lifted = true;
-        }
+        DrawbarTrailer trailer = c.vehicle();
         trailer.AddFrontLoad = c.addFront;
         trailer.AddRearLoad = c.addRear;
         std::int32_t position = c.position, front = 0, rear = 0;

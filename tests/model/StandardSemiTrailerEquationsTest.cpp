@@ -123,6 +123,15 @@ TEST(StandardSemiTrailerEquations, RatedPositionFillsTrailerAndKingpinTogether) 
     EXPECT_EQ(o.tractorRear, 8500);
     EXPECT_FALSE(c.FrontTruck.Recalculate);
 
+    // The tractor's front group sets the limit: 6 * (6500 - 5000) = 9000, available 4000.
+    Combination frontLimited = exampleCombination();
+    frontLimited.FrontTruck.FrontAxLoadLoaded = 6500;
+    const Outputs f = share(frontLimited, 22000, true, -1);
+    EXPECT_EQ(f.position, 6800);  // 18000 * 8311 / 22000 = 6799.9
+    EXPECT_EQ(f.trailerRear, 18000);
+    EXPECT_EQ(f.kingpin, 4000);
+    EXPECT_EQ(f.tractorFront, 1500);  // the front group at its laden value
+
     EXPECT_EQ(eq::RatedLoadPosition(20000, 10000, 7500), 5000.0f);
     Trailer empty;
     EXPECT_EQ(eq::SemiTrailerRearAxleLoad(empty, 30000, 5000, 7500), 20000);
