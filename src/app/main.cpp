@@ -1,5 +1,6 @@
 #include "calcview/frmDraw.h"
 #include "loads/frmLoadMaintance.h"
+#include "platform/dialogs/App.h"
 #include "platform/dialogs/HelpWindow.h"
 #include "runtime/Text.h"
 #include "shell/frmMain.h"
@@ -13,6 +14,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Welka 2000"));
+    App::SetInterfaceFont();
     rt::SetGroupSeparator(QLocale().groupSeparator().toStdString());
 
     frmMain window({

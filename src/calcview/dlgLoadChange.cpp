@@ -32,7 +32,7 @@ fpLongInteger* numberField(QWidget* owner, const char* name, std::int32_t max, d
     f->setObjectName(QString::fromLatin1(name));
     f->setMaxValue(max);
     f->setValue(0);
-    twips::Place(*f, 5520, top, 1020, 300);
+    twips::Place(*f, 5640, top, 900, 300);
     return f;
 }
 
@@ -58,13 +58,13 @@ dlgLoadChange::dlgLoadChange(QWidget* owner)
     MDPreview->setFocusPolicy(Qt::NoFocus);
     LoadPreview::FitPage(*MDPreview);
 
-    label(this, 3504, 4200, 90, 1300);
+    label(this, 3504, 4200, 90, 1420);
     fpWidth = numberField(this, "fpWidth", 99999, 60);
-    label(this, 3505, 4200, 450, 1300);
+    label(this, 3505, 4200, 450, 1420);
     fpHeight = numberField(this, "fpHeight", 8000, 420);
-    label(this, 3506, 4200, 810, 1300);
+    label(this, 3506, 4200, 810, 1420);
     fpWeight = numberField(this, "fpWeight", 999999, 780);
-    label(this, 3507, 4200, 1170, 1300);
+    label(this, 3507, 4200, 1170, 1420);
     fpMiddle = numberField(this, "fpMiddle", 99999, 1140);
     chkMirror = checkBox(this, "chkMirror", 3502, 1560);
     chkRatio = checkBox(this, "chkRatio", 3503, 1920);

@@ -81,7 +81,8 @@ dlgRealLoad::dlgRealLoad(dlgLoadDef& owner)
     ratio_ = new QCheckBox(QStringLiteral("3503"), this);
     ratio_->setObjectName(QStringLiteral("CheckRatio"));
     ratio_->setProperty("Tag", QStringLiteral("3503"));
-    twips::Place(*ratio_, 3060, kFirstLine + 2 * kLineStep, 1080, 735);
+    // One line up to the frame's right edge: a check box does not wrap its caption.
+    twips::Place(*ratio_, 3060, kFirstLine + 2 * kLineStep, 2175, 315);
 
     const auto button = [this](const char* name, const char* id, double top) {
         auto* b = new QPushButton(QString::fromLatin1(id), this);

@@ -202,7 +202,9 @@ void frmLoadMaintance::SetViewSettings(bool bInView) {
 
 void frmLoadMaintance::SetToolbarState(bool shown) {
     const bool definition = shown && DrawingShown();
-    for (const char* id : {"ID_New", "ID_Open", "ID_Delete", "ID_ImportDrawing"})
+    // Print too: the other views hide it when they are left, which would
+    // leave the drawing's printout out of reach.
+    for (const char* id : {"ID_New", "ID_Open", "ID_Delete", "ID_ImportDrawing", "ID_Print"})
         tool(id).setVisible(shown);
     tool("ID_New").setEnabled(shown);
     tool("ID_Open").setEnabled(definition);

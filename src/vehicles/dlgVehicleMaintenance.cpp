@@ -196,7 +196,7 @@ void dlgVehicleMaintenance::buildGeneralTab(QFrame* frame) {
 
 void dlgVehicleMaintenance::buildAxleLoadTab(QFrame* frame) {
     for (int r = 0; r < 7; ++r) {
-        Label1[4 + r] = label(frame, VehicleEditorLayout::kAxleLoadCaptionIds[r], 240, 270 + 360 * r, 2895);
+        Label1[4 + r] = label(frame, VehicleEditorLayout::kAxleLoadCaptionIds[r], 240, 270 + 360 * r, 3000);
         fpAxLoads[r] = number(frame, dsrMain, QString::fromLatin1(kAxleLoadColumns[r]), r < 2 ? kMaxCount : kMaxValue,
                               3240, 240 + 360 * r, r);
         lbKg[r] = label(frame, 3900, 4200, 270 + 360 * r, 400);

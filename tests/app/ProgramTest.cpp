@@ -61,7 +61,7 @@ TEST_F(Program, EachViewSwitchesTheToolsItServes) {
     show("kVehicleMaintenance");
     EXPECT_EQ(states(ids), "--oo+oo+oo-++");
     show("kLoadMaintenance");
-    EXPECT_EQ(states(ids), "---o+oo---ooo");
+    EXPECT_EQ(states(ids), "--oo+oo---ooo");
     show("kDraw");
     EXPECT_EQ(states(ids), "+ooo-------oo");
 }

@@ -201,7 +201,7 @@ TEST_F(CalculationView, AxleSetsAndFloorStartOfEveryKind) {
     EXPECT_FALSE(view().CurrentLorry);
     chooseVehicle("ZM-4X2-01", "AL-JD-01");  // F = 2, R = 3
     const Trailer& jeep = view().CurrentCombination->RearTrailer;
-    EXPECT_EQ(distances(jeep.FrontAxes), std::vector<std::int32_t>({1200, 2600}));
+    EXPECT_EQ(distances(jeep.FrontAxes), std::vector<std::int32_t>({3000, 4400}));
     EXPECT_EQ(distances(jeep.RearAxes), std::vector<std::int32_t>({10600, 11960, 13320}));
     EXPECT_EQ(view().FrontEmptyLegendaRow, 21);
     EXPECT_EQ(view().LegendaGrid->TextMatrix(21, 1), "4.500 kg");

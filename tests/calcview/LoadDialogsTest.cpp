@@ -1,4 +1,5 @@
 #include "CalcViewTestSupport.h"
+#include "CaptionFit.h"
 #include "calcview/dlgLoadChange.h"
 #include "calcview/dlgLoadSelect.h"
 #include "platform/fields/TDBText.h"
@@ -230,6 +231,20 @@ TEST_F(LoadSelectDialog, FreeDefinitionNeedsAllFourValues) {
     EXPECT_EQ(d.Tag(), "-1");
     EXPECT_EQ(d.GroupName, LoadResString(3500));
     EXPECT_EQ(d.LoadName, "");
+}
+
+}  // namespace
+namespace {
+
+TEST_F(LoadSelectDialog, CaptionsOfBothLoadDialogsFitTheirControls) {
+    dlgLoadSelect select;
+    select.show();
+    dlgLoadChange change;
+    change.show();
+    for (const QWidget* w : {static_cast<QWidget*>(&select), static_cast<QWidget*>(&change)}) {
+        const QStringList clipped = testsupport::ClippedCaptions(*w);
+        EXPECT_TRUE(clipped.isEmpty()) << clipped.join("; ").toStdString();
+    }
 }
 
 }  // namespace

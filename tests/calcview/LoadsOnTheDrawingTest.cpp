@@ -151,7 +151,7 @@ TEST_F(LoadsOnTheDrawing, FreeBlockAndLibraryLoadOnEveryVehicleKind) {
         // Axles 5000 apart: p = 5000 * 7000 / 13800 = 2536 behind the front axle.
         {"AH-PL-01", nullptr, 1300, 750 + 2500 + 2536 - 1000, {2464, 2536}},
         {"ZM-4X2-01", "AL-PL-136", 4400 - 1600, 0, {}},
-        {"ZM-6X2-01", "AL-JD-01", 4300 + 4000, 0, {}},
+        {"ZM-6X2-01", "AL-JD-01", 4300 + 4500, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vehicle);

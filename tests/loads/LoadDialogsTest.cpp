@@ -1,3 +1,4 @@
+#include "CaptionFit.h"
 #include "LoadViewFixture.h"
 
 #include "loads/dlgRealLoad.h"
@@ -117,4 +118,17 @@ TEST_F(LoadView, DefinitionDialogDeletesConcreteLoadsAndEscapeOpensHelp) {
     def.btnOk_Click();
     EXPECT_EQ(def.Tag().toInt(), currentNumber());
     EXPECT_EQ(view->dsrLoads().Value("ld-name").toString(), "Große Kiste");
+}
+TEST_F(LoadView, DialogCaptionsFitTheirControls) {
+    addDefinition("Kiste");
+    start();
+    dlgLoadDef def(view->dsrLoads(), view);
+    ASSERT_TRUE(def.Mode("Edit"));
+    def.show();
+    dlgRealLoad load(def);
+    load.show();
+    for (const QWidget* w : {static_cast<QWidget*>(&def), static_cast<QWidget*>(&load)}) {
+        const QStringList clipped = testsupport::ClippedCaptions(*w);
+        EXPECT_TRUE(clipped.isEmpty()) << clipped.join("; ").toStdString();
+    }
 }

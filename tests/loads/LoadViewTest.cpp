@@ -236,6 +236,11 @@ TEST_F(LoadView, MetafileImport) {
 TEST_F(LoadView, PrintingKeepsTheChangedFlag) {
     addDefinition("Palette");
     start();
+    // The other views hide the print tool when they are left.
+    tool("ID_Print").setVisible(false);
+    view->SetViewSettings(true);
+    EXPECT_TRUE(tool("ID_Print").Visible());
+    EXPECT_TRUE(tool("ID_Print").Enabled());
     view->SetChanged(true);
     const QString pdf = QDir(data).filePath("drawing.pdf");
     vb::Printer().PrintToFile(pdf);

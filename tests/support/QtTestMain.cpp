@@ -1,3 +1,5 @@
+#include "platform/dialogs/App.h"
+
 #include <QApplication>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -15,6 +17,7 @@ int main(int argc, char** argv) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
 
     QApplication app(argc, argv);
+    App::SetInterfaceFont();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

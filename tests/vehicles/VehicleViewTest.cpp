@@ -1,3 +1,4 @@
+#include "CaptionFit.h"
 #include "EmptyView.h"
 #include "SampleData.h"
 #include "TestInstallation.h"
@@ -283,6 +284,25 @@ TEST_F(VehicleView, PrintsTheDefinitionWithItsPicture) {
     info.start("pdfinfo", {pdf});
     ASSERT_TRUE(info.waitForFinished(20000));
     EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+1\\n")));
+}
+
+}  // namespace
+namespace {
+
+TEST_F(VehicleView, EditorCaptionsFitOnEveryTabOfEveryType) {
+    for (int type = 1; type <= 26; ++type) {
+        chooseType(type);
+        WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
+            for (int tab = 0; tab < 5; ++tab) {
+                d.SSTabMain->setTab(tab);
+                const QStringList clipped = testsupport::ClippedCaptions(d);
+                EXPECT_TRUE(clipped.isEmpty()) << "type " << type << " tab " << tab << ": "
+                                               << clipped.join("; ").toStdString();
+            }
+            d.btnCancel[0]->click();
+        });
+        view->EditRecord();
+    }
 }
 
 }  // namespace

@@ -90,8 +90,9 @@ std::vector<Vehicle> makeVehicles() {
     {
         Chassis s; s.nf = 2; s.nr = 3; s.frontEmpty = 4500; s.frontLaden = 18000; s.rearEmpty = 7000;
         s.rearTelescoped = 7000; s.rearLaden = 27000; s.kingpinEmpty = 1500; s.kingpinLaden = 8000;
-        s.vo = 1000; s.hkazMin = 15000; s.hkazMax = 15000; s.neck = 4000; s.bed = 6000;
-        s.distances = {1200, 1400, 8000, 1360, 1360};
+        // The dolly stands clear of the tractor's rear axles.
+        s.vo = 1000; s.hkazMin = 15000; s.hkazMax = 15000; s.neck = 4500; s.bed = 6000;
+        s.distances = {3000, 1400, 6200, 1360, 1360};
         v.push_back({12, "Tiefbett mit Jeepdolly 2+3", "AL-JD-01", s.columns()});
     }
     {

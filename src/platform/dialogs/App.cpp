@@ -1,6 +1,7 @@
 #include "platform/dialogs/App.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QFont>
 
 namespace App {
 
@@ -22,5 +23,11 @@ QString Path() {
 }
 
 void SetPathForTesting(const QString& path) { pathOverride() = path; }
+
+void SetInterfaceFont() {
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSizeF(8.25);
+    QApplication::setFont(font);
+}
 
 }  // namespace App

@@ -16,5 +16,8 @@ QString HelpFile();
 // Folder of the executable; a test may point it elsewhere.
 QString Path();
 void SetPathForTesting(const QString& path);
+// The windows are laid out in twips for an 8-point sans-serif face; the
+// toolkit's wider default face would clip their captions.
+void SetInterfaceFont();
 
 }  // namespace App

@@ -98,8 +98,12 @@ SSTree::SSTree(QWidget* parent) : QWidget(parent), nodes_(this), view_(new QTree
     view_->header()->setStretchLastSection(true);
     setFocusProxy(view_);
     connect(view_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
-        if (current)
+        // The view selects the item only after this signal; handlers read
+        // the selection, which must name the new node alone by then.
+        if (current) {
+            view_->clearSelection();
             current->setSelected(true);
+        }
         if (quiet_ || !current)
             return;
         if (SSNode* node = nodeOf(current))

@@ -49,6 +49,9 @@ TEST(Tree, UserSelectionRaisesNodeClickCodeSelectionDoesNot) {
     SSNode& b = tree.Nodes().Add("A", sstree::tvwChild, "B", "Beta");
     a.Expanded(true);
     QSignalSpy clicks(&tree, &SSTree::NodeClick);
+    // Handlers read the selection: it already names the clicked node alone.
+    QList<QList<SSNode*>> seen;
+    QObject::connect(&tree, &SSTree::NodeClick, [&] { seen << tree.SelectedNodes(); });
 
     b.Selected(true);
     EXPECT_EQ(tree.SelectedItem(), &b);
@@ -62,10 +65,12 @@ TEST(Tree, UserSelectionRaisesNodeClickCodeSelectionDoesNot) {
     QTest::keyClick(tree.view(), Qt::Key_Down);
     ASSERT_EQ(clicks.count(), 2);
     EXPECT_EQ(tree.SelectedItem(), &b);
+    clickOn(tree, a);
+    EXPECT_EQ(seen, QList<QList<SSNode*>>({{&a}, {&b}, {&a}}));
 
     // A disabled tree keeps its selection.
     tree.Enabled(false);
-    EXPECT_EQ(tree.SelectedItem(), &b);
+    EXPECT_EQ(tree.SelectedItem(), &a);
     tree.Nodes().Clear();
     EXPECT_EQ(tree.SelectedItem(), nullptr);
     EXPECT_EQ(tree.FirstNode(), nullptr);
