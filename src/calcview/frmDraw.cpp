@@ -402,12 +402,11 @@ void frmDraw::ArrangeControls() {
             Wc = rt::CLng(static_cast<double>(r) * Hc);
         else
             Hc = rt::CLng(Wc / static_cast<double>(r));
-        md.Redraw(false);
+        const mdraw::RedrawOff batch(md);
         md.ViewWidth(Wc);
         md.ViewHeight(Hc);
         md.ScrollX(-(width - Wc) / 2);
         md.ScrollY(-(height - Hc) / 2);
-        md.Redraw(true);
     }
 
     const SSPane& legend = SSSPlitDrawing->Panes(QStringLiteral("Legenda"));
@@ -998,14 +997,15 @@ void frmDraw::CalcAndDisplayMass() {
         bool dollyCarries = false;
         for (const Ax& ax : v.FrontAxes)
             dollyCarries = dollyCarries || !ax.Lifted;
-        md.Redraw(false);
-        writeSupportText(tractorFront, t.FrontAxLoadLoaded, t.FrontAxes.ObjectNr);
-        writeSupportText(tractorRear, t.RearAxLoadLoaded, t.RearAxes.ObjectNr);
-        writeSupportText(kingpin, v.FifthWheelLoadLoaded, t.FifthWheelObjectNr);
-        writeSupportText(rear, v.RearAxLoadLoaded, v.RearAxes.ObjectNr);
-        if (dollyCarries)
-            writeSupportText(dolly, v.FrontAxLoadLoaded, v.FrontAxes.ObjectNr);
-        md.Redraw(true);
+        {
+            const mdraw::RedrawOff batch(md);
+            writeSupportText(tractorFront, t.FrontAxLoadLoaded, t.FrontAxes.ObjectNr);
+            writeSupportText(tractorRear, t.RearAxLoadLoaded, t.RearAxes.ObjectNr);
+            writeSupportText(kingpin, v.FifthWheelLoadLoaded, t.FifthWheelObjectNr);
+            writeSupportText(rear, v.RearAxLoadLoaded, v.RearAxes.ObjectNr);
+            if (dollyCarries)
+                writeSupportText(dolly, v.FrontAxLoadLoaded, v.FrontAxes.ObjectNr);
+        }
         gross = rt::Add32(rt::Add32(tractorFront, tractorRear), rear);
         if (dollyCarries)
             gross = rt::Add32(gross, dolly);

@@ -233,10 +233,9 @@ void frmLoadMaintance::ArrangeView() {
                 b = rt::CLng(a / static_cast<double>(r));
             else
                 a = rt::CLng(static_cast<double>(r) * b);
-            md.Redraw(false);
+            const mdraw::RedrawOff batch(md);
             md.ViewWidth(a * zoomPercent_ / 100);
             md.ViewHeight(b * zoomPercent_ / 100);
-            md.Redraw(true);
         }
         firstArrangePending_ = false;
     } else {
@@ -398,7 +397,7 @@ void frmLoadMaintance::EditDefinition() {
 
 void frmLoadMaintance::newPage() {
     MDrawPro& md = *mDrawing_;
-    md.Redraw(false);
+    const mdraw::RedrawOff batch(md);
     md.DrawingWidth(0);
     md.DrawingHeight(0);
     md.Clear();
@@ -410,7 +409,6 @@ void frmLoadMaintance::newPage() {
     md.ViewHeight(md.ViewHeight() * zoomPercent_ / 100);
     showDrawing(true);
     md.DrawTool(mdraw::kToolSelect);
-    md.Redraw(true);
 }
 
 void frmLoadMaintance::Add() {
@@ -651,27 +649,26 @@ void frmLoadMaintance::SetColor(const QString& colorId) {
 void frmLoadMaintance::SetZoom(qint16 factor) {
     if (factor <= 0 || zoomPercent_ <= 0)
         return;
-    MDrawPro& md = *mDrawing_;
-    md.Redraw(false);
-    md.ViewWidth(static_cast<double>(static_cast<float>(md.ViewWidth()) * factor / zoomPercent_));
-    md.ViewHeight(static_cast<double>(static_cast<float>(md.ViewHeight()) * factor / zoomPercent_));
-    md.Redraw(true);
+    {
+        MDrawPro& md = *mDrawing_;
+        const mdraw::RedrawOff batch(md);
+        md.ViewWidth(static_cast<double>(static_cast<float>(md.ViewWidth()) * factor / zoomPercent_));
+        md.ViewHeight(static_cast<double>(static_cast<float>(md.ViewHeight()) * factor / zoomPercent_));
+    }
     zoomPercent_ = factor;
 }
 
 void frmLoadMaintance::SetGridShow(bool bTrue) {
-    mDrawing_->Redraw(false);
+    const mdraw::RedrawOff batch(*mDrawing_);
     mDrawing_->GridVisible(bTrue ? 1 : 0);
-    mDrawing_->Redraw(true);
 }
 
 void frmLoadMaintance::SetGridSnap(bool bTrue) { mDrawing_->GridSnap(bTrue); }
 
 void frmLoadMaintance::SetGridSize(qint16 iSize) {
-    mDrawing_->Redraw(false);
+    const mdraw::RedrawOff batch(*mDrawing_);
     mDrawing_->GridSpacingY(iSize * 10);
     mDrawing_->GridSpacingX(iSize * 10);
-    mDrawing_->Redraw(true);
 }
 
 void frmLoadMaintance::Import() {

@@ -323,12 +323,11 @@ void frmVehicleMaintenance::FitVehiclePicture() {
             b = rt::CLng(a / static_cast<double>(r));
         else
             a = rt::CLng(static_cast<double>(r) * b);
-        md.Redraw(false);
+        const mdraw::RedrawOff batch(md);
         md.ViewWidth(a);
         md.ViewHeight(b);
         md.ScrollX(-(md.Width() - a) / 2);
         md.ScrollY(-(md.Height() - b) / 2);
-        md.Redraw(true);
     }
     TopLabel->setFixedWidth(std::max(0, TopPanel->width() - static_cast<int>(120 / kTwipsPerPixel)));
 }
