@@ -209,20 +209,25 @@ void VehiclePrintout::Identification(std::int16_t& row, const std::string& code,
     TextValue(row, QString::fromStdString(name));
 }
 
+void VehiclePrintout::AxleGroupRows(std::int16_t& row, std::int16_t heading, std::int32_t count,
+                                    std::int16_t emptyLabel, std::int32_t empty, std::int32_t laden,
+                                    std::optional<std::int32_t> extended) {
+    GroupHeading(row = rt::Add16(row, 1), PrintText(heading));
+    CountRow(row = rt::Add16(row, 1), 10, count);
+    MassRow(row = rt::Add16(row, 1), emptyLabel, empty);
+    if (extended)
+        MassRow(row = rt::Add16(row, 1), 13, *extended);
+    MassRow(row = rt::Add16(row, 1), 14, laden);
+}
+
 // --- vehicle columns -----------------------------------------------------------
 
 void VehiclePrintout::LorryColumn(const Lorry& lorry) {
     std::int16_t r = currentRow_;
     KindHeader(r, PrintText(5));
     Identification(r, lorry.VehicleCode, lorry.VehicleName);
-    GroupHeading(r = rt::Add16(r, 1), PrintText(9));
-    CountRow(r = rt::Add16(r, 1), 10, lorry.FrontAxes.Count());
-    MassRow(r = rt::Add16(r, 1), 11, lorry.FrontAxLoadEmpty);
-    MassRow(r = rt::Add16(r, 1), 14, lorry.FrontAxLoadLoaded);
-    GroupHeading(r = rt::Add16(r, 1), PrintText(22));
-    CountRow(r = rt::Add16(r, 1), 10, lorry.RearAxes.Count());
-    MassRow(r = rt::Add16(r, 1), 11, lorry.RearAxLoadEmpty);
-    MassRow(r = rt::Add16(r, 1), 14, lorry.RearAxLoadLoaded);
+    AxleGroupRows(r, 9, lorry.FrontAxes.Count(), 11, lorry.FrontAxLoadEmpty, lorry.FrontAxLoadLoaded);
+    AxleGroupRows(r, 22, lorry.RearAxes.Count(), 11, lorry.RearAxLoadEmpty, lorry.RearAxLoadLoaded);
     GroupHeading(r = rt::Add16(r, 1), PrintText(15));
     LengthRow(r = rt::Add16(r, 1), 23, lorry.VO);
     LengthRow(r = rt::Add16(r, 1), 25, lorry.VZBak);
@@ -234,14 +239,8 @@ void VehiclePrintout::TractorColumn(const Truck& truck) {
     std::int16_t r = currentRow_;
     KindHeader(r, PrintText(2));
     Identification(r, truck.VehicleCode, truck.VehicleName);
-    GroupHeading(r = rt::Add16(r, 1), PrintText(9));
-    CountRow(r = rt::Add16(r, 1), 10, truck.FrontAxes.Count());
-    MassRow(r = rt::Add16(r, 1), 11, truck.FrontAxLoadEmpty);
-    MassRow(r = rt::Add16(r, 1), 14, truck.FrontAxLoadLoaded);
-    GroupHeading(r = rt::Add16(r, 1), PrintText(22));
-    CountRow(r = rt::Add16(r, 1), 10, truck.RearAxes.Count());
-    MassRow(r = rt::Add16(r, 1), 11, truck.RearAxLoadEmpty);
-    MassRow(r = rt::Add16(r, 1), 14, truck.RearAxLoadLoaded);
+    AxleGroupRows(r, 9, truck.FrontAxes.Count(), 11, truck.FrontAxLoadEmpty, truck.FrontAxLoadLoaded);
+    AxleGroupRows(r, 22, truck.RearAxes.Count(), 11, truck.RearAxLoadEmpty, truck.RearAxLoadLoaded);
     GroupHeading(r = rt::Add16(r, 1), PrintText(15));
     LengthRow(r = rt::Add16(r, 1), 23, truck.VO);
     LengthRow(r = rt::Add16(r, 1), 30, truck.VZHK);
@@ -257,20 +256,11 @@ void VehiclePrintout::SemiTrailerColumn(const Trailer& trailer) {
     std::int16_t r = rt::Add16(currentRow_, 2);
     KindHeader(r, PrintText(3));
     Identification(r, trailer.VehicleCode, trailer.VehicleName);
-    if (front) {
-        GroupHeading(r = rt::Add16(r, 1), PrintText(9));
-        CountRow(r = rt::Add16(r, 1), 10, trailer.FrontAxes.Count());
-        MassRow(r = rt::Add16(r, 1), emptyLabel, trailer.FrontAxLoadEmpty);
-        MassRow(r = rt::Add16(r, 1), 14, trailer.FrontAxLoadLoaded);
-        GroupHeading(r = rt::Add16(r, 1), PrintText(22));
-    } else {
-        GroupHeading(r = rt::Add16(r, 1), PrintText(16));
-    }
-    CountRow(r = rt::Add16(r, 1), 10, trailer.RearAxes.Count());
-    MassRow(r = rt::Add16(r, 1), emptyLabel, trailer.RearAxLoadEmpty);
-    if (telescopes)
-        MassRow(r = rt::Add16(r, 1), 13, trailer.RearAxLoadExtended);
-    MassRow(r = rt::Add16(r, 1), 14, trailer.RearAxLoadLoaded);
+    if (front)
+        AxleGroupRows(r, 9, trailer.FrontAxes.Count(), emptyLabel, trailer.FrontAxLoadEmpty,
+                      trailer.FrontAxLoadLoaded);
+    AxleGroupRows(r, front ? 22 : 16, trailer.RearAxes.Count(), emptyLabel, trailer.RearAxLoadEmpty,
+                  trailer.RearAxLoadLoaded, telescopes ? std::optional(trailer.RearAxLoadExtended) : std::nullopt);
     GroupHeading(r = rt::Add16(r, 1), PrintText(17));
     MassRow(r = rt::Add16(r, 1), 11, trailer.FifthWheelLoadEmpty);
     MassRow(r = rt::Add16(r, 1), 14, trailer.FifthWheelLoadLoaded);
@@ -297,16 +287,9 @@ void VehiclePrintout::DrawbarTrailerColumn(const DrawbarTrailer& trailer) {
     std::int16_t r = currentRow_;
     KindHeader(r, PrintText(4));
     Identification(r, trailer.VehicleCode, trailer.VehicleName);
-    GroupHeading(r = rt::Add16(r, 1), PrintText(9));
-    CountRow(r = rt::Add16(r, 1), 10, trailer.FrontAxes.Count());
-    MassRow(r = rt::Add16(r, 1), emptyLabel, trailer.FrontAxLoadEmpty);
-    MassRow(r = rt::Add16(r, 1), 14, trailer.FrontAxLoadLoaded);
-    GroupHeading(r = rt::Add16(r, 1), PrintText(22));
-    CountRow(r = rt::Add16(r, 1), 10, trailer.RearAxes.Count());
-    MassRow(r = rt::Add16(r, 1), emptyLabel, trailer.RearAxLoadEmpty);
-    if (telescopes)
-        MassRow(r = rt::Add16(r, 1), 13, trailer.RearAxLoadExtended);
-    MassRow(r = rt::Add16(r, 1), 14, trailer.RearAxLoadLoaded);
+    AxleGroupRows(r, 9, trailer.FrontAxes.Count(), emptyLabel, trailer.FrontAxLoadEmpty, trailer.FrontAxLoadLoaded);
+    AxleGroupRows(r, 22, trailer.RearAxes.Count(), emptyLabel, trailer.RearAxLoadEmpty, trailer.RearAxLoadLoaded,
+                  telescopes ? std::optional(trailer.RearAxLoadExtended) : std::nullopt);
     GroupHeading(r = rt::Add16(r, 1), PrintText(15));
     LengthRow(r = rt::Add16(r, 1), 23, trailer.VO);
     LengthRow(r = rt::Add16(r, 1), 24, trailer.HKAV);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace vb { class PrinterObject; }
 class Axes;
@@ -67,6 +68,10 @@ private:
     void LengthRow(std::int16_t row, std::int16_t label, std::int32_t mm);
     void CountRow(std::int16_t row, std::int16_t label, std::int32_t count);
     void Identification(std::int16_t& row, const std::string& code, const std::string& name);
+    // One axle group: heading, axle count, empty load, the empty load when
+    // fully extended (telescoping trailers only) and the laden load.
+    void AxleGroupRows(std::int16_t& row, std::int16_t heading, std::int32_t count, std::int16_t emptyLabel,
+                       std::int32_t empty, std::int32_t laden, std::optional<std::int32_t> extended = {});
 
     // Vehicle columns.
     void LorryColumn(const Lorry& lorry);
