@@ -140,8 +140,10 @@ void fillTruck(const VehicleRow& row, Truck& truck) {
     truck.VehicleCode = row.Text("voe-IDCode");
 }
 
-void fillTrailer(const VehicleRow& row, const Truck& truck, Trailer& trailer) {
-    row.KingpinAxles(trailer.FrontAxes, trailer.RearAxes);
+// The columns both trailer kinds share: the working loads with their
+// database twins, and the lengths of the telescoping body.
+template <typename AnyTrailer>
+void fillTrailerCommon(const VehicleRow& row, AnyTrailer& trailer) {
     trailer.FrontAxLoadEmpty = trailer.FrontAxLoadOrgEmpty = row.Long("Voe-DrukVoorasLeeg");
     trailer.FrontAxLoadLoaded = trailer.FrontAxLoadOrgLoaded = row.Long("Voe-DrukVoorasBeladen");
     trailer.RearAxLoadEmpty = trailer.RearAxLoadOrgEmpty = row.Long("Voe-DrukAchterasLeeg");
@@ -152,38 +154,30 @@ void fillTrailer(const VehicleRow& row, const Truck& truck, Trailer& trailer) {
     trailer.HKAZMax = row.Long("Voe-LenMaxHartKoppelAchterzijde");
     trailer.Bed = row.Long("Voe-LenKuil");
     trailer.Neck = row.Long("Voe-LenNek");
-    trailer.VAS = row.Long("Voe-LenVoorasstel");
-    trailer.FifthWheelLoadEmpty = trailer.FifthWheelLoadOrgEmpty = row.Long("Voe-DrukKoppelLeeg");
-    trailer.FifthWheelLoadLoaded = trailer.FifthWheelLoadOrgLoaded = row.Long("Voe-DrukKoppelBeladen");
     trailer.VehicleType = row.Type();
     trailer.VehicleName = row.Text("voe-naam");
     trailer.VehicleCode = row.Text("voe-IDCode");
+    trailer.Extended = 0;
+}
+
+void fillTrailer(const VehicleRow& row, const Truck& truck, Trailer& trailer) {
+    row.KingpinAxles(trailer.FrontAxes, trailer.RearAxes);
+    fillTrailerCommon(row, trailer);
+    trailer.VAS = row.Long("Voe-LenVoorasstel");
+    trailer.FifthWheelLoadEmpty = trailer.FifthWheelLoadOrgEmpty = row.Long("Voe-DrukKoppelLeeg");
+    trailer.FifthWheelLoadLoaded = trailer.FifthWheelLoadOrgLoaded = row.Long("Voe-DrukKoppelBeladen");
     if (trailer.Neck < 1)
         trailer.XLoadStartPosition = rt::Sub32(truck.VZHK, trailer.VO);
     else if (trailer.Bed == 0 && trailer.VAS > 0)
         trailer.XLoadStartPosition = rt::Add32(truck.VZHK, trailer.Neck);
     else
         trailer.XLoadStartPosition = rt::Add32(rt::Add32(truck.VZHK, trailer.Neck), trailer.VAS);
-    trailer.Extended = 0;
 }
 
 void fillDrawbarTrailer(const VehicleRow& row, DrawbarTrailer& trailer) {
     row.DrawbarAxles(trailer.FrontAxes, trailer.RearAxes);
     trailer.HKAV = row.Long("Voe-LenHartKoppelVooras");
-    trailer.FrontAxLoadEmpty = trailer.FrontAxLoadOrgEmpty = row.Long("Voe-DrukVoorasLeeg");
-    trailer.FrontAxLoadLoaded = trailer.FrontAxLoadOrgLoaded = row.Long("Voe-DrukVoorasBeladen");
-    trailer.RearAxLoadEmpty = trailer.RearAxLoadOrgEmpty = row.Long("Voe-DrukAchterasLeeg");
-    trailer.RearAxLoadLoaded = trailer.RearAxLoadOrgLoaded = row.Long("Voe-DrukAchterasBeladen");
-    trailer.RearAxLoadExtended = trailer.RearAxLoadOrgExtended = row.Long("Voe-DrukAchterasUitgeschoven");
-    trailer.VO = row.Long("Voe-LenVooroverbouw");
-    trailer.HKAZMin = row.Long("Voe-LenMinHartKoppelAchterzijde");
-    trailer.HKAZMax = row.Long("Voe-LenMaxHartKoppelAchterzijde");
-    trailer.Bed = row.Long("Voe-LenKuil");
-    trailer.Neck = row.Long("Voe-LenNek");
-    trailer.VehicleType = row.Type();
-    trailer.VehicleName = row.Text("voe-naam");
-    trailer.VehicleCode = row.Text("voe-IDCode");
-    trailer.Extended = 0;
+    fillTrailerCommon(row, trailer);
     trailer.XLoadStartPosition =
         trailer.Neck > 0 ? rt::Add32(trailer.HKAV, trailer.Neck) : rt::Sub32(trailer.HKAV, trailer.VO);
 }
