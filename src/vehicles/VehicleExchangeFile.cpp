@@ -4,6 +4,7 @@
 #include "runtime/Error.h"
 #include "runtime/Text.h"
 #include "shell/data/Schema.h"
+#include "shell/data/VehicleCounts.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -63,19 +64,22 @@ Contents read(const QByteArray& bytes, bool truncated) {
         if (line != "0" && c.values[static_cast<size_t>(i)] == 0)
             return refuse(Refusal::BadLine, i + 1);
     }
-    // Group and type must name a vehicle type, the counts fit the fifteen
-    // axle distances: anything else would store a vehicle no view can show.
-    const std::int32_t group = c.values[1], type = c.values[2], front = c.values[3], rear = c.values[4];
+    // Only a vehicle the views can show and calculate is let in; the first
+    // unusable line in file order is named.
+    const std::int32_t group = c.values[1], type = c.values[2];
     if (group < 1 || group > 4)
         return refuse(Refusal::BadLine, 2);
     const auto& types = WelkaSchema::VehicleTypes();
     if (type < 1 || type > static_cast<std::int32_t>(types.size()) ||
         types[static_cast<size_t>(type - 1)].group != group)
         return refuse(Refusal::BadLine, 3);
-    if (front < 0 || front > 15)
-        return refuse(Refusal::BadLine, 4);
-    if (rear < 0 || front + rear > 15)
-        return refuse(Refusal::BadLine, 5);
+    if (const auto fault = WelkaSchema::CheckVehicleCounts(type, c.values[3], c.values[4]))
+        return refuse(Refusal::BadLine, *fault == WelkaSchema::CountFault::Front ? 4 : 5);
+    for (int i = 5; i <= kValueCount; ++i) {
+        const std::int32_t v = c.values[static_cast<size_t>(i)];
+        if (v < 0 || v > WelkaSchema::kMaxVehicleValue)
+            return refuse(Refusal::BadLine, i + 1);
+    }
     return c;
 }
 
@@ -88,6 +92,14 @@ void Write(const QString& path, const Values& values) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
         throw rt::Error(kErrFileAccess, "Path/File access error: " + path.toStdString());
+}
+
+QString ProposedFileName(const QString& code) {
+    QString name = code;
+    for (QChar& ch : name)
+        if (ch == u'/' || ch == u'\\' || ch.category() == QChar::Other_Control)
+            ch = u'_';
+    return name + QStringLiteral(".wlk");
 }
 
 Contents Read(const QByteArray& bytes) { return read(bytes, false); }

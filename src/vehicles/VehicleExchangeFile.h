@@ -20,6 +20,11 @@ using Values = std::array<std::int32_t, kValueCount + 1>;
 // when it cannot be written.
 void Write(const QString& path, const Values& values);
 
+// The file name Export proposes for a vehicle code: the code and ".wlk",
+// with path separators and control characters made "_", so that a code
+// can never point the save dialog into another folder.
+QString ProposedFileName(const QString& code);
+
 struct Refusal {
     enum Kind { NotExchangeFile, BadLine } kind;
     int line;   // the line's position in the file, for BadLine
@@ -32,8 +37,9 @@ struct Contents {
 // Reads a file's bytes. A line ends at CR or CR LF; an LF alone belongs to
 // the line. Each value line is read by its leading number, rounded half to
 // even; a line other than "0" that reads as 0, a number outside the 32-bit
-// range, and a group, type or axle count that no vehicle can have refuse
-// the file. Missing lines leave their values 0; lines after 37 are ignored.
+// range, a group or type that does not exist, axle counts that do not fit
+// the type (WelkaSchema::CheckVehicleCounts) and a length or load outside
+// 0..9,999,999 refuse the file, naming the first such line. Missing lines leave their values 0; lines after 37 are ignored.
 Contents Read(const QByteArray& bytes);
 // The same from a file; rt::Error 53 or 75 when it cannot be read. Only the
 // first kMaxRead bytes are looked at.

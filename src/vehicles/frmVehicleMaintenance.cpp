@@ -442,7 +442,8 @@ void frmVehicleMaintenance::Export() {
     try {
         FileOpenCommonDialog.Flags = 2054;
         FileOpenCommonDialog.CancelError = true;
-        FileOpenCommonDialog.FileName = rs.Fields(QStringLiteral("voe-IDCode")).Value().toString() + QStringLiteral(".wlk");
+        FileOpenCommonDialog.FileName =
+            VehicleExchangeFile::ProposedFileName(rs.Fields(QStringLiteral("voe-IDCode")).Value().toString());
         FileOpenCommonDialog.ShowSave();
     } catch (const rt::Error&) {
         return;   // cancelled

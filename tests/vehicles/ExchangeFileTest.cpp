@@ -26,8 +26,8 @@ TEST(ExchangeFile, WritesMarkerAnd36LinesAndReadsThemBack) {
     values[2] = 9;
     values[3] = 0;
     values[4] = 3;
-    values[12] = -250;   // a negative column comes back unchanged
-    values[36] = 2147483647;
+    values[12] = 250;
+    values[36] = 9'999'999;
     const QString path = dir.filePath("v.wlk");
     VehicleExchangeFile::Write(path, values);
     QFile f(path);
@@ -35,7 +35,7 @@ TEST(ExchangeFile, WritesMarkerAnd36LinesAndReadsThemBack) {
     const QByteArray bytes = f.readAll();
     EXPECT_EQ(bytes.count("\r\n"), 37);
     EXPECT_TRUE(bytes.startsWith(">Welka<\r\n2\r\n9\r\n0\r\n3\r\n"));
-    EXPECT_TRUE(bytes.endsWith("\r\n2147483647\r\n"));
+    EXPECT_TRUE(bytes.endsWith("\r\n9999999\r\n"));
     const auto back = VehicleExchangeFile::ReadFile(path);
     ASSERT_FALSE(back.refusal);
     EXPECT_EQ(back.values, values);
@@ -49,7 +49,7 @@ TEST(ExchangeFile, ReadsLinesAndNumbersAsTheFormatSays) {
         std::int32_t value;
     };
     const Case cases[] = {
-        {"lower-case marker", QByteArray(">welka<\r\n2\r\n9\r\n"), 2, 9},
+        {"lower-case marker", QByteArray(">welka<\r\n2\r\n9\r\n0\r\n2\r\n"), 2, 9},
         {"CR alone ends lines", file({"2", "9", "0", "3"}, "\r"), 4, 3},
         {"no end on the last line", QByteArray(">Welka<\r\n2\r\n9\r\n0\r\n3"), 4, 3},
         {"1.5 rounds to 2", file({"2", "9", "0", "2", "1.5"}), 5, 2},
@@ -96,9 +96,22 @@ TEST(ExchangeFile, DamagedFilesAreRefusedNamingTheLine) {
         {"group 5", file({"5", "9", "0", "2"}), Refusal::BadLine, 2},
         {"type 27", file({"2", "27", "0", "2"}), Refusal::BadLine, 3},
         {"type of another group", file({"1", "9", "0", "2"}), Refusal::BadLine, 3},
-        {"16 front axles", file({"2", "9", "16", "2"}), Refusal::BadLine, 4},
+        // Vehicles no view can use.
+        {"tractor 4x2 without its front axle", file({"1", "1", "0", "1"}), Refusal::BadLine, 4},
+        {"tractor 8x2/4 2+2 as 1+3", file({"1", "6", "1", "3"}), Refusal::BadLine, 4},
+        {"lorry 6x2 with three rear axles", file({"4", "18", "1", "3"}), Refusal::BadLine, 5},
+        {"lorry 8x4/4 1+3 as 1+2", file({"4", "24", "1", "2"}), Refusal::BadLine, 5},
+        {"flat semi-trailer with a front axle", file({"2", "9", "1", "2"}), Refusal::BadLine, 4},
+        {"jeep dolly without front axle", file({"2", "12", "0", "3"}), Refusal::BadLine, 4},
+        {"drawbar trailer without rear axle", file({"3", "14", "1", "0"}), Refusal::BadLine, 5},
+        {"16 front axles", file({"2", "13", "16", "2"}), Refusal::BadLine, 4},
         {"negative rear count", file({"2", "9", "0", "-1"}), Refusal::BadLine, 5},
-        {"16 axles in all", file({"2", "9", "7", "9"}), Refusal::BadLine, 5},
+        {"16 axles in all", file({"2", "13", "7", "9"}), Refusal::BadLine, 5},
+        {"2147483647 rear axles", file({"2", "13", "1", "2147483647"}), Refusal::BadLine, 5},
+        {"load above 9,999,999", file({"2", "9", "0", "2", "10000000"}), Refusal::BadLine, 6},
+        {"negative length", file({"2", "9", "0", "2", "0", "0", "0", "0", "0", "0", "0", "-250"}),
+         Refusal::BadLine, 13},
+        {"the first unusable line is named", file({"1", "1", "0", "1", "10000000"}), Refusal::BadLine, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

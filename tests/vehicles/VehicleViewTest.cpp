@@ -197,17 +197,46 @@ TEST_F(VehicleView, ExportThenImportGivesTheSameVehicleUnderANewCode) {
     EXPECT_EQ(imported, exported);
 }
 
+TEST_F(VehicleView, ExportProposesTheCodeAsAPlainFileName) {
+    // A code from another workstation or an old database may hold anything.
+    rows().Edit();
+    rows().Fields("voe-IDCode") = QStringLiteral("../up/A\\B\tC\x7F");
+    rows().Update();
+    CommonDialogScript::SetNextCancel();
+    view->Export();
+    EXPECT_EQ(view->FileOpenCommonDialog.FileName, ".._up_A_B_C_.wlk");
+}
+
+// A whole exchange file of a 4x2 tractor with line `line` replaced.
+QByteArray tractorFileWith(int line, const char* text) {
+    QList<QByteArray> lines{">Welka<", "1", "1", "1", "1"};
+    while (lines.size() < 37)
+        lines << "1000";
+    lines[line - 1] = text;
+    return lines.join("\r\n") + "\r\n";
+}
+
+QString badLineBox(int line) {
+    return QStringLiteral("Welka Import Bestand fehlerhaft | Der importierte Bestand enthält inkorrekte Daten in "
+                          "Zeile %1. Nehmen Sie Kontakt mit Ihrem Lieferanten auf ")
+        .arg(line);
+}
+
 TEST_F(VehicleView, DamagedExchangeFilesChangeNothing) {
     const struct {
         QByteArray bytes;
-        const char* box;
+        QString box;
     } cases[] = {
-        {">Welka<\r\n2\r\n9\r\n00\r\n",
-         "Welka Import Bestand fehlerhaft | Der importierte Bestand enthält inkorrekte Daten in Zeile 4. Nehmen Sie "
-         "Kontakt mit Ihrem Lieferanten auf "},
+        {">Welka<\r\n2\r\n9\r\n00\r\n", badLineBox(4)},
+        // Vehicles the views could not show or calculate.
+        {tractorFileWith(4, "0"), badLineBox(4)},              // a tractor without its front axle
+        {tractorFileWith(5, "2"), badLineBox(5)},              // counts that do not fit the type
+        {tractorFileWith(5, "2147483647"), badLineBox(5)},     // more than 15 axles in all
+        {tractorFileWith(20, "10000000"), badLineBox(20)},     // a length above 9,999,999
+        {tractorFileWith(3, "9"), badLineBox(3)},              // a type of another group
         {"Welka\r\n",
-         "Welka Import Bestand falsch | Der importierte Bestand ist kein Welka Importbestand. Nehmen Sie Kontakt mit "
-         "Ihrem Lieferanten auf"},
+         QStringLiteral("Welka Import Bestand falsch | Der importierte Bestand ist kein Welka Importbestand. Nehmen "
+                        "Sie Kontakt mit Ihrem Lieferanten auf")},
     };
     const int before = vehicleCount();
     const QString path = QDir(install.path("")).filePath("bad.wlk");
@@ -220,7 +249,7 @@ TEST_F(VehicleView, DamagedExchangeFilesChangeNothing) {
         CommonDialogScript::SetNextFile(path);
         noDialogExpected();
         view->Import();
-        EXPECT_EQ(shown(), QStringList({QString::fromUtf8(c.box)}));
+        EXPECT_EQ(shown(), QStringList({c.box}));
     }
     EXPECT_EQ(vehicleCount(), before);
 }
