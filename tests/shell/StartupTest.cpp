@@ -10,9 +10,12 @@
 #include "shell/mdMain.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -132,6 +135,74 @@ TEST_F(Startup, FailuresShowOneMessageAndWriteNothing) {
         EXPECT_FALSE(shown[0].prompt.contains(TestInstallation::kPassword));
         frmSplash::Unload();
     }
+}
+
+// What the user is told about a database file that was damaged after it was
+// made: damage whenever the file does not show the password to be wrong.
+TEST_F(Startup, ADamagedDatabaseIsReportedAsDamage) {
+    const QString damage = "is damaged or is not a database of this program. [3343] in main ";
+    const QString password = "Not a valid password, or the file is not a database of this program or is damaged. "
+                             "[3031] in main ";
+    const auto flip = [](qint64 offset) {
+        return [offset](QByteArray& bytes) { bytes[offset] = static_cast<char>(bytes[offset] ^ 0x10); };
+    };
+    const auto cut = [](qint64 size) { return [size](QByteArray& bytes) { bytes.truncate(size); }; };
+    const auto blank = [](qint64 from, qint64 size) {
+        return [from, size](QByteArray& bytes) { bytes.replace(from, size, QByteArray(size, '\0')); };
+    };
+    const struct {
+        const char* what;
+        std::function<void(QByteArray&)> damage;
+        QString shown;
+    } cases[] = {
+        {"page 1 cipher text", flip(100), damage},
+        {"page 1 IV", flip(1024 - 40), damage},
+        {"page 1 seal", flip(1024 - 20), damage},
+        {"page 1 header", flip(16), damage},
+        {"page 3", flip(2 * 1024 + 500), damage},
+        {"last page", [](QByteArray& b) { b[b.size() - 600] = static_cast<char>(b[b.size() - 600] ^ 1); }, damage},
+        {"cut inside a page", cut(1500), damage},
+        {"cut to two pages", cut(2048), damage},
+        {"cut to one page", cut(1024), damage},
+        {"empty file", cut(0), damage},
+        {"page 1 blanked", blank(0, 1024), damage},
+        {"page 2 blanked", blank(1024, 1024), damage},
+        {"all zero", [](QByteArray& b) { b.fill('\0'); }, damage},
+        {"plain database file", [](QByteArray& b) { b.replace(0, 16, QByteArray("SQLite format 3", 16)); }, damage},
+        // The salt keys every page: a flip there fails them all, as a wrong
+        // key does, and the text says that the file may be damaged.
+        {"salt", flip(3), password},
+    };
+    for (const auto& c : cases) {
+        TestInstallation local;
+        local.createDatabase(local.programDir());
+        QFile file(QDir(local.programDir()).filePath("Welka2000.MDB"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        ASSERT_GT(bytes.size(), 4 * 1024);
+        c.damage(bytes);
+        file.resize(0);
+        file.seek(0);
+        file.write(bytes);
+        file.close();
+
+        EXPECT_FALSE(mdMain::Startup()) << c.what;
+        ASSERT_EQ(boxes().size(), 1u) << c.what;
+        EXPECT_TRUE(boxes()[0].prompt.endsWith(c.shown)) << c.what << ": " << boxes()[0].prompt.toStdString();
+        if (c.shown == damage) {
+            EXPECT_TRUE(boxes()[0].prompt.contains(file.fileName())) << c.what;
+        }
+        frmSplash::Unload();
+        MessageBoxScript::ClearShown();
+    }
+
+    // The right file with a wrong password.
+    TestInstallation local;
+    local.createDatabase(local.programDir());
+    local.setMachineValue("DatabasePassword", "87654321");
+    EXPECT_FALSE(mdMain::Startup());
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_TRUE(boxes()[0].prompt.endsWith(password)) << boxes()[0].prompt.toStdString();
 }
 
 TEST_F(Startup, OnlyDetectV1OfExactlyOneOffersTheImport) {

@@ -29,6 +29,12 @@ int compareText(const QString& a, const QString& b);
 inline constexpr const char* kTextCollation = "WELKA_TEXT";
 void registerCollation(sqlite3* db);
 
+// True only when the file shows the password to be wrong: it has at least
+// two whole pages, each sealed, and no seal was made with this password
+// (with none given, a sealed file needs one). A page sealed with it, a
+// blanked page or a cut page give false.
+bool KeyShownWrong(const QString& path, const QString& password);
+
 enum class ColumnKind { Int16, Int32, Double, Text, Memo, Bool, Other };
 
 struct ColumnInfo {

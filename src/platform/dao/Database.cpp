@@ -74,7 +74,8 @@ void applyKey(sqlite3* db, const QString& password) {
 }
 
 [[noreturn]] void wrongPassword() {
-    fail(kErrBadPassword, QStringLiteral("Not a valid password, or the file is not a database of this program."));
+    fail(kErrBadPassword, QStringLiteral("Not a valid password, or the file is not a database of this program "
+                                         "or is damaged."));
 }
 
 bool looksDamaged(const QString& path) {
@@ -285,18 +286,18 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
     detail::registerCollation(session.db);
     sqlite3_busy_timeout(session.db, kBusyTimeoutMs);
 
-    // The engine takes any key at opening; the first read tells a wrong one.
+    // The engine takes any key at opening; the first read fails on a wrong
+    // one, but equally on a damaged first page. Only a key the file shows
+    // to be wrong counts as wrong; every other failure is damage.
     rc = sqlite3_exec(session.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         const int code = sqlite3_extended_errcode(session.db) & 0xff;
         database->Close();
-        if (code == SQLITE_NOTADB)
-            wrongPassword();
-        if (code == SQLITE_CORRUPT)
-            damaged(path);
         if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
             fileInUse(path);
-        fail(kErrCannotOpen, QStringLiteral("Cannot open the database file '%1'.").arg(path));
+        if (code == SQLITE_NOTADB && detail::KeyShownWrong(path, passwordOf(connect)))
+            wrongPassword();
+        damaged(path);
     }
     try {
         Statement check(session.db, QStringLiteral("PRAGMA quick_check"));
@@ -336,6 +337,8 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
                 fail(kErrCannotOpen,
                      QStringLiteral("Cannot open the database file '%1' for writing: no permission.")
                          .arg(path));
+            if (error.number() == kErrDatabaseDamaged)
+                damaged(path);
             throw;
         }
         session.tracksLocks = true;

@@ -153,7 +153,7 @@ TEST_F(Import, FailuresChangeNothingAndNameTheirCause) {
              QFile f(t.oldPath_);
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
              f.write(QByteArray(4096, 'z'));
-         }, "old", "[3031]"},
+         }, "old", "[3343]"},
     };
     for (const auto& c : cases) {
         QFile::remove(oldPath_);
