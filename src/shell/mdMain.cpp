@@ -3,6 +3,7 @@
 #include "platform/dao/Dao.h"
 #include "platform/dao/DaoErrors.h"
 #include "platform/dialogs/MsgBox.h"
+#include "platform/settings/Settings.h"
 #include "platform/strings/ResStrings.h"
 #include "runtime/Error.h"
 #include "shell/data/DataFiles.h"
@@ -45,6 +46,10 @@ bool Startup() {
         mdConst::PrintLanguage = values.PrintLanguage;
         LoadTempFiles::Reset();
         frmSplash::Show();
+        for (const UnreadableSetting& setting : values.unreadable)
+            vb::MsgBox(LoadResString(8950).arg(setting.key, setting.text, settings::UserSettingsFile(),
+                                               QString::number(setting.used)),
+                       vb::vbExclamation | vb::vbOKOnly);
         openDatabase();
         if (RegGetString(QString::fromLatin1(kSettingsKey), QString::fromLatin1(kDetectV1), QStringLiteral("-1")) ==
             QLatin1String("1"))
@@ -64,7 +69,7 @@ bool Startup() {
 void Shutdown() {
     if (MainDatabase)
         MainDatabase->Close();
-    WriteUserSettings({mdConst::CalculationRoundoff, mdConst::PrintLanguage});
+    WriteUserSettings({mdConst::CalculationRoundoff, mdConst::PrintLanguage, {}});
 }
 
 void DeleteTempFiles() { LoadTempFiles::DeleteAll(); }

@@ -102,18 +102,6 @@ TEST_F(Startup, FailuresShowOneMessageAndWriteNothing) {
          notFound, vb::vbExclamation, "Database Pfad fehlerhaft"},
         {"NetPath missing", [](TestInstallation& i) { i.setMachineValue("NetPath", i.path("gone")); },
          "is not a valid path. [3044] in main ", vb::vbOKOnly, "Welka 2000"},
-        {"roundoff text",
-         [](TestInstallation& i) {
-             i.createDatabase(i.programDir());
-             i.setUserSetting("Calculation Roundoff", "abc");
-         },
-         "Type mismatch [13] in main ", vb::vbOKOnly, "Welka 2000"},
-        {"language out of range",
-         [](TestInstallation& i) {
-             i.createDatabase(i.programDir());
-             i.setUserSetting("Print Language", "40000");
-         },
-         "Overflow [6] in main ", vb::vbOKOnly, "Welka 2000"},
         {"wrong password",
          [](TestInstallation& i) {
              i.createDatabase(i.programDir());
@@ -135,6 +123,31 @@ TEST_F(Startup, FailuresShowOneMessageAndWriteNothing) {
         EXPECT_FALSE(shown[0].prompt.contains(TestInstallation::kPassword));
         frmSplash::Unload();
     }
+}
+
+// A setting that is no 16-bit number is named with its value and file, the
+// program starts with the default, and the default is stored at exit.
+TEST_F(Startup, UnreadableUserSettingsAreNamedAndReplacedByTheirDefaults) {
+    install.createDatabase(install.programDir());
+    install.setUserSetting("Calculation Roundoff", "abc");
+    install.setUserSetting("Print Language", "40000");
+    ASSERT_TRUE(mdMain::Startup());
+    EXPECT_EQ(mdConst::CalculationRoundoff, 100);
+    EXPECT_EQ(mdConst::PrintLanguage, 1);
+    ASSERT_EQ(boxes().size(), 2u);
+    const QString file = settings::UserSettingsFile();
+    EXPECT_EQ(boxes()[0].prompt,
+              "Die Einstellung \"Calculation Roundoff\" hat den Wert \"abc\", der keine Zahl von -32768 bis 32767 "
+              "ist (Datei " + file + "). Das Programm verwendet den Standardwert 100 und speichert ihn beim Beenden.");
+    EXPECT_EQ(boxes()[0].buttons, vb::vbExclamation);
+    EXPECT_EQ(boxes()[0].title, "Welka 2000");
+    EXPECT_TRUE(boxes()[1].prompt.startsWith("Die Einstellung \"Print Language\" hat den Wert \"40000\""));
+    EXPECT_TRUE(boxes()[1].prompt.contains("Standardwert 1 "));
+    EXPECT_EQ(install.userSetting("Calculation Roundoff"), "abc");  // not yet written
+
+    mdMain::Shutdown();
+    EXPECT_EQ(install.userSetting("Calculation Roundoff"), "100");
+    EXPECT_EQ(install.userSetting("Print Language"), "1");
 }
 
 // What the user is told about a database file that was damaged after it was

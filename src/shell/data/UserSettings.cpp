@@ -16,14 +16,28 @@ std::int16_t SettingTextToInt16(const QString& text) {
     return rt::CInt(text.trimmed().toDouble());
 }
 
+namespace {
+
+std::int16_t readSetting(const char* key, std::int16_t fallback, std::vector<UnreadableSetting>& unreadable) {
+    const QString name = QString::fromLatin1(key);
+    const QString text = settings::GetSetting(QString::fromLatin1(kUserApp), QString::fromLatin1(kUserSection), name,
+                                              QString::number(fallback));
+    try {
+        return SettingTextToInt16(text);
+    } catch (const rt::Error& error) {
+        if (error.number() != rt::kTypeMismatch && error.number() != rt::kOverflow)
+            throw;
+        unreadable.push_back({name, text, fallback});
+        return fallback;
+    }
+}
+
+}  // namespace
+
 UserSettingValues ReadUserSettings() {
-    const QString app = QString::fromLatin1(kUserApp);
-    const QString section = QString::fromLatin1(kUserSection);
     UserSettingValues values;
-    values.CalculationRoundoff = SettingTextToInt16(
-        settings::GetSetting(app, section, QString::fromLatin1(kCalculationRoundoff), QStringLiteral("100")));
-    values.PrintLanguage = SettingTextToInt16(
-        settings::GetSetting(app, section, QString::fromLatin1(kPrintLanguage), QStringLiteral("1")));
+    values.CalculationRoundoff = readSetting(kCalculationRoundoff, 100, values.unreadable);
+    values.PrintLanguage = readSetting(kPrintLanguage, 1, values.unreadable);
     return values;
 }
 

@@ -18,26 +18,34 @@ TEST_F(ShellData, FirstRunUsesTheDefaultsAndStoresThem) {
     mdMain::WriteUserSettings(values);
     EXPECT_EQ(settings::GetSetting("Welka 2000", "User Settings", "Calculation Roundoff", ""), "100");
     EXPECT_EQ(settings::GetSetting("Welka 2000", "User Settings", "Print Language", ""), "1");
-    mdMain::WriteUserSettings({-50, 4});
+    mdMain::WriteUserSettings({-50, 4, {}});
     EXPECT_EQ(settings::GetSetting("Welka 2000", "User Settings", "Calculation Roundoff", ""), "-50");
 }
 
 TEST_F(ShellData, UserSettingTextsAreReadAsWholeNumbers) {
     const struct {
         const char* text;
-        int error;
+        bool readable;
         int value;
     } cases[] = {
-        {"250", 0, 250}, {" 12.5 ", 0, 12}, {"13.5", 0, 14}, {"-3", 0, -3}, {"32767", 0, 32767},
-        {"abc", rt::kTypeMismatch, 0}, {"", rt::kTypeMismatch, 0}, {"12abc", rt::kTypeMismatch, 0},
-        {"32768", rt::kOverflow, 0}, {"-40000", rt::kOverflow, 0},
+        {"250", true, 250},   {" 12.5 ", true, 12}, {"13.5", true, 14},   {"-3", true, -3},
+        {"32767", true, 32767}, {"abc", false, 100}, {"", false, 100},    {"12abc", false, 100},
+        {"32768", false, 100}, {"-40000", false, 100}, {"1e400", false, 100},
     };
     for (const auto& c : cases) {
         settings::SaveSetting("Welka 2000", "User Settings", "Calculation Roundoff", QString::fromLatin1(c.text));
-        int value = 0;
-        EXPECT_EQ(errorOf([&] { value = ReadUserSettings().CalculationRoundoff; }), c.error) << c.text;
-        EXPECT_EQ(value, c.value) << c.text;
-        // A refused text stays as it was stored.
+        const mdMain::UserSettingValues values = ReadUserSettings();
+        EXPECT_EQ(values.CalculationRoundoff, c.value) << c.text;
+        EXPECT_EQ(values.PrintLanguage, 1) << c.text;
+        if (c.readable) {
+            EXPECT_TRUE(values.unreadable.empty()) << c.text;
+        } else {
+            ASSERT_EQ(values.unreadable.size(), 1u) << c.text;
+            EXPECT_EQ(values.unreadable[0].key, "Calculation Roundoff");
+            EXPECT_EQ(values.unreadable[0].text, QString::fromLatin1(c.text));
+            EXPECT_EQ(values.unreadable[0].used, 100);
+        }
+        // Reading never rewrites the stored text.
         EXPECT_EQ(settings::GetSetting("Welka 2000", "User Settings", "Calculation Roundoff", "?"),
                   QString::fromLatin1(c.text));
     }
