@@ -1,8 +1,10 @@
 // Makes a data folder with sample vehicles and loads:
-//   welka_sampledata [--create-password] [--set-netpath] <folder>
+//   welka_sampledata [--create-password] [--set-netpath] [--group <name>] <folder>
 // The database is keyed with the machine-wide DatabasePassword setting
 // (in $XDG_CONFIG_DIRS); --create-password sets a new random one there when
-// none is set up, --set-netpath points NetPath at the folder.
+// none is set up, --set-netpath points NetPath at the folder. The settings
+// file holds the key, so what this tool writes there is readable by its
+// owner only (0600), or also by the group named with --group (0640).
 
 #include "SampleData.h"
 
@@ -13,9 +15,46 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cstdio>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Keeps the file closed to others while it is written: created 0600, and
+// then opened to the group when one is given.
+class PrivateSettingsFile {
+public:
+    explicit PrivateSettingsFile(const QString& file) : file_(file) {
+        // The folder stays open to every user; only the file is private.
+        QDir().mkpath(QFileInfo(file).path());
+        oldMask_ = ::umask(077);
+    }
+    ~PrivateSettingsFile() { ::umask(oldMask_); }
+    PrivateSettingsFile(const PrivateSettingsFile&) = delete;
+    PrivateSettingsFile& operator=(const PrivateSettingsFile&) = delete;
+
+    // Rewriting the file gives it the writer's own group again: set it last.
+    bool finish(const gid_t* group) const {
+        if (!QFileInfo::exists(file_))
+            return true;
+        const QByteArray path = QFile::encodeName(file_);
+        if (group && ::chown(path.constData(), static_cast<uid_t>(-1), *group) != 0)
+            return false;
+        return ::chmod(path.constData(), group ? 0640 : 0600) == 0;
+    }
+
+private:
+    QString file_;
+    mode_t oldMask_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -27,31 +66,51 @@ int main(int argc, char** argv) {
         QStringLiteral("Set up a new random database password when none is set up."));
     const QCommandLineOption setNetPath(QStringLiteral("set-netpath"),
                                         QStringLiteral("Make the folder the installation's data folder (NetPath)."));
+    const QCommandLineOption groupOption(
+        QStringLiteral("group"),
+        QStringLiteral("Let this group read the machine-wide settings file (0640); without it, only its owner (0600)."),
+        QStringLiteral("name"));
     parser.addOption(createPassword);
     parser.addOption(setNetPath);
+    parser.addOption(groupOption);
     parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("The data folder to create."));
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
     const QString folder = QDir(parser.positionalArguments().first()).absolutePath();
     const QString key = QString::fromLatin1(mdMain::kSettingsKey);
+    gid_t groupId = 0;
+    if (parser.isSet(groupOption)) {
+        const QByteArray name = parser.value(groupOption).toLocal8Bit();
+        const struct group* found = ::getgrnam(name.constData());
+        if (!found) {
+            std::fprintf(stderr, "No group named %s\n", name.constData());
+            return 2;
+        }
+        groupId = found->gr_gid;
+    }
+    const QString settingsFile = settings::MachineSettingsFile();
+    const auto cannotWrite = [&] {
+        std::fprintf(stderr, "Cannot write the machine-wide settings file %s\n", qPrintable(settingsFile));
+        return 1;
+    };
 
     try {
         const QString current = mdMain::RegGetString(key, QString::fromLatin1(mdMain::kDatabasePassword), {});
         if (!mdMain::IsValidDatabasePassword(current) && parser.isSet(createPassword)) {
             const QString password =
                 QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(100000000u), 8, 10, QLatin1Char('0'));
-            if (!settings::SetMachineValue(key, QString::fromLatin1(mdMain::kDatabasePassword), password)) {
-                std::fprintf(stderr, "Cannot write the machine-wide settings file %s\n",
-                             qPrintable(settings::MachineSettingsFile()));
-                return 1;
-            }
+            const PrivateSettingsFile guard(settingsFile);
+            if (!settings::SetMachineValue(key, QString::fromLatin1(mdMain::kDatabasePassword), password) ||
+                !guard.finish(parser.isSet(groupOption) ? &groupId : nullptr))
+                return cannotWrite();
         }
         SampleData::CreateDataFolder(folder, mdMain::DatabaseConnectString());
-        if (parser.isSet(setNetPath) && !settings::SetMachineValue(key, QString::fromLatin1(mdMain::kNetPath), folder)) {
-            std::fprintf(stderr, "Cannot write the machine-wide settings file %s\n",
-                         qPrintable(settings::MachineSettingsFile()));
-            return 1;
+        if (parser.isSet(setNetPath)) {
+            const PrivateSettingsFile guard(settingsFile);
+            if (!settings::SetMachineValue(key, QString::fromLatin1(mdMain::kNetPath), folder) ||
+                !guard.finish(parser.isSet(groupOption) ? &groupId : nullptr))
+                return cannotWrite();
         }
     } catch (const rt::Error& error) {
         std::fprintf(stderr, "%s\n", error.message().c_str());

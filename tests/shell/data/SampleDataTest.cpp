@@ -10,8 +10,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QProcess>
 
 #include <set>
+
+#include <grp.h>
+#include <unistd.h>
 
 namespace {
 
@@ -145,6 +149,44 @@ TEST_F(ShellData, SampleDataFolderHoldsEveryTypeAndTheLoadLibrary) {
             EXPECT_TRUE(middle >= 1 && middle <= width);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The machine-wide settings file holds the database key: the tool writes it
+// for its owner only, or for its owner and the group it is given.
+TEST_F(ShellData, TheToolWritesTheKeyFileForItsOwnerOrGroupOnly) {
+    const QString group = QString::fromLocal8Bit(::getgrgid(::getgid())->gr_name);
+    const struct {
+        QStringList options;
+        QFile::Permissions permissions;
+    } cases[] = {
+        {{}, QFile::ReadOwner | QFile::WriteOwner},
+        {{"--group", group}, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir system;
+        qputenv("XDG_CONFIG_DIRS", system.path().toLocal8Bit());
+        QProcess tool;
+        tool.start(SAMPLEDATA_TOOL, c.options + QStringList{"--create-password", "--set-netpath",
+                                                            work_.filePath(QString::number(c.options.size()))});
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        const QFileInfo file(settings::MachineSettingsFile());
+        ASSERT_TRUE(file.exists());
+        EXPECT_EQ(file.permissions() & QFile::Permissions(0x7077), c.permissions) << c.options.join(' ').toStdString();
+        EXPECT_EQ(file.group(), group);
+        // Other users still reach the file through its folder.
+        EXPECT_TRUE(QFileInfo(file.path()).permissions() & QFile::ExeOther);
+        EXPECT_TRUE(mdMain::IsValidDatabasePassword(machine(mdMain::kDatabasePassword)));
+    }
+    QProcess tool;
+    tool.start(SAMPLEDATA_TOOL, {"--group", "no-such-group-of-welka", work_.filePath("x")});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_NE(tool.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(work_.filePath("x")));
 }
 
 }  // namespace
