@@ -16,7 +16,6 @@ using rt::CSng;
 
 constexpr std::uint32_t kGreyTextColor = 0x80000011;
 constexpr std::uint32_t kRed = 255;
-constexpr std::int32_t kPickable = 7;
 
 std::int32_t width(const mdraw::Drawing& d) { return d.ObjectRight() - d.ObjectLeft(); }
 std::int32_t height(const mdraw::Drawing& d) { return d.ObjectBottom() - d.ObjectTop(); }
@@ -70,7 +69,7 @@ bool picture(mdraw::Drawing& d, VehicleLoad& load, Body& b) {
     const std::int32_t top = d.ObjectTop();
     d.SetObjectBounds(left, top, left + CLng(static_cast<double>(b.a) * b.W),
                       top + CLng(static_cast<double>(b.ratio) * b.H), 0);
-    d.MoveObject(-left, -top, 0x3000);
+    d.MoveObject(-left, -top, mdraw::kMoveFlags);
     return true;
 }
 
@@ -125,7 +124,7 @@ void DrawLoad(mdraw::Drawing& d, VehicleLoad& load, std::int32_t index) {
         }
         const std::int32_t w2 = width(d);
         const std::int32_t h2 = height(d);
-        d.MoveObject(CLng(load.LoadMiddle - w2 / 2.0), CLng((Hd - h2) / 2.0), 0x3000);
+        d.MoveObject(CLng(load.LoadMiddle - w2 / 2.0), CLng((Hd - h2) / 2.0), mdraw::kMoveFlags);
     }
 
     // The load's number.
@@ -153,8 +152,8 @@ void DrawLoad(mdraw::Drawing& d, VehicleLoad& load, std::int32_t index) {
     const QString digits = LoadNumberDigits(index);
     d.ObjectAttribute(QStringLiteral("LoadNumber"), digits);
     d.ObjectName(QStringLiteral("Load - ") + digits);
-    d.ObjectOptions(kPickable);
-    d.MoveObject(load.Xpos, load.Ypos, 0x3000);
+    d.ObjectOptions(mdraw::kOptionsPickable);
+    d.MoveObject(load.Xpos, load.Ypos, mdraw::kMoveFlags);
     load.ObjectNr = d.CurrentObject();
     d.Selected(true);
 }

@@ -53,7 +53,7 @@ bool Show(MDrawPro& d, const QString& file, std::int32_t length, std::int32_t he
         if (height > 0 && length > 0) {
             const float k = CSng(static_cast<double>(w) / length);
             const std::int32_t newHeight = CLng(static_cast<double>(height) * k);
-            d.SetObjectBounds(d.ObjectLeft(), d.ObjectTop(), d.ObjectRight(), d.ObjectTop() + newHeight, 0x3000);
+            d.SetObjectBounds(d.ObjectLeft(), d.ObjectTop(), d.ObjectRight(), d.ObjectTop() + newHeight, mdraw::kMoveFlags);
             h = d.ObjectBottom() - d.ObjectTop();
         }
         const std::int32_t wm = CLng(w + w / 10.0);
@@ -73,7 +73,7 @@ bool Show(MDrawPro& d, const QString& file, std::int32_t length, std::int32_t he
             const double cx = CLng(visibleWidth(d)) / 2.0;
             const double cy = CLng(visibleHeight(d)) / 2.0;
             d.MoveObject(CLng(cx - (d.ObjectRight() + d.ObjectLeft()) / 2.0),
-                         CLng(cy - (d.ObjectBottom() + d.ObjectTop()) / 2.0), 0x3000);
+                         CLng(cy - (d.ObjectBottom() + d.ObjectTop()) / 2.0), mdraw::kMoveFlags);
         }
         if (mirrored)
             d.ObjectAction(mdraw::kActionMirrorLeftRight);

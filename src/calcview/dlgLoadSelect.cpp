@@ -139,6 +139,12 @@ void dlgLoadSelect::Form_Activate() {
         fpHeight->setEnabled(free);
     else
         fpHeight->setEnabled(node && node->Level() == 1);
+    // A free block has no drawing whose proportions it could keep (the only
+    // node of an empty library), as when its node is clicked.
+    if (free) {
+        chkRatio->setChecked(false);
+        chkRatio->setEnabled(false);
+    }
     LastNodeLevel = 1;
 }
 

@@ -39,8 +39,6 @@ constexpr std::uint32_t kActiveTitle = 0x80000002;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kRed = 255;
 constexpr std::uint32_t kGreen = 0x8000;
-constexpr std::int32_t kPickable = 7;
-constexpr std::int32_t kMoveFlags = 0x3000;
 constexpr double kTwips = mdraw::kTwipsPerPixel;
 
 QString str(int id) { return LoadResString(id); }
@@ -367,7 +365,7 @@ void frmDraw::InitDrawingPage() {
         md.Selected(false);
         md.ObjectBackColor(0xFF00FF);
         md.Selected(true);
-        md.SetObjectBounds(0, H - 750, rt::CLng(750.0 * logo.width() / logo.height()), H, kMoveFlags);
+        md.SetObjectBounds(0, H - 750, rt::CLng(750.0 * logo.width() / logo.height()), H, mdraw::kMoveFlags);
         md.Selected(false);
     }
 
@@ -375,8 +373,8 @@ void frmDraw::InitDrawingPage() {
         const auto slot = static_cast<std::size_t>(k);
         md.AddObject(mdraw::kText, TextBoxX[slot], TextBoxY[slot], TextBoxX[slot], TextBoxY[slot]);
         md.Text(TextBoxTexts[slot]);
-        md.MoveObject(TextBoxX[slot] - md.ObjectLeft(), TextBoxY[slot] - md.ObjectTop(), kMoveFlags);
-        md.ObjectOptions(kPickable);
+        md.MoveObject(TextBoxX[slot] - md.ObjectLeft(), TextBoxY[slot] - md.ObjectTop(), mdraw::kMoveFlags);
+        md.ObjectOptions(mdraw::kOptionsPickable);
         TextBoxObjectNrs[slot] = md.CurrentObject();
     }
     md.CurrentObject(mdraw::kDrawingObject);
@@ -623,7 +621,7 @@ void frmDraw::makeRearEndPickable(std::int32_t objectEnd) {
         return;
     const std::int32_t current = MDWelka->CurrentObject();
     MDWelka->CurrentObject(objectEnd);
-    MDWelka->ObjectOptions(kPickable);
+    MDWelka->ObjectOptions(mdraw::kOptionsPickable);
     MDWelka->CurrentObject(current);
 }
 
@@ -900,10 +898,14 @@ void frmDraw::writeSupportText(std::int32_t value, std::int32_t limit, std::int3
         return;
     MDWelka->CurrentObject(textObject);
     const QString text = fmt(roundToStep(value));
-    if (text == MDWelka->Text())
-        return;
-    MDWelka->Text(text);
-    MDWelka->TextColor(value > limit || value < 0 ? kRed : kGreen);
+    if (text != MDWelka->Text())
+        MDWelka->Text(text);
+    // The colour follows the unrounded value on every call: a value that
+    // crosses its limit without changing the rounded text turns red all the
+    // same. Written only when it changes, so a drag repaints no more.
+    const std::uint32_t colour = value > limit || value < 0 ? kRed : kGreen;
+    if (colour != MDWelka->TextColor())
+        MDWelka->TextColor(colour);
 }
 
 void frmDraw::updateLegendaRow(std::int32_t row, std::int32_t working, std::int32_t original) {

@@ -41,7 +41,6 @@ using rt::CLng;
 
 constexpr std::uint32_t kRed = 255;
 constexpr std::uint32_t kActiveTitle = 0x80000002;
-constexpr std::int32_t kPickable = 7;
 constexpr std::int32_t kMaxLoadHeight = 8000;
 constexpr std::int16_t kLoadLegendaRows = 6;  // header, mass, length, height, centre, position
 
@@ -116,14 +115,14 @@ void frmDraw::PlaceFirstLoad(std::int32_t telescopeLength) {
         const std::int32_t group = MDWelka->CurrentObject();
         *vehicle.Extended() = ext;
         MDWelka->CurrentObject(vehicle.ObjectEnd());
-        MDWelka->MoveObject(ext, 0, 0x3000);
+        MDWelka->MoveObject(ext, 0, mdraw::kMoveFlags);
         CalcExtendedLoads();
         stretchExtension(vehicle, ext);
         MDWelka->CurrentObject(group);
         moved = true;
     }
     standOnFloor(load);
-    MDWelka->MoveObject(load.Xpos, load.Ypos, 0x3000);
+    MDWelka->MoveObject(load.Xpos, load.Ypos, mdraw::kMoveFlags);
     if (moved)
         ShareLoad(1, false);
 }
@@ -132,7 +131,7 @@ void frmDraw::PlaceLaterLoad(std::int32_t i) {
     VehicleLoad& load = PlacedLoads.Item(i);
     load.Xpos = rt::Add32(currentVehicle(*this).FloorStart(), Layout::DrawingFrontX);
     standOnFloor(load);
-    MDWelka->MoveObject(load.Xpos, load.Ypos, 0x3000);
+    MDWelka->MoveObject(load.Xpos, load.Ypos, mdraw::kMoveFlags);
     ShareLoad(i, false);
 }
 
@@ -211,7 +210,9 @@ void frmDraw::SelectLoad() {
                                             dialog.fpWeight->Value(), dialog.fpMiddle->Value(), 0, 0, 0, "");
         load.Group = dialog.GroupName.toStdString();
         load.LoadName = dialog.LoadName.toStdString();
-        load.KeepRatio = dialog.chkRatio->isChecked() || dialog.fpHeight->Value() == 0;
+        // Only a library load has proportions to keep; a free block's height
+        // must stay editable.
+        load.KeepRatio = tag > 0 && (dialog.chkRatio->isChecked() || dialog.fpHeight->Value() == 0);
         load.Mirrored = dialog.chkMirror->isChecked();
     }
     const std::int32_t n = PlacedLoads.Count();
@@ -375,11 +376,11 @@ void frmDraw::AddText() {
     MDWelka->AddObject(mdraw::kText, 0, 0, 0, 0);
     MDWelka->Text(dialog.txtText->text());
     TextBoxTexts[slot] = MDWelka->Text();
-    MDWelka->MoveObject(-MDWelka->ObjectLeft(), -MDWelka->ObjectTop(), 0x3000);
+    MDWelka->MoveObject(-MDWelka->ObjectLeft(), -MDWelka->ObjectTop(), mdraw::kMoveFlags);
     TextBoxObjectNrs[slot] = MDWelka->CurrentObject();
     TextBoxX[slot] = MDWelka->ObjectLeft();
     TextBoxY[slot] = MDWelka->ObjectTop();
-    MDWelka->ObjectOptions(kPickable);
+    MDWelka->ObjectOptions(mdraw::kOptionsPickable);
     MDWelka->Selected(true);
     enableTool("ID_Cut", true);
 }
@@ -387,14 +388,26 @@ void frmDraw::AddText() {
 // ----- mouse, keys and change notices --------------------------------------
 
 void frmDraw::connectLoadEvents() {
-    connect(MDWelka, &MDrawPro::MouseDown, this, [this](int b, int s, float x, float y) {
-        Guarded([&] { MDWelka_MouseDown(b, s, x, y); });
+    // The message of a failed mouse handler takes the release with it, so a
+    // failure ends the drag: nothing keeps following the mouse afterwards.
+    const auto endingDrag = [this](auto&& handler) {
+        Guarded([&] {
+            try {
+                handler();
+            } catch (...) {
+                MDWelka_MouseUp(0, 0, 0, 0);
+                throw;
+            }
+        });
+    };
+    connect(MDWelka, &MDrawPro::MouseDown, this, [this, endingDrag](int b, int s, float x, float y) {
+        endingDrag([&] { MDWelka_MouseDown(b, s, x, y); });
     });
-    connect(MDWelka, &MDrawPro::MouseMove, this, [this](int b, int s, float x, float y) {
-        Guarded([&] { MDWelka_MouseMove(b, s, x, y); });
+    connect(MDWelka, &MDrawPro::MouseMove, this, [this, endingDrag](int b, int s, float x, float y) {
+        endingDrag([&] { MDWelka_MouseMove(b, s, x, y); });
     });
-    connect(MDWelka, &MDrawPro::MouseUp, this, [this](int b, int s, float x, float y) {
-        Guarded([&] { MDWelka_MouseUp(b, s, x, y); });
+    connect(MDWelka, &MDrawPro::MouseUp, this, [this, endingDrag](int b, int s, float x, float y) {
+        endingDrag([&] { MDWelka_MouseUp(b, s, x, y); });
     });
     connect(MDWelka, &MDrawPro::KeyDown, this, [this](int key, int s) {
         Guarded([&] { MDWelka_KeyDown(key, s); });
@@ -477,7 +490,7 @@ void frmDraw::MDWelka_MouseMove(int, int, float X, float Y) {
     } else if (DraggingText) {
         const std::int32_t dx = CLng(static_cast<double>(x) - DragLastX);
         const std::int32_t dy = CLng(static_cast<double>(y) - DragLastY);
-        MDWelka->MoveObject(dx, dy, 0x3000);
+        MDWelka->MoveObject(dx, dy, mdraw::kMoveFlags);
         const auto slot = static_cast<std::size_t>(DraggedLoadIndex - 1);
         TextBoxX[slot] = MDWelka->ObjectLeft();
         TextBoxY[slot] = MDWelka->ObjectTop();
@@ -500,7 +513,7 @@ void frmDraw::moveLoad(std::int32_t i, std::int32_t dx, std::int32_t dy) {
     VehicleLoad& load = PlacedLoads.Item(i);
     const std::int32_t oldX = load.Xpos;
     const std::int32_t oldY = load.Ypos;
-    MDWelka->MoveObject(dx, dy, 0x3000);
+    MDWelka->MoveObject(dx, dy, mdraw::kMoveFlags);
     load.Xpos = MDWelka->ObjectLeft();
     load.Ypos = MDWelka->ObjectTop();
     const bool shown = currentVehicle(*this).Any();
@@ -509,7 +522,7 @@ void frmDraw::moveLoad(std::int32_t i, std::int32_t dx, std::int32_t dy) {
             ShareLoad(i, false);
     } catch (...) {
         // A place whose shares cannot be computed: the load goes back.
-        MDWelka->MoveObject(oldX - load.Xpos, oldY - load.Ypos, 0x3000);
+        MDWelka->MoveObject(oldX - load.Xpos, oldY - load.Ypos, mdraw::kMoveFlags);
         load.Xpos = oldX;
         load.Ypos = oldY;
         MDWelka_MouseUp(0, 0, 0, 0);
@@ -534,7 +547,7 @@ void frmDraw::changeExtension(std::int32_t d) {
         d = max - extended;
     const auto apply = [&](std::int32_t step) {
         MDWelka->CurrentObject(vehicle.ObjectEnd());
-        MDWelka->MoveObject(step, 0, 0x3000);
+        MDWelka->MoveObject(step, 0, mdraw::kMoveFlags);
         extended += step;
         CalcExtendedLoads();
         stretchExtension(vehicle, step);

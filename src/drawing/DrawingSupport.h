@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/mdraw/Drawing.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -7,7 +9,6 @@
 #include <initializer_list>
 #include <vector>
 
-namespace mdraw { class Drawing; }
 class Axes;
 
 // Helpers shared by the vehicle drawing sources; not part of the module's
@@ -25,7 +26,7 @@ struct Pt {
     Coord y;
 };
 
-inline constexpr std::int32_t kMoveFlags = 0x3000;
+using mdraw::kMoveFlags;
 inline constexpr std::uint32_t kBlack = 0x000000;
 inline constexpr std::uint32_t kWhite = 0xFFFFFF;
 inline constexpr std::uint32_t kRed = 0x0000FF;

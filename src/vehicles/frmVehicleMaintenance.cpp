@@ -305,8 +305,8 @@ void frmVehicleMaintenance::ShowVehicle() {
     md.TextAlignV(2);
     md.TextColor(0);
     md.FontSize(md.DrawingWidth() * 24 / 24000.0);
-    md.MoveObject(-md.ObjectLeft(), md.DrawingHeight() - md.ObjectTop(), 0x3000);
-    md.MoveObject(md.ObjectRight() - md.ObjectLeft(), md.ObjectTop() - md.ObjectBottom(), 0x3000);
+    md.MoveObject(-md.ObjectLeft(), md.DrawingHeight() - md.ObjectTop(), mdraw::kMoveFlags);
+    md.MoveObject(md.ObjectRight() - md.ObjectLeft(), md.ObjectTop() - md.ObjectBottom(), mdraw::kMoveFlags);
     md.Text(LoadResString(7600));
 }
 

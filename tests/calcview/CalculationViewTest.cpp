@@ -223,12 +223,13 @@ TEST_F(CalculationView, SupportTextsRoundToTheStepAndColourOnTheUnroundedValue) 
         const char* text;
         std::uint32_t colour;
     };
+    // The colour follows the unrounded value whether or not the text changes.
     const Step steps[] = {
         {7049, "7.000", kGreen}, {7051, "7.100", kGreen}, {7050, "7.000", kGreen},  // 70.5 to even
-        {7100, "7.100", kGreen}, {7101, "7.100", kGreen},  // text unchanged: colour kept
-        {7160, "7.200", kRed},   {7140, "7.100", kRed},    {7090, "7.100", kRed},
-        {6900, "6.900", kGreen}, {-50, "0", kRed},         {0, "0", kRed},
-        {-150, "-200", kRed},
+        {7100, "7.100", kGreen}, {7101, "7.100", kRed},   {7100, "7.100", kGreen},
+        {7160, "7.200", kRed},   {7140, "7.100", kRed},   {7090, "7.100", kGreen},
+        {7124, "7.100", kRed},   {6900, "6.900", kGreen}, {-50, "0", kRed},
+        {0, "0", kGreen},        {-150, "-200", kRed},
     };
     for (const Step& s : steps) {
         lorry.FrontLoadMass.Item(1).ExtraMass = s.front - 5000;

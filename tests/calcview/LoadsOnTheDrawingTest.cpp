@@ -18,6 +18,7 @@
 #include "shell/data/MainDatabase.h"
 #include "shell/dlgText.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -242,6 +243,56 @@ TEST_F(LoadsOnTheDrawing, DraggingAndNudgingALoad) {
     }
     const std::int32_t rear2 = static_cast<std::int32_t>(std::nearbyint(5000.0 * (load(1).Xpos - 750 + 1000 - 1400) / 4800));
     EXPECT_NEAR(view().CurrentLorry->RearLoadMass.Item(1).ExtraMass, rear2, 1);
+}
+
+TEST_F(LoadsOnTheDrawing, AFailedMouseHandlerEndsTheDrag) {
+    chooseVehicle("MW-4X2-01");
+    addFreeBlock(kBlock);
+    const QPoint from = centreOf(load(1).ObjectNr);
+    QTest::mousePress(&md(), Qt::LeftButton, {}, from);
+    ASSERT_TRUE(view().DraggingLoad);
+    view().DraggedLoadIndex = 2;  // a load that is not there: the move fails
+    MessageBoxScript::ClearShown();
+    QTest::mouseMove(&md(), from + QPoint(20, 0));
+    EXPECT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
+    EXPECT_FALSE(view().DraggingLoad);
+    // The release went to the message: later moves move nothing and say nothing.
+    const std::int32_t x = load(1).Xpos;
+    QTest::mouseMove(&md(), from + QPoint(40, 0));
+    EXPECT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
+    EXPECT_EQ(load(1).Xpos, x);
+    QTest::mouseRelease(&md(), Qt::LeftButton, {}, from + QPoint(40, 0));
+}
+
+TEST_F(LoadsOnTheDrawing, AFreeBlockNeverKeepsARatio) {
+    // A new installation: the library is empty, the free definition is the
+    // only node and is chosen at once.
+    mdMain::MainDatabase->Execute(QStringLiteral("DELETE FROM RealLoads"));
+    mdMain::MainDatabase->Execute(QStringLiteral("DELETE FROM LoadDrawings"));
+    chooseVehicle("MW-4X2-01");
+    selectLoad([&](dlgLoadSelect& d) {
+        EXPECT_EQ(d.LoadTree->Nodes().Count(), 1);
+        EXPECT_FALSE(d.chkRatio->isChecked());
+        EXPECT_FALSE(d.chkRatio->isEnabled());
+        EXPECT_TRUE(d.fpHeight->isEnabled());
+        d.fpWidth->setValue(kBlock.length);
+        d.fpHeight->setValue(kBlock.height);
+        d.fpWeight->setValue(kBlock.weight);
+        d.fpMiddle->setValue(kBlock.middle);
+        d.bntOk->click();
+    });
+    ASSERT_EQ(view().PlacedLoads.Count(), 1);
+    EXPECT_FALSE(load(1).KeepRatio);
+    // So its height stays editable in the change dialog.
+    ModalDialog::SetDriver([](QDialog& d) {
+        auto& change = static_cast<dlgLoadChange&>(d);
+        EXPECT_FALSE(change.chkRatio->isChecked());
+        change.fpHeight->setValue(1500);
+        change.bntOk->click();
+    });
+    view().ChangeLoad(1);
+    ModalDialog::SetDriver({});
+    EXPECT_EQ(load(1).LoadHeight, 1500);
 }
 
 TEST_F(LoadsOnTheDrawing, DeletingTheMiddleLoadKeepsSharesInStep) {

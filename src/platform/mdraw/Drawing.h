@@ -77,6 +77,12 @@ inline constexpr std::int32_t kChangeOrder = 8;     // to the front or back, gro
 inline constexpr std::int32_t kChangeStyle = 9;     // style of the selection
 inline constexpr std::int32_t kChangeInserted = 10; // LoadFile mode 1
 
+// ObjectOptions of the objects the user picks and moves on a page: placed
+// loads, free texts and a telescoping trailer's rear end.
+inline constexpr std::int32_t kOptionsPickable = 7;
+// Flags of every MoveObject and SetObjectBounds the program makes itself.
+inline constexpr std::int32_t kMoveFlags = 0x3000;
+
 // Errors raised by the drawing (rt::Error numbers).
 inline constexpr std::int32_t kErrBadFile = 321;     // damaged or foreign drawing file
 inline constexpr std::int32_t kErrFileAccess = 75;   // cannot read or write the file
@@ -188,7 +194,7 @@ public:
     std::int32_t ObjectTop() const;
     std::int32_t ObjectRight() const;
     std::int32_t ObjectBottom() const;
-    void MoveObject(std::int32_t dx, std::int32_t dy, std::int32_t flags = 0x3000);
+    void MoveObject(std::int32_t dx, std::int32_t dy, std::int32_t flags = kMoveFlags);
     // Gives the current object this bounding box, scaling its content.
     void SetObjectBounds(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
                          std::int32_t flags = 0);
