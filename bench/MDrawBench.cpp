@@ -3,7 +3,10 @@
 // load and painting again.
 #include "platform/mdraw/DrawObject.h"
 #include "platform/mdraw/Drawing.h"
+#include "platform/mdraw/Metafile.h"
 #include "platform/mdraw/Renderer.h"
+
+#include "WmfBuilder.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -240,6 +243,24 @@ void BM_MoveGroupAndRepaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MoveGroupAndRepaint)->Unit(benchmark::kMillisecond);
+
+// The worst metafile the reader takes: 65,535 objects declared, the table
+// filled, then the highest object deleted and made again up to the record
+// limit (about 14 MB).
+void BM_HostileMetafile(benchmark::State& state) {
+    WmfBuilder w(65535);
+    int records = 0;
+    for (; records < 4096; ++records)
+        w.pen(0, 0);
+    for (; records < 999'990; records += 2)
+        w.rec(0x01F0, {4095}).pen(0, 0);
+    w.select(4095).rectangle(0, 0, 10, 10).eof();
+    const QByteArray bytes = w.bytes();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadMetafile(bytes));
+    state.counters["MB"] = static_cast<double>(bytes.size()) / (1 << 20);
+}
+BENCHMARK(BM_HostileMetafile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

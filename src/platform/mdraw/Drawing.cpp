@@ -22,8 +22,6 @@
 namespace mdraw {
 namespace {
 
-constexpr qint64 kMaxFileSize = 64ll << 20;
-
 [[noreturn]] void invalidCall(const std::string& what) {
     throw rt::Error(rt::kInvalidCall, what);
 }
@@ -799,9 +797,9 @@ void Drawing::LoadFile(const QString& path, std::int32_t mode) {
     if (!file.open(QIODevice::ReadOnly))
         throw rt::Error(kErrFileAccess, "Cannot read the drawing file " + pathText(path) + ": " +
                                             file.errorString().toStdString());
-    if (file.size() > kMaxFileSize)
+    if (file.size() > kMaxPictureFileSize)
         throw rt::Error(kErrBadFile, "The drawing file " + pathText(path) + " is too large.");
-    const QByteArray data = file.read(kMaxFileSize + 1);
+    const QByteArray data = file.read(kMaxPictureFileSize + 1);
     PictureContent content;
     const bool metafile = mode == kFileInsertPicture && LooksLikeMetafile(data);
     try {
@@ -949,7 +947,12 @@ QByteArray Drawing::CopySelection() const {
 }
 
 std::vector<std::int32_t> Drawing::PasteObjects(const QByteArray& picture) {
-    PictureContent content = ReadPicture(picture);
+    PictureContent content;
+    try {
+        content = ReadPicture(picture);
+    } catch (const rt::Error& e) {
+        throw rt::Error(e.number(), "Clipboard: " + e.description());
+    }
     State& s = *d_;
     for (auto& c : s.root.children)
         c->selected = false;

@@ -3,10 +3,12 @@
 #include "platform/mdraw/Drawing.h"
 #include "runtime/Error.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace mdraw {
@@ -17,6 +19,10 @@ constexpr std::size_t kPlaceableSize = 22;
 constexpr std::size_t kHeaderSize = 18;
 constexpr std::size_t kMaxShapes = 100'000;
 constexpr std::size_t kMaxPoints = 2'000'000;
+// Real files hold a few hundred objects at once and far fewer records than
+// this; the caps keep a hostile file's cost small and linear.
+constexpr std::size_t kMaxObjectSlots = 4096;
+constexpr std::size_t kMaxRecords = 1'000'000;
 
 // Record functions.
 enum : std::uint16_t {
@@ -154,7 +160,11 @@ double rayAngle(const QRectF& box, double x, double y) {
 
 class Player {
 public:
-    explicit Player(std::size_t objectSlots) : table_(objectSlots) {}
+    explicit Player(std::size_t objectSlots)
+        : declaredSlots_(objectSlots), table_(std::min(objectSlots, kMaxObjectSlots)) {
+        for (std::size_t i = 0; i < table_.size(); ++i)
+            free_.insert(free_.end(), i);
+    }
 
     void play(std::uint16_t function, const Params& p) {
         switch (function) {
@@ -225,6 +235,7 @@ public:
         case kRecDeleteObject:
             slot(p.u16(0));
             table_[p.u16(0)].reset();
+            free_.insert(p.u16(0));
             break;
         case kRecPolyline:
         case kRecPolygon: {
@@ -293,13 +304,15 @@ private:
         return *table_[index];
     }
 
+    // A new object takes the lowest free slot, as the player that wrote the
+    // file numbered them.
     void create(const GdiObject& o) {
-        for (auto& s : table_)
-            if (!s) {
-                s = o;
-                return;
-            }
-        bad("more objects than the header declares");
+        if (free_.empty())
+            bad(declaredSlots_ > kMaxObjectSlots
+                    ? "more than " + std::to_string(kMaxObjectSlots) + " objects at once"
+                    : std::string("more objects than the header declares"));
+        table_[*free_.begin()] = o;
+        free_.erase(free_.begin());
     }
 
     std::unique_ptr<DrawObject> shape(std::int32_t type, bool closed) {
@@ -344,7 +357,9 @@ private:
         shapes_.push_back(std::move(o));
     }
 
+    std::size_t declaredSlots_;
     std::vector<std::optional<GdiObject>> table_;
+    std::set<std::size_t> free_;
     Pen pen_;
     Brush brush_;
     std::int32_t backStyle_ = 1;
@@ -374,7 +389,9 @@ std::vector<std::unique_ptr<DrawObject>> ReadMetafile(const QByteArray& data) {
     Player player(u16At(data, start + 10));
 
     std::size_t at = start + kHeaderSize;
-    for (;;) {
+    for (std::size_t records = 0;; ++records) {
+        if (records > kMaxRecords)
+            bad("more than " + std::to_string(kMaxRecords) + " records");
         if (size - at < 6)
             bad("the end record is missing");
         const std::uint64_t words = u32At(data, at);

@@ -273,6 +273,11 @@ public:
                 const QSize size = reader.size();
                 if (!size.isValid() || size.width() > kMaxImageSide || size.height() > kMaxImageSide)
                     bad("bad picture size");
+                if (++pictureCount_ > kMaxPictures)
+                    bad("more than " + std::to_string(kMaxPictures) + " pictures");
+                pixels_ += std::int64_t{size.width()} * size.height();
+                if (pixels_ > kMaxPicturePixels)
+                    bad("the pictures hold more than 8192 x 8192 pixels in all");
                 if (!reader.read(&o->image))
                     bad("unreadable picture");
             }
@@ -289,6 +294,8 @@ private:
     const QByteArray& data_;
     std::size_t pos_ = 0;
     std::uint32_t objectCount_ = 0;
+    std::uint32_t pictureCount_ = 0;
+    std::int64_t pixels_ = 0;
 };
 
 }  // namespace
@@ -312,6 +319,8 @@ QByteArray WritePicture(const PictureContent& header, std::span<const DrawObject
 }
 
 PictureContent ReadPicture(const QByteArray& data) {
+    if (data.size() > kMaxPictureFileSize)
+        bad("larger than " + std::to_string(kMaxPictureFileSize >> 20) + " MB");
     Reader r(data);
     r.need(kMagicSize);
     if (std::memcmp(data.constData(), kMagic, kMagicSize) != 0)

@@ -19,6 +19,13 @@ namespace mdraw {
 
 inline constexpr std::uint16_t kFileVersion = 1;
 
+// What one file or one paste may bring: its size, its pictures and the
+// pixels they decode to in all (64 Mpx, 256 MB as 32-bit pixels). Sizes are
+// taken from the pictures' headers, so nothing beyond this is decoded.
+inline constexpr qint64 kMaxPictureFileSize = 64ll << 20;
+inline constexpr std::uint32_t kMaxPictures = 1000;
+inline constexpr std::int64_t kMaxPicturePixels = 8192ll * 8192;  // named so in the message
+
 struct PictureContent {
     std::uint16_t kind = 0;
     std::int32_t pageWidth = 0;

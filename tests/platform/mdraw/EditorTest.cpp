@@ -1,3 +1,5 @@
+#include "CraftedPictures.h"
+
 #include "platform/mdraw/DrawObject.h"
 #include "platform/mdraw/MDrawPro.h"
 #include "runtime/Error.h"
@@ -173,6 +175,27 @@ TEST_F(Editor, ClipboardCarriesObjectsOfTheControl) {
     QGuiApplication::clipboard()->setMimeData(mime);
     EXPECT_THROW(w.PasteFromClipboard(3, 2), rt::Error);
     EXPECT_EQ(w.Root().children.size(), 2u);
+}
+
+TEST_F(Editor, APasteMayBringOnlySoManyPixels) {
+    // Two pictures of 25 Mpx, then one that only declares 25 Mpx more.
+    QImage big(5000, 5000, QImage::Format_Mono);
+    big.fill(1);
+    const QByteArray bomb = test::withPicture(test::picturesFile({big, big, QImage(2, 2, QImage::Format_RGB32)}), 2,
+                                              test::declaredOnlyPng(5000, 5000));
+    auto* mime = new QMimeData;
+    mime->setData(QString::fromLatin1(MDrawPro::kClipboardMimeType), bomb);
+    QGuiApplication::clipboard()->setMimeData(mime);
+    try {
+        w.PasteFromClipboard(3, 2);
+        ADD_FAILURE() << "pasted";
+    } catch (const rt::Error& e) {
+        EXPECT_EQ(e.number(), kErrBadFile);
+        EXPECT_EQ(e.description(), "Clipboard: The drawing file is damaged or not a drawing file (the pictures hold "
+                                   "more than 8192 x 8192 pixels in all).");
+    }
+    EXPECT_TRUE(w.Root().children.empty());
+    EXPECT_TRUE(codes().empty());
 }
 
 TEST_F(Editor, GridSettings) {

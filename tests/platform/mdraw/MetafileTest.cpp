@@ -126,6 +126,57 @@ TEST(Metafile, DamagedFilesAreRefusedAndChangeNothing) {
     EXPECT_EQ(d.CurrentObject(), kept);
 }
 
+TEST(Metafile, ANewObjectTakesTheLowestFreeSlot) {
+    WmfBuilder w;
+    w.pen(0, 0x0000FF).brush(0, 0xFF0000).pen(0, 0x00FF00);   // slots 0, 1, 2
+    w.rec(0x01F0, {0}).rec(0x01F0, {2});                     // 0 and 2 free
+    w.pen(0, 0x123456).pen(0, 0x654321);                     // into 0, then 2
+    w.select(0).rectangle(0, 0, 10, 10).select(2).rectangle(0, 0, 20, 20).eof();
+    const auto shapes = ReadMetafile(w.bytes());
+    ASSERT_EQ(shapes.size(), 2u);
+    EXPECT_EQ(shapes[0]->style.lineColor, 0x123456u);
+    EXPECT_EQ(shapes[1]->style.lineColor, 0x654321u);
+}
+
+std::string metafileRefusal(const QByteArray& data) {
+    try {
+        (void)ReadMetafile(data);
+    } catch (const rt::Error& e) {
+        EXPECT_EQ(e.number(), kErrBadFile);
+        return e.description();
+    }
+    return "accepted";
+}
+
+TEST(Metafile, ObjectsAndRecordsAreBounded) {
+    // A header may declare 65,535 objects; more than 4096 at once are refused.
+    WmfBuilder many(65535);
+    for (int i = 0; i < 4096; ++i)
+        many.pen(0, 0);
+    WmfBuilder tooMany = many;
+    many.rectangle(0, 0, 5, 5).eof();
+    tooMany.pen(0, 0).rectangle(0, 0, 5, 5).eof();
+    EXPECT_EQ(metafileRefusal(many.bytes()), "accepted");
+    EXPECT_EQ(metafileRefusal(tooMany.bytes()),
+              "The metafile is damaged or not a Windows metafile (more than 4096 objects at once).");
+
+    // Objects made and deleted over and over take no more than one slot.
+    WmfBuilder churn(1);
+    for (int i = 0; i < 20'000; ++i)
+        churn.pen(0, static_cast<std::uint32_t>(i)).rec(0x01F0, {0});
+    churn.pen(0, 0xABCDEF).select(0).rectangle(0, 0, 5, 5).eof();
+    const auto shapes = ReadMetafile(churn.bytes());
+    ASSERT_EQ(shapes.size(), 1u);
+    EXPECT_EQ(shapes[0]->style.lineColor, 0xABCDEFu);
+
+    WmfBuilder records;
+    records.rectangle(0, 0, 5, 5);
+    for (int i = 0; i < 1'000'000; ++i)
+        records.rec(0x0102, {1});   // background mode: six bytes each
+    EXPECT_EQ(metafileRefusal(WmfBuilder(records).eof().bytes()),
+              "The metafile is damaged or not a Windows metafile (more than 1000000 records).");
+}
+
 TEST(Metafile, IsNoWholeDrawing) {
     QTemporaryDir dir;
     Drawing d;

@@ -1,3 +1,4 @@
+#include "CraftedPictures.h"
 #include "SampleDrawing.h"
 
 #include "platform/mdraw/DrawObject.h"
@@ -12,6 +13,9 @@
 #include <gtest/gtest.h>
 
 using namespace mdraw;
+using test::declaredOnlyPng;
+using test::picturesFile;
+using test::withPicture;
 
 namespace {
 
@@ -25,6 +29,16 @@ void writeAll(const QString& path, const QByteArray& data) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(data);
+}
+
+std::string refusal(const QByteArray& data) {
+    try {
+        ReadPicture(data);
+    } catch (const rt::Error& e) {
+        EXPECT_EQ(e.number(), kErrBadFile);
+        return e.description();
+    }
+    return "accepted";
 }
 
 class PictureFile : public ::testing::Test {
@@ -172,6 +186,32 @@ TEST_F(PictureFile, BadFilesAreRefusedAndChangeNothing) {
     } catch (const rt::Error& e) {
         EXPECT_EQ(e.number(), rt::kFileNotFound);
     }
+}
+
+TEST_F(PictureFile, PicturesAreLimitedInNumberAndPixelsBeforeTheyAreDecoded) {
+    // 25 Mpx each, cheap at one bit a pixel: two fit into the 64 Mpx of a file.
+    QImage big(5000, 5000, QImage::Format_Mono);
+    big.fill(1);
+    const QImage small(QSize(2, 2), QImage::Format_RGB32);
+    EXPECT_EQ(refusal(picturesFile({big, big})), "accepted");
+    const QByteArray declaredOnly = declaredOnlyPng(5000, 5000);
+    EXPECT_EQ(refusal(withPicture(picturesFile({small}), 0, declaredOnly)),
+              "The drawing file is damaged or not a drawing file (unreadable picture).");
+    // A third goes beyond them, which must be seen from its header: decoding
+    // it would fail with "unreadable picture".
+    EXPECT_EQ(refusal(withPicture(picturesFile({big, big, small}), 2, declaredOnly)),
+              "The drawing file is damaged or not a drawing file (the pictures hold more than 8192 x 8192 pixels in "
+              "all).");
+
+    const std::vector<QImage> many(kMaxPictures + 1, small);
+    EXPECT_EQ(refusal(picturesFile(many)),
+              "The drawing file is damaged or not a drawing file (more than 1000 pictures).");
+    EXPECT_EQ(ReadPicture(picturesFile(std::vector<QImage>(kMaxPictures, small))).objects.size(), kMaxPictures);
+
+    // Whatever reads it (a file, the clipboard) stops at the file size.
+    QByteArray padded = picturesFile({small});
+    padded.resize(kMaxPictureFileSize + 1);   // what follows is never looked at
+    EXPECT_EQ(refusal(padded), "The drawing file is damaged or not a drawing file (larger than 64 MB).");
 }
 
 TEST_F(PictureFile, EveryTruncationIsRefused) {
