@@ -10,6 +10,7 @@
 #include "shell/MdLanguage.h"
 #include "shell/data/MainDatabase.h"
 #include "shell/data/Schema.h"
+#include "vehicles/VehicleCodes.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -100,7 +101,8 @@ void dlgImportCopy::bntOk_Click() {
     const auto& columns = WelkaSchema::VehicleDataColumns();
     for (size_t i = 0; i < columns.size(); ++i)
         rs.Fields(QString::fromLatin1(columns[i])) = InputFields[i + 3];
-    rs.Update();
+    if (!VehicleCodes::UpdateIfFree(*mdMain::MainDatabase, rs, code, self))
+        return refuse(TDBTGeneral[1], 8047, 8048);
     Tag = code;
     stored_ = true;
     done(QDialog::Accepted);

@@ -14,6 +14,8 @@
 #include "shell/data/MainDatabase.h"
 #include "shell/ViewWindow.h"
 #include "shell/frmMain.h"
+#include "runtime/Text.h"
+#include "vehicles/VehicleCodes.h"
 #include "vehicles/VehicleEditorLayout.h"
 #include "vehicles/VehiclePicture.h"
 
@@ -506,7 +508,13 @@ void dlgVehicleMaintenance::checkFailed(int tab, QWidget* focus, int titleId, in
 void dlgVehicleMaintenance::bntOk_Click(int) {
     if (!ValidateInput())
         return;
-    dsrMain.Recordset()->Update();
+    const QString code = QString::fromStdString(rt::Trim(TDBTGeneral[1]->Text().toStdString()));
+    if (!VehicleCodes::UpdateIfFree(*mdMain::MainDatabase, *dsrMain.Recordset(), code,
+                                    dsrMain.Value(QStringLiteral("voe-nummer")))) {
+        // Stored by another workstation since the dialog looked.
+        checkFailed(0, TDBTGeneral[1], 8047, 8048);
+        return;
+    }
     Tag = QStringLiteral("1");
     done(QDialog::Accepted);
 }

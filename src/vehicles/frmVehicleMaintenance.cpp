@@ -129,6 +129,8 @@ frmVehicleMaintenance::frmVehicleMaintenance(QWidget* parent)
     connect(SSDBGrVehicles, &SSDBGrid::DblClick, this, [this] { Guarded([this] { SSDBGrVehicles_DblClick(); }); });
     connect(SSDBGrVehicles, &SSDBGrid::RowColChange, this,
             [this](int, int) { Guarded([this] { SSDBGrVehicles_RowColChange(); }); });
+    connect(SSDBGrVehicles, &SSDBGrid::Error, this,
+            [this](int error, int* response) { Guarded([&] { SSDBGrVehicles_Error(error, response); }); });
     connect(SSListBarVehicles, &SSListBar::GroupClick, this,
             [this](ListGroup* g) { Guarded([this, g] { SSListBarVehicles_GroupClick(*g); }); });
     connect(SSListBarVehicles, &SSListBar::ItemClick, this,
@@ -259,6 +261,16 @@ void frmVehicleMaintenance::dsrVehicles_Reposition() {
 void frmVehicleMaintenance::SSDBGrVehicles_RowColChange() {
     if (SSDBGrVehicles->RowFlag() >= 0 && dsrVehicles.EditMode() == dao::dbEditNone)
         ShowVehicle();
+}
+
+void frmVehicleMaintenance::SSDBGrVehicles_Error(int DataError, int* Response) {
+    if (DataError != dao::kErrRecordDeleted)
+        return;
+    // Deleted by another workstation: said as the other commands say it, and
+    // the list shown as it now is.
+    *Response = 0;
+    vb::MsgBox(LoadResString(8704), vb::vbCritical);
+    RequeryVehicles();
 }
 
 void frmVehicleMaintenance::SSDBGrVehicles_DblClick() { EditRecord(); }

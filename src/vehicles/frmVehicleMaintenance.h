@@ -62,6 +62,7 @@ public:
     void dsrVehicles_Reposition();
     void SSDBGrVehicles_DblClick();
     void SSDBGrVehicles_RowColChange();
+    void SSDBGrVehicles_Error(int DataError, int* Response);
     void SSListBarVehicles_GroupClick(ListGroup& Group);
     void SSListBarVehicles_ItemClick(ListItem& Item);
     void SSSplitterMaintenance_Resize();

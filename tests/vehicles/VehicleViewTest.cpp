@@ -31,6 +31,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableView>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -72,6 +74,16 @@ protected:
             for (int i = 1; i <= view->SSListBarVehicles->Groups(g).ListCount(); ++i)
                 if (view->SSListBarVehicles->Groups(g).ListItems(i).Key() == QStringLiteral("Type_%1").arg(type))
                     view->ChangeVehicleType(&view->SSListBarVehicles->Groups(g).ListItems(i));
+    }
+    // A 4x2 tractor that passes every check of the editor.
+    static void fillTractor(dlgVehicleMaintenance& d, const QString& name, const QString& code) {
+        d.TDBTGeneral[0]->setText(name);
+        d.TDBTGeneral[1]->setText(code);
+        const std::pair<fpLongInteger*, int> values[] = {
+            {d.fpAxLoads[2], 6000}, {d.fpAxLoads[3], 7500}, {d.fpAxLoads[4], 4000}, {d.fpAxLoads[6], 11500},
+            {d.fpMeasures[0], 1400}, {d.fpMeasures[1], 3000}, {d.fpAxDistances[0], 3600}};
+        for (const auto& [field, value] : values)
+            field->setValue(value);
     }
     // A dialog the test did not expect is cancelled so that the test cannot hang.
     void noDialogExpected() {
@@ -121,13 +133,7 @@ TEST_F(VehicleView, EditorChecksAndStoresANewVehicleThatTheGridShows) {
         seen << QString::number(d.fpAxLoads[0]->Value()) + "+" + QString::number(d.fpAxLoads[1]->Value());
         seen << QString::number(d.SSTabMain->TabEnabled(2));
         d.bntOk[0]->click();   // no name yet: refused, the editor stays
-        d.TDBTGeneral[0]->setText("Test tractor");
-        d.TDBTGeneral[1]->setText("TT-1");
-        const std::pair<fpLongInteger*, int> values[] = {
-            {d.fpAxLoads[2], 6000}, {d.fpAxLoads[3], 7500}, {d.fpAxLoads[4], 4000}, {d.fpAxLoads[6], 11500},
-            {d.fpMeasures[0], 1400}, {d.fpMeasures[1], 3000}, {d.fpAxDistances[0], 3600}};
-        for (const auto& [field, value] : values)
-            field->setValue(value);
+        fillTractor(d, "Test tractor", "TT-1");
         render(d, "vehicle-editor.png");
         d.SSTabMain->setTab(3);
         render(d, "vehicle-editor-dimensions.png");
@@ -159,6 +165,40 @@ TEST_F(VehicleView, EditorChecksAndStoresANewVehicleThatTheGridShows) {
                                          "Fahrzeugidentifikation nicht eindeutig | Die Identifikation des Fahrzeugs "
                                          "wird bereits für ein anderes Fahrzeugs genutzt."}));
     EXPECT_EQ(current("voe-IDCode"), "TT-1");
+}
+
+// Another workstation stores the same code (other case, other umlaut case)
+// while the editor is open: the second save is refused and keeps its input.
+TEST_F(VehicleView, TwoWorkstationsCannotStoreTheSameCode) {
+    chooseType(1);
+    dao::Workspace other(QString(), "admin");
+    auto otherDb = other.OpenDatabase(DataFiles::DatabaseFile(data), false, false, TestInstallation::connectString());
+    QStringList seen;
+    WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
+        fillTractor(d, "Here", "race-ä1");
+        auto theirs = otherDb->OpenRecordset("Voertuig", dao::dbOpenDynaset);
+        theirs->AddNew();
+        theirs->Fields("vty-nummer") = 1;
+        theirs->Fields("voe-naam") = QStringLiteral("There");
+        theirs->Fields("voe-IDCode") = QStringLiteral("RACE-Ä1");
+        theirs->Update();
+        theirs->Close();
+        d.bntOk[0]->click();
+        seen << shown() << d.TDBTGeneral[1]->Text() << QString::number(d.isVisible());
+        d.TDBTGeneral[1]->setText("RACE-2");
+        d.bntOk[0]->click();
+    });
+    view->AddRecord();
+    EXPECT_EQ(seen, QStringList({"Fahrzeugidentifikation nicht eindeutig | Die Identifikation des Fahrzeugs "
+                                 "wird bereits für ein anderes Fahrzeugs genutzt.",
+                                 "race-ä1", "1"}));
+    auto stored = mdMain::MainDatabase->OpenRecordset(
+        "SELECT [voe-naam] FROM Voertuig WHERE [voe-IDCode] IN ('RACE-Ä1', 'RACE-2') ORDER BY [voe-naam]");
+    QStringList names;
+    for (; !stored->Eof(); stored->MoveNext())
+        names << stored->Fields("voe-naam").Value().toString();
+    EXPECT_EQ(names, QStringList({"Here", "There"}));
+    otherDb->Close();
 }
 
 TEST_F(VehicleView, ExportThenImportGivesTheSameVehicleUnderANewCode) {
@@ -290,6 +330,24 @@ TEST_F(VehicleView, DeletionRespectsOtherUsers) {
     MessageBoxScript::SetNextAnswer(vb::vbOK);
     view->DeleteRecord();
     EXPECT_EQ(view->SSDBGrVehicles->Rows(), before - 2);
+}
+
+TEST_F(VehicleView, ClickOnARowAnotherWorkstationDeleted) {
+    const int before = view->SSDBGrVehicles->Rows();
+    ASSERT_GE(before, 2);
+    rows().MoveNext();
+    const qint64 gone = rows().Fields("voe-nummer").Value().toLongLong();
+    rows().MoveFirst();
+    dao::Workspace other(QString(), "admin");
+    auto otherDb = other.OpenDatabase(DataFiles::DatabaseFile(data), false, false, TestInstallation::connectString());
+    otherDb->Execute(QStringLiteral("DELETE FROM Voertuig WHERE [voe-nummer] = %1").arg(gone));
+    otherDb->Close();
+
+    auto* table = view->SSDBGrVehicles->findChild<QTableView*>();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(1, 0)).center());
+    EXPECT_EQ(shown(), QStringList({"Welka 2000 | Fahrzeugdefinition gelöscht"}));
+    EXPECT_EQ(view->SSDBGrVehicles->Rows(), before - 1);
+    EXPECT_TRUE(view->SSDBGrVehicles->SelBookmarks().Contains(view->SSDBGrVehicles->Bookmark()));
 }
 
 TEST_F(VehicleView, PrintsTheDefinitionWithItsPicture) {

@@ -126,7 +126,9 @@ SSDBGrid::SSDBGrid(QWidget* parent) : QWidget(parent) {
     model_ = new Model(this);
     table_->setModel(model_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The marks are the grid's own (SelBookmarks): Qt's mouse and key
+    // handling would otherwise mark a clicked row whose move was cancelled.
+    table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
     table_->horizontalHeader()->setHighlightSections(false);
@@ -266,7 +268,10 @@ void SSDBGrid::userMovedTo(int row) {
         selBookmarks_.Add(Bookmark());
     } catch (const rt::Error& error) {
         followRecordset();
-        vb::ShowError(error);
+        int response = 1;
+        emit Error(error.number(), &response);
+        if (response != 0)
+            vb::ShowError(error);
         return;
     }
     emit RowColChange(last, 0);

@@ -54,7 +54,8 @@ private:
 // The data grid bound to a data control: one row per row of its record set
 // in the record set's order, the current row following the record set's.
 // A click on a row raises BeforeRowColChange (cancellable; the record set is
-// still on the old row), moves the record set and raises RowColChange.
+// still on the old row), moves the record set and raises RowColChange. The
+// rows shown as marked are only those in SelBookmarks.
 class SSDBGrid : public QWidget {
     Q_OBJECT
 public:
@@ -90,6 +91,9 @@ signals:
     void DblClick();
     void RowColChange(int LastRow, int LastCol);
     void BeforeRowColChange(bool* Cancel);
+    // A move the user asked for failed with the engine's error DataError.
+    // The general message follows unless a handler sets *Response to 0.
+    void Error(int DataError, int* Response);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
