@@ -105,7 +105,7 @@ dlgLoadDef::dlgLoadDef(DataControl& loads, QWidget* parent)
     // Load event.
     dsrLoad_->setRecordset(loads.Recordset());
     realLoadsQuery_ = mdMain::MainDatabase->CreateQueryDef(
-        QString(), QStringLiteral("PARAMETERS pLoadNum Integer;SELECT * FROM RealLoads WHERE [ld-number] = [pLoadNum]"));
+        QString(), QStringLiteral("PARAMETERS pLoadNum Long;SELECT * FROM RealLoads WHERE [ld-number] = [pLoadNum]"));
     MdLanguage::ApplyLanguage(*this);
 }
 
@@ -144,7 +144,13 @@ bool dlgLoadDef::Mode(const QString& mode) {
         }
     } else {
         rs->AddNew();
-        openLoads(rs->Fields(QStringLiteral("ld-number")).Value());
+        try {
+            openLoads(rs->Fields(QStringLiteral("ld-number")).Value());
+        } catch (...) {
+            // The view's record set must not stay in add mode.
+            rs->CancelUpdate();
+            throw;
+        }
         btnAdd_->setEnabled(false);
         btnDelete_->setEnabled(false);
         btnEdit_->setEnabled(false);

@@ -17,6 +17,7 @@
 #include "shell/data/MainDatabase.h"
 #include "shell/frmMain.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
@@ -128,6 +129,7 @@ frmLoadMaintance::frmLoadMaintance(QWidget* parent)
 
     mDrawing_ = new MDrawPro;
     mDrawing_->setObjectName(QStringLiteral("MDrawing"));
+    mDrawing_->ScrollBars(true);
     drawingPane.setControl(mDrawing_);
     split_->setSizes({28, 81, 333});
 
@@ -174,6 +176,9 @@ void frmLoadMaintance::Form_Load() {
     else
         grid_->SelBookmarks().Add(grid_->Bookmark());
     zoomPercent_ = 100;
+    // The grid tools show what the control does.
+    tool("ID_GridShow").setState(mDrawing_->GridVisible() != 0 ? 1 : 0);
+    tool("ID_GridSnap").setState(mDrawing_->GridSnap() ? 1 : 0);
     MdLanguage::ApplyLanguage(*this);
     topLabel_->setText(QLatin1Char(' ') + topLabel_->text().remove(QLatin1Char('&')));
     topLabel_->adjustSize();
@@ -214,8 +219,12 @@ void frmLoadMaintance::SetToolbarState(bool shown) {
     tool("ID_Print").setEnabled(definition);
     for (const char* id : kDrawingTools)
         tool(id).setEnabled(definition);
-    for (const char* id : {"ID_Save", "ID_Undo", "ID_Cut", "ID_Copy", "ID_Paste"})
+    for (const char* id : {"ID_Cut", "ID_Copy", "ID_Paste"})
         tool(id).setEnabled(false);
+    // Unsaved changes survive leaving the view, so Save and Undo stay usable
+    // on return.
+    tool("ID_Save").setEnabled(definition && drawingChanged_);
+    tool("ID_Undo").setEnabled(definition && drawingChanged_);
 }
 
 // Page view -------------------------------------------------------------------
@@ -297,6 +306,9 @@ void frmLoadMaintance::LoadDrawing() {
 void frmLoadMaintance::Save() {
     const std::int32_t n = currentNumber();
     MDrawPro& md = *mDrawing_;
+    // A data folder copied without its drawings folder gets it back; when it
+    // cannot be made, writing the file below reports why.
+    QDir(mdMain::DataPath).mkpath(QString::fromLatin1(DataFiles::kDrawingsFolderName));
     md.SaveFile(DataFiles::LoadDrawingFile(mdMain::DataPath, n), mdraw::kFileWholeDrawing);
     {
         CurrentObjectKeeper keep(md, md.CurrentObject());
@@ -433,7 +445,18 @@ void frmLoadMaintance::Add() {
             grid_->SelBookmarks().Add(grid_->Bookmark());
             newPage();
             drawingLoaded_ = true;
-            Save();
+            try {
+                Save();
+            } catch (const rt::Error& e) {
+                // Never a definition without its files: the new row goes again.
+                loadingEnabled_ = true;
+                dsrLoads_->Recordset()->Delete();
+                removeDrawingFiles(number);
+                SetChanged(false);
+                vb::ShowError(e);
+                showRowAfterRemoval();
+                return;
+            }
             SetToolbarState(true);
         }
     } catch (...) {
@@ -441,6 +464,27 @@ void frmLoadMaintance::Add() {
         throw;
     }
     loadingEnabled_ = true;
+}
+
+void frmLoadMaintance::removeDrawingFiles(std::int32_t number) {
+    QFile::remove(DataFiles::LoadDrawingFile(mdMain::DataPath, number));
+    QFile::remove(DataFiles::LoadPictureFile(mdMain::DataPath, number));
+}
+
+void frmLoadMaintance::showRowAfterRemoval() {
+    auto rs = dsrLoads_->Recordset();
+    // With no row left the record set is at its end and its start at once.
+    if (!rs->Eof())
+        rs->MoveNext();
+    if (rs->Eof() && !rs->Bof())
+        rs->MovePrevious();
+    if (rs->Bof()) {
+        showDrawing(false);
+        SetToolbarState(true);
+        return;
+    }
+    grid_->SelBookmarks().Add(grid_->Bookmark());
+    LoadDrawing();
 }
 
 void frmLoadMaintance::DeleteDefinition() {
@@ -471,21 +515,8 @@ void frmLoadMaintance::DeleteDefinition() {
             loads->MoveNext();
     }
     loads->Close();
-    QFile::remove(DataFiles::LoadDrawingFile(mdMain::DataPath, n));
-    QFile::remove(DataFiles::LoadPictureFile(mdMain::DataPath, n));
-
-    // With no row left the record set is at its end and its start at once.
-    if (!rs->Eof())
-        rs->MoveNext();
-    if (rs->Eof() && !rs->Bof())
-        rs->MovePrevious();
-    if (rs->Bof()) {
-        showDrawing(false);
-        SetToolbarState(true);
-        return;
-    }
-    grid_->SelBookmarks().Add(grid_->Bookmark());
-    LoadDrawing();
+    removeDrawingFiles(n);
+    showRowAfterRemoval();
 }
 
 void frmLoadMaintance::PrintDrawing() {

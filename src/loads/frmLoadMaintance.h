@@ -86,6 +86,10 @@ private:
     // The drawing control is shown exactly while the library has a definition.
     void showDrawing(bool shown);
     void restoreScroll();
+    void removeDrawingFiles(std::int32_t number);
+    // After the current row was deleted: the next row, else the one before,
+    // else no drawing at all.
+    void showRowAfterRemoval();
     // The question whether to save the changed drawing.
     static int askToSave(int buttons);
 

@@ -71,6 +71,7 @@ const ToolDef kTools[] = {
     {"ID_Zoom", "Zoom (*)", ToolKind::ComboBox, "Drawing", ""},
     {"ID_GridSize", "Gridsize (*)", ToolKind::ComboBox, "Drawing", ""},
     {"ID_LineSize", "LineSize", ToolKind::ComboBox, "Drawing", ""},
+    {"ID_LineStyle", "LineStyle", ToolKind::ComboBox, "Drawing", ""},
     {"ID_CursorPos", "Cursor position (*)", ToolKind::Label, "Drawing", ""},
     {"ID_Color", "Kleur", ToolKind::DropDown, "Drawing", ""},
 
@@ -142,7 +143,7 @@ void BuildToolInventory(SSActiveToolBars& bars) {
                           "ID_Arc", "ID_Polyline", "ID_ClosedPolyline", "ID_Rectangle", "ID_RoundRectangle",
                           "ID_Pie", "ID_Ellipse", "|", "ID_Zoom", "|", "ID_GridShow", "ID_GridSize", "ID_GridSnap",
                           "|", "ID_FillSolid", "ID_FillTransparant", "|", "ID_SendFront", "ID_SendBack", "|",
-                          "ID_LineSize", "ID_CursorPos", "|", "ID_Color"}));
+                          "ID_LineSize", "ID_LineStyle", "ID_CursorPos", "|", "ID_Color"}));
 
     fillCombo(bars.Tools(QStringLiteral("ID_Zoom")),
               list({"100%", "125%", "150%", "175%", "200%", "250%", "300%", "400%", "500%"}), QStringLiteral("100%"));
@@ -151,6 +152,14 @@ void BuildToolInventory(SSActiveToolBars& bars) {
               QStringLiteral("5"));
     fillCombo(bars.Tools(QStringLiteral("ID_LineSize")), list({"1", "2", "3", "4", "5", "6", "7", "8", "9"}),
               QStringLiteral("1"));
+    // The drawing control's line styles 0-4 (solid, dash, dot, dash-dot,
+    // dash-dot-dot), each shown as its pattern.
+    const QStringList dashes{QStringLiteral("\u2500\u2500\u2500\u2500\u2500\u2500"),
+                             QStringLiteral("\u2500 \u2500 \u2500 \u2500"),
+                             QStringLiteral("\u00b7 \u00b7 \u00b7 \u00b7 \u00b7 \u00b7"),
+                             QStringLiteral("\u2500 \u00b7 \u2500 \u00b7 \u2500"),
+                             QStringLiteral("\u2500 \u00b7 \u00b7 \u2500 \u00b7 \u00b7")};
+    fillCombo(bars.Tools(QStringLiteral("ID_LineStyle")), dashes, dashes.front());
 
     for (const char* pressed :
          {"ID_Select", "ID_GridShow", "ID_GridSnap", "ID_FillTransparant", "ID_ColorBlack", "ID_Bakwagens"})

@@ -316,6 +316,8 @@ void frmMain::SSATBMain_ComboChange(Tool& tool) {
         call(frmLoadMaintance_, "SetGridSize", {QVariant::fromValue(rt::CInt(rt::Val(text)))});
     else if (id == QLatin1String("ID_LineSize"))
         call(frmLoadMaintance_, "SetLineSize", {QVariant::fromValue(rt::CInt(rt::Val(text)))});
+    else if (id == QLatin1String("ID_LineStyle") && tool.ComboBox().ListIndex() >= 0)
+        call(frmLoadMaintance_, "SetLineStyle", {QVariant::fromValue(static_cast<qint16>(tool.ComboBox().ListIndex()))});
 }
 
 void frmMain::SSATBMain_ToolDropDown(Tool& tool, int x, int y) {

@@ -6,6 +6,8 @@
 #include "shell/data/DataFiles.h"
 #include "shell/mdMain.h"
 
+#include <algorithm>
+
 void LoadView::SetUp() {
     data = install.programDir();
     install.createDatabase(data);
@@ -77,6 +79,22 @@ void LoadView::dragOnDrawing(QPoint from, QPoint to) {
     QTest::mousePress(&md, Qt::LeftButton, {}, from);
     QTest::mouseMove(&md, to);
     QTest::mouseRelease(&md, Qt::LeftButton, {}, to);
+}
+
+QTableView& LoadView::gridTable() const { return *view->SSDBGridLoads().findChild<QTableView*>(); }
+
+void LoadView::clickGridRow(int row) {
+    QTableView& table = gridTable();
+    const QRect cell = table.visualRect(table.model()->index(row, 0));
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+QList<int> LoadView::markedGridRows() const {
+    QList<int> rows;
+    for (const QModelIndex& index : gridTable().selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 QString LoadView::writeFile(const QString& name, const QByteArray& content) const {

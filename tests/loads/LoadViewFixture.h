@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -47,6 +48,11 @@ protected:
     Tool& tool(const char* id) const;
     QString cursorPos() const;
     void dragOnDrawing(QPoint from, QPoint to);
+    // The load grid as the user sees it: a mouse click on a row, and the
+    // rows shown as marked.
+    QTableView& gridTable() const;
+    void clickGridRow(int row);
+    QList<int> markedGridRows() const;
     QString writeFile(const QString& name, const QByteArray& content) const;
     // Runs f on the modal dialog that the next call opens.
     static void whenModal(std::function<void(QDialog*)> f);

@@ -6,6 +6,7 @@
 #include "platform/dialogs/MsgBox.h"
 #include "platform/grid/DataControl.h"
 #include "platform/grid/SSDBGrid.h"
+#include "platform/listbar/SSListBar.h"
 #include "platform/mdraw/DrawObject.h"
 #include "platform/printer/Printer.h"
 #include "platform/toolbar/SSActiveToolBars.h"
@@ -14,6 +15,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QScrollBar>
 
 TEST_F(LoadView, AddWritesBothFilesAtOnceAndASavedDrawingReadsBack) {
     addDefinition("Bestand");
@@ -84,12 +86,15 @@ TEST_F(LoadView, ARowChangeOffersToSaveAChangedDrawing) {
         EXPECT_EQ(view->SSDBGridLoads().RowFlag(), 0);
         MessageBoxScript::ClearShown();
         MessageBoxScript::SetNextAnswer(c.answer);
-        view->SSDBGridLoads().ClickRow(1);
+        clickGridRow(1);
         ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
         EXPECT_EQ(MessageBoxScript::ShownBoxes()[0].prompt, "Ihre Zeichnung ist geändert, Änderungen speichern?");
         EXPECT_EQ(MessageBoxScript::ShownBoxes()[0].buttons, vb::vbYesNoCancel | vb::vbQuestion);
         EXPECT_EQ(MessageBoxScript::ShownBoxes()[0].title, "Zeichnung geändert");
         EXPECT_EQ(view->SSDBGridLoads().RowFlag(), c.row);
+        // The marked row is the current one, which Delete would remove.
+        EXPECT_EQ(markedGridRows(), QList<int>{c.row});
+        EXPECT_EQ(gridTable().currentIndex().row(), c.row);
         EXPECT_EQ(view->DrawingChanged(), c.changed);
         mdraw::Drawing saved;
         saved.LoadFile(DataFiles::LoadDrawingFile(data, a), mdraw::kFileWholeDrawing);
@@ -276,4 +281,152 @@ TEST_F(LoadView, Screenshot) {
     view->MDrawing_MouseMove(0, 0, 6000, 3000);
     const QString png = QStringLiteral(LOADS_OUTPUT_DIR "/load-view.png");
     ASSERT_TRUE(main->grab().save(png));
+}
+
+// A definition is stored only with both of its drawing files.
+TEST_F(LoadView, AddWithoutADrawingsFolder) {
+    struct Case {
+        const char* name;
+        bool folderBlocked;   // a file where the folder belongs
+        int rows;
+    };
+    for (const Case c : {Case{"missing folder", false, 2}, Case{"folder cannot be made", true, 1}}) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(DataFiles::DatabaseFile(data));
+        install.createDatabase(data);
+        QDir(data).mkpath(DataFiles::kDrawingsFolderName);
+        const int a = addDefinition("A");
+        QDir(QDir(data).filePath(DataFiles::kDrawingsFolderName)).removeRecursively();
+        if (c.folderBlocked)
+            writeFile(DataFiles::kDrawingsFolderName, "not a folder");
+        start();
+        whenModal([](QDialog* d) {
+            auto* dialog = qobject_cast<dlgLoadDef*>(d);
+            dialog->sName().setText(QStringLiteral("Kiste"));
+            dialog->btnOk_Click();
+        });
+        view->Add();
+        EXPECT_EQ(view->SSDBGridLoads().Rows(), c.rows);
+        EXPECT_EQ(mdMain::MainDatabase->OpenRecordset("LoadDrawings")->RecordCount(), c.rows);
+        if (c.folderBlocked) {
+            // Why, and then that the definition shown instead has lost its
+            // files too.
+            ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 2u);
+            EXPECT_TRUE(MessageBoxScript::ShownBoxes()[0].prompt.contains("QD0000"))
+                << MessageBoxScript::ShownBoxes()[0].prompt.toStdString();
+            EXPECT_EQ(currentNumber(), a);
+            EXPECT_FALSE(view->DrawingChanged());
+            EXPECT_EQ(view->dsrLoads().Recordset()->EditMode(), dao::dbEditNone);
+        } else {
+            EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
+            EXPECT_TRUE(QFile::exists(DataFiles::LoadDrawingFile(data, currentNumber())));
+            EXPECT_TRUE(QFile::exists(DataFiles::LoadPictureFile(data, currentNumber())));
+        }
+        stop();
+        QFile::remove(QDir(data).filePath(DataFiles::kDrawingsFolderName));
+    }
+}
+
+TEST_F(LoadView, KeysAbove32767) {
+    {
+        auto db = openDatabase(true);
+        db->Execute("INSERT INTO LoadDrawings ([ld-number], [ld-name]) VALUES (40000, 'Gross')");
+        db->Execute("INSERT INTO RealLoads ([ld-number], [rld-name]) VALUES (40000, 'Standard')");
+        db->Close();
+    }
+    start();
+    // Its concrete loads are listed when it is edited.
+    whenModal([](QDialog* d) {
+        auto* dialog = qobject_cast<dlgLoadDef*>(d);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->findChild<SSDBGrid*>()->Rows(), 1);
+        dialog->btCancel_Click();
+    });
+    view->EditDefinition();
+    MessageBoxScript::ClearShown();
+
+    whenModal([](QDialog* d) {
+        auto* dialog = qobject_cast<dlgLoadDef*>(d);
+        ASSERT_NE(dialog, nullptr);
+        dialog->sName().setText(QStringLiteral("Kiste"));
+        dialog->btnOk_Click();
+    });
+    view->Add();
+    EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
+    EXPECT_EQ(currentNumber(), 40001);
+    EXPECT_EQ(view->dsrLoads().Recordset()->EditMode(), dao::dbEditNone);
+    EXPECT_TRUE(QFile::exists(DataFiles::LoadDrawingFile(data, 40001)));
+}
+
+// Unsaved changes outlive a visit to another view, and so do Save and Undo.
+TEST_F(LoadView, SaveAndUndoAfterSwitchingViews) {
+    addDefinition("A");
+    start();
+    view->DrawObject(mdraw::kRectangle);
+    dragOnDrawing(QPoint(100, 100), QPoint(200, 160));
+    ASSERT_TRUE(view->DrawingChanged());
+    main->SSListBarMain_ItemClick(main->SSListBarMain().Groups(1).ListItems(QStringLiteral("kVehicleMaintenance")));
+    main->SSListBarMain_ItemClick(main->SSListBarMain().Groups(1).ListItems(QStringLiteral("kLoadMaintenance")));
+    EXPECT_TRUE(view->DrawingChanged());
+    EXPECT_TRUE(tool("ID_Save").Enabled());
+    EXPECT_TRUE(tool("ID_Undo").Enabled());
+    main->SSATBMain_ToolClick(tool("ID_Undo"));
+    EXPECT_FALSE(view->DrawingChanged());
+    EXPECT_EQ(view->MDrawing().Root().children.size(), 1u);
+    EXPECT_FALSE(tool("ID_Save").Enabled());
+}
+
+TEST_F(LoadView, ToolbarShowsTheControlsGridAndLineStyles) {
+    addDefinition("A");
+    start();
+    MDrawPro& md = view->MDrawing();
+    EXPECT_EQ(tool("ID_GridShow").State() == 1, md.GridVisible() != 0);
+    EXPECT_EQ(tool("ID_GridSnap").State() == 1, md.GridSnap());
+    main->SSATBMain().Click("ID_GridSnap");
+    EXPECT_EQ(tool("ID_GridSnap").State() == 1, md.GridSnap());
+
+    Tool& styles = main->SSATBMain().Toolbars("LoadMaintenance").Tools("ID_LineStyle");
+    ASSERT_EQ(styles.ComboBox().ListCount(), 5);
+    md.CurrentObject(md.Root().children[0]->number);
+    main->SSATBMain().ChooseCombo("ID_LineStyle", styles.ComboBox().List(3));
+    EXPECT_EQ(md.Root().children[0]->style.lineStyle, 3);
+}
+
+TEST_F(LoadView, ZoomedPageScrollsAndPastedObjectsAreSeen) {
+    addDefinition("A");
+    start();
+    MDrawPro& md = view->MDrawing();
+    auto* hBar = md.findChild<QScrollBar*>("HorizontalScrollBar");
+    auto* vBar = md.findChild<QScrollBar*>("VerticalScrollBar");
+    ASSERT_TRUE(hBar && vBar);
+    main->SSATBMain().ChooseCombo("ID_Zoom", "100%");
+    const bool fitsAt100 = md.ViewWidth() <= md.ClientWidth() && md.ViewHeight() <= md.ClientHeight();
+    EXPECT_EQ(hBar->isVisible(), !fitsAt100 && md.ViewWidth() > md.ClientWidth());
+    for (const char* zoom : {"125%", "250%", "500%"}) {
+        SCOPED_TRACE(zoom);
+        main->SSATBMain().ChooseCombo("ID_Zoom", zoom);
+        ASSERT_TRUE(hBar->isVisible());
+        ASSERT_TRUE(vBar->isVisible());
+        EXPECT_DOUBLE_EQ(md.ClientWidth(), (md.width() - vBar->width()) * mdraw::kTwipsPerPixel);
+        // The bar's end shows the page's right edge.
+        hBar->triggerAction(QAbstractSlider::SliderToMaximum);
+        EXPECT_NEAR(md.ScrollX(), md.ViewWidth() - md.ClientWidth(), 2 * mdraw::kTwipsPerPixel);
+        vBar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        EXPECT_GT(md.ScrollY(), 0);
+        vBar->triggerAction(QAbstractSlider::SliderToMinimum);
+        hBar->triggerAction(QAbstractSlider::SliderToMinimum);
+        EXPECT_EQ(md.ScrollX(), 0);
+    }
+
+    // A copy pasted lies one grid step right of and below the original.
+    const std::int32_t original = md.Root().children[0]->number;
+    md.SelectOnly(std::vector<std::int32_t>{original});
+    md.CurrentObject(original);
+    view->CopyObject();
+    view->PasteObject();
+    ASSERT_EQ(md.Root().children.size(), 2u);
+    const QRectF a = mdraw::Bounds(*md.Find(original)).rect();
+    const QRectF b = mdraw::Bounds(*md.Root().children[1]).rect();
+    EXPECT_EQ(b.topLeft() - a.topLeft(), QPointF(md.GridSpacingX(), md.GridSpacingY()));
+    EXPECT_EQ(b.size(), a.size());
 }

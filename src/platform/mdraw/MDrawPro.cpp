@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -114,12 +115,23 @@ struct MDrawPro::View {
     std::vector<QPointF> figure;
     std::int32_t resizing = kNoObject;
     bool resized = false;
+    bool scrollBars = false;
+    QScrollBar* hBar = nullptr;
+    QScrollBar* vBar = nullptr;
+    bool arrangingBars = false;
 };
 
 MDrawPro::MDrawPro(QWidget* parent) : QWidget(parent), v_(std::make_unique<View>()) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    v_->hBar = new QScrollBar(Qt::Horizontal, this);
+    v_->vBar = new QScrollBar(Qt::Vertical, this);
+    for (QScrollBar* bar : {v_->hBar, v_->vBar}) {
+        bar->hide();
+        bar->setObjectName(bar == v_->hBar ? QStringLiteral("HorizontalScrollBar") : QStringLiteral("VerticalScrollBar"));
+        connect(bar, &QScrollBar::valueChanged, this, [this] { scrolledByBar(); });
+    }
     PageChanged();
 }
 
@@ -157,8 +169,73 @@ void MDrawPro::ScrollY(double twips) {
     DrawingChanged();
 }
 
-double MDrawPro::ClientWidth(int unit) const { return unit == 2 ? width() : width() * kTwipsPerPixel; }
-double MDrawPro::ClientHeight(int unit) const { return unit == 2 ? height() : height() * kTwipsPerPixel; }
+double MDrawPro::ClientWidth(int unit) const {
+    const int w = width() - (v_->vBar->isVisibleTo(this) ? v_->vBar->width() : 0);
+    return unit == 2 ? w : w * kTwipsPerPixel;
+}
+
+double MDrawPro::ClientHeight(int unit) const {
+    const int h = height() - (v_->hBar->isVisibleTo(this) ? v_->hBar->height() : 0);
+    return unit == 2 ? h : h * kTwipsPerPixel;
+}
+
+bool MDrawPro::ScrollBars() const { return v_->scrollBars; }
+
+void MDrawPro::ScrollBars(bool on) {
+    v_->scrollBars = on;
+    arrangeScrollBars();
+}
+
+void MDrawPro::arrangeScrollBars() {
+    View& v = *v_;
+    QScrollBar& h = *v.hBar;
+    QScrollBar& vb = *v.vBar;
+    const int pageW = static_cast<int>(std::ceil(v.viewWidth / kTwipsPerPixel));
+    const int pageH = static_cast<int>(std::ceil(v.viewHeight / kTwipsPerPixel));
+    // A bar takes room from the other direction, which may then need one too.
+    bool needH = false;
+    bool needV = false;
+    if (v.scrollBars) {
+        for (int pass = 0; pass < 2; ++pass) {
+            needH = pageW > width() - (needV ? vb.sizeHint().width() : 0);
+            needV = pageH > height() - (needH ? h.sizeHint().height() : 0);
+        }
+    }
+    const int barW = vb.sizeHint().width();
+    const int barH = h.sizeHint().height();
+    const int clientW = width() - (needV ? barW : 0);
+    const int clientH = height() - (needH ? barH : 0);
+    v.arrangingBars = true;
+    h.setVisible(needH);
+    vb.setVisible(needV);
+    if (needH) {
+        h.setGeometry(0, height() - barH, clientW, barH);
+        h.setRange(0, std::max(0, pageW - clientW));
+        h.setPageStep(std::max(1, clientW));
+        h.setSingleStep(static_cast<int>(kWheelStepPixels));
+        h.setValue(static_cast<int>(std::lround(v.scrollX / kTwipsPerPixel)));
+    }
+    if (needV) {
+        vb.setGeometry(width() - barW, 0, barW, clientH);
+        vb.setRange(0, std::max(0, pageH - clientH));
+        vb.setPageStep(std::max(1, clientH));
+        vb.setSingleStep(static_cast<int>(kWheelStepPixels));
+        vb.setValue(static_cast<int>(std::lround(v.scrollY / kTwipsPerPixel)));
+    }
+    v.arrangingBars = false;
+}
+
+void MDrawPro::scrolledByBar() {
+    if (v_->arrangingBars)
+        return;
+    if (v_->hBar->isVisible())
+        v_->scrollX = v_->hBar->value() * kTwipsPerPixel;
+    if (v_->vBar->isVisible())
+        v_->scrollY = v_->vBar->value() * kTwipsPerPixel;
+    update();
+    emit Scroll();
+    emit Change(kChangeView);
+}
 
 namespace {
 
@@ -242,6 +319,7 @@ void MDrawPro::PasteFromClipboard(std::int32_t /*format*/, std::int32_t /*where*
     const std::vector<std::int32_t> pasted = PasteObjects(mime->data(type));
     if (pasted.empty())
         return;
+    MoveObjects(pasted, v_->gridX, v_->gridY);
     emit SelectionChanged(CurrentObject(), static_cast<int>(pasted.size()));
     emit Change(kChangeSelection);
 }
@@ -249,8 +327,10 @@ void MDrawPro::PasteFromClipboard(std::int32_t /*format*/, std::int32_t /*where*
 void MDrawPro::Modified(std::int32_t code) { emit Change(code); }
 
 void MDrawPro::DrawingChanged() {
-    if (Redraw())
+    if (Redraw()) {
+        arrangeScrollBars();
         update();
+    }
 }
 
 void MDrawPro::PageChanged() {
@@ -457,7 +537,10 @@ void MDrawPro::drawn(std::int32_t number) {
     emit Change(kChangeDrawn);
 }
 
-void MDrawPro::resizeEvent(QResizeEvent*) { update(); }
+void MDrawPro::resizeEvent(QResizeEvent*) {
+    arrangeScrollBars();
+    update();
+}
 
 void MDrawPro::mousePressEvent(QMouseEvent* event) {
     const QPointF px = event->position();

@@ -69,7 +69,12 @@ public:
     void ScrollX(double twips);
     double ScrollY() const;
     void ScrollY(double twips);
-    // Visible client size: unit 2 in pixels, otherwise twips.
+    // Scroll bars appear, when switched on, while the shown page is larger
+    // than the visible client area; moving one scrolls like the wheel.
+    bool ScrollBars() const;
+    void ScrollBars(bool on);
+    // Visible client size (without shown scroll bars): unit 2 in pixels,
+    // otherwise twips.
     double ClientWidth(int unit = 0) const;
     double ClientHeight(int unit = 0) const;
     // Drawing coordinate at a client pixel.
@@ -95,7 +100,9 @@ public:
     // Clipboard, holding objects of the control in its own picture format
     // under kClipboardMimeType. Copy takes the selection (what 2); paste adds
     // the clipboard's objects as the new selection and does nothing when the
-    // clipboard holds none. The format arguments are accepted as given.
+    // clipboard holds none. Pasted objects lie one grid step right of and
+    // below the copied ones, so that they are seen. The format arguments are
+    // accepted as given.
     static constexpr const char* kClipboardMimeType = "application/x-welka-mdraw";
     void CopyToClipboard(std::int32_t format, std::int32_t what);
     void PasteFromClipboard(std::int32_t format, std::int32_t where);
@@ -132,6 +139,8 @@ private:
     void drawn(std::int32_t number);
     void paintGrid(QPainter& painter, const QTransform& t);
     void paintEditor(QPainter& painter, const QTransform& t);
+    void arrangeScrollBars();
+    void scrolledByBar();
 
     struct View;
     std::unique_ptr<View> v_;
