@@ -3,6 +3,8 @@
 #include "platform/dialogs/App.h"
 #include "runtime/Error.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QPointer>
 #include <QTextBrowser>
@@ -74,6 +76,7 @@ HelpWindow& HelpWindow::Open(const QString& helpFile, int command, int context) 
     if (!instance())
         instance() = new HelpWindow();
     HelpWindow& w = *instance();
+    w.belongTo(QApplication::activeModalWidget());
     w.topics_ = std::move(topics);
     w.file_ = helpFile;
     w.ShowTopic(command == HelpContext ? context : 0);
@@ -81,6 +84,28 @@ HelpWindow& HelpWindow::Open(const QString& helpFile, int command, int context) 
     w.raise();
     w.activateWindow();
     return w;
+}
+
+void HelpWindow::belongTo(QWidget* owner) {
+    if (owner == this || parentWidget() == owner)
+        return;
+    if (QWidget* before = parentWidget())
+        before->removeEventFilter(this);
+    const QRect place = geometry();
+    const bool wasShown = isVisible();
+    setParent(owner, Qt::Window);
+    setGeometry(place);
+    if (owner)
+        owner->installEventFilter(this);
+    if (wasShown)
+        show();
+}
+
+bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The dialog closes: the help stays open on its own.
+    if (watched == parentWidget() && (event->type() == QEvent::Hide || event->type() == QEvent::Destroy))
+        belongTo(nullptr);
+    return QWidget::eventFilter(watched, event);
 }
 
 QString HelpWindow::ShownTitle() const { return topics_.value(shown_).title; }

@@ -21,7 +21,9 @@ public:
     };
 
     // Opens (or raises) the one help window at the command's page. An
-    // unreadable file raises error 53.
+    // unreadable file raises error 53. Opened from a modal dialog, the window
+    // belongs to that dialog while it is shown, so that the dialog does not
+    // block it; it stays open when the dialog closes.
     static HelpWindow& Open(const QString& helpFile, int command, int context);
     // The window if it is open, else null.
     static HelpWindow* Current();
@@ -34,8 +36,13 @@ public:
     QString ShownTitle() const;
     void ShowTopic(int context);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     HelpWindow();
+    // Makes the window a window of `owner` (none: a window of its own).
+    void belongTo(QWidget* owner);
     QMap<int, Topic> topics_;
     QString file_;
     QTextBrowser* browser_;

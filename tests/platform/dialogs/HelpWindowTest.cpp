@@ -2,7 +2,11 @@
 #include "platform/dialogs/HelpWindow.h"
 #include "runtime/Error.h"
 
+#include <QDialog>
 #include <QFile>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -27,6 +31,39 @@ TEST(HelpWindow, OpensAtTheContextOrAtTheContents) {
     HelpWindow::Open(kHelpFile, HelpWindow::HelpContext, 4711);  // unknown context
     EXPECT_EQ(w.ShownContext(), 0);
     delete &w;
+    EXPECT_EQ(HelpWindow::Current(), nullptr);
+}
+
+// Help asked for in a modal dialog is not blocked by it: a click on a link
+// (delivered as the window system delivers it) follows the link, and the
+// help stays open after the dialog.
+TEST(HelpWindow, UsableWhileAModalDialogIsOpen) {
+    const QString contents = HelpWindow::ReadHelpFile(kHelpFile).value(0).title;
+    QDialog dialog;
+    dialog.resize(300, 200);
+    int followedTo = -1;
+    QTimer::singleShot(0, [&] {
+        HelpWindow& w = HelpWindow::Open(kHelpFile, HelpWindow::HelpContext, 3);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        auto* browser = w.findChild<QTextBrowser*>();
+        const QTextCursor link = browser->document()->find(contents, browser->document()->characterCount(),
+                                                           QTextDocument::FindBackward);
+        ASSERT_FALSE(link.isNull());
+        QTextCursor inside = link;
+        inside.setPosition((link.selectionStart() + link.selectionEnd()) / 2);
+        const QPoint at = browser->viewport()->mapTo(&w, browser->cursorRect(inside).center());
+        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, at);
+        followedTo = w.ShownContext();
+        dialog.accept();
+    });
+    dialog.exec();
+    EXPECT_EQ(followedTo, 0);
+    HelpWindow* w = HelpWindow::Current();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->isWindow());
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(HelpWindow::Current(), nullptr);
 }
 
