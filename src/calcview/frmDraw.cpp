@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 namespace {
@@ -439,6 +440,113 @@ void frmDraw::Help() { frmMain::Instance()->ContextHelp(917); }
 // ---------------------------------------------------------------------------
 // Choosing and loading a vehicle
 
+// What a vehicle choice can change, kept so that a choice that fails part-way
+// can be taken back as a whole.
+struct frmDraw::SavedVehicle {
+    std::unique_ptr<Lorry> lorry;
+    std::unique_ptr<DrawbarTrailer> drawbar;
+    std::unique_ptr<Combination> combination;
+    VehicleLoads loads;
+    bool pageDecoration = false;
+    std::uint32_t viewBackColor = 0;
+    // The selection as load or free-text slots (1-based), so it can be found
+    // again among the objects drawn anew.
+    std::vector<std::int32_t> selectedLoads;
+    std::vector<std::int32_t> selectedTexts;
+    std::int32_t currentLoad = 0;
+    std::int32_t currentText = 0;
+    std::vector<std::uint32_t> headerColours;  // of each load's legend header
+};
+
+frmDraw::SavedVehicle frmDraw::saveVehicle() const {
+    SavedVehicle saved;
+    if (CurrentLorry)
+        saved.lorry = std::make_unique<Lorry>(*CurrentLorry);
+    if (CurrentDrawbarTrailer)
+        saved.drawbar = std::make_unique<DrawbarTrailer>(*CurrentDrawbarTrailer);
+    if (CurrentCombination)
+        saved.combination = std::make_unique<Combination>(*CurrentCombination);
+    saved.loads = PlacedLoads;
+    saved.pageDecoration = PageDecorationOn;
+    saved.viewBackColor = MDWelka->ViewBackColor();
+    const auto slotOf = [](auto&& numbers, std::int32_t object) {
+        std::int32_t found = 0;
+        std::int32_t k = 0;
+        for (std::int32_t number : numbers) {
+            ++k;
+            if (number == object)
+                found = k;
+        }
+        return found;
+    };
+    std::vector<std::int32_t> loadNumbers;
+    for (const VehicleLoad& load : PlacedLoads)
+        loadNumbers.push_back(load.ObjectNr);
+    const auto texts = std::span(TextBoxObjectNrs).first(static_cast<std::size_t>(TextBoxCount));
+    for (std::int32_t object : MDWelka->SelectedObjects()) {
+        if (const std::int32_t i = slotOf(loadNumbers, object); i > 0)
+            saved.selectedLoads.push_back(i);
+        else if (const std::int32_t k = slotOf(texts, object); k > 0)
+            saved.selectedTexts.push_back(k);
+    }
+    for (const VehicleLoad& load : PlacedLoads) {
+        LegendaGrid->Row(load.FirstLegendaRow);
+        LegendaGrid->Col(0);
+        saved.headerColours.push_back(LegendaGrid->CellBackColor());
+    }
+    saved.currentLoad = slotOf(loadNumbers, MDWelka->CurrentObject());
+    saved.currentText = slotOf(texts, MDWelka->CurrentObject());
+    return saved;
+}
+
+void frmDraw::restoreVehicle(const SavedVehicle& saved) noexcept {
+    try {
+        CurrentLorry = saved.lorry ? std::make_unique<Lorry>(*saved.lorry) : nullptr;
+        CurrentDrawbarTrailer = saved.drawbar ? std::make_unique<DrawbarTrailer>(*saved.drawbar) : nullptr;
+        CurrentCombination = saved.combination ? std::make_unique<Combination>(*saved.combination) : nullptr;
+        PlacedLoads = saved.loads;
+        PageDecorationOn = saved.pageDecoration;
+        MDWelka->ViewBackColor(saved.viewBackColor);
+        if (!CurrentLorry && !CurrentDrawbarTrailer && !CurrentCombination) {
+            // The first choice failed: back to the start picture.
+            MDWelka->DrawingWidth(0);
+            MDWelka->DrawingHeight(0);
+            MDWelka->Clear();
+            ShowStartPicture();
+            ArrangeControls();
+            LegendaGrid->hide();
+            return;
+        }
+        const mdraw::RedrawOff batch(*MDWelka);
+        RedrawVehicle();
+        for (std::int32_t i = 1; i <= PlacedLoads.Count(); ++i)
+            DrawLoad(i);
+        FillLegenda();
+        for (std::int32_t i = 1; i <= PlacedLoads.Count(); ++i)
+            AddLoadLegendaRows(i);
+        std::vector<std::int32_t> selected;
+        for (std::int32_t i : saved.selectedLoads)
+            selected.push_back(PlacedLoads.Item(i).ObjectNr);
+        for (std::int32_t k : saved.selectedTexts)
+            selected.push_back(TextBoxObjectNrs[static_cast<std::size_t>(k - 1)]);
+        MDWelka->SelectOnly(selected);
+        std::int32_t current = mdraw::kDrawingObject;
+        if (saved.currentLoad > 0)
+            current = PlacedLoads.Item(saved.currentLoad).ObjectNr;
+        else if (saved.currentText > 0)
+            current = TextBoxObjectNrs[static_cast<std::size_t>(saved.currentText - 1)];
+        MDWelka->CurrentObject(current);
+        for (std::int32_t i = 1; i <= PlacedLoads.Count(); ++i) {
+            LegendaGrid->Row(PlacedLoads.Item(i).FirstLegendaRow);
+            LegendaGrid->Col(0);
+            LegendaGrid->CellBackColor(saved.headerColours[static_cast<std::size_t>(i - 1)]);
+        }
+        CalcAndDisplayMass();
+    } catch (...) {
+        // It stood before the choice; nothing better is left to do.
+    }
+}
+
 void frmDraw::Selectvehicle() {
     std::int32_t n = 0;
     {
@@ -449,24 +557,37 @@ void frmDraw::Selectvehicle() {
     if (n < 1)
         return;
 
-    // The new page is sized from the loads' lengths alone; a failed load
-    // keeps the old vehicle with its loads where they were.
-    std::vector<std::int32_t> oldXpos;
-    for (VehicleLoad& load : PlacedLoads) {
-        oldXpos.push_back(load.Xpos);
-        load.Xpos = 0;
-    }
-    if (!LoadVehicle(n)) {
-        std::size_t k = 0;
+    // One step: either the new vehicle with every load placed on it, or,
+    // when a load cannot be placed or shared there, the old vehicle with its
+    // loads, legend and totals exactly as they were.
+    const SavedVehicle saved = saveVehicle();
+    try {
+        // The new page is sized from the loads' lengths alone.
         for (VehicleLoad& load : PlacedLoads)
-            load.Xpos = oldXpos[k++];
-        return;
+            load.Xpos = 0;
+        if (!LoadVehicle(n)) {
+            // Nothing was given up yet (the message has been shown).
+            std::int32_t i = 0;
+            for (VehicleLoad& load : PlacedLoads)
+                load.Xpos = saved.loads.Item(++i).Xpos;
+            return;
+        }
+        placeLoadsOnNewVehicle();
+        CalcAndDisplayMass();
+    } catch (...) {
+        restoreVehicle(saved);
+        throw;
     }
 
     SSActiveToolBars& tools = frmMain::Instance()->SSATBMain();
     for (const char* id : {"ID_SelectLoad", "ID_TextBox", "ID_Print"})
         tools.Tools(QString::fromLatin1(id)).setEnabled(true);
+    VehicleShown = true;
+    for (int i = 1; i <= 4; ++i)
+        frmMain::Instance()->stbBar().Panels(i).setVisible(true);
+}
 
+void frmDraw::placeLoadsOnNewVehicle() {
     std::int32_t longest = 0;
     for (const VehicleLoad& load : PlacedLoads)
         longest = std::max(longest, load.LoadWidth);
@@ -484,10 +605,6 @@ void frmDraw::Selectvehicle() {
             PlaceLaterLoad(i);
         AddLoadLegendaRows(i);
     }
-    CalcAndDisplayMass();
-    VehicleShown = true;
-    for (int i = 1; i <= 4; ++i)
-        frmMain::Instance()->stbBar().Panels(i).setVisible(true);
 }
 
 void frmDraw::notFound() { vb::MsgBox(str(8705), vb::vbCritical | vb::vbOKOnly, str(8704)); }
@@ -892,6 +1009,26 @@ void frmDraw::GrowLoadMasses(std::int32_t i) {
     }
 }
 
+void frmDraw::RethrowVehicleDataError(const rt::Error& error) const {
+    if (error.number() != rt::kDivisionByZero)
+        throw;
+    const auto named = [](const std::string& name, const std::string& code) {
+        return QStringLiteral("\u201E%1\u201C (%2)").arg(QString::fromStdString(name), QString::fromStdString(code));
+    };
+    QString message;
+    if (CurrentLorry)
+        message = str(8720).arg(named(CurrentLorry->VehicleName, CurrentLorry->VehicleCode));
+    else if (CurrentDrawbarTrailer)
+        message = str(8720).arg(named(CurrentDrawbarTrailer->VehicleName, CurrentDrawbarTrailer->VehicleCode));
+    else if (CurrentCombination)
+        message = str(8721).arg(
+            named(CurrentCombination->FrontTruck.VehicleName, CurrentCombination->FrontTruck.VehicleCode),
+            named(CurrentCombination->RearTrailer.VehicleName, CurrentCombination->RearTrailer.VehicleCode));
+    else
+        throw;
+    throw rt::Error(error.number(), message.toStdString());
+}
+
 void frmDraw::writeSupportText(std::int32_t value, std::int32_t limit, std::int32_t textObject) {
     // A drawing that failed part-way leaves no text object to write to.
     if (textObject <= 0 || !MDWelka->Find(textObject))
@@ -975,12 +1112,16 @@ void frmDraw::CalcAndDisplayMass() {
         const std::int32_t dolly = rt::Add32(rt::Add32(v.FrontAxLoadEmpty, v.AddFrontLoad), sum(v.FrontLoadMass, n));
         std::int32_t frontExtra = 0;
         std::int32_t rearExtra = 0;
-        if (standardSemiTrailer(v.VehicleType))
-            EquationsForTrekkerEnStandaardOpleggerModule::CalcTractorAxleLoadsForKingpinLoad(c, kingpin, frontExtra,
+        try {
+            if (standardSemiTrailer(v.VehicleType))
+                EquationsForTrekkerEnStandaardOpleggerModule::CalcTractorAxleLoadsForKingpinLoad(c, kingpin,
+                                                                                                 frontExtra, rearExtra);
+            else if (dollySemiTrailer(v.VehicleType))
+                EquationsForTrekkerEnDollyOpleggerModule::CalcTractorAxleLoadsForKingpinLoad(c, kingpin, frontExtra,
                                                                                              rearExtra);
-        else if (dollySemiTrailer(v.VehicleType))
-            EquationsForTrekkerEnDollyOpleggerModule::CalcTractorAxleLoadsForKingpinLoad(c, kingpin, frontExtra,
-                                                                                         rearExtra);
+        } catch (const rt::Error& e) {
+            RethrowVehicleDataError(e);
+        }
         const std::int32_t tractorFront = rt::Add32(t.FrontAxLoadEmpty, frontExtra);
         const std::int32_t tractorRear = rt::Add32(t.RearAxLoadEmpty, rearExtra);
 
@@ -1050,8 +1191,13 @@ void frmDraw::CalcExtendedLoads() {
             v.AddFifthWheelLoad = rt::CLng(moved);
         } else if (dollySemiTrailer(v.VehicleType)) {
             const float t = rt::CSng(moved);
-            const float kingpin = EquationsForTrekkerEnDollyOpleggerModule::KingpinLoad(
-                v.FifthWheelLoadEmpty, v.FifthWheelLoadLoaded, v.FrontAxLoadEmpty, v.FrontAxLoadLoaded, t);
+            float kingpin = 0;
+            try {
+                kingpin = EquationsForTrekkerEnDollyOpleggerModule::KingpinLoad(
+                    v.FifthWheelLoadEmpty, v.FifthWheelLoadLoaded, v.FrontAxLoadEmpty, v.FrontAxLoadLoaded, t);
+            } catch (const rt::Error& e) {
+                RethrowVehicleDataError(e);
+            }
             v.AddFifthWheelLoad = rt::CLng(static_cast<double>(kingpin) - v.FifthWheelLoadEmpty);
             v.AddFrontLoad = rt::CLng(moved - v.AddFifthWheelLoad);
         }

@@ -22,6 +22,7 @@ class QLabel;
 class SSPane;
 class SSSplitter;
 namespace dao { class Recordset; }
+namespace rt { class Error; }
 
 // The calculation view: the chosen vehicle drawn on a page with its placed
 // loads and free texts, the legend beside it, and the axle loads and totals.
@@ -87,6 +88,11 @@ public:
     // Appends a 0 item to every LoadMasses list of the current vehicle when
     // its first list holds fewer than i items.
     void GrowLoadMasses(std::int32_t i);
+    // Call inside a catch block of a computation with the current vehicle's
+    // values: a division by zero there comes from the vehicle's data and is
+    // thrown again as the message naming the vehicle (its number kept);
+    // any other error is thrown again unchanged.
+    [[noreturn]] void RethrowVehicleDataError(const rt::Error& error) const;
 
     // --- state of the view (read by the loads part and the printout) ---
 
@@ -182,6 +188,12 @@ protected:
 
 private:
     // ----- vehicle and totals -----
+    struct SavedVehicle;
+    SavedVehicle saveVehicle() const;
+    // Puts the saved vehicle and loads back and rebuilds page, legend and
+    // totals from them; never throws.
+    void restoreVehicle(const SavedVehicle& saved) noexcept;
+    void placeLoadsOnNewVehicle();
     void buildControls();
     void InitDrawingPage();
     void ArrangeControls();

@@ -87,7 +87,11 @@ LoadPlacement::CurrentVehicle currentVehicle(const frmDraw& view) {
 }  // namespace
 
 std::int32_t frmDraw::ShareLoad(std::int32_t i, bool bRated) {
-    return LoadPlacement::ShareLoad(currentVehicle(*this), PlacedLoads, i, bRated);
+    try {
+        return LoadPlacement::ShareLoad(currentVehicle(*this), PlacedLoads, i, bRated);
+    } catch (const rt::Error& e) {
+        RethrowVehicleDataError(e);
+    }
 }
 
 void frmDraw::shareAllLoads() {
@@ -153,6 +157,7 @@ void frmDraw::AddLoadToVehicle() {
     const std::int32_t n = PlacedLoads.Count();
     const int legendRows = LegendaGrid->Rows();
     const LoadPlacement::CurrentVehicle vehicle = currentVehicle(*this);
+    const std::int32_t extended = vehicle.Extended() ? *vehicle.Extended() : 0;
     try {
         if (vehicle.Any()) {
             if (n == 1 && vehicle.HasTrailer()) {
@@ -182,6 +187,11 @@ void frmDraw::AddLoadToVehicle() {
         while (LegendaGrid->Rows() > legendRows)
             LegendaGrid->RemoveItem(LegendaGrid->Rows() - 1);
         try {
+            // A first load retracts and telescopes the trailer: it goes back.
+            if (vehicle.Extended() && *vehicle.Extended() != extended) {
+                *vehicle.Extended() = extended;
+                CalcExtendedLoads();
+            }
             RedrawVehicle();
             redrawLoadsAndShare(n - 1);
             CalcAndDisplayMass();
@@ -282,7 +292,14 @@ void frmDraw::CopyLoad() {
     load.Mirrored = source.Mirrored;
     load.Group = source.Group;
     load.LoadName = source.LoadName;
-    load.sImageFile = LoadTempFiles::MakeCopy(QString::fromStdString(source.sImageFile)).toStdString();
+    bool copied = false;
+    load.sImageFile = LoadTempFiles::MakeCopy(QString::fromStdString(source.sImageFile), &copied).toStdString();
+    if (load.ImageFileNr > 0 && !copied) {
+        // As when a library load is chosen: without its picture the copy
+        // could only be drawn as a block.
+        PlacedLoads.Remove(PlacedLoads.Count());
+        throw rt::Error(rt::kFileNotFound, "File not found: " + source.sImageFile);
+    }
     AddLoadToVehicle();
 }
 
@@ -671,10 +688,14 @@ void frmDraw::MDWelka_DblClick() {
 
     if (!toggled.empty()) {
         try {
-            if (CurrentDrawbarTrailer)
-                TrailerLiftValues::RecomputeDrawbarTrailer(*CurrentDrawbarTrailer);
-            else
-                TrailerLiftValues::RecomputeSemiTrailer(CurrentCombination->RearTrailer);
+            try {
+                if (CurrentDrawbarTrailer)
+                    TrailerLiftValues::RecomputeDrawbarTrailer(*CurrentDrawbarTrailer);
+                else
+                    TrailerLiftValues::RecomputeSemiTrailer(CurrentCombination->RearTrailer);
+            } catch (const rt::Error& e) {
+                RethrowVehicleDataError(e);
+            }
         } catch (...) {
             // The trailer's data give no values for these axles: they go back.
             for (auto it = toggled.rbegin(); it != toggled.rend(); ++it)

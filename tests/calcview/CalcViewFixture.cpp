@@ -7,6 +7,7 @@
 #include "calcview/dlgVehicleSelect.h"
 #include "platform/dao/Dao.h"
 #include "platform/mdraw/MDrawPro.h"
+#include "platform/toolbar/SSActiveToolBars.h"
 #include "platform/statusbar/StatusBar.h"
 #include "platform/tree/SSTree.h"
 #include "runtime/Text.h"
@@ -60,7 +61,8 @@ void CalcViewTest::choose(const std::function<void(dlgVehicleSelect&)>& drive) {
         if (drive)
             drive(static_cast<dlgVehicleSelect&>(dialog));
     });
-    view().Selectvehicle();
+    // Through the toolbar, as the user does: a failure is shown as a message.
+    emit main->SSATBMain().ToolClick(&main->SSATBMain().Tools(QStringLiteral("ID_SelectVehicle")));
     ModalDialog::SetDriver({});
 }
 

@@ -20,6 +20,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -51,7 +52,7 @@ protected:
 
     void selectLoad(const std::function<void(dlgLoadSelect&)>& drive) {
         ModalDialog::SetDriver([&](QDialog& d) { drive(static_cast<dlgLoadSelect&>(d)); });
-        view().SelectLoad();
+        emit main->SSATBMain().ToolClick(&main->SSATBMain().Tools(QStringLiteral("ID_SelectLoad")));
         ModalDialog::SetDriver({});
     }
     void addFreeBlock(const Block& b) {
@@ -262,6 +263,141 @@ TEST_F(LoadsOnTheDrawing, AFailedMouseHandlerEndsTheDrag) {
     EXPECT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
     EXPECT_EQ(load(1).Xpos, x);
     QTest::mouseRelease(&md(), Qt::LeftButton, {}, from + QPoint(40, 0));
+}
+
+TEST_F(LoadsOnTheDrawing, AVehicleChangeThatFailsLeavesEverythingAsItWas) {
+    // A lorry whose laden loads equal its empty loads: no rated position.
+    mdMain::MainDatabase->Execute(
+        QStringLiteral("UPDATE Voertuig SET [Voe-DrukVoorasBeladen] = [Voe-DrukVoorasLeeg], "
+                       "[Voe-DrukAchterasBeladen] = [Voe-DrukAchterasLeeg] WHERE [voe-IDCode] = 'MW-6X2-01'"));
+    chooseVehicle("MW-4X2-01");
+    addFreeBlock(kBlock);
+    addFreeBlock({3000, 1500, 4000, 1500});
+    md().CurrentObject(load(2).ObjectNr);
+    QTest::keyClick(&md(), Qt::Key_Right, Qt::ControlModifier);
+
+    struct Seen {
+        QStringList legend0, legend1;
+        std::vector<std::int32_t> positions, shares1, shares2;
+        QString front, rear, length, gross;
+        std::uint32_t header1 = 0, header2 = 0;
+        std::int32_t pageWidth = 0;
+        std::string code;
+    };
+    const auto seen = [&] {
+        Seen s;
+        for (int r = 0; r < view().LegendaGrid->Rows(); ++r) {
+            s.legend0 << legend(r, 0);
+            s.legend1 << legend(r, 1);
+        }
+        for (int i = 1; i <= view().PlacedLoads.Count(); ++i) {
+            s.positions.push_back(load(i).Xpos);
+            s.positions.push_back(load(i).Ypos);
+        }
+        s.shares1 = shares(1);
+        s.shares2 = shares(2);
+        s.front = text(view().CurrentLorry->FrontAxes.ObjectNr);
+        s.rear = text(view().CurrentLorry->RearAxes.ObjectNr);
+        s.length = panel(2);
+        s.gross = panel(4);
+        for (auto [i, colour] : {std::pair{1, &s.header1}, std::pair{2, &s.header2}}) {
+            view().LegendaGrid->Row(load(i).FirstLegendaRow);
+            view().LegendaGrid->Col(0);
+            *colour = view().LegendaGrid->CellBackColor();
+        }
+        s.pageWidth = md().PageWidth();
+        s.code = view().CurrentLorry->VehicleCode;
+        return s;
+    };
+    const Seen before = seen();
+    EXPECT_EQ(before.header2, 255u);  // load 2 selected
+    md().CurrentObject(load(2).ObjectNr);
+
+    MessageBoxScript::ClearShown();
+    chooseVehicle("MW-6X2-01");
+    ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
+    EXPECT_EQ(calcviewtest::lastMessage(), "Die Daten des Fahrzeugs \u201EMotorwagen 6x2 Nachlaufachse\u201C (MW-6X2-01) erlauben "
+                             "keine Berechnung. Bitte korrigieren Sie sie in der Fahrzeugansicht. [11]");
+    ASSERT_TRUE(view().CurrentLorry);
+    EXPECT_EQ(md().CurrentObject(), load(2).ObjectNr);
+    const Seen after = seen();
+    EXPECT_EQ(after.legend0, before.legend0);
+    EXPECT_EQ(after.legend1, before.legend1);
+    EXPECT_EQ(after.positions, before.positions);
+    EXPECT_EQ(after.shares1, before.shares1);
+    EXPECT_EQ(after.shares2, before.shares2);
+    EXPECT_EQ(after.front, before.front);
+    EXPECT_EQ(after.rear, before.rear);
+    EXPECT_EQ(after.length, before.length);
+    EXPECT_EQ(after.gross, before.gross);
+    EXPECT_EQ(after.header1, before.header1);
+    EXPECT_EQ(after.header2, before.header2);
+    EXPECT_EQ(after.pageWidth, before.pageWidth);
+    EXPECT_EQ(after.code, before.code);
+
+    // Every load is whole again: it can be dragged without a message.
+    const std::int32_t x = load(2).Xpos;
+    drag(centreOf(load(2).ObjectNr), centreOf(load(2).ObjectNr) + QPoint(30, 0));
+    EXPECT_GT(load(2).Xpos, x);
+    EXPECT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
+
+    // A load added to that lorry alone gets the same message.
+    while (view().PlacedLoads.Count() > 0) {
+        md().CurrentObject(load(1).ObjectNr);
+        view().DeleteLoad();
+    }
+    chooseVehicle("MW-6X2-01");
+    ASSERT_EQ(view().CurrentLorry->VehicleCode, "MW-6X2-01");
+    MessageBoxScript::ClearShown();
+    addFreeBlock(kBlock);
+    EXPECT_EQ(view().PlacedLoads.Count(), 0);
+    ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
+    EXPECT_TRUE(calcviewtest::lastMessage().endsWith("Fahrzeugansicht. [11]"));
+}
+
+TEST_F(LoadsOnTheDrawing, AFailedFirstLoadLeavesTheTrailerTelescopedAsItWas) {
+    // Laden loads equal to the empty ones: no rated position on this trailer.
+    mdMain::MainDatabase->Execute(
+        QStringLiteral("UPDATE Voertuig SET [Voe-DrukAchterasBeladen] = [Voe-DrukAchterasLeeg], "
+                       "[Voe-DrukKoppelBeladen] = [Voe-DrukKoppelLeeg] WHERE [voe-IDCode] = 'AL-TELE-01'"));
+    chooseVehicle("ZM-4X2-01", "AL-TELE-01");
+    Trailer& t = view().CurrentCombination->RearTrailer;
+    md().CurrentObject(t.ObjectEnd);
+    for (int i = 0; i < 15; ++i)
+        QTest::keyClick(&md(), Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_EQ(t.Extended, 1500);
+    const std::int32_t addRear = t.AddRearLoad;
+    const QString rear = text(t.RearAxes.ObjectNr);
+    md().CurrentObject(t.ObjectEnd);
+    const std::int32_t endLeft = md().ObjectLeft();
+
+    MessageBoxScript::ClearShown();
+    addFreeBlock({15000, 1000, 10000, 7500});  // would telescope the trailer anew
+    EXPECT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
+    EXPECT_EQ(view().PlacedLoads.Count(), 0);
+    Trailer& after = view().CurrentCombination->RearTrailer;
+    EXPECT_EQ(after.Extended, 1500);
+    EXPECT_EQ(after.AddRearLoad, addRear);
+    EXPECT_EQ(legend(after.ExtendGridRow, 1), "1.500 mm");
+    EXPECT_EQ(text(after.RearAxes.ObjectNr), rear);
+    md().CurrentObject(after.ObjectEnd);
+    EXPECT_EQ(md().ObjectLeft(), endLeft);
+}
+
+TEST_F(LoadsOnTheDrawing, ACopyWhosePictureCannotBeCopiedIsNotAdded) {
+    chooseVehicle("MW-4X2-01");
+    addStoredLoad(QStringLiteral("Minibagger 5 t"));
+    ASSERT_EQ(view().PlacedLoads.Count(), 1);
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(load(1).sImageFile)));
+    const int rows = view().LegendaGrid->Rows();
+    MessageBoxScript::ClearShown();
+    md().CurrentObject(load(1).ObjectNr);
+    emit main->SSATBMain().ToolClick(&main->SSATBMain().Tools(QStringLiteral("ID_Copy")));
+    EXPECT_EQ(view().PlacedLoads.Count(), 1);
+    EXPECT_EQ(view().LegendaGrid->Rows(), rows);
+    EXPECT_EQ(view().CurrentLorry->FrontLoadMass.Count(), 1);
+    ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
+    EXPECT_TRUE(calcviewtest::lastMessage().endsWith("[53]"));
 }
 
 TEST_F(LoadsOnTheDrawing, AFreeBlockNeverKeepsARatio) {
