@@ -85,10 +85,15 @@ Contents read(const QByteArray& bytes, bool truncated) {
 
 }  // namespace
 
-void Write(const QString& path, const Values& values) {
+QByteArray Text(const Values& values) {
     QByteArray text(">Welka<\r\n");
     for (int i = 1; i <= kValueCount; ++i)
         text += QByteArray::number(values[static_cast<size_t>(i)]) + "\r\n";
+    return text;
+}
+
+void Write(const QString& path, const Values& values) {
+    const QByteArray text = Text(values);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
         throw rt::Error(kErrFileAccess, "Path/File access error: " + path.toStdString());

@@ -16,6 +16,8 @@ inline constexpr int kValueCount = 36;
 // Index n holds value n; index 0 is not used.
 using Values = std::array<std::int32_t, kValueCount + 1>;
 
+// The file's bytes for the values.
+QByteArray Text(const Values& values);
 // Writes the file in one go (nothing is left half-written); rt::Error 75
 // when it cannot be written.
 void Write(const QString& path, const Values& values);

@@ -1,4 +1,8 @@
+#include "ExchangeFileInvariants.h"
+
 #include "vehicles/VehicleExchangeFile.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -135,6 +139,19 @@ TEST(ExchangeFile, OnlyTheStartOfAHugeFileIsRead) {
     const auto contents = VehicleExchangeFile::ReadFile(path);
     ASSERT_TRUE(contents.refusal.has_value());
     EXPECT_EQ(contents.refusal->line, 5);
+}
+
+// The fuzzer's corpus: each file is refused naming one of its lines, or
+// read as a usable vehicle.
+TEST(ExchangeFileCorpus, EveryFileIsReadOrRefused) {
+    const QDir corpus(QStringLiteral(EXCHANGE_CORPUS_DIR));
+    const QStringList files = corpus.entryList(QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& name : files) {
+        QFile f(corpus.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(test::ExchangeFileInvariantBroken(f.readAll()), "") << name.toStdString();
+    }
 }
 
 }  // namespace
