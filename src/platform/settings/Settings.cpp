@@ -36,6 +36,11 @@ QString groupOf(const QString& keyPath) {
     return group;
 }
 
+// A file with lines the INI form cannot take reads as what it can take.
+// Its format error is told only to the first reader after a change (the
+// file is cached), so it must not change what a read gives.
+bool readable(const QSettings& store) { return store.status() != QSettings::AccessError; }
+
 // Ini files read a text with commas as a list; give back the text.
 QString textOf(const QVariant& value) {
     if (value.typeId() == QMetaType::QStringList)
@@ -47,7 +52,7 @@ std::optional<QString> readValue(const QString& file, const QString& group, cons
     if (!QFileInfo::exists(file))
         return std::nullopt;
     QSettings store(file, QSettings::IniFormat);
-    if (store.status() != QSettings::NoError)
+    if (!readable(store))
         return std::nullopt;
     store.beginGroup(group);
     const QVariant value = store.value(key);
@@ -61,13 +66,13 @@ bool writeValue(const QString& file, const QString& group, const QString& key, c
     if (QFileInfo::exists(file) && !QFileInfo(file).isReadable())
         return false;
     QSettings store(file, QSettings::IniFormat);
-    if (store.status() != QSettings::NoError)
+    if (!readable(store))
         return false;
     store.beginGroup(group);
     store.setValue(key, data);
     store.endGroup();
     store.sync();
-    return store.status() == QSettings::NoError;
+    return readable(store);
 }
 
 }  // namespace
@@ -104,7 +109,7 @@ bool MachineKeyExists(const QString& keyPath) {
     if (!QFileInfo::exists(file))
         return false;
     QSettings store(file, QSettings::IniFormat);
-    if (store.status() != QSettings::NoError)
+    if (!readable(store))
         return false;
     store.beginGroup(groupOf(keyPath));
     return !store.childKeys().isEmpty() || !store.childGroups().isEmpty();

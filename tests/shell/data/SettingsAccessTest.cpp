@@ -1,4 +1,5 @@
 #include "ShellDataFixture.h"
+#include "UserSettingsCheck.h"
 
 #include "platform/dao/DaoErrors.h"
 #include "runtime/Error.h"
@@ -48,6 +49,18 @@ TEST_F(ShellData, UserSettingTextsAreReadAsWholeNumbers) {
         // Reading never rewrites the stored text.
         EXPECT_EQ(settings::GetSetting("Welka 2000", "User Settings", "Calculation Roundoff", "?"),
                   QString::fromLatin1(c.text));
+    }
+}
+
+// The fuzzer's corpus: every file keeps the reading rules.
+TEST_F(ShellData, UserSettingsCorpusKeepsTheReadingRules) {
+    const QDir corpus(QStringLiteral(USER_SETTINGS_CORPUS_DIR));
+    const QStringList files = corpus.entryList(QDir::Files);
+    ASSERT_GE(files.size(), 10);
+    for (const QString& name : files) {
+        QFile f(corpus.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(CheckUserSettingsBytes(f.readAll(), work_.filePath(name)), QString()) << name.toStdString();
     }
 }
 
