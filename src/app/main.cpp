@@ -3,6 +3,7 @@
 #include "platform/dialogs/App.h"
 #include "platform/dialogs/HelpWindow.h"
 #include "runtime/Text.h"
+#include "shell/EndSignals.h"
 #include "shell/frmMain.h"
 #include "shell/mdMain.h"
 #include "vehicles/frmVehicleMaintenance.h"
@@ -16,6 +17,12 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Welka 2000"));
     App::SetInterfaceFont();
     rt::SetGroupSeparator(QLocale().groupSeparator().toStdString());
+    // A signal leaves every running event loop (open dialogs return as if
+    // cancelled) and the main window then ends as after Datei > Beenden.
+    EndSignals::Install([] {
+        App::BeginEnding();
+        QCoreApplication::exit(0);
+    });
 
     frmMain window({
         mdMain::Startup,
@@ -28,11 +35,16 @@ int main(int argc, char** argv) {
     if (!window.Form_Load())
         return 0;
     QObject::connect(&window, &frmMain::unloaded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    // Without a window manager maximising does nothing; start at full size.
-    if (const QScreen* screen = QApplication::primaryScreen())
-        window.setGeometry(screen->availableGeometry());
-    window.showMaximized();
-    const int result = QApplication::exec();
+    int result = 0;
+    if (!App::Ending()) {
+        // Without a window manager maximising does nothing; start at full size.
+        if (const QScreen* screen = QApplication::primaryScreen())
+            window.setGeometry(screen->availableGeometry());
+        window.showMaximized();
+        result = QApplication::exec();
+    }
+    // After a signal the window is still loaded; otherwise this does nothing.
+    window.close();
     delete HelpWindow::Current();
     return result;
 }

@@ -45,6 +45,7 @@ bool Startup() {
         mdConst::CalculationRoundoff = values.CalculationRoundoff;
         mdConst::PrintLanguage = values.PrintLanguage;
         LoadTempFiles::Reset();
+        LoadTempFiles::RemoveLeftOvers();
         frmSplash::Show();
         for (const UnreadableSetting& setting : values.unreadable)
             vb::MsgBox(LoadResString(8950).arg(setting.key, setting.text, settings::UserSettingsFile(),
@@ -54,6 +55,13 @@ bool Startup() {
         if (RegGetString(QString::fromLatin1(kSettingsKey), QString::fromLatin1(kDetectV1), QStringLiteral("-1")) ==
             QLatin1String("1"))
             mdConst::ImportVersion1Vehicles(*MainWorkspace, *MainDatabase);
+        // The private folder exists from here on, so that a run that ends
+        // without its exit steps leaves a folder the next start can tell as
+        // left over; when it cannot be made now, the first copy tries again.
+        try {
+            LoadTempFiles::Folder();
+        } catch (const rt::Error&) {
+        }
         return true;
     } catch (const rt::Error& e) {
         if (e.number() == dao::kErrFileNotFound)

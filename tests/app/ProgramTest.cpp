@@ -12,7 +12,18 @@
 #include "shell/mdMain.h"
 #include "vehicles/frmVehicleMaintenance.h"
 
+#include "platform/dao/Dao.h"
+#include "shell/data/DataFiles.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 namespace {
 
@@ -101,6 +112,66 @@ TEST_F(Program, AFailedStartWritesNothing) {
     EXPECT_FALSE(empty.userSettingsWritten());
     EXPECT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
     EXPECT_EQ(frmSplash::Instance(), nullptr);
+}
+
+// The real program, ended by the system's signals: the same orderly end as
+// Datei > Beenden (user settings written, the temporary folder removed, the
+// database closed), a question in the way answered by declining it.
+TEST(ProgramSignals, EndTheProgramInOrder) {
+    const struct {
+        const char* what;
+        int signal;
+        const char* roundoff;   // stored before the start
+    } cases[] = {
+        {"SIGTERM", SIGTERM, "250"},
+        {"SIGHUP", SIGHUP, "250"},
+        {"SIGINT", SIGINT, "250"},
+        {"SIGTERM during the start-up message", SIGTERM, "abc"},
+    };
+    for (const auto& c : cases) {
+        TestInstallation install;
+        install.createDatabase(install.programDir());
+        install.setMachineValue("NetPath", install.programDir());
+        install.setUserSetting("Calculation Roundoff", c.roundoff);
+        QTemporaryDir temp;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TMPDIR", temp.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(WELKA_PROGRAM, {});
+        ASSERT_TRUE(program.waitForStarted()) << c.what;
+
+        // Up when its private folder is made at the end of start-up; a
+        // start-up message keeps it waiting before that.
+        const auto folders = [&] { return QDir(temp.path()).entryList({"welka-*"}, QDir::Dirs); };
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 wait = QByteArray(c.roundoff) == "abc" ? 1500 : 30000;
+        while (folders().isEmpty() && clock.elapsed() < wait && program.state() == QProcess::Running)
+            QThread::msleep(20);
+        ASSERT_EQ(program.state(), QProcess::Running) << c.what;
+        if (QByteArray(c.roundoff) != "abc") {
+            ASSERT_EQ(folders().size(), 1) << c.what;
+        }
+
+        ::kill(static_cast<pid_t>(program.processId()), c.signal);
+        ASSERT_TRUE(program.waitForFinished(30000)) << c.what;
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << c.what;
+        EXPECT_EQ(program.exitCode(), 0) << c.what;
+        EXPECT_TRUE(folders().isEmpty()) << c.what;
+        EXPECT_EQ(install.userSetting("Calculation Roundoff"), QByteArray(c.roundoff) == "abc" ? "100" : "250")
+            << c.what;
+        EXPECT_EQ(install.userSetting("Print Language"), "1") << c.what;
+        // Closed, whole and free for the next start.
+        dao::Workspace workspace(QString(), "admin");
+        EXPECT_NO_THROW(workspace
+                            .OpenDatabase(DataFiles::DatabaseFile(install.programDir()), true, false,
+                                          TestInstallation::connectString())
+                            ->Close())
+            << c.what;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ QString& pathOverride() {
     static QString path;
     return path;
 }
+bool ending = false;
 }  // namespace
 
 QString Title() { return QString::fromLatin1(kTitle); }
@@ -29,5 +30,9 @@ void SetInterfaceFont() {
     font.setPointSizeF(8.25);
     QApplication::setFont(font);
 }
+
+void BeginEnding() { ending = true; }
+
+bool Ending() { return ending; }
 
 }  // namespace App

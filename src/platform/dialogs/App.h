@@ -20,4 +20,9 @@ void SetPathForTesting(const QString& path);
 // toolkit's wider default face would clip their captions.
 void SetInterfaceFont();
 
+// The program is ending on a signal from the system (logout, kill): from
+// now on questions are not shown and get their declining answer.
+void BeginEnding();
+bool Ending();
+
 }  // namespace App

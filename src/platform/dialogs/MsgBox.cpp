@@ -31,6 +31,18 @@ int defaultAnswer(int buttons) {
     }
 }
 
+// The answer that changes nothing: Cancel, else No, else the only button.
+int decliningAnswer(int buttons) {
+    switch (buttons & 7) {
+    case vb::vbOKCancel:
+    case vb::vbYesNoCancel:
+    case vb::vbRetryCancel: return vb::vbCancel;
+    case vb::vbYesNo: return vb::vbNo;
+    case vb::vbAbortRetryIgnore: return vb::vbAbort;
+    default: return vb::vbOK;
+    }
+}
+
 }  // namespace
 
 void MessageBoxScript::Begin() {
@@ -63,6 +75,8 @@ int MsgBox(const QString& prompt, int buttons, const QString& title) {
         MessageBoxScript::Record(prompt, buttons, shownTitle);
         return MessageBoxScript::TakeAnswer(buttons);
     }
+    if (App::Ending())
+        return decliningAnswer(buttons);
 
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(shownTitle);

@@ -2,17 +2,28 @@
 
 #include "runtime/Error.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <limits>
 #include <memory>
+#include <signal.h>
+#include <unistd.h>
 
 namespace LoadTempFiles {
 
 namespace {
 
 constexpr std::int32_t kMaxCopies = 32767;
+constexpr const char* kPrefix = "welka-";
+// Inside each folder: the id of the process that made it.
+constexpr const char* kPidFile = "pid";
 
 struct State {
     std::int32_t counter = 1;
@@ -63,9 +74,13 @@ QString Folder() {
     State& s = state();
     if (!s.folder) {
         // QTemporaryDir makes the folder with mode 0700.
-        s.folder = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("welka-XXXXXX")));
-        if (!s.folder->isValid())
+        auto folder = std::make_unique<QTemporaryDir>(
+            QDir(QDir::tempPath()).filePath(QString::fromLatin1(kPrefix) + QStringLiteral("XXXXXX")));
+        QFile pid(folder->filePath(QString::fromLatin1(kPidFile)));
+        if (!folder->isValid() || !pid.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+            pid.write(QByteArray::number(QCoreApplication::applicationPid())) <= 0 || !pid.flush())
             throw rt::Error(rt::kFileNotFound, "Cannot make the folder for temporary load pictures.");
+        s.folder = std::move(folder);
     }
     return s.folder->path();
 }
@@ -85,6 +100,27 @@ QString MakeCopy(const QString& source, bool* ok) {
     if (ok)
         *ok = copied;
     return name;
+}
+
+void RemoveLeftOvers() {
+    const uint self = ::getuid();
+    QDirIterator entries(QDir::tempPath(), {QString::fromLatin1(kPrefix) + QStringLiteral("??????")},
+                         QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    while (entries.hasNext()) {
+        const QFileInfo folder(entries.next());
+        if (folder.isSymLink() || !folder.isDir() || folder.ownerId() != self)
+            continue;
+        QFile pidFile(QDir(folder.filePath()).filePath(QString::fromLatin1(kPidFile)));
+        if (!pidFile.open(QIODevice::ReadOnly))
+            continue;   // not made by this program, or still being made
+        bool ok = false;
+        const qint64 pid = pidFile.read(32).trimmed().toLongLong(&ok);
+        if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;   // the process still runs (or belongs to someone else)
+        QDir(folder.filePath()).removeRecursively();
+    }
 }
 
 void DeleteAll() {

@@ -6,8 +6,9 @@
 
 // The temporary copies of the load pictures placed on the calculation
 // drawing. They live in a private folder of the running program (mode 0700,
-// made on first use), named "wlk" + five digits + ".tmp" from the counter,
-// each created exclusively, and the folder is removed at exit.
+// "welka-" and six characters in the temporary folder, holding a file "pid"
+// with the process id), named "wlk" + five digits + ".tmp" from the
+// counter, each created exclusively, and the folder is removed at exit.
 namespace LoadTempFiles {
 
 // Start-up: the counter is 1 and no copy exists yet.
@@ -25,5 +26,8 @@ QString MakeCopy(const QString& source, bool* ok = nullptr);
 void DeleteAll();
 // The private folder, made when first needed.
 QString Folder();
+// Start-up: removes this user's folders left by runs whose process is gone
+// (a folder without a readable process id is left alone).
+void RemoveLeftOvers();
 
 }  // namespace LoadTempFiles

@@ -7,9 +7,11 @@
 #include "shell/data/LoadTempFiles.h"
 #include "shell/data/MainDatabase.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 namespace {
 
@@ -54,6 +56,55 @@ TEST_F(ShellData, TemporaryPicturesLiveInAPrivateFolderUntilExit) {
     LoadTempFiles::DeleteAll();
     EXPECT_FALSE(QFileInfo::exists(first));
     EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+// At start the folders of runs that ended without their exit steps go;
+// those of running copies, and anything not plainly ours, stay.
+TEST_F(ShellData, StartRemovesFoldersLeftByEndedRuns) {
+    QTemporaryDir temp;
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toLocal8Bit());
+    const auto folderWithPid = [&](const char* name, const QByteArray& pid) {
+        const QString path = temp.filePath(QString::fromLatin1(name));
+        QDir().mkpath(path);
+        QFile file(QDir(path).filePath("wlk00001.tmp"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        if (!pid.isNull()) {
+            QFile pidFile(QDir(path).filePath("pid"));
+            EXPECT_TRUE(pidFile.open(QIODevice::WriteOnly));
+            pidFile.write(pid);
+        }
+        return path;
+    };
+    QProcess ended;
+    ended.start("true", {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const QByteArray gone = QByteArray::number(ended.processId());
+    ASSERT_TRUE(ended.waitForFinished());
+    const QString left = folderWithPid("welka-AbC123", gone);
+    const QString running = folderWithPid("welka-run001", QByteArray::number(QCoreApplication::applicationPid()));
+    const QString noPid = folderWithPid("welka-nopid1", QByteArray());
+    const QString badPid = folderWithPid("welka-badpid", "-1");
+    const QString otherName = folderWithPid("welkaXabc123", gone);
+    const QString target = folderWithPid("target", gone);
+    ASSERT_TRUE(QFile::link(target, temp.filePath("welka-link01")));
+
+    LoadTempFiles::RemoveLeftOvers();
+    EXPECT_FALSE(QFileInfo::exists(left));
+    for (const QString& kept : {running, noPid, badPid, otherName, target})
+        EXPECT_TRUE(QFileInfo::exists(QDir(kept).filePath("wlk00001.tmp"))) << kept.toStdString();
+
+    // The folder of this run carries its process id.
+    LoadTempFiles::Reset();
+    QFile pid(QDir(LoadTempFiles::Folder()).filePath("pid"));
+    ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pid.readAll(), QByteArray::number(QCoreApplication::applicationPid()));
+    EXPECT_TRUE(LoadTempFiles::Folder().startsWith(temp.path()));
+    LoadTempFiles::DeleteAll();
+    if (oldTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTemp);
 }
 
 TEST_F(ShellData, MainDatabaseOpensWithThePasswordSetting) {
