@@ -41,6 +41,11 @@ QString groupOf(const QString& keyPath) {
 // file is cached), so it must not change what a read gives.
 bool readable(const QSettings& store) { return store.status() != QSettings::AccessError; }
 
+// The store parses a file's sections as they are asked for, and a section
+// whose name it cannot decode can hide the others from the first lookup
+// after a change; parsing the whole file first makes every read alike.
+void parseAll(const QSettings& store) { (void)store.allKeys(); }
+
 // Ini files read a text with commas as a list; give back the text.
 QString textOf(const QVariant& value) {
     if (value.typeId() == QMetaType::QStringList)
@@ -54,6 +59,7 @@ std::optional<QString> readValue(const QString& file, const QString& group, cons
     QSettings store(file, QSettings::IniFormat);
     if (!readable(store))
         return std::nullopt;
+    parseAll(store);
     store.beginGroup(group);
     const QVariant value = store.value(key);
     if (!value.isValid())
@@ -111,6 +117,7 @@ bool MachineKeyExists(const QString& keyPath) {
     QSettings store(file, QSettings::IniFormat);
     if (!readable(store))
         return false;
+    parseAll(store);
     store.beginGroup(groupOf(keyPath));
     return !store.childKeys().isEmpty() || !store.childGroups().isEmpty();
 }
