@@ -715,7 +715,35 @@ void frmDraw::releaseVehicle() {
 // ---------------------------------------------------------------------------
 // Redrawing the vehicle
 
-void frmDraw::finishRedraw(std::int32_t floorStartX, std::int32_t floorLength, std::int32_t baseLength) {
+std::int32_t frmDraw::VehicleAreaWidth() const {
+    std::int32_t floorStartX = 0;
+    std::int32_t floorLength = 0;
+    std::int32_t baseLength = 0;
+    if (CurrentLorry) {
+        const Lorry& lorry = *CurrentLorry;
+        floorStartX = rt::Add32(lorry.VZBak, Layout::DrawingFrontX);
+        floorLength = lorry.Bak;
+        baseLength = rt::Add32(lorry.VZBak, lorry.Bak);
+    } else if (CurrentDrawbarTrailer) {
+        const DrawbarTrailer& trailer = *CurrentDrawbarTrailer;
+        floorStartX = rt::Add32(trailer.XLoadStartPosition, Layout::DrawingFrontX);
+        floorLength = rt::Sub32(trailer.HKAZMax, trailer.XLoadStartPosition);
+        baseLength = trailer.HKAZMax;
+    } else if (CurrentCombination) {
+        const Truck& truck = CurrentCombination->FrontTruck;
+        const Trailer& trailer = CurrentCombination->RearTrailer;
+        std::int32_t offset = 0;
+        const int type = typeOf(trailer.VehicleType);
+        if (type == 9)
+            offset = trailer.VO;
+        else if (type == 10 || type == 11 || type == 12 || type == 13 || type == 26)
+            offset = trailer.VAS > 0 && trailer.Bed == 0 ? -trailer.Neck : -rt::Add32(trailer.Neck, trailer.VAS);
+        floorStartX = rt::Add32(trailer.XLoadStartPosition, Layout::DrawingFrontX);
+        floorLength = rt::Add32(trailer.HKAZMax, offset);
+        baseLength = rt::Add32(truck.VZHK, trailer.HKAZMax);
+    } else {
+        return VehicleDrawingWidth;
+    }
     std::int32_t far = 0;
     for (const VehicleLoad& load : PlacedLoads) {
         if (load.LoadWidth > far) {
@@ -726,7 +754,11 @@ void frmDraw::finishRedraw(std::int32_t floorStartX, std::int32_t floorLength, s
         }
     }
     const std::int32_t overhang = far >= floorLength ? rt::Sub32(far, floorLength) : 0;
-    VehicleDrawingWidth = rt::Add32(baseLength, overhang);
+    return rt::Add32(baseLength, overhang);
+}
+
+void frmDraw::finishRedraw() {
+    VehicleDrawingWidth = VehicleAreaWidth();
     InitDrawingPage();
     ArrangeControls();
     mdDrawing::DrawRoad(*MDWelka, Layout::RoadLevelY,
@@ -743,32 +775,20 @@ void frmDraw::makeRearEndPickable(std::int32_t objectEnd) {
 }
 
 void frmDraw::RedrawLorry() {
-    Lorry& lorry = *CurrentLorry;
-    finishRedraw(rt::Add32(lorry.VZBak, Layout::DrawingFrontX), lorry.Bak, rt::Add32(lorry.VZBak, lorry.Bak));
-    mdDrawing::DrawLorry(*MDWelka, lorry, 0, true);
+    finishRedraw();
+    mdDrawing::DrawLorry(*MDWelka, *CurrentLorry, 0, true);
 }
 
 void frmDraw::RedrawDrawbarTrailer() {
-    DrawbarTrailer& trailer = *CurrentDrawbarTrailer;
-    finishRedraw(rt::Add32(trailer.XLoadStartPosition, Layout::DrawingFrontX),
-                 rt::Sub32(trailer.HKAZMax, trailer.XLoadStartPosition), trailer.HKAZMax);
-    mdDrawing::DrawDrawbarTrailer(*MDWelka, trailer, 0, true);
-    makeRearEndPickable(trailer.ObjectEnd);
+    finishRedraw();
+    mdDrawing::DrawDrawbarTrailer(*MDWelka, *CurrentDrawbarTrailer, 0, true);
+    makeRearEndPickable(CurrentDrawbarTrailer->ObjectEnd);
 }
 
 void frmDraw::RedrawCombination() {
-    Truck& truck = CurrentCombination->FrontTruck;
-    Trailer& trailer = CurrentCombination->RearTrailer;
-    std::int32_t offset = 0;
-    const int type = typeOf(trailer.VehicleType);
-    if (type == 9)
-        offset = trailer.VO;
-    else if (type == 10 || type == 11 || type == 12 || type == 13 || type == 26)
-        offset = trailer.VAS > 0 && trailer.Bed == 0 ? -trailer.Neck : -rt::Add32(trailer.Neck, trailer.VAS);
-    finishRedraw(rt::Add32(trailer.XLoadStartPosition, Layout::DrawingFrontX), rt::Add32(trailer.HKAZMax, offset),
-                 rt::Add32(truck.VZHK, trailer.HKAZMax));
+    finishRedraw();
     mdDrawing::DrawTruckCombination(*MDWelka, *CurrentCombination, 0);
-    makeRearEndPickable(trailer.ObjectEnd);
+    makeRearEndPickable(CurrentCombination->RearTrailer.ObjectEnd);
 }
 
 void frmDraw::RedrawVehicle() {

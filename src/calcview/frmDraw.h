@@ -63,6 +63,9 @@ public:
     void RedrawDrawbarTrailer();
     void RedrawCombination();
     void RedrawVehicle();
+    // Width of the vehicle area a redraw gives the page: the vehicle's base
+    // length and what the placed loads stick out behind its load floor.
+    std::int32_t VehicleAreaWidth() const;
 
     // Rebuilds the legend's vehicle rows; load rows are dropped.
     void FillLegenda();
@@ -206,7 +209,7 @@ private:
                               std::int32_t frontOrgLoaded, std::int32_t rearEmpty, std::int32_t rearOrgEmpty,
                               bool telescopes, std::int32_t rearExtended, std::int32_t rearOrgExtended,
                               std::int32_t rearLoaded, std::int32_t rearOrgLoaded);
-    void finishRedraw(std::int32_t floorStartX, std::int32_t floorLength, std::int32_t baseLength);
+    void finishRedraw();
     void makeRearEndPickable(std::int32_t objectEnd);
     void addLegendaRow(const QString& caption, const QString& value);
     void addLegendaHeading(const QString& caption, bool title = false);
@@ -223,6 +226,9 @@ private:
     std::int32_t textAtCurrentObject(bool first) const;
     void colourLoadHeaders(std::int32_t selectedObject);
     std::pair<std::int32_t, std::int32_t> drawingPoint(float X, float Y) const;
-    void moveLoad(std::int32_t i, std::int32_t dx, std::int32_t dy);
+    // Moves load i by (dx, dy), shares it and shows the totals; true when
+    // the page had to widen for it (the view's scale changed).
+    bool moveLoad(std::int32_t i, std::int32_t dx, std::int32_t dy);
+    void widenPageFor(std::int32_t i);
     void changeExtension(std::int32_t d);
 };

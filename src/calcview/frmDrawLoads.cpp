@@ -33,6 +33,7 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 namespace {
@@ -501,9 +502,15 @@ void frmDraw::MDWelka_MouseMove(int, int, float X, float Y) {
     if (DraggingLoad) {
         const std::int32_t dx = CLng(static_cast<double>(x) - DragLastX);
         const std::int32_t dy = VerticalDragAllowed ? CLng(static_cast<double>(y) - DragLastY) : 0;
-        moveLoad(DraggedLoadIndex, dx, dy);
-        DragLastX = static_cast<float>(x);
-        DragLastY = static_cast<float>(y);
+        if (moveLoad(DraggedLoadIndex, dx, dy)) {
+            // The wider page has a new scale: go on from the pointer's place on it.
+            const auto [nx, ny] = drawingPoint(X, Y);
+            DragLastX = static_cast<float>(nx);
+            DragLastY = static_cast<float>(ny);
+        } else {
+            DragLastX = static_cast<float>(x);
+            DragLastY = static_cast<float>(y);
+        }
     } else if (DraggingText) {
         const std::int32_t dx = CLng(static_cast<double>(x) - DragLastX);
         const std::int32_t dy = CLng(static_cast<double>(y) - DragLastY);
@@ -526,7 +533,7 @@ void frmDraw::MDWelka_MouseUp(int, int, float, float) {
     DraggingText = false;
 }
 
-void frmDraw::moveLoad(std::int32_t i, std::int32_t dx, std::int32_t dy) {
+bool frmDraw::moveLoad(std::int32_t i, std::int32_t dx, std::int32_t dy) {
     VehicleLoad& load = PlacedLoads.Item(i);
     const std::int32_t oldX = load.Xpos;
     const std::int32_t oldY = load.Ypos;
@@ -549,9 +556,25 @@ void frmDraw::moveLoad(std::int32_t i, std::int32_t dx, std::int32_t dy) {
         }
         throw;
     }
+    const bool widen = shown && VehicleAreaWidth() > VehicleDrawingWidth;
+    if (widen)
+        widenPageFor(i);
     if (shown)
         WriteLoadPosition(i);
     CalcAndDisplayMass();
+    return widen;
+}
+
+void frmDraw::widenPageFor(std::int32_t i) {
+    // As a redraw would: the page takes in the load that now sticks out
+    // further, so that it and its overhang are shown and printed whole.
+    const mdraw::RedrawOff batch(*MDWelka);
+    RedrawVehicle();
+    for (std::int32_t j = 1; j <= PlacedLoads.Count(); ++j)
+        DrawLoad(j);
+    const std::int32_t moved = PlacedLoads.Item(i).ObjectNr;
+    MDWelka->SelectOnly(std::span(&moved, 1));
+    MDWelka->CurrentObject(moved);
 }
 
 void frmDraw::changeExtension(std::int32_t d) {

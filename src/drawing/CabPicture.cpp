@@ -28,8 +28,6 @@ constexpr std::uint32_t kTrim = Rgb(60, 60, 60);
 constexpr std::uint32_t kLight = Rgb(255, 236, 150);
 constexpr std::uint32_t kOutline = Rgb(15, 15, 15);
 
-constexpr Coord kWidth = 2000;
-constexpr Coord kHeight = 2680;
 constexpr Coord kArchX = 1400;  // over the first front axle
 constexpr Coord kArchRadius = 620;
 

@@ -1,11 +1,18 @@
 #include "drawing/CabVehicleParts.h"
 
+#include "drawing/CabPicture.h"
+
 #include "drawing/Layout.h"
 #include "drawing/mdDrawing.h"
 
 #include "model/Axes.h"
 #include "platform/mdraw/Drawing.h"
+#include "platform/dialogs/MsgBox.h"
+#include "platform/strings/ResStrings.h"
 #include "runtime/Convert.h"
+#include "runtime/Error.h"
+
+#include <QDir>
 
 namespace mdDrawing::detail {
 
@@ -21,9 +28,49 @@ void DrawSpacedWheels(mdraw::Drawing& drawing, Axes& axes, Coord& running, std::
     }
 }
 
+namespace {
+
+// The cab picture that cannot be read is reported once, not on every redraw.
+QString reportedCabFile;
+
+// Inserts the cab picture; false, with nothing left behind, when it is
+// missing, unreadable or has no extent.
+bool InsertCabPicture(mdraw::Drawing& drawing, const QString& file) {
+    const std::int32_t before = drawing.CurrentObject();
+    std::int32_t inserted = mdraw::kNoObject;
+    try {
+        drawing.LoadFile(file, mdraw::kFileInsertPicture);
+        inserted = drawing.CurrentObject();
+        drawing.ObjectAction(mdraw::kActionAfterInsert);
+        if (drawing.ObjectRight() - drawing.ObjectLeft() >= 1 && drawing.ObjectBottom() - drawing.ObjectTop() >= 1)
+            return true;
+        drawing.DeleteObject(inserted);
+    } catch (const rt::Error& e) {
+        if (inserted != mdraw::kNoObject && inserted != before && drawing.Find(inserted))
+            drawing.DeleteObject(inserted);
+        if (reportedCabFile != file) {
+            reportedCabFile = file;
+            vb::MsgBox(LoadResString(8722).arg(QDir::toNativeSeparators(file)) + QStringLiteral(" [") +
+                           QString::number(e.number()) + QLatin1Char(']'),
+                       vb::vbExclamation | vb::vbOKOnly);
+        }
+    }
+    drawing.CurrentObject(before);
+    return false;
+}
+
+}  // namespace
+
 CabBox InsertCab(mdraw::Drawing& drawing, const QString& name, Coord frontX, Coord roadY, double width, double lift) {
-    drawing.LoadFile(Layout::CabPictureFile(), 1);
-    drawing.ObjectAction(10);
+    if (!InsertCabPicture(drawing, Layout::CabPictureFile())) {
+        // A plain outline of the size and place the picture would have had,
+        // so that the rest of the vehicle is drawn as always.
+        drawing.AddObject(kRectangle, 0, 0, L(static_cast<Coord>(width)),
+                          rt::CLng(width * CabPicture::kHeight / CabPicture::kWidth));
+        drawing.FillStyle(1);
+        drawing.LineColor(kBlack);
+        drawing.LineWidth(2);
+    }
     drawing.ObjectName(name);
     drawing.Selected(false);
     const std::int32_t left = drawing.ObjectLeft();

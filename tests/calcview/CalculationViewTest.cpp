@@ -1,7 +1,9 @@
 #include "CalcViewFixture.h"
+#include "CalcViewTestSupport.h"
 
 #include "platform/dialogs/MsgBox.h"
 #include "platform/flexgrid/MSFlexGrid.h"
+#include "platform/mdraw/DrawObject.h"
 #include "platform/mdraw/MDrawPro.h"
 #include "platform/statusbar/StatusBar.h"
 #include "platform/toolbar/SSActiveToolBars.h"
@@ -11,6 +13,7 @@
 #include "runtime/Text.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPixmap>
 
@@ -358,6 +361,119 @@ TEST_F(CalculationView, FailedChoicesLeaveTheCalculationAsItWas) {
     EXPECT_EQ(v.LegendaGrid->Rows(), rows);
     EXPECT_EQ(panel(2), length);
     EXPECT_EQ(text(lorry->FrontAxes.ObjectNr), "5.000");
+}
+
+TEST_F(CalculationView, AMissingCabPictureIsDrawnAsAnOutline) {
+    struct Case {
+        const char* file;
+        QByteArray content;  // empty: no file at all
+        const char* number;
+    };
+    for (const Case& c : {Case{"missing.qmv", {}, "[53]"}, Case{"damaged.qmv", "not a picture", "[321]"}}) {
+        SCOPED_TRACE(c.file);
+        const QString path = QDir(mdMain::DataPath).filePath(QString::fromLatin1(c.file));
+        if (!c.content.isEmpty()) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.content);
+        }
+        Layout::CabPicturePath = path;
+        MessageBoxScript::ClearShown();
+        chooseVehicle("ZM-4X2-01", "AL-PL-136");
+        chooseVehicle("MW-4X2-01");  // drawn again: no second message
+        chooseVehicle("ZM-4X2-01", "AL-PL-136");
+        Layout::CabPicturePath.clear();
+        ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
+        EXPECT_TRUE(calcviewtest::lastMessage().startsWith("Das Fahrerhausbild ")) << calcviewtest::lastMessage().toStdString();
+        EXPECT_TRUE(calcviewtest::lastMessage().endsWith(QLatin1String(c.number)));
+
+        // The semi-trailer and every group load are there as always.
+        ASSERT_TRUE(view().CurrentCombination);
+        const Combination& combination = *view().CurrentCombination;
+        EXPECT_GT(combination.RearTrailer.ObjectNr, 0);
+        EXPECT_EQ(text(combination.FrontTruck.FifthWheelObjectNr), "3.000");
+        EXPECT_EQ(text(combination.RearTrailer.RearAxes.ObjectNr), "5.500");
+        EXPECT_FALSE(text(combination.FrontTruck.FrontAxes.ObjectNr).isEmpty());
+        // The outline stands where the picture would: 2200 wide from the front, half a tyre above the road.
+        MDrawPro& md = *view().MDWelka;
+        bool found = false;
+        for (std::int32_t n = combination.FrontTruck.ObjectNr; n < combination.RearTrailer.ObjectNr; ++n) {
+            const mdraw::DrawObject* o = md.Find(n);
+            if (!o || o->name != "Truck" || o->type != mdraw::kRectangle)
+                continue;
+            found = true;
+            md.CurrentObject(n);
+            EXPECT_EQ(md.ObjectLeft(), 750);
+            EXPECT_EQ(md.ObjectRight(), 750 + 2200);
+            EXPECT_EQ(md.ObjectBottom(), 9500 - 500);
+        }
+        EXPECT_TRUE(found);
+    }
+}
+
+// Right end of the road line on the page.
+std::int32_t roadEnd(MDrawPro& md) {
+    for (std::int32_t n = mdraw::kFirstObjectNumber; n < 100000; ++n)
+        if (const mdraw::DrawObject* o = md.Find(n); o && o->name == "Road-Obj") {
+            md.CurrentObject(n);
+            return md.ObjectRight();
+        }
+    return -1;
+}
+
+TEST_F(CalculationView, PageWidthTakesInWhatLoadsStickOutBehindTheFloor) {
+    chooseVehicle("MW-4X2-01");
+    frmDraw& v = view();
+    Lorry& lorry = *v.CurrentLorry;
+    lorry.VZBak = 1500;
+    lorry.Bak = 6000;
+    struct Placed {
+        std::int32_t length;
+        std::int32_t fromFloorStart;  // front end behind the floor start
+    };
+    struct Case {
+        std::vector<Placed> loads;
+        std::int32_t area;
+    };
+    const Case cases[] = {
+        {{}, 7500},
+        {{{7000, 0}}, 8500},                // 1000 behind the floor's end
+        {{{4000, 1000}}, 7500},             // wholly on the floor
+        {{{5000, 2000}, {3000, 6000}}, 8500},  // the shorter second load is not looked at
+        {{{7000, -500}}, 8500},             // in front of the floor start: its length alone
+    };
+    for (const Case& c : cases) {
+        v.PlacedLoads = VehicleLoads();
+        for (const Placed& p : c.loads)
+            v.PlacedLoads.Add(0, p.length, 1000, 1000, 500, 750 + 1500 + p.fromFloorStart, 0, 0);
+        v.RedrawLorry();
+        EXPECT_EQ(v.VehicleDrawingWidth, c.area) << c.loads.size();
+        EXPECT_EQ(v.MDWelka->PageWidth(), c.area + 1500);
+        EXPECT_EQ(roadEnd(*v.MDWelka), c.area + 1500);
+    }
+    v.PlacedLoads = VehicleLoads();
+
+    // Floor length of the semi-trailer types, seen through a load of 20000
+    // that starts before the floor: the area is base + 20000 - floor length.
+    chooseVehicle("ZM-4X2-01", "AL-PL-136");
+    v.PlacedLoads.Add(0, 20000, 1000, 1000, 500, 0, 0, 0);
+    Trailer& t = v.CurrentCombination->RearTrailer;
+    struct Semi {
+        float type;
+        std::int32_t vo, neck, vas, bed, floor;
+    };
+    for (const Semi& c : {Semi{9, 1000, 0, 0, 0, 13000}, Semi{10, 0, 3000, 0, 0, 9000},
+                          Semi{10, 0, 3000, 1500, 0, 9000}, Semi{10, 0, 3000, 1500, 4000, 7500},
+                          Semi{12, 0, 3000, 1500, 4000, 7500}}) {
+        t.VehicleType = c.type;
+        t.VO = c.vo;
+        t.Neck = c.neck;
+        t.VAS = c.vas;
+        t.Bed = c.bed;
+        t.HKAZMax = 12000;
+        EXPECT_EQ(v.VehicleAreaWidth(), 4400 + 12000 + 20000 - c.floor) << c.type << " " << c.vas << " " << c.bed;
+    }
+    v.PlacedLoads = VehicleLoads();
 }
 
 TEST_F(CalculationView, LeavingTheViewHidesItsPanelsAndTools) {

@@ -400,6 +400,34 @@ TEST_F(LoadsOnTheDrawing, ACopyWhosePictureCannotBeCopiedIsNotAdded) {
     EXPECT_TRUE(calcviewtest::lastMessage().endsWith("[53]"));
 }
 
+TEST_F(LoadsOnTheDrawing, ThePageWidensForALoadMovedBeyondIt) {
+    chooseVehicle("MW-4X2-01");  // VZ-Bak 2300 + Bak 7200: a vehicle area of 9500
+    addFreeBlock(kBlock);
+    ASSERT_EQ(load(1).Xpos, 4981);
+    ASSERT_EQ(view().VehicleDrawingWidth, 9500);
+    // Nudged 4269 back: its rear end 1000 behind the platform.
+    md().CurrentObject(load(1).ObjectNr);
+    for (const auto& [modifiers, count] : {std::pair{Qt::KeyboardModifiers(Qt::ControlModifier), 42},
+                                           std::pair{Qt::KeyboardModifiers(Qt::ShiftModifier), 6},
+                                           std::pair{Qt::KeyboardModifiers(), 9}})
+        for (int k = 0; k < count; ++k)
+            QTest::keyClick(&md(), Qt::Key_Right, modifiers);
+    EXPECT_EQ(load(1).Xpos, 9250);
+    EXPECT_EQ(view().VehicleDrawingWidth, 10500);
+    EXPECT_EQ(md().PageWidth(), 12000);
+    EXPECT_EQ(md().CurrentObject(), load(1).ObjectNr);  // still the load to nudge
+    EXPECT_EQ(legend(load(1).FirstLegendaRow + 5, 1), "6.200 mm");
+    QTest::keyClick(&md(), Qt::Key_Right);
+    EXPECT_EQ(load(1).Xpos, 9251);
+    EXPECT_EQ(view().VehicleDrawingWidth, 10501);
+
+    // Dragged on: the page follows, as wide as a redraw makes it.
+    drag(centreOf(load(1).ObjectNr), centreOf(load(1).ObjectNr) + QPoint(60, 0));
+    EXPECT_GT(load(1).Xpos, 9251);
+    EXPECT_EQ(view().VehicleDrawingWidth, 9500 + load(1).Xpos - 750 - 2300 + 2000 - 7200);
+    EXPECT_EQ(md().PageWidth(), view().VehicleDrawingWidth + 1500);
+}
+
 TEST_F(LoadsOnTheDrawing, AFreeBlockNeverKeepsARatio) {
     // A new installation: the library is empty, the free definition is the
     // only node and is chosen at once.
