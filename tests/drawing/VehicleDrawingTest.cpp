@@ -296,16 +296,17 @@ TEST_F(VehicleDrawingTest, UnknownTypeDrawsNothing) {
 }
 
 TEST_F(VehicleDrawingTest, FailingDrawerClosesItsGroupsAndReports) {
-    // The cab picture is missing: the lorry fails after its wheels.
-    QFile::remove(Layout::CabPicturePath);
+    // A platform past the 32-bit coordinates: the lorry fails after its
+    // wheels and cab.
     Lorry lorry;
     fillLorry(lorry);
+    lorry.Bak = 2147483647;
     drawing.AddObject(mdraw::kLine, 0, 0, 1, 1);
     const std::int32_t before = drawing.CurrentObject();
     md::DrawLorry(drawing, lorry, 0, true);
     ASSERT_EQ(shownMessages(), 1u);
     const auto& box = MessageBoxScript::ShownBoxes().front();
-    EXPECT_TRUE(box.prompt.endsWith(" [53]")) << box.prompt.toStdString();
+    EXPECT_TRUE(box.prompt.endsWith(" [6]")) << box.prompt.toStdString();
     EXPECT_EQ(box.buttons, vb::vbOKOnly);
     EXPECT_EQ(drawing.CurrentObject(), before);
     EXPECT_EQ(lorry.ObjectNr, 0);
@@ -315,6 +316,7 @@ TEST_F(VehicleDrawingTest, FailingDrawerClosesItsGroupsAndReports) {
     // A failing tractor draws no semi-trailer.
     Combination combination;
     fillTruck(combination.FrontTruck);
+    combination.FrontTruck.VZHK = 2147483647 - 500;
     fillFlatTrailer(combination.RearTrailer);
     md::DrawTruckCombination(drawing, combination, 0);
     EXPECT_EQ(shownMessages(), 2u);
