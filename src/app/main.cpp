@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Welka 2000"));
     App::SetInterfaceFont();
+    App::InstallToolkitTranslation();
     rt::SetGroupSeparator(QLocale().groupSeparator().toStdString());
     // A signal leaves every running event loop (open dialogs return as if
     // cancelled) and the main window then ends as after Datei > Beenden.

@@ -19,6 +19,9 @@ void SetPathForTesting(const QString& path);
 // The windows are laid out in twips for an 8-point sans-serif face; the
 // toolkit's wider default face would clip their captions.
 void SetInterfaceFont();
+// Qt's own buttons and dialogs speak the interface's language (German).
+// False when the translation is not installed; the buttons stay English.
+bool InstallToolkitTranslation();
 
 // The program is ending on a signal from the system (logout, kill): from
 // now on questions are not shown and get their declining answer.

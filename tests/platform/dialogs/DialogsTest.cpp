@@ -1,7 +1,11 @@
+#include "WhenModal.h"
+#include "platform/dialogs/App.h"
 #include "platform/dialogs/CommonDialog.h"
 #include "platform/dialogs/MsgBox.h"
 #include "runtime/Error.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -60,6 +64,19 @@ TEST_F(Dialogs, FileDialogCancelRaisesOnlyWhenAsked) {
     CommonDialogScript::SetNextFile(existing);
     EXPECT_TRUE(dialog.ShowOpen());
     EXPECT_EQ(dialog.FileName, existing);
+}
+
+TEST(ToolkitTranslation, MessageBoxButtonsSpeakGerman) {
+    ASSERT_TRUE(App::InstallToolkitTranslation());
+    QStringList texts;
+    WhenModal<QMessageBox>([&](QMessageBox& box) {
+        for (QAbstractButton* button : box.buttons())
+            texts << button->text().remove(QLatin1Char('&'));
+        box.button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(vb::MsgBox("Speichern?", vb::vbYesNoCancel), vb::vbNo);
+    texts.sort();
+    EXPECT_EQ(texts, QStringList({"Abbrechen", "Ja", "Nein"}));
 }
 
 TEST(CommonDialogFilter, ConvertsToQtForm) {
