@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja
-cmake --build "$build" --parallel "$(nproc)"
+# Only what running needs: the tests and benchmarks are built by tools/test.sh.
+cmake --build "$build" --parallel "$(nproc)" --target welka2000 welka_sampledata_tool
 
 # The sample installation keeps its machine-wide settings (data folder and
 # database password) beside its data instead of in /etc/xdg.
