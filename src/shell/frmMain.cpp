@@ -179,6 +179,9 @@ bool frmMain::Form_Load() {
     for (const char* id :
          {"ID_New", "ID_Open", "ID_Delete", "ID_Import", "ID_Export", "ID_CopyVehicle", "ID_ImportDrawing"})
         toolbars_->Tools(str(id)).setVisible(false);
+    // The edit commands wait for a selection or a change in the view shown.
+    for (const char* id : {"ID_Cut", "ID_Copy", "ID_Paste", "ID_Save"})
+        toolbars_->Tools(str(id)).setEnabled(false);
 
     const auto load = [](const std::function<ViewWindow*()>& factory) {
         ViewWindow* view = factory();

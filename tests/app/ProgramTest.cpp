@@ -64,17 +64,17 @@ TEST_F(Program, EachViewSwitchesTheToolsItServes) {
     main->Form_Activate();
     const auto ids = {"ID_SelectVehicle", "ID_SelectLoad", "ID_Print", "ID_TextBox", "ID_New", "ID_Open",
                       "ID_Delete",        "ID_Import",     "ID_Export", "ID_CopyVehicle", "ID_ImportDrawing",
-                      "ID_Save",          "ID_Line"};
-    EXPECT_EQ(states(ids), "+ooo-------++");
+                      "ID_Save",          "ID_Line",       "ID_Cut",   "ID_Copy", "ID_Paste"};
+    EXPECT_EQ(states(ids), "+ooo-------o+ooo");
     for (int i = 1; i <= 4; ++i)
         EXPECT_FALSE(main->stbBar().Panels(i).Visible());
 
     show("kVehicleMaintenance");
-    EXPECT_EQ(states(ids), "--oo+oo+oo-++");
+    EXPECT_EQ(states(ids), "--oo+oo+oo-o+ooo");
     show("kLoadMaintenance");
-    EXPECT_EQ(states(ids), "--oo+oo---ooo");
+    EXPECT_EQ(states(ids), "--oo+oo---oooooo");
     show("kDraw");
-    EXPECT_EQ(states(ids), "+ooo-------oo");
+    EXPECT_EQ(states(ids), "+ooo-------ooooo");
 }
 
 TEST_F(Program, HelpOpensAtEachViewsContext) {
