@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -306,14 +307,21 @@ void frmLoadMaintance::LoadDrawing() {
 void frmLoadMaintance::Save() {
     const std::int32_t n = currentNumber();
     MDrawPro& md = *mDrawing_;
-    // A data folder copied without its drawings folder gets it back; when it
-    // cannot be made, writing the file below reports why.
-    QDir(mdMain::DataPath).mkpath(QString::fromLatin1(DataFiles::kDrawingsFolderName));
-    md.SaveFile(DataFiles::LoadDrawingFile(mdMain::DataPath, n), mdraw::kFileWholeDrawing);
+    // A data folder copied without its drawings folder gets it back, open to
+    // the database's users; when it cannot be made, writing the file below
+    // reports why.
+    const QString drawings = DataFiles::DrawingsFolder(mdMain::DataPath);
+    if (!QFileInfo::exists(drawings) && QDir(mdMain::DataPath).mkpath(QString::fromLatin1(DataFiles::kDrawingsFolderName)))
+        DataFiles::ShareLikeDatabase(mdMain::DataPath, drawings);
+    const QString drawingFile = DataFiles::LoadDrawingFile(mdMain::DataPath, n);
+    md.SaveFile(drawingFile, mdraw::kFileWholeDrawing);
+    DataFiles::ShareLikeDatabase(mdMain::DataPath, drawingFile);
     {
         CurrentObjectKeeper keep(md, md.CurrentObject());
         md.Navigate(mdraw::kNavigateAll);
-        md.SaveFile(DataFiles::LoadPictureFile(mdMain::DataPath, n), mdraw::kFileChosenAsPicture);
+        const QString pictureFile = DataFiles::LoadPictureFile(mdMain::DataPath, n);
+        md.SaveFile(pictureFile, mdraw::kFileChosenAsPicture);
+        DataFiles::ShareLikeDatabase(mdMain::DataPath, pictureFile);
     }
     SetChanged(false);
 }

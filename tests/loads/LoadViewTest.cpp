@@ -17,8 +17,19 @@
 #include <QProcess>
 #include <QScrollBar>
 
+#include <sys/stat.h>
+
 TEST_F(LoadView, AddWritesBothFilesAtOnceAndASavedDrawingReadsBack) {
     addDefinition("Bestand");
+    // The drawings of a shared data folder take the database's permissions,
+    // whatever the umask of the user who saves them.
+    const mode_t mask = ::umask(022);
+    const auto shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup;
+    ASSERT_TRUE(QFile::setPermissions(DataFiles::DatabaseFile(data), shared));
+    const auto othersOf = [](const QString& file) {
+        return QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                           QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+    };
     start();
     whenModal([](QDialog* d) {
         auto* dialog = qobject_cast<dlgLoadDef*>(d);
@@ -32,6 +43,9 @@ TEST_F(LoadView, AddWritesBothFilesAtOnceAndASavedDrawingReadsBack) {
     EXPECT_EQ(view->dsrLoads().Value("ld-name").toString(), "Kiste");
     EXPECT_TRUE(QFile::exists(DataFiles::LoadDrawingFile(data, n)));
     EXPECT_TRUE(QFile::exists(DataFiles::LoadPictureFile(data, n)));
+    EXPECT_EQ(othersOf(DataFiles::LoadDrawingFile(data, n)), QFileDevice::ReadGroup | QFileDevice::WriteGroup);
+    EXPECT_EQ(othersOf(DataFiles::LoadPictureFile(data, n)), QFileDevice::ReadGroup | QFileDevice::WriteGroup);
+    ::umask(mask);
     EXPECT_TRUE(view->DrawingShown());
     EXPECT_EQ(view->MDrawing().PageWidth(), 15000);
     EXPECT_TRUE(view->LoadingEnabled());
@@ -294,6 +308,11 @@ TEST_F(LoadView, AddWithoutADrawingsFolder) {
         SCOPED_TRACE(c.name);
         QFile::remove(DataFiles::DatabaseFile(data));
         install.createDatabase(data);
+        // A shared database: the folder made again must let its users in.
+        ASSERT_TRUE(QFile::setPermissions(DataFiles::DatabaseFile(data),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                              QFileDevice::WriteGroup));
+        const mode_t mask = ::umask(022);
         QDir(data).mkpath(DataFiles::kDrawingsFolderName);
         const int a = addDefinition("A");
         QDir(QDir(data).filePath(DataFiles::kDrawingsFolderName)).removeRecursively();
@@ -321,7 +340,12 @@ TEST_F(LoadView, AddWithoutADrawingsFolder) {
             EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
             EXPECT_TRUE(QFile::exists(DataFiles::LoadDrawingFile(data, currentNumber())));
             EXPECT_TRUE(QFile::exists(DataFiles::LoadPictureFile(data, currentNumber())));
+            EXPECT_EQ(QFile::permissions(DataFiles::DrawingsFolder(data)) &
+                          (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                           QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+                      QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup);
         }
+        ::umask(mask);
         stop();
         QFile::remove(QDir(data).filePath(DataFiles::kDrawingsFolderName));
     }

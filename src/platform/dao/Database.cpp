@@ -1,4 +1,5 @@
 #include "platform/dao/DaoInternal.h"
+#include "platform/dao/SharedFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -6,6 +7,7 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -71,6 +73,17 @@ void applyKey(sqlite3* db, const QString& password) {
     fail(kErrDatabaseDamaged,
          QStringLiteral("The database file '%1' is damaged or is not a database of this program.")
              .arg(path));
+}
+
+[[noreturn]] void lockFileRefused(const QString& path, const QString& lockPath, int error) {
+    const QString cause = QString::fromLocal8Bit(std::strerror(error));
+    if (QFileInfo::exists(lockPath))
+        fail(kErrCannotOpen, QStringLiteral("Cannot open the database file '%1': its lock file '%2' may not be "
+                                            "written (%3).")
+                                 .arg(path, lockPath, cause));
+    fail(kErrCannotOpen, QStringLiteral("Cannot open the database file '%1': its lock file '%2' cannot be made, "
+                                        "the folder may not be written (%3).")
+                             .arg(path, lockPath, cause));
 }
 
 [[noreturn]] void wrongPassword() {
@@ -252,14 +265,18 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
     database->readOnly_ = readOnly;
     Database::Session& session = *database->session_;
 
+    if (!readOnly && !info.isWritable())
+        fail(kErrCannotOpen,
+             QStringLiteral("Cannot open the database file '%1': no permission to write it.").arg(path));
+
     if (!readOnly) {
-        const QByteArray lockPath = (path + QStringLiteral(".lock")).toLocal8Bit();
-        session.lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        const QString lockPath = path + QStringLiteral(".lock");
+        session.lockFd = ::open(lockPath.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (session.lockFd < 0)
-            fail(kErrCannotOpen,
-                 QStringLiteral("Cannot open the database file '%1': the folder may not be written "
-                                "(lock file).")
-                     .arg(path));
+            lockFileRefused(path, lockPath, errno);
+        // Every user who may write the database must be able to open the
+        // lock file too, whoever made it first.
+        ShareLikeDatabase(session.lockFd, path);
         if (!setLock(session.lockFd, exclusive ? F_WRLCK : F_RDLCK, 0))
             fileInUse(path);
         for (int slot = 1; slot <= kMaxSessions && session.slot == 0; ++slot) {

@@ -1,5 +1,6 @@
 #include "shell/data/DataFiles.h"
 
+#include "platform/dao/SharedFiles.h"
 #include "platform/dialogs/App.h"
 #include "shell/data/MachineSettings.h"
 
@@ -37,6 +38,10 @@ QString LoadDrawingFile(const QString& dataPath, int ldNumber) {
 
 QString LoadPictureFile(const QString& dataPath, int ldNumber) {
     return QDir(DrawingsFolder(dataPath)).filePath(QStringLiteral("QP") + LoadFileNumber(ldNumber) + QStringLiteral(".QMV"));
+}
+
+void ShareLikeDatabase(const QString& dataPath, const QString& file) {
+    dao::ShareLikeDatabase(file, DatabaseFile(dataPath));
 }
 
 }  // namespace DataFiles

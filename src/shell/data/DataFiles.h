@@ -24,5 +24,8 @@ QString CabPictureFile(const QString& dataPath);    // <DataPath>/QPTruck.QMV
 QString LoadFileNumber(int ldNumber);
 QString LoadDrawingFile(const QString& dataPath, int ldNumber);   // Drawings/QD000007.QMV
 QString LoadPictureFile(const QString& dataPath, int ldNumber);   // Drawings/QP000007.QMV
+// Gives a file just written in the data folder the permissions of the
+// database, so every user who may change the database may change it too.
+void ShareLikeDatabase(const QString& dataPath, const QString& file);
 
 }  // namespace DataFiles

@@ -1,0 +1,140 @@
+#include "ShellDataFixture.h"
+
+#include "shell/data/DataFiles.h"
+#include "shell/data/Schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <optional>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct FileMode {
+    mode_t mode;
+    gid_t group;
+};
+
+FileMode modeOf(const QString& path) {
+    struct stat s {};
+    if (::stat(path.toLocal8Bit().constData(), &s) != 0)
+        return {0, static_cast<gid_t>(-1)};
+    return {s.st_mode & 07777, s.st_gid};
+}
+
+// A shared data folder written by root and by the user "nobody" in turn:
+// every file one of them makes must stay writable for the other, as the
+// database is. Needs root to act as the second user.
+class SharedFolder : public ShellData {
+protected:
+    void SetUp() override {
+        ShellData::SetUp();
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "acting as a second user needs root";
+        setpriv_ = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv_.isEmpty())
+            GTEST_SKIP() << "setpriv (util-linux) is not installed";
+        const group* nogroup = ::getgrnam("nogroup");
+        if (nogroup == nullptr)
+            GTEST_SKIP() << "no group 'nogroup' for the user 'nobody'";
+        group_ = nogroup->gr_gid;
+
+        data_ = work_.path();
+        ASSERT_EQ(::chown(data_.toLocal8Bit().constData(), 0, group_), 0);
+        ASSERT_EQ(::chmod(data_.toLocal8Bit().constData(), 0770), 0);
+        ASSERT_TRUE(QDir(data_).mkdir(QString::fromLatin1(DataFiles::kDrawingsFolderName)));
+        const QString drawings = DataFiles::DrawingsFolder(data_);
+        ASSERT_EQ(::chown(drawings.toLocal8Bit().constData(), 0, group_), 0);
+        ASSERT_EQ(::chmod(drawings.toLocal8Bit().constData(), 0770), 0);
+        WelkaSchema::CreateDatabaseFile(database(), kConnect)->Close();
+        QFile::remove(database() + QStringLiteral(".lock"));
+        ASSERT_EQ(::chown(database().toLocal8Bit().constData(), 0, group_), 0);
+        ASSERT_EQ(::chmod(database().toLocal8Bit().constData(), 0660), 0);
+        oldMask_ = ::umask(022);   // the first user's umask lets nobody else write
+        if (!secondUserCanRun())
+            GTEST_SKIP() << "the user 'nobody' cannot run " << helper().toStdString()
+                         << " (a folder on its path is closed to other users)";
+    }
+    void TearDown() override {
+        if (oldMask_ != static_cast<mode_t>(-1))
+            ::umask(oldMask_);
+        ShellData::TearDown();
+    }
+
+    static QString helper() { return QStringLiteral(WELKA_SHARED_FOLDER_USER); }
+    QString database() const { return DataFiles::DatabaseFile(data_); }
+    QString lockFile() const { return database() + QStringLiteral(".lock"); }
+
+    // Runs the helper as nobody:nogroup; returns its exit code, its output in `output`.
+    int runAsSecondUser(QString* output = nullptr, std::optional<QStringList> arguments = {}) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("WELKA_TEST_PASSWORD"), kPassword);
+        process.setProcessEnvironment(env);
+        process.start(setpriv_, QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                            QStringLiteral("--clear-groups"), helper()}
+                                    << arguments.value_or(QStringList{data_}));
+        if (!process.waitForFinished(30000))
+            return -1;
+        if (output)
+            *output = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+    // Without arguments the helper ends with 2; setpriv ends with 126 or 127
+    // when it cannot start it.
+    bool secondUserCanRun() { return runAsSecondUser(nullptr, QStringList{}) == 2; }
+
+    QString setpriv_;
+    gid_t group_ = 0;
+    QString data_;
+    mode_t oldMask_ = static_cast<mode_t>(-1);
+};
+
+TEST_F(SharedFolder, FilesMadeByOneUserStayWritableForTheOthers) {
+    // The first user opens the database (making the lock file) and saves a drawing.
+    dao::Workspace workspace(QString(), QStringLiteral("admin"));
+    auto db = workspace.OpenDatabase(database(), false, false, kConnect);
+    EXPECT_EQ(modeOf(lockFile()).mode, 0660u);
+    EXPECT_EQ(modeOf(lockFile()).group, group_);
+
+    const QString drawing = DataFiles::LoadDrawingFile(data_, 1);
+    QSaveFile file(drawing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("first user");
+    ASSERT_TRUE(file.commit());
+    DataFiles::ShareLikeDatabase(data_, drawing);
+    EXPECT_EQ(modeOf(drawing).mode, 0660u);
+
+    // The second user works beside the first.
+    QString output;
+    EXPECT_EQ(runAsSecondUser(&output), 0) << output.toStdString();
+    EXPECT_EQ(modeOf(drawing).mode, 0660u);
+    EXPECT_EQ(modeOf(drawing).group, group_);
+    db->Close();
+}
+
+TEST_F(SharedFolder, ALockFileTheUserMayNotWriteIsNamed) {
+    QFile lock(lockFile());
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));   // left behind 0644 by an older version
+    lock.close();
+    ASSERT_EQ(::chmod(lockFile().toLocal8Bit().constData(), 0644), 0);
+
+    QString output;
+    EXPECT_EQ(runAsSecondUser(&output), 1);
+    EXPECT_TRUE(output.contains(lockFile() + QStringLiteral("' may not be written"))) << output.toStdString();
+    EXPECT_TRUE(output.endsWith(QStringLiteral("[3051]"))) << output.toStdString();
+
+    // The first user to open it again (its owner) puts it right.
+    dao::Workspace workspace(QString(), QStringLiteral("admin"));
+    workspace.OpenDatabase(database(), false, false, kConnect)->Close();
+    EXPECT_EQ(runAsSecondUser(&output), 0) << output.toStdString();
+}
+
+}  // namespace
