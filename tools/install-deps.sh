@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libxkbcommon-dev libgl-dev
   libsqlcipher-dev sqlcipher
+  mdbtools-dev mdbtools
   qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils fonts-dejavu-core fonts-liberation2

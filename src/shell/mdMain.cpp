@@ -54,7 +54,7 @@ bool Startup() {
         openDatabase();
         if (RegGetString(QString::fromLatin1(kSettingsKey), QString::fromLatin1(kDetectV1), QStringLiteral("-1")) ==
             QLatin1String("1"))
-            mdConst::ImportVersion1Vehicles(*MainWorkspace, *MainDatabase);
+            mdConst::ImportVersion1Vehicles(*MainDatabase);
         // The private folder exists from here on, so that a run that ends
         // without its exit steps leaves a folder the next start can tell as
         // left over; when it cannot be made now, the first copy tries again.

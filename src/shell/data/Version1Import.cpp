@@ -3,9 +3,11 @@
 #include "platform/dao/Dao.h"
 #include "platform/dialogs/CommonDialog.h"
 #include "platform/dialogs/MsgBox.h"
+#include "platform/jet/JetTable.h"
 #include "runtime/Error.h"
 #include "shell/data/MachineSettings.h"
 #include "shell/data/Schema.h"
+#include "shell/data/VehicleCounts.h"
 
 #include <QString>
 #include <QVariant>
@@ -17,8 +19,7 @@ namespace mdConst {
 
 namespace {
 
-constexpr int kMaxValue = 9999999;   // the editor's largest vehicle value
-constexpr int kMaxAxles = 15;
+constexpr int kMaxVehicles = 9999;   // vehicle numbers run from 1 to 9999
 
 [[noreturn]] void refuse(const QString& reason) { throw rt::Error(0, reason.toStdString()); }
 
@@ -51,8 +52,7 @@ QString nonBlankText(const QVariant& value, const QString& column, int row) {
     return text;
 }
 
-int columnOf(dao::Recordset& source, const QString& name) {
-    const QStringList names = source.FieldNames();
+int columnOf(const QStringList& names, const QString& name) {
     for (int i = 0; i < names.size(); ++i) {
         if (names[i].compare(name, Qt::CaseInsensitive) == 0)
             return i;
@@ -60,33 +60,47 @@ int columnOf(dao::Recordset& source, const QString& name) {
     refuse(QStringLiteral("The table Voertuig of the chosen file has no column '%1'.").arg(name));
 }
 
+void checkAxleCounts(const Vehicle& vehicle, int row) {
+    const qlonglong front = vehicle.data[0], rear = vehicle.data[1];
+    const auto fault = WelkaSchema::CheckVehicleCounts(vehicle.type.toLongLong(), front, rear);
+    if (!fault)
+        return;
+    const char* column = WelkaSchema::VehicleDataColumns()[*fault == WelkaSchema::CountFault::Front ? 0 : 1];
+    refuse(QStringLiteral("Vehicle %1: %2 front and %3 rear axles do not fit vehicle type %4 (column '%5').")
+               .arg(row)
+               .arg(front)
+               .arg(rear)
+               .arg(vehicle.type.toInt())
+               .arg(QString::fromLatin1(column)));
+}
+
 // Reads and checks every source row before anything is written.
-std::vector<Vehicle> readVehicles(dao::Database& source) {
-    auto rows = source.OpenRecordset(QStringLiteral("Voertuig"), dao::dbOpenSnapshot);
-    const int typeColumn = columnOf(*rows, QStringLiteral("vty-nummer"));
-    const int nameColumn = columnOf(*rows, QStringLiteral("voe-naam"));
-    const int codeColumn = columnOf(*rows, QStringLiteral("voe-IDCode"));
+std::vector<Vehicle> readVehicles(const QString& path) {
+    const jet::TableContents source = jet::ReadTable(path, QStringLiteral("Voertuig"), kMaxVehicles);
+    const int typeColumn = columnOf(source.columns, QStringLiteral("vty-nummer"));
+    const int nameColumn = columnOf(source.columns, QStringLiteral("voe-naam"));
+    const int codeColumn = columnOf(source.columns, QStringLiteral("voe-IDCode"));
     std::vector<int> dataColumns;
     for (const char* column : WelkaSchema::VehicleDataColumns())
-        dataColumns.push_back(columnOf(*rows, QString::fromLatin1(column)));
+        dataColumns.push_back(columnOf(source.columns, QString::fromLatin1(column)));
 
     std::vector<Vehicle> vehicles;
     int row = 0;
-    while (!rows->Eof()) {
+    for (const std::vector<QVariant>& values : source.rows) {
         ++row;
+        const auto at = [&](int column) { return values[static_cast<std::size_t>(column)]; };
         Vehicle vehicle;
-        vehicle.type = wholeNumber(rows->Fields(typeColumn).Value(), QStringLiteral("vty-nummer"), row, 1, 26);
-        vehicle.name = nonBlankText(rows->Fields(nameColumn).Value(), QStringLiteral("voe-naam"), row);
-        vehicle.code = nonBlankText(rows->Fields(codeColumn).Value(), QStringLiteral("voe-IDCode"), row);
+        vehicle.type = wholeNumber(at(typeColumn), QStringLiteral("vty-nummer"), row, 1, 26);
+        vehicle.name = nonBlankText(at(nameColumn), QStringLiteral("voe-naam"), row);
+        vehicle.code = nonBlankText(at(codeColumn), QStringLiteral("voe-IDCode"), row);
         for (size_t i = 0; i < dataColumns.size(); ++i) {
             const QString name = QString::fromLatin1(WelkaSchema::VehicleDataColumns()[i]);
-            const qlonglong high = i < 2 ? kMaxAxles : kMaxValue;
-            vehicle.data.push_back(wholeNumber(rows->Fields(dataColumns[i]).Value(), name, row, 0, high));
+            const qlonglong high = i < 2 ? WelkaSchema::kMaxAxlesInAll : WelkaSchema::kMaxVehicleValue;
+            vehicle.data.push_back(wholeNumber(at(dataColumns[i]), name, row, 0, high));
         }
+        checkAxleCounts(vehicle, row);
         vehicles.push_back(vehicle);
-        rows->MoveNext();
     }
-    rows->Close();
     if (vehicles.empty())
         refuse(QStringLiteral("The table Voertuig of the chosen file holds no vehicles."));
     return vehicles;
@@ -126,7 +140,7 @@ void setDetectV1Done() {
 
 }  // namespace
 
-void ImportVersion1Vehicles(dao::Workspace& workspace, dao::Database& mainDatabase) {
+void ImportVersion1Vehicles(dao::Database& mainDatabase) {
     try {
         if (!mdMain::RegKeyExists(QString::fromLatin1(mdMain::kVersion1Key))) {
             setDetectV1Done();
@@ -146,7 +160,6 @@ void ImportVersion1Vehicles(dao::Workspace& workspace, dao::Database& mainDataba
     }
 
     const QString failure = QStringLiteral("You did not select a Welka version 1 database");
-    std::shared_ptr<dao::Database> source;
     try {
         CommonDialog dialog;
         dialog.Filter = QStringLiteral("Welka Database (Welka.MDB)|Welka.MDB|");
@@ -154,13 +167,8 @@ void ImportVersion1Vehicles(dao::Workspace& workspace, dao::Database& mainDataba
                        CommonDialog::cdlOFNFileMustExist | CommonDialog::cdlOFNShareAware;
         dialog.CancelError = true;
         dialog.ShowOpen();
-        source = workspace.OpenDatabase(dialog.FileName, false, true, mdMain::DatabaseConnectString());
-        const std::vector<Vehicle> vehicles = readVehicles(*source);
-        source->Close();
-        writeVehicles(mainDatabase, vehicles);
+        writeVehicles(mainDatabase, readVehicles(dialog.FileName));
     } catch (const rt::Error& error) {
-        if (source)
-            source->Close();
         QString text = failure;
         if (error.number() != CommonDialog::kCancelError) {
             text += QStringLiteral("\n\n") + QString::fromStdString(error.description());
@@ -170,8 +178,6 @@ void ImportVersion1Vehicles(dao::Workspace& workspace, dao::Database& mainDataba
         vb::MsgBox(text, vb::vbCritical);
         return;
     } catch (const std::exception& error) {
-        if (source)
-            source->Close();
         vb::MsgBox(failure + QStringLiteral("\n\n") + QString::fromLocal8Bit(error.what()), vb::vbCritical);
         return;
     }

@@ -1,12 +1,14 @@
 #include "ShellDataFixture.h"
 
 #include "SampleData.h"
+#include "Version1File.h"
 #include "platform/dao/Dao.h"
 #include "shell/data/Schema.h"
 #include "shell/data/Version1Import.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <functional>
 
@@ -15,12 +17,13 @@ namespace {
 const QString kLoaded = QStringLiteral("Your Welka database Version 1 has been loaded");
 const QString kFailed = QStringLiteral("You did not select a Welka version 1 database");
 
-struct OldVehicle {
-    QVariant type;
-    QString name;
-    QString code;
-    int bak;
-};
+using Version1File::Vehicle;
+
+// A vehicle as version 1 stored it, with the axle counts of its type.
+Vehicle old(int type, const QString& name, const QString& code, std::int64_t bak) {
+    const WelkaSchema::VehicleTypeRow& t = WelkaSchema::VehicleTypes()[static_cast<std::size_t>(type - 1)];
+    return {type, name, code, t.frontAxles, t.rearAxles, bak};
+}
 
 class Import : public ShellData {
 protected:
@@ -35,18 +38,8 @@ protected:
     }
 
 public:
-    void makeOld(const std::vector<OldVehicle>& vehicles, const QString& connect = kConnect) {
-        auto db = WelkaSchema::CreateDatabaseFile(oldPath_, connect);
-        auto rows = db->OpenRecordset("Voertuig");
-        for (const OldVehicle& v : vehicles) {
-            rows->AddNew();
-            rows->Fields("vty-nummer") = v.type;
-            rows->Fields("voe-naam") = v.name;
-            rows->Fields("voe-IDCode") = v.code;
-            rows->Fields("Voe-LenBak") = v.bak;
-            rows->Update();
-        }
-        db->Close();
+    void makeOld(const std::vector<Vehicle>& vehicles, JetFile::Version version = JetFile::Version::Jet4) {
+        Version1File::Write(oldPath_, version, vehicles);
     }
 
     // Answers: first question, then the file (empty = cancel).
@@ -56,7 +49,7 @@ public:
             CommonDialogScript::SetNextCancel();
         else
             CommonDialogScript::SetNextFile(file);
-        mdConst::ImportVersion1Vehicles(workspace_, *main_);
+        mdConst::ImportVersion1Vehicles(*main_);
     }
 
 protected:
@@ -86,7 +79,7 @@ TEST_F(Import, WithoutThePreviousVersionNothingIsAsked) {
     QFile::remove(settings::MachineSettingsFile());
     setMachine(mdMain::kDatabasePassword, kPassword);
     setMachine(mdMain::kDetectV1, "1");
-    mdConst::ImportVersion1Vehicles(workspace_, *main_);
+    mdConst::ImportVersion1Vehicles(*main_);
     EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
     EXPECT_EQ(machine(mdMain::kDetectV1), "-1");
 }
@@ -94,7 +87,7 @@ TEST_F(Import, WithoutThePreviousVersionNothingIsAsked) {
 TEST_F(Import, DecliningAsksWhetherToOfferItAgain) {
     MessageBoxScript::SetNextAnswer(vb::vbNo);
     MessageBoxScript::SetNextAnswer(vb::vbYes);
-    mdConst::ImportVersion1Vehicles(workspace_, *main_);
+    mdConst::ImportVersion1Vehicles(*main_);
     ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 2u);
     EXPECT_EQ(MessageBoxScript::ShownBoxes()[0].title, "Welka Version 1 detected");
     EXPECT_EQ(MessageBoxScript::ShownBoxes()[0].buttons, vb::vbYesNo | vb::vbExclamation);
@@ -102,16 +95,63 @@ TEST_F(Import, DecliningAsksWhetherToOfferItAgain) {
 
     MessageBoxScript::SetNextAnswer(vb::vbNo);
     MessageBoxScript::SetNextAnswer(vb::vbNo);
-    mdConst::ImportVersion1Vehicles(workspace_, *main_);
+    mdConst::ImportVersion1Vehicles(*main_);
     EXPECT_EQ(machine(mdMain::kDetectV1), "-1");
     EXPECT_EQ(CommonDialogScript::DialogsShown(), 0);
 }
 
+// What the engine's own tools read from a file, so a fixture the import
+// reads wrongly cannot pass for right.
+QString mdbTool(const QString& tool, const QStringList& arguments) {
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QStringLiteral("<%1 failed: %2>").arg(tool, QString::fromLocal8Bit(process.readAllStandardError()));
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+TEST_F(Import, ReadsEveryVehicleTypeFromJet3AndJet4Files) {
+    for (const JetFile::Version version : {JetFile::Version::Jet3, JetFile::Version::Jet4}) {
+        const char* what = version == JetFile::Version::Jet3 ? "Jet 3" : "Jet 4";
+        const std::vector<Vehicle> vehicles = Version1File::EveryType();
+        makeOld(vehicles, version);
+
+        EXPECT_EQ(mdbTool("mdb-ver", {oldPath_}).trimmed(), version == JetFile::Version::Jet3 ? "JET3" : "JET4");
+        const QString schema = mdbTool("mdb-schema", {oldPath_});
+        EXPECT_TRUE(schema.contains("CREATE TABLE [Voertuig]")) << what << schema.toStdString();
+        EXPECT_TRUE(schema.contains("[Voe-Asafstand15]")) << what;
+        const QStringList exported = mdbTool("mdb-export", {oldPath_, "Voertuig"}).split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(exported.size(), 27) << what;
+        EXPECT_TRUE(exported[1].startsWith(QString::fromUtf8("1,1,\"Zugmaschine \"\"Bär\"\"\",\"ZM-4X2-01\",1,1,")))
+            << what << exported[1].toStdString();
+        EXPECT_TRUE(exported[17].startsWith("17,17,\"Typ 17 M")) << what;
+        EXPECT_TRUE(exported[17].contains(",\"O'Neil 1\",1,1,")) << what;
+
+        const QVariant number = field("ZM-4X2-01", "voe-nummer");
+        const int before = vehicleCount();
+        MessageBoxScript::ClearShown();
+        run(oldPath_);
+        EXPECT_EQ(lastMessage(), kLoaded) << what;
+        // The sample tractor's code is there already; the second file
+        // overwrites the vehicles the first one added.
+        EXPECT_EQ(vehicleCount(), before + (version == JetFile::Version::Jet3 ? 25 : 0)) << what;
+        EXPECT_EQ(field("ZM-4X2-01", "voe-nummer"), number) << what;
+        for (const Vehicle& v : vehicles) {
+            EXPECT_EQ(field(v.code, "voe-naam").toString(), v.name) << what << " " << v.code.toStdString();
+            EXPECT_EQ(field(v.code, "vty-nummer").toInt(), v.type) << what;
+            EXPECT_EQ(field(v.code, "Voe-AantalAchterassen").toInt(), v.rear) << what;
+            EXPECT_EQ(field(v.code, "Voe-LenBak").toInt(), v.bak) << what;
+        }
+        EXPECT_EQ(field("V1-6", "Voe-Asafstand3").toInt(), 1330) << what;
+        EXPECT_EQ(field("V1-6", "Voe-Asafstand4").toInt(), 0) << what;
+    }
+}
+
 TEST_F(Import, VehiclesAreAddedOrOverwrittenByCode) {
-    makeOld({{9, "Alter Auflieger", "zm-4x2-01", 111},    // the sample tractor's code in other case
-             {17, "Irischer Wagen", "O'Neil 1", 222},
-             {18, "Erster", "DUP", 333},
-             {18, "Zweiter", "dup", 444}});
+    makeOld({old(9, "Alter Auflieger", "zm-4x2-01", 111),    // the sample tractor's code in other case
+             old(17, "Irischer Wagen", "O'Neil 1", 222),
+             old(18, "Erster", "DUP", 333),
+             old(18, "Zweiter", "dup", 444)});
     QFile oldFile(oldPath_);
     ASSERT_TRUE(oldFile.open(QIODevice::ReadOnly));
     const QByteArray oldBytes = oldFile.readAll();
@@ -144,16 +184,45 @@ TEST_F(Import, FailuresChangeNothingAndNameTheirCause) {
     } cases[] = {
         {"cancelled", [](Import&) {}, QString(), QString()},
         {"no vehicles", [](Import& t) { t.makeOld({}); }, "old", "holds no vehicles"},
-        {"bad type", [](Import& t) { t.makeOld({{1, "Gut", "ZM-4X2-01", 1}, {99, "Schlecht", "X", 1}}); },
+        {"bad type", [](Import& t) { t.makeOld({old(1, "Gut", "ZM-4X2-01", 1), {99, "Schlecht", "X", 1, 1, 1}}); },
          "old", "vty-nummer"},
-        {"blank code", [](Import& t) { t.makeOld({{1, "Gut", "NEU", 1}, {1, "Leer", "  ", 1}}); }, "old",
+        {"blank code", [](Import& t) { t.makeOld({old(1, "Gut", "NEU", 1), old(1, "Leer", "  ", 1)}); }, "old",
          "voe-IDCode"},
-        {"other password", [](Import& t) { t.makeOld({{1, "Gut", "NEU", 1}}, ";pwd=11111111"); }, "old", "[3031]"},
+        {"value too large", [](Import& t) { t.makeOld({old(1, "Gut", "NEU", 1), old(9, "Lang", "L", 10000000)}); },
+         "old", "Voe-LenBak"},
+        {"15 + 15 axles", [](Import& t) { t.makeOld({old(1, "Gut", "NEU", 1), {14, "Viele", "V", 15, 15, 1}}); },
+         "old", "Voe-AantalAchterassen"},
+        {"rear count beyond any sum", [](Import& t) { t.makeOld({{9, "Riesig", "R", 0, 2147483647, 1}}); }, "old",
+         "Voe-AantalAchterassen"},
+        {"lorry without front axle", [](Import& t) { t.makeOld({{17, "Ohne", "O", 0, 1, 1}}); }, "old",
+         "Voe-AantalVoorassen"},
+        {"lorry counts of another type", [](Import& t) { t.makeOld({{17, "Falsch", "F", 1, 2, 1}}); }, "old",
+         "Voe-AantalAchterassen"},
+        {"trailer without front axle", [](Import& t) { t.makeOld({{14, "Ohne", "O", 0, 2, 1}}); }, "old",
+         "Voe-AantalVoorassen"},
+        {"no Voertuig table", [](Import& t) {
+             JetFile::Write(t.oldPath_, JetFile::Version::Jet4,
+                            {{"Fahrzeug", {{"voe-naam", JetFile::Type::Text}}, {}}}, "31415926");
+         }, "old", "has no table Voertuig"},
+        {"column missing", [](Import& t) {
+             JetFile::Table table = Version1File::VoertuigTable({old(1, "Gut", "NEU", 1)});
+             table.columns.erase(table.columns.begin() + 21);   // Voe-LenVoorzijdeBak
+             for (auto& row : table.rows)
+                 row.erase(row.begin() + 21);
+             JetFile::Write(t.oldPath_, JetFile::Version::Jet4, {table}, "31415926");
+         }, "old", "no column 'Voe-LenVoorzijdeBak'"},
+        {"database of this program", [](Import& t) {
+             WelkaSchema::CreateDatabaseFile(t.oldPath_, kConnect)->Close();
+         }, "old", "not a database of version 1"},
         {"not a database", [](Import& t) {
              QFile f(t.oldPath_);
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
              f.write(QByteArray(4096, 'z'));
-         }, "old", "[3343]"},
+         }, "old", "not a database of version 1"},
+        {"empty file", [](Import& t) {
+             QFile f(t.oldPath_);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         }, "old", "not a database of version 1"},
     };
     for (const auto& c : cases) {
         QFile::remove(oldPath_);
