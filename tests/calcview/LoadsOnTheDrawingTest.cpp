@@ -1,6 +1,7 @@
 #include "CalcViewFixture.h"
 #include "CalcViewTestSupport.h"
 
+#include "calcview/LoadPlacement.h"
 #include "calcview/ModalDialog.h"
 #include "calcview/dlgLoadChange.h"
 #include "calcview/dlgLoadSelect.h"
@@ -426,6 +427,83 @@ TEST_F(LoadsOnTheDrawing, ThePageWidensForALoadMovedBeyondIt) {
     EXPECT_GT(load(1).Xpos, 9251);
     EXPECT_EQ(view().VehicleDrawingWidth, 9500 + load(1).Xpos - 750 - 2300 + 2000 - 7200);
     EXPECT_EQ(md().PageWidth(), view().VehicleDrawingWidth + 1500);
+}
+
+TEST_F(LoadsOnTheDrawing, AHeightFromTheDrawingAbove8000IsRefused) {
+    chooseVehicle("MW-4X2-01");
+    struct Case {
+        std::int32_t pictureWidth, pictureHeight, length;
+        double height;  // 0: refused
+    };
+    for (const Case& c : {Case{2000, 500, 6000, 1500}, Case{1000, 3000, 3000, 0}}) {
+        calcviewtest::WritePicture(DataFiles::LoadPictureFile(mdMain::DataPath, 1), c.pictureWidth, c.pictureHeight);
+        const std::int32_t loads = view().PlacedLoads.Count();
+        const std::int32_t counter = LoadTempFiles::TempFileCounter();
+        MessageBoxScript::ClearShown();
+        selectLoad([&](dlgLoadSelect& d) {
+            click(*d.LoadTree, d.LoadTree->Nodes().Item(QStringLiteral("1")));
+            ASSERT_TRUE(d.chkRatio->isChecked());
+            d.fpWidth->setValue(c.length);
+            d.fpWeight->setValue(1000);
+            d.fpMiddle->setValue(c.length / 2);
+            d.bntOk->click();
+        });
+        if (c.height > 0) {
+            ASSERT_EQ(view().PlacedLoads.Count(), loads + 1);
+            EXPECT_DOUBLE_EQ(load(loads + 1).LoadHeight, c.height);
+            EXPECT_TRUE(load(loads + 1).KeepRatio);
+            EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
+            continue;
+        }
+        EXPECT_EQ(view().PlacedLoads.Count(), loads);
+        EXPECT_EQ(LoadTempFiles::TempFileCounter(), counter);
+        ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
+        const auto& box = MessageBoxScript::ShownBoxes()[0];
+        EXPECT_EQ(box.prompt, "Ladungshöhe größer als 8000 (8000 ist die maximale Ladungshöhe).");
+        EXPECT_EQ(box.title, "Ladung zu hoch");
+        EXPECT_EQ(box.buttons, vb::vbCritical);
+    }
+}
+
+// The floor rule of a first load and the telescoping it asks for, worked
+// out by hand.
+TEST(LoadPlacementRules, FirstLoadStaysOnTheFloorAsFarAsItCan) {
+    Lorry lorry;
+    lorry.VZBak = 1500;
+    const LoadPlacement::CurrentVehicle vehicle{&lorry, nullptr, nullptr};
+    struct Case {
+        std::int32_t bak, length, middle, p;
+        std::int32_t fromFloorStart;  // where the front end ends up
+        bool moved;
+    };
+    const Case cases[] = {
+        {7000, 9000, 4500, 3000, 0, true},     // room -1500: front to the floor start
+        {7000, 9000, 4500, 6000, 0, true},     // room 1500, over 3500: forward by the room
+        {4300, 4000, 2000, 2800, 300, true},   // room 800, over 500: rear end at the floor end
+        {4800, 4000, 2000, 2800, 800, false},  // fits exactly: the rated place
+    };
+    for (const Case& c : cases) {
+        lorry.Bak = c.bak;
+        VehicleLoads loads;
+        const VehicleLoad& load = loads.Add(0, c.length, 1000, 1000, c.middle, 0, 0, 0);
+        bool moved = false;
+        EXPECT_EQ(LoadPlacement::FirstLoadX(vehicle, c.p, load, moved), 750 + 1500 + c.fromFloorStart) << c.p;
+        EXPECT_EQ(moved, c.moved) << c.p;
+    }
+    EXPECT_EQ(LoadPlacement::TelescopeFor(vehicle, 20000), 0);  // a lorry does not telescope
+
+    Combination combination;
+    Trailer& t = combination.RearTrailer;
+    t.Bed = 10000;  // floor length F
+    t.HKAZMin = 12000;
+    t.HKAZMax = 15000;
+    const LoadPlacement::CurrentVehicle semi{nullptr, nullptr, &combination};
+    for (const auto& [length, telescoped] : {std::pair{12000, 2000}, {14000, 3000}, {9000, 0}, {10000, 0}}) {
+        t.ObjectEnd = 77;
+        EXPECT_EQ(LoadPlacement::TelescopeFor(semi, length), telescoped) << length;
+        t.ObjectEnd = 0;  // drawn without a movable rear end
+        EXPECT_EQ(LoadPlacement::TelescopeFor(semi, length), 0) << length;
+    }
 }
 
 TEST_F(LoadsOnTheDrawing, AFreeBlockNeverKeepsARatio) {
