@@ -22,6 +22,7 @@
 #include "runtime/Text.h"
 #include "shell/MdLanguage.h"
 #include "shell/data/MainDatabase.h"
+#include "shell/data/VehicleRow.h"
 #include "shell/frmMain.h"
 #include "shell/mdConst.h"
 
@@ -62,137 +63,10 @@ std::int32_t sum(const LoadMasses& list, std::int32_t n) {
     return total;
 }
 
-// One row of table "Voertuig" as the vehicle objects need it.
-class VehicleRow {
-public:
-    explicit VehicleRow(dao::Recordset& rs) : rs_(rs) {}
-
-    // Whole number of a column, half to even; Null reads as 0.
-    std::int32_t Long(const QString& column) const {
-        const QVariant v = rs_.Fields(column).Value();
-        return v.isValid() ? rt::CLng(v.toDouble()) : 0;
-    }
-    std::int32_t Long(const char* column) const { return Long(QString::fromLatin1(column)); }
-    std::string Text(const char* column) const {
-        return rs_.Fields(QString::fromLatin1(column)).Value().toString().toStdString();
-    }
-    float Type() const { return static_cast<float>(Long("vty-nummer")); }
-    std::int16_t FrontCount() const { return rt::CInt(Long("Voe-AantalVoorassen")); }
-    std::int16_t RearCount() const { return rt::CInt(Long("Voe-AantalAchterassen")); }
-    std::int32_t A(int n) const { return Long(QStringLiteral("voe-Asafstand%1").arg(n)); }
-
-    // Axle spacings: front 1 at 0, then spacings to the previous axle
-    // (lorry, tractor).
-    void SpacedAxles(Axes& front, Axes& rear) const {
-        const int f = FrontCount();
-        const int r = RearCount();
-        front.Add(0, 0, "").Distance = 0;
-        for (int k = 2; k <= f; ++k)
-            front.Add(0, 0, "").Distance = A(k - 1);
-        for (int j = 1; j <= r; ++j)
-            rear.Add(0, 0, "").Distance = A(f + j - 1);
-    }
-    // Positions behind front axle 1 (drawbar trailer).
-    void DrawbarAxles(Axes& front, Axes& rear) const {
-        const int f = FrontCount();
-        const int r = RearCount();
-        std::int32_t at = 0;
-        front.Add(0, 0, "").Distance = 0;
-        for (int k = 2; k <= f; ++k)
-            front.Add(0, 0, "").Distance = at = rt::Add32(at, A(k - 1));
-        for (int j = 1; j <= r; ++j)
-            rear.Add(0, 0, "").Distance = at = rt::Add32(at, A(f + j - 1));
-    }
-    // Positions behind the kingpin (semi-trailer).
-    void KingpinAxles(Axes& front, Axes& rear) const {
-        const int f = FrontCount();
-        const int r = RearCount();
-        std::int32_t at = 0;
-        for (int k = 1; k <= f; ++k)
-            front.Add(0, 0, "").Distance = at = rt::Add32(at, A(k));
-        for (int j = 1; j <= r; ++j)
-            rear.Add(0, 0, "").Distance = at = rt::Add32(at, A(f + j));
-    }
-    // The axle-distance columns run from 1 to 15.
-    bool AxleCountsValid(bool semiTrailer) const {
-        const int f = FrontCount();
-        const int r = RearCount();
-        if (f < 0 || r < 0)
-            return false;
-        return semiTrailer ? f + r <= 15 : f >= 1 && f + r <= 16;
-    }
-
-private:
-    dao::Recordset& rs_;
-};
-
-void fillTruck(const VehicleRow& row, Truck& truck) {
-    row.SpacedAxles(truck.FrontAxes, truck.RearAxes);
-    truck.VZHK = row.Long("Voe-LenVoorzijdeHartKoppel");
-    truck.FrontAxLoadEmpty = row.Long("Voe-DrukVoorasLeeg");
-    truck.FrontAxLoadLoaded = row.Long("Voe-DrukVoorasBeladen");
-    truck.RearAxLoadEmpty = row.Long("Voe-DrukAchterasLeeg");
-    truck.RearAxLoadLoaded = row.Long("Voe-DrukAchterasBeladen");
-    truck.VO = row.Long("Voe-LenVooroverbouw");
-    truck.VehicleType = row.Type();
-    truck.VehicleName = row.Text("voe-naam");
-    truck.VehicleCode = row.Text("voe-IDCode");
-}
-
-// The columns both trailer kinds share: the working loads with their
-// database twins, and the lengths of the telescoping body.
-template <typename AnyTrailer>
-void fillTrailerCommon(const VehicleRow& row, AnyTrailer& trailer) {
-    trailer.FrontAxLoadEmpty = trailer.FrontAxLoadOrgEmpty = row.Long("Voe-DrukVoorasLeeg");
-    trailer.FrontAxLoadLoaded = trailer.FrontAxLoadOrgLoaded = row.Long("Voe-DrukVoorasBeladen");
-    trailer.RearAxLoadEmpty = trailer.RearAxLoadOrgEmpty = row.Long("Voe-DrukAchterasLeeg");
-    trailer.RearAxLoadLoaded = trailer.RearAxLoadOrgLoaded = row.Long("Voe-DrukAchterasBeladen");
-    trailer.RearAxLoadExtended = trailer.RearAxLoadOrgExtended = row.Long("Voe-DrukAchterasUitgeschoven");
-    trailer.VO = row.Long("Voe-LenVooroverbouw");
-    trailer.HKAZMin = row.Long("Voe-LenMinHartKoppelAchterzijde");
-    trailer.HKAZMax = row.Long("Voe-LenMaxHartKoppelAchterzijde");
-    trailer.Bed = row.Long("Voe-LenKuil");
-    trailer.Neck = row.Long("Voe-LenNek");
-    trailer.VehicleType = row.Type();
-    trailer.VehicleName = row.Text("voe-naam");
-    trailer.VehicleCode = row.Text("voe-IDCode");
-    trailer.Extended = 0;
-}
-
-void fillTrailer(const VehicleRow& row, const Truck& truck, Trailer& trailer) {
-    row.KingpinAxles(trailer.FrontAxes, trailer.RearAxes);
-    fillTrailerCommon(row, trailer);
-    trailer.VAS = row.Long("Voe-LenVoorasstel");
-    trailer.FifthWheelLoadEmpty = trailer.FifthWheelLoadOrgEmpty = row.Long("Voe-DrukKoppelLeeg");
-    trailer.FifthWheelLoadLoaded = trailer.FifthWheelLoadOrgLoaded = row.Long("Voe-DrukKoppelBeladen");
-    if (trailer.Neck < 1)
-        trailer.XLoadStartPosition = rt::Sub32(truck.VZHK, trailer.VO);
-    else if (trailer.Bed == 0 && trailer.VAS > 0)
-        trailer.XLoadStartPosition = rt::Add32(truck.VZHK, trailer.Neck);
-    else
-        trailer.XLoadStartPosition = rt::Add32(rt::Add32(truck.VZHK, trailer.Neck), trailer.VAS);
-}
-
-void fillDrawbarTrailer(const VehicleRow& row, DrawbarTrailer& trailer) {
-    row.DrawbarAxles(trailer.FrontAxes, trailer.RearAxes);
-    trailer.HKAV = row.Long("Voe-LenHartKoppelVooras");
-    fillTrailerCommon(row, trailer);
-    trailer.XLoadStartPosition =
-        trailer.Neck > 0 ? rt::Add32(trailer.HKAV, trailer.Neck) : rt::Sub32(trailer.HKAV, trailer.VO);
-}
-
-void fillLorry(const VehicleRow& row, Lorry& lorry) {
-    row.SpacedAxles(lorry.FrontAxes, lorry.RearAxes);
-    lorry.Bak = row.Long("Voe-LenBak");
-    lorry.FrontAxLoadEmpty = row.Long("Voe-DrukVoorasLeeg");
-    lorry.FrontAxLoadLoaded = row.Long("Voe-DrukVoorasBeladen");
-    lorry.RearAxLoadEmpty = row.Long("Voe-DrukAchterasLeeg");
-    lorry.RearAxLoadLoaded = row.Long("Voe-DrukAchterasBeladen");
-    lorry.VO = row.Long("Voe-LenVooroverbouw");
-    lorry.VZBak = row.Long("Voe-LenVoorzijdeBak");
-    lorry.VehicleType = row.Type();
-    lorry.VehicleName = row.Text("voe-naam");
-    lorry.VehicleCode = row.Text("voe-IDCode");
+// A row of the record set as the shared reader takes it; an empty column
+// reads as 0 here, so the calculation view shows what it can.
+VehicleRow rowOf(dao::Recordset& rs) {
+    return VehicleRow([&rs](const QString& column) { return rs.Fields(column).Value(); }, false);
 }
 
 // Finds vehicle `number` in the requeried record set; false when it is gone.
@@ -627,30 +501,30 @@ bool frmDraw::LoadVehicle(std::int32_t N) {
             notFound();
             return false;
         }
-        const VehicleRow tractorRow(rs);
+        const VehicleRow tractorRow = rowOf(rs);
         if (!tractorRow.AxleCountsValid(false)) {
             vb::MsgBox(str(8706), vb::vbCritical | vb::vbOKOnly, str(8704));
             return false;
         }
-        fillTruck(tractorRow, combination->FrontTruck);
+        tractorRow.Read(combination->FrontTruck);
         if (!findVehicle(rs, S)) {
             notFound();
             return false;
         }
-        const VehicleRow trailerRow(rs);
+        const VehicleRow trailerRow = rowOf(rs);
         if (!trailerRow.AxleCountsValid(true)) {
             vb::MsgBox(str(8706), vb::vbCritical | vb::vbOKOnly, str(8704));
             return false;
         }
-        fillTrailer(trailerRow, combination->FrontTruck, combination->RearTrailer);
+        trailerRow.Read(combination->RearTrailer, combination->FrontTruck.VZHK);
     } else {
         if (!findVehicle(rs, N)) {
             notFound();
             return false;
         }
-        const VehicleRow row(rs);
+        const VehicleRow row = rowOf(rs);
         VehicleTypeRecords->FindFirst(QStringLiteral("[vty-nummer] = %1").arg(row.Long("vty-nummer")));
-        const std::int32_t group = VehicleTypeRecords->NoMatch() ? 0 : VehicleRow(*VehicleTypeRecords).Long("vgr-nummer");
+        const std::int32_t group = VehicleTypeRecords->NoMatch() ? 0 : rowOf(*VehicleTypeRecords).Long("vgr-nummer");
         // Tractors and semi-trailers come only as a combination.
         if (group != 3 && group != 4)
             return false;
@@ -660,10 +534,10 @@ bool frmDraw::LoadVehicle(std::int32_t N) {
         }
         if (group == 3) {
             drawbar = std::make_unique<DrawbarTrailer>();
-            fillDrawbarTrailer(row, *drawbar);
+            row.Read(*drawbar);
         } else {
             lorry = std::make_unique<Lorry>();
-            fillLorry(row, *lorry);
+            row.Read(*lorry);
         }
     }
 

@@ -11,6 +11,7 @@
 #include "runtime/Convert.h"
 #include "runtime/Error.h"
 #include "shell/data/Schema.h"
+#include "shell/data/VehicleRow.h"
 #include "vehicles/VehicleEditorLayout.h"
 
 #include <QPainter>
@@ -25,82 +26,22 @@ namespace {
 using VehicleEditorLayout::GroupOf;
 using VehicleEditorLayout::TypeGroup;
 
-// The whole number of a column; an empty column cannot be drawn.
-std::int32_t whole(const ColumnValue& column, const QString& name) {
-    const QVariant v = column(name);
-    if (v.isNull())
-        throw rt::Error(rt::kInvalidCall, "The vehicle has no value for " + name.toStdString() + ".");
-    return rt::CLng(v.toDouble());
-}
-
-void fill(Axes& axes, const std::vector<std::int32_t>& distances) {
-    for (std::int32_t d : distances) {
-        axes.Add(0, 0, "");
-        axes.Item(axes.Count()).Distance = d;
-    }
-}
-
-template <typename Vehicle>
-void setLoads(Vehicle& v, const ColumnValue& c) {
-    v.FrontAxLoadEmpty = whole(c, QStringLiteral("Voe-DrukVoorasLeeg"));
-    v.FrontAxLoadLoaded = whole(c, QStringLiteral("Voe-DrukVoorasBeladen"));
-    v.RearAxLoadEmpty = whole(c, QStringLiteral("Voe-DrukAchterasLeeg"));
-    v.RearAxLoadLoaded = whole(c, QStringLiteral("Voe-DrukAchterasBeladen"));
-}
-
 std::int32_t pageWithMargins(std::int64_t length) {
     return rt::CLng(static_cast<double>(length) + 2.0 * Layout::DrawingFrontX);
 }
 
 }  // namespace
 
-AxleSets Axles(int type, int nF, int nR, const std::array<std::int32_t, 15>& d) {
-    const auto dist = [&d](int k) {
-        if (k < 1 || k > 15)
-            rt::raise(rt::kSubscriptOutOfRange);
-        return d[static_cast<size_t>(k - 1)];
-    };
-    AxleSets sets;
-    switch (GroupOf(type)) {
-    case TypeGroup::Tractor:
-    case TypeGroup::Lorry:
-        sets.front.push_back(0);
-        for (int j = 2; j <= nF; ++j)
-            sets.front.push_back(dist(j - 1));
-        for (int i = 1; i <= nR; ++i)
-            sets.rear.push_back(dist(nF + i - 1));
-        break;
-    case TypeGroup::DrawbarTrailer:
-        sets.front.push_back(0);
-        for (int j = 2; j <= nF; ++j)
-            sets.front.push_back(rt::Add32(dist(j - 1), sets.front.back()));
-        for (int i = 1; i <= nR; ++i)
-            sets.rear.push_back(rt::Add32(dist(nF + i - 1), i == 1 ? sets.front.back() : sets.rear.back()));
-        break;
-    case TypeGroup::StandardSemiTrailer:
-    case TypeGroup::DollySemiTrailer:
-        for (int j = 1; j <= nF; ++j)
-            sets.front.push_back(rt::Add32(dist(j), j == 1 ? 0 : sets.front.back()));
-        for (int i = 1; i <= nR; ++i) {
-            const std::int32_t before = i > 1 ? sets.rear.back() : nF > 0 ? sets.front.back() : 0;
-            sets.rear.push_back(rt::Add32(dist(nF + i), before));
-        }
-        break;
-    case TypeGroup::NoGroup:
-        rt::raise(rt::kInvalidCall);
-    }
-    return sets;
-}
-
 void Draw(mdraw::Drawing& drawing, const ColumnValue& c) {
-    const int type = rt::CInt(whole(c, QStringLiteral("vty-nummer")));
-    const int nF = rt::CInt(whole(c, QStringLiteral("Voe-AantalVoorassen")));
-    const int nR = rt::CInt(whole(c, QStringLiteral("Voe-AantalAchterassen")));
-    std::array<std::int32_t, 15> d{};
-    for (int k = 1; k <= 15; ++k)
-        d[static_cast<size_t>(k - 1)] = whole(c, QStringLiteral("voe-Asafstand%1").arg(k));
-    const AxleSets axles = Axles(type, nF, nR, d);
-    const std::int32_t vo = whole(c, QStringLiteral("Voe-LenVooroverbouw"));
+    // An empty column cannot be drawn.
+    const VehicleRow row(c, true);
+    const int type = rt::CInt(row.Long("vty-nummer"));
+    const TypeGroup group = GroupOf(type);
+    if (group == TypeGroup::NoGroup)
+        rt::raise(rt::kInvalidCall);
+    const bool semi = group == TypeGroup::StandardSemiTrailer || group == TypeGroup::DollySemiTrailer;
+    if (!row.AxleCountsValid(semi))
+        rt::raise(rt::kSubscriptOutOfRange);
 
     const auto sizePage = [&drawing](std::int32_t width) {
         drawing.DrawingWidth(0);
@@ -112,51 +53,29 @@ void Draw(mdraw::Drawing& drawing, const ColumnValue& c) {
         drawing.DrawingHeight(drawing.PageHeight());
     };
 
-    switch (GroupOf(type)) {
+    switch (group) {
     case TypeGroup::Tractor: {
         Truck truck;
-        fill(truck.FrontAxes, axles.front);
-        fill(truck.RearAxes, axles.rear);
-        setLoads(truck, c);
-        truck.VO = vo;
-        truck.VZHK = whole(c, QStringLiteral("Voe-LenVoorzijdeHartKoppel"));
-        truck.VehicleType = static_cast<float>(type);
+        row.Read(truck);
         std::int64_t w = 0;
-        for (std::int32_t x : axles.front)
-            w += x;
-        for (std::int32_t x : axles.rear)
-            w += x;
+        for (const Ax& ax : truck.FrontAxes)
+            w += ax.Distance;
+        for (const Ax& ax : truck.RearAxes)
+            w += ax.Distance;
         sizePage(pageWithMargins(std::max<std::int64_t>(truck.VO + w + 500, truck.VZHK)));
         mdDrawing::DrawTruck(drawing, truck, 0, false);
         break;
     }
     case TypeGroup::Lorry: {
         Lorry lorry;
-        fill(lorry.FrontAxes, axles.front);
-        fill(lorry.RearAxes, axles.rear);
-        setLoads(lorry, c);
-        lorry.VO = vo;
-        lorry.VZBak = whole(c, QStringLiteral("Voe-LenVoorzijdeBak"));
-        lorry.Bak = whole(c, QStringLiteral("Voe-LenBak"));
-        lorry.VehicleType = static_cast<float>(type);
+        row.Read(lorry);
         sizePage(pageWithMargins(std::int64_t(lorry.VZBak) + lorry.Bak));
         mdDrawing::DrawLorry(drawing, lorry, 0, false);
         break;
     }
     case TypeGroup::DrawbarTrailer: {
         DrawbarTrailer trailer;
-        fill(trailer.FrontAxes, axles.front);
-        fill(trailer.RearAxes, axles.rear);
-        setLoads(trailer, c);
-        trailer.RearAxLoadExtended = whole(c, QStringLiteral("Voe-DrukAchterasUitgeschoven"));
-        trailer.HKAV = whole(c, QStringLiteral("Voe-LenHartKoppelVooras"));
-        trailer.VO = vo;
-        trailer.HKAZMin = whole(c, QStringLiteral("Voe-LenMinHartKoppelAchterzijde"));
-        trailer.HKAZMax = whole(c, QStringLiteral("Voe-LenMaxHartKoppelAchterzijde"));
-        trailer.Bed = whole(c, QStringLiteral("Voe-LenKuil"));
-        trailer.Neck = whole(c, QStringLiteral("Voe-LenNek"));
-        trailer.Extended = 0;
-        trailer.VehicleType = static_cast<float>(type);
+        row.Read(trailer);
         sizePage(pageWithMargins(trailer.HKAZMin));
         mdDrawing::DrawDrawbarTrailer(drawing, trailer, 0, false);
         break;
@@ -164,20 +83,7 @@ void Draw(mdraw::Drawing& drawing, const ColumnValue& c) {
     case TypeGroup::StandardSemiTrailer:
     case TypeGroup::DollySemiTrailer: {
         Trailer trailer;
-        fill(trailer.FrontAxes, axles.front);
-        fill(trailer.RearAxes, axles.rear);
-        setLoads(trailer, c);
-        trailer.RearAxLoadExtended = whole(c, QStringLiteral("Voe-DrukAchterasUitgeschoven"));
-        trailer.FifthWheelLoadEmpty = whole(c, QStringLiteral("Voe-DrukKoppelLeeg"));
-        trailer.FifthWheelLoadLoaded = whole(c, QStringLiteral("Voe-DrukKoppelBeladen"));
-        trailer.VO = vo;
-        trailer.HKAZMin = whole(c, QStringLiteral("Voe-LenMinHartKoppelAchterzijde"));
-        trailer.HKAZMax = whole(c, QStringLiteral("Voe-LenMaxHartKoppelAchterzijde"));
-        trailer.Bed = whole(c, QStringLiteral("Voe-LenKuil"));
-        trailer.Neck = whole(c, QStringLiteral("Voe-LenNek"));
-        trailer.VAS = whole(c, QStringLiteral("Voe-LenVoorasstel"));
-        trailer.Extended = 0;
-        trailer.VehicleType = static_cast<float>(type);
+        row.Read(trailer, 0);
         sizePage(pageWithMargins(std::int64_t(trailer.VO) + trailer.HKAZMin));
         mdDrawing::DrawTrailer(drawing, trailer, trailer.VO, false);
         break;

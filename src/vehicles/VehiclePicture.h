@@ -19,15 +19,6 @@ namespace VehiclePicture {
 // A column of the row by name (Null when empty).
 using ColumnValue = std::function<QVariant(const QString& column)>;
 
-// The axles' Distance values of both sets, as the group's vehicle object
-// counts them, from the counts nF, nR and the distances d1-d15.
-struct AxleSets {
-    std::vector<std::int32_t> front;
-    std::vector<std::int32_t> rear;
-};
-// Error 9 when the counts name a distance outside d1-d15.
-AxleSets Axles(int type, int nF, int nR, const std::array<std::int32_t, 15>& d);
-
 // Sizes the page and draws the row's vehicle on it (no fit, no note).
 // Fails with an rt::Error before anything is drawn when a column the
 // picture needs is empty or the counts do not fit; the drawing procedures
