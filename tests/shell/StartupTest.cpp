@@ -12,6 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +221,39 @@ TEST_F(Startup, ADamagedDatabaseIsReportedAsDamage) {
     EXPECT_FALSE(mdMain::Startup());
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_TRUE(boxes()[0].prompt.endsWith(password)) << boxes()[0].prompt.toStdString();
+}
+
+// A message of the start-up stands on top of the splash, over its middle
+// and whole on the screen.
+TEST_F(Startup, StartUpMessagesStandAboveTheSplash) {
+    install.createDatabase(install.programDir());
+    install.setUserSetting("Print Language", "x");
+    MessageBoxScript::End();
+    bool seen = false;
+    // The splash may turn the event loop before the box is shown: wait for it.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!shown || !shown->isVisible())
+            return;
+        poll.stop();
+        QMessageBox& box = *shown;
+        seen = true;
+        frmSplash* splash = frmSplash::Instance();
+        ASSERT_NE(splash, nullptr);
+        EXPECT_TRUE(splash->isVisible());
+        EXPECT_EQ(box.parentWidget(), splash);   // the window manager keeps it above its owner
+        EXPECT_TRUE(box.windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_TRUE(box.isVisible());
+        EXPECT_TRUE(splash->frameGeometry().contains(box.frameGeometry().center()));
+        EXPECT_TRUE(box.screen()->availableGeometry().contains(box.frameGeometry()));
+        EXPECT_TRUE(box.text().contains("Print Language"));
+        QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    poll.start();
+    ASSERT_TRUE(mdMain::Startup());
+    EXPECT_TRUE(seen);
 }
 
 TEST_F(Startup, OnlyDetectV1OfExactlyOneOffersTheImport) {

@@ -31,6 +31,16 @@ int defaultAnswer(int buttons) {
     }
 }
 
+// The splash window of the start-up while it is shown; it never takes the
+// focus, so it is not the active window.
+QWidget* shownSplash() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowType() == Qt::SplashScreen)
+            return window;
+    }
+    return nullptr;
+}
+
 // The answer that changes nothing: Cancel, else No, else the only button.
 int decliningAnswer(int buttons) {
     switch (buttons & 7) {
@@ -78,7 +88,14 @@ int MsgBox(const QString& prompt, int buttons, const QString& title) {
     if (App::Ending())
         return decliningAnswer(buttons);
 
-    QMessageBox box(QApplication::activeWindow());
+    QWidget* owner = QApplication::activeWindow();
+    if (!owner)
+        owner = shownSplash();
+    QMessageBox box(owner);
+    // Window managers keep a splash above ordinary windows: a box of the
+    // start-up belongs to the splash and stays on top, so it can be read.
+    if (owner && owner->windowType() == Qt::SplashScreen)
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.setWindowTitle(shownTitle);
     box.setText(prompt);
     switch (buttons & 0x70) {
