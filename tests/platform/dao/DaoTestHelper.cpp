@@ -1,13 +1,17 @@
 // The other user in the two-process tests.
 //   dao_test_helper <database> <command> [arguments]
 // reads the password from its first input line, reports on its output one
-// line: "ready", "ok", or "error <number>", and for "lock" and
+// line: "ready", "ok" ("ok <count>" for "increment"), or "error <number>",
+// and for "lock" and
 // "hold-exclusive" keeps its hold until the next input line.
 
 #include "platform/dao/Dao.h"
+#include "platform/dao/DaoErrors.h"
 #include "runtime/Error.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QString>
 #include <QStringList>
 
@@ -59,6 +63,30 @@ int main(int argc, char** argv) {
             say("ready");
             waitForLine();
             rows->CancelUpdate();
+            return 0;
+        }
+        if (command == u"increment") {   // increment <table> <key column> <column> <milliseconds> <key>...
+            auto rows = db->OpenRecordset(args[3]);
+            const QString key = args[4], column = args[5];
+            const qint64 duration = args[6].toLongLong();
+            QElapsedTimer clock;
+            clock.start();
+            long long done = 0;
+            for (qsizetype i = 0; clock.elapsed() < duration; ++i) {
+                rows->FindFirst(dao::Criteria{{key, args[7 + i % (args.size() - 7)].toLongLong()}});
+                try {
+                    rows->Edit();
+                } catch (const rt::Error& error) {
+                    if (error.number() == dao::kErrRecordLocked)
+                        continue;   // the other user holds it: try the next
+                    throw;
+                }
+                rows->Fields(column) = rows->Fields(column).Value().toLongLong() + 1;
+                QThread::msleep(2);   // as a user would: the row stays locked meanwhile
+                rows->Update();
+                ++done;
+            }
+            say("ok " + std::to_string(done));
             return 0;
         }
         if (command == u"delete") {   // delete <table> <key column> <key>

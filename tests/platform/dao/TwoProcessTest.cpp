@@ -140,4 +140,34 @@ TEST_F(TwoProcesses, DuplicateStoredLoadNameGives3022) {
     EXPECT_EQ(errorOf([&] { rows->Update(); }), 0);
 }
 
+// Three users for a few seconds doing locked increments on the same two
+// rows: every increment must be kept (a lost update shows as a smaller sum).
+TEST_F(TwoProcesses, LockedIncrementsFromThreeProcessesAreAllKept) {
+    const auto values = [&] {
+        auto db = open();
+        auto rows = db->OpenRecordset("RealLoads");
+        std::vector<qlonglong> read;
+        for (const qlonglong key : {1, 2}) {
+            rows->FindFirst(Criteria{{"rld-number", key}});
+            EXPECT_FALSE(rows->NoMatch());
+            read.push_back(rows->Fields("rld-height").Value().toLongLong());
+        }
+        return read;
+    };
+    const std::vector<qlonglong> before = values();
+    std::vector<std::unique_ptr<OtherUser>> users;
+    for (int i = 0; i < 3; ++i)
+        users.push_back(std::make_unique<OtherUser>(
+            path_, QStringList{"increment", "RealLoads", "rld-number", "rld-height", "2000", "1", "2"}));
+    long long increments = 0;
+    for (auto& user : users) {
+        const QString answer = user->answer();
+        ASSERT_TRUE(answer.startsWith("ok ")) << answer.toStdString();
+        increments += answer.mid(3).toLongLong();
+    }
+    const std::vector<qlonglong> after = values();
+    EXPECT_GT(increments, 30);
+    EXPECT_EQ((after[0] - before[0]) + (after[1] - before[1]), increments);
+}
+
 }  // namespace
