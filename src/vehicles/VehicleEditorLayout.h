@@ -31,6 +31,21 @@ std::optional<std::vector<int>> DimensionFields(int type);
 // The legend rows 0-12 shown, top to bottom; nothing for the design.
 std::optional<std::vector<int>> LegendRows(int type);
 
+// A legend row: its abbreviation and colour, which the type pictures mark
+// their dimensions with.
+struct LegendRow {
+    const char* code;
+    int r, g, b;
+};
+enum LegendIndex { kLegendDistance, kLegendVAL, kLegendAAL, kLegendKD, kLegendVo, kLegendVzhk, kLegendHkaz,
+                   kLegendNek, kLegendKuil, kLegendVas, kLegendHkva, kLegendVzbak, kLegendBak };
+inline constexpr LegendRow kLegend[13] = {
+    {"a[i]", 0, 0, 255},   {"VAL", 255, 0, 0},     {"AAL", 255, 0, 0},      {"KD", 0, 128, 0},
+    {"vo", 128, 0, 0},     {"vzhk", 255, 0, 255},  {"hkaz", 0, 0, 0},       {"nek", 128, 128, 0},
+    {"kuil", 128, 0, 128}, {"vas", 0, 128, 128},   {"hkva", 128, 128, 128}, {"vzbak", 0, 0, 0},
+    {"bak", 0, 64, 64},
+};
+
 // How many axle-distance fields a1... are shown for `axles` axles.
 int DistanceFieldCount(int type, int axles);
 

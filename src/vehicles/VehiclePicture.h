@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QVariant>
 
@@ -26,7 +27,13 @@ using ColumnValue = std::function<QVariant(const QString& column)>;
 void Draw(mdraw::Drawing& drawing, const ColumnValue& column);
 
 // The picture of a vehicle type for the editor: a typical vehicle of the
-// type with its dimensions and supports, 315 x 175 pixels.
+// type, 315 x 175 pixels, its axle distances, dimensions and supports marked
+// with the abbreviations and colours of the editor's legend.
 QImage TypePicture(int type);
+// The drawing of that picture (error 5 for an unknown type).
+void TypeDrawing(mdraw::Drawing& drawing, int type);
+// The axle layout of a vehicle type for the list bar: the typical vehicle
+// without marks, fitted into `size`.
+QImage TypeIcon(int type, QSize size);
 
 }  // namespace VehiclePicture

@@ -54,17 +54,6 @@ bool shown(const QWidget* w) { return !w->isHidden(); }
 constexpr std::int32_t kMaxValue = 9999999;
 constexpr std::int32_t kMaxCount = 99;
 
-// Legend rows: abbreviation and its colour (red, green, blue).
-struct LegendRow {
-    const char* code;
-    int r, g, b;
-};
-constexpr LegendRow kLegend[13] = {
-    {"a[i]", 0, 0, 255},   {"VAL", 255, 0, 0},     {"AAL", 255, 0, 0},     {"KD", 0, 128, 0},
-    {"vo", 128, 0, 0},     {"vzhk", 255, 0, 255},  {"hkaz", 0, 0, 0},      {"nek", 128, 128, 0},
-    {"kuil", 128, 0, 128}, {"vas", 0, 128, 128},   {"hkva", 128, 128, 128}, {"vzbak", 0, 0, 0},
-    {"bak", 0, 64, 64},
-};
 // Design Tops of the legend rows below the nine slots.
 constexpr double kLegendCodeTop[13] = {60, 300, 540, 780, 1020, 1260, 1500, 1740, 1980, 2100, 2220, 2340, 2400};
 constexpr double kLegendTextTop[13] = {60, 300, 540, 780, 1020, 1260, 1500, 1740, 1980, 2100, 2280, 2280, 2460};
@@ -162,7 +151,7 @@ void dlgVehicleMaintenance::buildLegend() {
         Place(*lbIs[s], 5700, 60 + 240 * s, 132, 252);
     }
     for (int j = 0; j < 13; ++j) {
-        const LegendRow& row = kLegend[j];
+        const VehicleEditorLayout::LegendRow& row = VehicleEditorLayout::kLegend[j];
         lblVehicleLegendaCode[j] = new QLabel(QString::fromLatin1(row.code), this);
         lblVehicleLegendaCode[j]->setStyleSheet(
             QStringLiteral("background: white; color: rgb(%1,%2,%3); font-weight: bold;").arg(row.r).arg(row.g).arg(row.b));

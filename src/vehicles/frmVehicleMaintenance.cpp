@@ -14,7 +14,6 @@
 #include "runtime/Error.h"
 #include "runtime/Text.h"
 #include "shell/MdLanguage.h"
-#include "shell/ToolPictures.h"
 #include "shell/data/MainDatabase.h"
 #include "shell/data/Schema.h"
 #include "shell/frmMain.h"
@@ -27,27 +26,29 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QPixmap>
 #include <QPrinter>
 
 #include <cmath>
+#include <map>
 
 namespace {
 
 struct GroupDesign {
     const char* key;
     const char* caption;
-    const char* picture;
     const char* tool;
     std::initializer_list<int> types;
 };
 
 // Groups and vehicle types in list order; item texts are ids 9099 + type.
 const GroupDesign kGroups[] = {
-    {"kBakwagens", "9003", "ID_Bakwagens", "ID_Bakwagens", {17, 18, 19, 20, 21, 22, 23, 24, 25}},
-    {"kAanhangers", "9002", "ID_Aanhangers", "ID_Aanhangers", {14, 15, 16}},
-    {"kOpleggers", "9001", "ID_Opleggers", "ID_Opleggers", {9, 10, 11, 13, 12, 26}},
-    {"kTrekkers", "9000", "ID_Trekkers", "ID_Trekkers", {1, 2, 3, 4, 5, 6, 7, 8}},
+    {"kBakwagens", "9003", "ID_Bakwagens", {17, 18, 19, 20, 21, 22, 23, 24, 25}},
+    {"kAanhangers", "9002", "ID_Aanhangers", {14, 15, 16}},
+    {"kOpleggers", "9001", "ID_Opleggers", {9, 10, 11, 13, 12, 26}},
+    {"kTrekkers", "9000", "ID_Trekkers", {1, 2, 3, 4, 5, 6, 7, 8}},
 };
 // List-bar group of each VehicleGroup 1-4.
 const char* const kGroupOfVehicleGroup[5] = {nullptr, "kTrekkers", "kOpleggers", "kAanhangers", "kBakwagens"};
@@ -55,6 +56,15 @@ const char* const kGroupOfVehicleGroup[5] = {nullptr, "kTrekkers", "kOpleggers",
 constexpr double kTwipsPerPixel = mdraw::kTwipsPerPixel;
 
 Tool& tool(const char* id) { return frmMain::Instance()->SSATBMain().Tools(QString::fromLatin1(id)); }
+
+// Each type's axle layout, drawn once.
+QIcon typeIcon(int type, QSize size) {
+    static std::map<std::pair<int, int>, QIcon> icons;
+    QIcon& icon = icons[{type, size.width() * 10000 + size.height()}];
+    if (icon.isNull())
+        icon = QIcon(QPixmap::fromImage(VehiclePicture::TypeIcon(type, size)));
+    return icon;
+}
 
 dao::Criteria equals(const char* column, const QVariant& value) { return {{QString::fromLatin1(column), value}}; }
 
@@ -101,11 +111,13 @@ frmVehicleMaintenance::frmVehicleMaintenance(QWidget* parent)
     SSListBarVehicles = new SSListBar;
     SSListBarVehicles->setObjectName(QStringLiteral("SSListBarVehicles"));
     SSListBarVehicles->setLargeIcons(false);
+    // Wide enough for a side view of the axle layout.
+    SSListBarVehicles->setSmallIconSize(QSize(48, 24));
     for (const GroupDesign& g : kGroups) {
         ListGroup& group = SSListBarVehicles->AddGroup(QString::fromLatin1(g.key), QString::fromLatin1(g.caption));
-        const QIcon icon = ToolPictures::ToolPicture(QString::fromLatin1(g.picture));
         for (int type : g.types)
-            group.AddItem(QStringLiteral("Type_%1").arg(type), QString::number(9099 + type), 9099 + type, icon);
+            group.AddItem(QStringLiteral("Type_%1").arg(type), QString::number(9099 + type), 9099 + type,
+                          typeIcon(type, SSListBarVehicles->SmallIconSize()));
     }
     // The first listed type's group is open from the start.
     SSListBarVehicles->setCurrentGroup(QStringLiteral("kOpleggers"));

@@ -11,6 +11,7 @@
 #include "platform/fields/fpLongInteger.h"
 #include "platform/grid/SSDBGrid.h"
 #include "platform/listbar/SSListBar.h"
+#include "platform/mdraw/DrawObject.h"
 #include "platform/mdraw/MDrawPro.h"
 #include "platform/printer/Printer.h"
 #include "platform/tab/SSTab.h"
@@ -21,6 +22,7 @@
 #include "shell/data/Schema.h"
 #include "shell/frmMain.h"
 #include "shell/mdMain.h"
+#include "vehicles/VehiclePicture.h"
 #include "vehicles/dlgImportCopy.h"
 #include "vehicles/dlgVehicleMaintenance.h"
 #include "vehicles/frmVehicleMaintenance.h"
@@ -35,6 +37,10 @@
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <functional>
+#include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -393,3 +399,67 @@ TEST_F(VehicleView, EditorCaptionsFitOnEveryTabOfEveryType) {
 }
 
 }  // namespace
+// The legend rows each type's editor shows, as the legend table gives them.
+TEST_F(VehicleView, TypePicturesMarkWhatTheLegendExplains) {
+    const std::map<QString, unsigned> colours{
+        {"a", 0xFF0000},   {"VAL", 0x0000FF},  {"AAL", 0x0000FF},  {"KD", 0x008000},   {"vo", 0x000080},
+        {"vzhk", 0xFF00FF}, {"hkaz", 0x000000}, {"nek", 0x008080},  {"kuil", 0x800080}, {"vas", 0x808000},
+        {"hkva", 0x808080}, {"vzbak", 0x000000}, {"bak", 0x404000}};
+    struct Case {
+        std::vector<int> types;
+        QStringList legend;
+    };
+    const Case cases[] = {
+        {{1, 2, 3, 4, 5, 6, 7, 8}, {"a", "VAL", "AAL", "vo", "vzhk"}},
+        {{9, 26}, {"a", "AAL", "KD", "vo", "hkaz"}},
+        {{10}, {"a", "AAL", "KD", "vo", "hkaz", "nek"}},
+        {{11}, {"a", "AAL", "KD", "vo", "hkaz", "nek", "kuil"}},
+        {{12}, {"a", "VAL", "AAL", "KD", "vo", "hkaz", "nek", "kuil"}},
+        {{13}, {"a", "VAL", "AAL", "KD", "vo", "hkaz", "nek", "kuil", "vas"}},
+        {{14}, {"a", "VAL", "AAL", "vo", "hkaz", "hkva"}},
+        {{15}, {"a", "VAL", "AAL", "vo", "hkaz", "nek", "hkva"}},
+        {{16}, {"a", "VAL", "AAL", "vo", "hkaz", "nek", "kuil", "hkva"}},
+        // The lorries' legend names vzhk as well, a length their drawing has
+        // no dimension for.
+        {{17, 18, 19, 20, 21, 22, 23, 24, 25}, {"a", "VAL", "AAL", "vo", "vzbak", "bak"}},
+    };
+    static const QRegularExpression distance("^a[0-9]+$");
+    for (const Case& c : cases)
+        for (int type : c.types) {
+            SCOPED_TRACE(type);
+            mdraw::Drawing drawing;
+            VehiclePicture::TypeDrawing(drawing, type);
+            std::set<QString> marked;
+            std::function<void(const mdraw::DrawObject&)> walk = [&](const mdraw::DrawObject& o) {
+                for (const auto& child : o.children) {
+                    walk(*child);
+                    if (child->type != mdraw::kText || child->text.text.isEmpty())
+                        continue;
+                    const QString code = distance.match(child->text.text).hasMatch() ? "a" : child->text.text;
+                    ASSERT_TRUE(colours.count(code)) << child->text.text.toStdString();
+                    EXPECT_EQ(child->text.color, colours.at(code)) << code.toStdString();
+                    marked.insert(code);
+                }
+            };
+            walk(drawing.Root());
+            for (const QString& row : c.legend)
+                EXPECT_TRUE(marked.count(row)) << row.toStdString();
+        }
+}
+
+// Each type in the list bar shows its own axle layout.
+TEST_F(VehicleView, ListBarShowsEachTypesAxleLayout) {
+    std::map<int, QImage> icons;
+    for (int g = 1; g <= view->SSListBarVehicles->GroupCount(); ++g)
+        for (int i = 1; i <= view->SSListBarVehicles->Groups(g).ListCount(); ++i) {
+            ListItem& item = view->SSListBarVehicles->Groups(g).ListItems(i);
+            const QImage image = item.Icon().pixmap(view->SSListBarVehicles->SmallIconSize()).toImage();
+            ASSERT_FALSE(image.isNull()) << item.Key().toStdString();
+            icons[item.Key().mid(5).toInt()] = image;
+        }
+    ASSERT_EQ(icons.size(), 26u);
+    // Different axle layouts give different pictures.
+    for (const auto& [a, b] : {std::pair{1, 5}, std::pair{9, 11}, std::pair{14, 16}, std::pair{17, 22}, std::pair{9, 13},
+                               std::pair{1, 17}})
+        EXPECT_NE(icons[a], icons[b]) << a << " " << b;
+}

@@ -122,6 +122,11 @@ void SSListBar::setCurrentGroup(const QString& key) {
     rebuild();
 }
 
+void SSListBar::setSmallIconSize(QSize size) {
+    smallIconSize_ = size;
+    setLargeIcons(large_);
+}
+
 void SSListBar::setLargeIcons(bool large) {
     large_ = large;
     if (large) {
@@ -132,7 +137,7 @@ void SSListBar::setLargeIcons(bool large) {
         fitGrid();
     } else {
         list_->setViewMode(QListView::ListMode);
-        list_->setIconSize(QSize(24, 24));
+        list_->setIconSize(smallIconSize_);
         list_->setGridSize(QSize());
         list_->setSpacing(2);
     }

@@ -79,6 +79,9 @@ public:
     ListGroup* CurrentGroup() const { return current_; }
     void setCurrentGroup(const QString& key);
     void setLargeIcons(bool large);
+    // The size of the small icons.
+    QSize SmallIconSize() const { return smallIconSize_; }
+    void setSmallIconSize(QSize size);
     // Marks the item as the chosen one, without an event.
     void SelectItem(ListItem* item);
 
@@ -105,4 +108,5 @@ private:
     QVBoxLayout* layout_;
     QListWidget* list_;
     bool large_ = true;
+    QSize smallIconSize_{24, 24};
 };
