@@ -16,6 +16,8 @@ public:
         process_.waitForStarted();
         // The password goes through the pipe, never the command line.
         process_.write(QByteArray("31415926\n"));
+        // Sent now, not when its answer is first awaited: several users run at once.
+        process_.waitForBytesWritten();
     }
     ~OtherUser() {
         if (process_.state() != QProcess::NotRunning) {
