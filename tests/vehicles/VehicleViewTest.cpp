@@ -14,6 +14,7 @@
 #include "platform/mdraw/DrawObject.h"
 #include "platform/mdraw/MDrawPro.h"
 #include "platform/printer/Printer.h"
+#include "platform/strings/ResStrings.h"
 #include "platform/tab/SSTab.h"
 #include "platform/toolbar/SSActiveToolBars.h"
 #include "shell/data/DataFiles.h"
@@ -462,4 +463,42 @@ TEST_F(VehicleView, ListBarShowsEachTypesAxleLayout) {
     for (const auto& [a, b] : {std::pair{1, 5}, std::pair{9, 11}, std::pair{14, 16}, std::pair{17, 22}, std::pair{9, 13},
                                std::pair{1, 17}})
         EXPECT_NE(icons[a], icons[b]) << a << " " << b;
+}
+
+// The axle counts are checked when the axle-load tab is left; the first
+// failing check ends the change and keeps the user on the tab.
+TEST_F(VehicleView, AxleCountChecksOnLeavingTheTab) {
+    const QString front = LoadResString(8006), rear = LoadResString(8008), tooMany = LoadResString(8004);
+    struct Case {
+        int front, rear;
+        QStringList titles;
+        int tabAfter;
+    };
+    const Case cases[] = {
+        {7, 8, {}, 3},
+        {7, 9, {tooMany}, 1},
+        {0, 0, {front}, 1},
+        {0, 16, {front}, 1},
+        {2, 0, {rear}, 1},
+    };
+    chooseType(12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1+%2").arg(c.front).arg(c.rear).toStdString());
+        QStringList titles;
+        int tabAfter = -1;
+        WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
+            d.SSTabMain->ClickTab(1);
+            d.fpAxLoads[0]->setValue(c.front);
+            d.fpAxLoads[1]->setValue(c.rear);
+            MessageBoxScript::ClearShown();
+            d.SSTabMain->ClickTab(3);
+            for (const auto& box : MessageBoxScript::ShownBoxes())
+                titles << box.title;
+            tabAfter = d.SSTabMain->Tab();
+            d.btnCancel[0]->click();
+        });
+        view->AddRecord();
+        EXPECT_EQ(titles, c.titles);
+        EXPECT_EQ(tabAfter, c.tabAfter);
+    }
 }
