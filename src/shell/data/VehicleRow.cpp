@@ -74,17 +74,24 @@ bool VehicleRow::AxleCountsValid(bool semiTrailer) const {
     return semiTrailer ? f + r <= 15 : f >= 1 && f + r <= 16;
 }
 
+// What a lorry and a tractor read alike: the axles spaced from front axle 1,
+// the four group loads, the front overhang and the names.
+template <typename CabVehicle>
+void VehicleRow::ReadCabVehicle(CabVehicle& vehicle) const {
+    SpacedAxles(vehicle.FrontAxes, vehicle.RearAxes);
+    vehicle.FrontAxLoadEmpty = Long("Voe-DrukVoorasLeeg");
+    vehicle.FrontAxLoadLoaded = Long("Voe-DrukVoorasBeladen");
+    vehicle.RearAxLoadEmpty = Long("Voe-DrukAchterasLeeg");
+    vehicle.RearAxLoadLoaded = Long("Voe-DrukAchterasBeladen");
+    vehicle.VO = Long("Voe-LenVooroverbouw");
+    vehicle.VehicleType = Type();
+    vehicle.VehicleName = Text("voe-naam");
+    vehicle.VehicleCode = Text("voe-IDCode");
+}
+
 void VehicleRow::Read(Truck& truck) const {
-    SpacedAxles(truck.FrontAxes, truck.RearAxes);
+    ReadCabVehicle(truck);
     truck.VZHK = Long("Voe-LenVoorzijdeHartKoppel");
-    truck.FrontAxLoadEmpty = Long("Voe-DrukVoorasLeeg");
-    truck.FrontAxLoadLoaded = Long("Voe-DrukVoorasBeladen");
-    truck.RearAxLoadEmpty = Long("Voe-DrukAchterasLeeg");
-    truck.RearAxLoadLoaded = Long("Voe-DrukAchterasBeladen");
-    truck.VO = Long("Voe-LenVooroverbouw");
-    truck.VehicleType = Type();
-    truck.VehicleName = Text("voe-naam");
-    truck.VehicleCode = Text("voe-IDCode");
 }
 
 // The columns both trailer kinds share: the working loads with their
@@ -130,15 +137,7 @@ void VehicleRow::Read(DrawbarTrailer& trailer) const {
 }
 
 void VehicleRow::Read(Lorry& lorry) const {
-    SpacedAxles(lorry.FrontAxes, lorry.RearAxes);
+    ReadCabVehicle(lorry);
     lorry.Bak = Long("Voe-LenBak");
-    lorry.FrontAxLoadEmpty = Long("Voe-DrukVoorasLeeg");
-    lorry.FrontAxLoadLoaded = Long("Voe-DrukVoorasBeladen");
-    lorry.RearAxLoadEmpty = Long("Voe-DrukAchterasLeeg");
-    lorry.RearAxLoadLoaded = Long("Voe-DrukAchterasBeladen");
-    lorry.VO = Long("Voe-LenVooroverbouw");
     lorry.VZBak = Long("Voe-LenVoorzijdeBak");
-    lorry.VehicleType = Type();
-    lorry.VehicleName = Text("voe-naam");
-    lorry.VehicleCode = Text("voe-IDCode");
 }

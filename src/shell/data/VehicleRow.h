@@ -53,6 +53,8 @@ private:
     void DrawbarAxles(Axes& front, Axes& rear) const;
     // Positions behind the kingpin (semi-trailer).
     void KingpinAxles(Axes& front, Axes& rear) const;
+    template <typename CabVehicle>
+    void ReadCabVehicle(CabVehicle& vehicle) const;
     template <typename AnyTrailer>
     void ReadTrailerCommon(AnyTrailer& trailer) const;
 
