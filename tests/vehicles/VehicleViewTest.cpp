@@ -502,3 +502,52 @@ TEST_F(VehicleView, AxleCountChecksOnLeavingTheTab) {
         EXPECT_EQ(tabAfter, c.tabAfter);
     }
 }
+
+// Which axle-load and dimension fields each type shows, top to bottom, as the
+// editor's field tables give them.
+TEST_F(VehicleView, EditorShowsTheFieldsOfEachType) {
+    struct Case {
+        std::vector<int> types;
+        std::vector<int> axleLoads;   // fpAxLoads
+        std::vector<int> dimensions;  // fpMeasures
+    };
+    const std::vector<int> allLoads{0, 1, 2, 3, 4, 5, 6};
+    const Case cases[] = {
+        {{1, 2, 3, 4, 5, 6, 7, 8}, {2, 3, 4, 6}, {0, 1}},
+        {{9}, {1, 4, 5, 6}, {0, 2, 3}},
+        {{10}, {1, 4, 5, 6}, {0, 2, 3, 4}},
+        {{11}, {1, 4, 5, 6}, {0, 2, 3, 4, 5}},
+        {{26}, allLoads, {0, 2, 3, 4}},
+        {{12}, allLoads, {0, 2, 3, 4, 5}},
+        {{13}, allLoads, {0, 2, 3, 4, 5, 6}},
+        {{14}, allLoads, {0, 2, 3, 7}},
+        {{15}, allLoads, {0, 2, 3, 4, 7}},
+        {{16}, allLoads, {0, 2, 3, 4, 5, 7}},
+        {{17, 18, 19, 20, 21, 22, 23, 24, 25}, {2, 3, 4, 6}, {0, 8, 9}},
+    };
+    const auto topToBottom = [](const auto& fields, QWidget& dialog) {
+        std::vector<std::pair<int, int>> shownFields;
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (!fields[i]->isHidden())
+                shownFields.emplace_back(fields[i]->mapTo(&dialog, QPoint()).y(), static_cast<int>(i));
+        std::sort(shownFields.begin(), shownFields.end());
+        std::vector<int> order;
+        for (const auto& [y, i] : shownFields)
+            order.push_back(i);
+        return order;
+    };
+    for (const Case& c : cases)
+        for (int type : c.types) {
+            SCOPED_TRACE(type);
+            chooseType(type);
+            std::vector<int> loads, dimensions;
+            WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
+                loads = topToBottom(d.fpAxLoads, d);
+                dimensions = topToBottom(d.fpMeasures, d);
+                d.btnCancel[0]->click();
+            });
+            view->AddRecord();
+            EXPECT_EQ(loads, c.axleLoads);
+            EXPECT_EQ(dimensions, c.dimensions);
+        }
+}
