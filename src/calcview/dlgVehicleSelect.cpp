@@ -12,7 +12,14 @@
 #include "shell/data/MainDatabase.h"
 #include "shell/frmMain.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QPushButton>
+#include <QScreen>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -34,29 +41,47 @@ dlgVehicleSelect::dlgVehicleSelect(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("dlgVehicleSelect"));
     setModal(true);
-    setFixedSize(twips::ToPixels(7830), twips::ToPixels(4410));
     setProperty("Tag", QStringLiteral("0"));
 
     TopTree = new SSTree(this);
     TopTree->setObjectName(QStringLiteral("TopTree"));
-    twips::Place(*TopTree, 60, 60, 3735, 4215);
     BottomTree = new SSTree(this);
     BottomTree->setObjectName(QStringLiteral("BottomTree"));
-    twips::Place(*BottomTree, 3900, 60, 3855, 3675);
     BottomTree->Enabled(false);
 
-    const auto button = [this](const char* name, int left, const char* id) {
+    const auto button = [this](const char* name, const char* id) {
         auto* b = new QPushButton(this);
         b->setObjectName(QString::fromLatin1(name));
-        twips::Place(*b, left, 3900, 1215, 375);
+        b->setMinimumSize(twips::ToPixels(1215), twips::ToPixels(375));
         b->setProperty("Tag", QString::fromLatin1(id));
         b->setAutoDefault(false);
         return b;
     };
-    bntOk = button("bntOk", 4020, "2000");
-    btnCancel = button("btnCancel", 5280, "2001");
-    btnHelp = button("btnHelp", 6540, "2002");
+    bntOk = button("bntOk", "2000");
+    btnCancel = button("btnCancel", "2001");
+    btnHelp = button("btnHelp", "2002");
     bntOk->setDefault(true);
+
+    // The design's places (trees side by side, the buttons under the right
+    // tree), growing with the window.
+    auto* layout = new QGridLayout(this);
+    const int margin = twips::ToPixels(60);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setHorizontalSpacing(twips::ToPixels(105));
+    layout->setVerticalSpacing(twips::ToPixels(165));
+    layout->addWidget(TopTree, 0, 0, 2, 1);
+    layout->addWidget(BottomTree, 0, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(twips::ToPixels(45));
+    buttons->addStretch(1);
+    for (QPushButton* b : {bntOk, btnCancel, btnHelp})
+        buttons->addWidget(b);
+    layout->addLayout(buttons, 1, 1);
+    layout->setColumnStretch(0, 1);
+    layout->setColumnStretch(1, 1);
+    layout->setRowStretch(0, 1);
+    setMinimumSize(twips::ToPixels(7830), twips::ToPixels(4410));
+    resize(minimumSize());
 
     connect(TopTree, &SSTree::NodeClick, this, [this](SSNode* n) { Guarded([&] { TopTree_NodeClick(n); }); });
     connect(BottomTree, &SSTree::NodeClick, this, [this](SSNode* n) { Guarded([&] { BottomTree_NodeClick(n); }); });
@@ -65,14 +90,21 @@ dlgVehicleSelect::dlgVehicleSelect(QWidget* owner)
     connect(btnHelp, &QPushButton::clicked, this, [this] { Guarded([&] { btnHelp_Click(); }); });
 }
 
-int dlgVehicleSelect::VehicleNumber(const SSNode& node) { return node.Key().mid(1, 4).toInt(); }
+std::int32_t dlgVehicleSelect::VehicleNumber(const SSNode& node) { return node.Key().mid(1).toInt(); }
 
-QString dlgVehicleSelect::TypeKey(int typeNumber) {
-    return QLatin1Char('T') + QString::number(100 + typeNumber).mid(1);
+namespace {
+QString numberKey(QLatin1Char letter, std::int32_t number, int digits) {
+    QString text = QString::number(number);
+    if (number >= 0 && text.size() < digits)
+        text = QString(digits - text.size(), QLatin1Char('0')) + text;
+    return letter + text;
 }
+}  // namespace
 
-QString dlgVehicleSelect::VehicleKey(int vehicleNumber) {
-    return QLatin1Char('V') + QString::number(10000 + vehicleNumber).mid(1);
+QString dlgVehicleSelect::TypeKey(std::int32_t typeNumber) { return numberKey(QLatin1Char('T'), typeNumber, 2); }
+
+QString dlgVehicleSelect::VehicleKey(std::int32_t vehicleNumber) {
+    return numberKey(QLatin1Char('V'), vehicleNumber, 4);
 }
 
 // Filled once per showing: the dialog is loaded anew for every choice, and a
@@ -109,9 +141,7 @@ void dlgVehicleSelect::FillTrees() {
     while (!types->Eof()) {
         const std::int32_t group = number(*types, "vgr-nummer");
         const std::int32_t type = number(*types, "vty-nummer");
-        // Keys hold two type digits and four vehicle digits; rows outside
-        // those ranges cannot be told apart and are left out.
-        if (group >= 1 && group <= 4 && type >= 1 && type <= 99) {
+        if (group >= 1 && group <= 4) {
             SSTree& tree = group == 2 ? *BottomTree : *TopTree;
             const QString typeKey = TypeKey(type);
             if (!tree.Nodes().Find(typeKey)) {
@@ -120,10 +150,9 @@ void dlgVehicleSelect::FillTrees() {
                 vehicles->FindFirst(criteria);
                 while (!vehicles->NoMatch()) {
                     const std::int32_t vehicle = number(*vehicles, "voe-nummer");
-                    if (vehicle >= 1 && vehicle <= 9999)
-                        tree.Nodes().Add(typeKey, sstree::tvwChild, VehicleKey(vehicle),
-                                         text(*vehicles, "voe-naam") + QStringLiteral(" - [") +
-                                             text(*vehicles, "voe-IDCode") + QLatin1Char(']'));
+                    tree.Nodes().Add(typeKey, sstree::tvwChild, VehicleKey(vehicle),
+                                     text(*vehicles, "voe-naam") + QStringLiteral(" - [") +
+                                         text(*vehicles, "voe-IDCode") + QLatin1Char(']'));
                     vehicles->FindNext(criteria);
                 }
             }
@@ -134,7 +163,28 @@ void dlgVehicleSelect::FillTrees() {
     vehicles->Close();
     for (SSTree* tree : {TopTree, BottomTree})
         for (int i = 1; i <= tree->Nodes().Count(); ++i)
-            tree->Nodes().Item(i).Expanded(true);
+            if (SSNode& node = tree->Nodes().Item(i); node.Children() > 0)
+                node.Expanded(true);
+    fitToTrees();
+}
+
+// Wide enough for the trees' longest texts, as far as the screen allows,
+// and centred where it was.
+void dlgVehicleSelect::fitToTrees() {
+    int wanted = 0;
+    for (SSTree* tree : {TopTree, BottomTree})
+        wanted = std::max(wanted, tree->WidestText() + tree->width() - tree->view()->viewport()->width());
+    const int extra = std::max(0, wanted - std::min(TopTree->width(), BottomTree->width()));
+    if (extra == 0)
+        return;
+    int width = this->width() + 2 * extra;
+    if (const QScreen* screen = this->screen())
+        width = std::min(width, screen->availableGeometry().width() * 9 / 10);
+    if (width <= this->width())
+        return;
+    const QPoint centre = geometry().center();
+    resize(width, height());
+    move(centre.x() - width / 2, y());
 }
 
 void dlgVehicleSelect::TopTree_NodeClick(SSNode* node) {
@@ -159,18 +209,26 @@ void dlgVehicleSelect::bntOk_Click() {
     const SSNode* top = TopTree->SelectedItem();
     if (!top)
         return;
-    std::int32_t result = VehicleNumber(*top);
+    Choice choice{VehicleNumber(*top), 0};
+    QString tag = QString::number(choice.vehicle);
     if (BottomTree->Enabled()) {
         const SSNode* bottom = BottomTree->SelectedItem();
         if (!bottom)
             return;
-        result = rt::Add32(rt::Mul32(result, 10000), VehicleNumber(*bottom));
+        choice.semiTrailer = VehicleNumber(*bottom);
+        const std::int64_t packed = std::int64_t{choice.vehicle} * 10000 + choice.semiTrailer;
+        const bool fits = choice.vehicle >= 1 && choice.semiTrailer >= 1 && choice.semiTrailer <= 9999 &&
+                          packed <= std::numeric_limits<std::int32_t>::max();
+        tag = fits ? QString::number(packed)
+                   : QStringLiteral("%1,%2").arg(choice.vehicle).arg(choice.semiTrailer);
     }
-    setProperty("Tag", QString::number(result));
+    chosen_ = choice;
+    setProperty("Tag", tag);
     done(QDialog::Accepted);
 }
 
 void dlgVehicleSelect::btnCancel_Click() {
+    chosen_ = {};
     setProperty("Tag", QStringLiteral("0"));
     done(QDialog::Rejected);
 }

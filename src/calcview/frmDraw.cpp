@@ -422,13 +422,15 @@ void frmDraw::restoreVehicle(const SavedVehicle& saved) noexcept {
 }
 
 void frmDraw::Selectvehicle() {
-    std::int32_t n = 0;
+    // The choice as numbers: Tag's tractor x 10000 + semi-trailer cannot
+    // carry every vehicle number.
+    dlgVehicleSelect::Choice chosen;
     {
         dlgVehicleSelect dialog(this);
         ModalDialog::Show(dialog);
-        n = rt::CLng(rt::Val(dialog.Tag().toStdString()));
+        chosen = dialog.Chosen();
     }
-    if (n < 1)
+    if (chosen.vehicle == 0)
         return;
 
     // One step: either the new vehicle with every load placed on it, or,
@@ -439,7 +441,7 @@ void frmDraw::Selectvehicle() {
         // The new page is sized from the loads' lengths alone.
         for (VehicleLoad& load : PlacedLoads)
             load.Xpos = 0;
-        if (!LoadVehicle(n)) {
+        if (!LoadVehicle(chosen.vehicle, chosen.semiTrailer)) {
             // Nothing was given up yet (the message has been shown).
             std::int32_t i = 0;
             for (VehicleLoad& load : PlacedLoads)
@@ -484,6 +486,10 @@ void frmDraw::placeLoadsOnNewVehicle() {
 void frmDraw::notFound() { vb::MsgBox(str(8705), vb::vbCritical | vb::vbOKOnly, str(8704)); }
 
 bool frmDraw::LoadVehicle(std::int32_t N) {
+    return N > 9999 ? LoadVehicle((N - N % 10000) / 10000, N % 10000) : LoadVehicle(N, 0);
+}
+
+bool frmDraw::LoadVehicle(std::int32_t vehicle, std::int32_t semiTrailer) {
     if (!VehicleRecords || !VehicleTypeRecords)
         throw rt::Error(91, "Object variable or With block variable not set");
     dao::Recordset& rs = *VehicleRecords;
@@ -493,9 +499,9 @@ bool frmDraw::LoadVehicle(std::int32_t N) {
 
     // Every row is read before the current vehicle is given up, so a
     // vehicle deleted meanwhile leaves the calculation as it was.
-    if (N > 9999) {
-        const std::int32_t S = N % 10000;
-        const std::int32_t T = (N - S) / 10000;
+    if (semiTrailer != 0) {
+        const std::int32_t S = semiTrailer;
+        const std::int32_t T = vehicle;
         combination = std::make_unique<Combination>();
         if (!findVehicle(rs, T)) {
             notFound();
@@ -518,7 +524,7 @@ bool frmDraw::LoadVehicle(std::int32_t N) {
         }
         trailerRow.Read(combination->RearTrailer, combination->FrontTruck.VZHK);
     } else {
-        if (!findVehicle(rs, N)) {
+        if (!findVehicle(rs, vehicle)) {
             notFound();
             return false;
         }

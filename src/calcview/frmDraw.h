@@ -55,6 +55,9 @@ public:
     // was not found (the message has been shown) or the vehicle is no lorry,
     // drawbar trailer or combination; no vehicle is then current.
     bool LoadVehicle(std::int32_t N);
+    // The same for any vehicle numbers: a tractor with its semi-trailer, or
+    // one vehicle when semiTrailer is 0.
+    bool LoadVehicle(std::int32_t vehicle, std::int32_t semiTrailer);
 
     // Rebuild the page for the current vehicle (cleared, decorated, free
     // texts, road, vehicle); they draw no load. RedrawVehicle calls the one

@@ -10,6 +10,7 @@
 #include "shell/data/LoadTempFiles.h"
 #include "shell/data/MachineSettings.h"
 #include "shell/data/MainDatabase.h"
+#include "shell/data/Schema.h"
 #include "shell/data/UserSettings.h"
 #include "shell/data/Version1Import.h"
 #include "shell/frmSplash.h"
@@ -35,6 +36,7 @@ void openDatabase() {
     if (!QFileInfo(folder.path).isDir())
         throw rt::Error(kInvalidPath, "'" + folder.path.toStdString() + "' is not a valid path.");
     MainDatabase = OpenMainDatabase(*MainWorkspace, folder);
+    WelkaSchema::Upgrade(*MainDatabase);
 }
 
 }  // namespace

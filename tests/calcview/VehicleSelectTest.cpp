@@ -7,6 +7,7 @@
 #include "shell/data/MainDatabase.h"
 
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 namespace {
 
 using VehicleSelect = CalcViewTest;
+
+void btnCancelOf(dlgVehicleSelect& d) { QTest::mouseClick(d.btnCancel, Qt::LeftButton); }
 
 // Shows the dialog as the command does and hands it to `drive`; returns Tag.
 QString run(const std::function<void(dlgVehicleSelect&)>& drive) {
@@ -29,6 +32,72 @@ TEST_F(VehicleSelect, KeysCarryTwoTypeAndFourVehicleDigits) {
     EXPECT_EQ(dlgVehicleSelect::VehicleKey(1), "V0001");
     EXPECT_EQ(dlgVehicleSelect::TypeKey(9), "T09");
     EXPECT_EQ(dlgVehicleSelect::TypeKey(26), "T26");
+}
+
+// Vehicle numbers are never reused, so they pass 9999 in time; each number
+// gets its own key, and the choice reaches the calculation view whole.
+TEST_F(VehicleSelect, EveryVehicleNumberHasItsOwnNodeAndIsLoaded) {
+    EXPECT_EQ(dlgVehicleSelect::VehicleKey(10000), "V10000");
+    EXPECT_EQ(dlgVehicleSelect::VehicleKey(2147483647), "V2147483647");
+    const struct {
+        const char* code;
+        std::int32_t number;
+    } renumbered[] = {
+        {"ZM-4X2-01", 10001},        // before: key V0001 and packed result overflow
+        {"AL-PL-136", 2147483647},   // the largest number
+        {"MW-4X2-01", 12345},        // a single vehicle above 9999
+        {"MW-6X2-01", 1},            // V0001 beside V10001
+    };
+    for (const auto& r : renumbered)
+        mdMain::MainDatabase->Execute(QStringLiteral("UPDATE Voertuig SET [voe-nummer] = %1 WHERE [voe-IDCode] = '%2'")
+                                          .arg(r.number)
+                                          .arg(QLatin1String(r.code)));
+    const auto node = [](SSTree& tree, std::int32_t number) -> SSNode& {
+        return tree.Nodes().Item(dlgVehicleSelect::VehicleKey(number));
+    };
+
+    run([&](dlgVehicleSelect& d) {
+        EXPECT_EQ(d.TopTree->Nodes().Count() + d.BottomTree->Nodes().Count(), 4 + 26 + 27);
+        EXPECT_EQ(node(*d.TopTree, 10001).Text(), "Sattelzugmaschine 4x2 Fernverkehr - [ZM-4X2-01]");
+        EXPECT_EQ(dlgVehicleSelect::VehicleNumber(node(*d.BottomTree, 2147483647)), 2147483647);
+        EXPECT_EQ(node(*d.TopTree, 1).Parent()->Key(), "T18");
+        btnCancelOf(d);
+    });
+
+    chooseVehicle("ZM-4X2-01", "AL-PL-136");
+    ASSERT_TRUE(view().CurrentCombination);
+    EXPECT_EQ(view().CurrentCombination->RearTrailer.RearAxLoadLoaded, 24000);
+    EXPECT_EQ(view().CurrentCombination->FrontTruck.VehicleType, 1.0F);
+    chooseVehicle("MW-4X2-01");
+    ASSERT_TRUE(view().CurrentLorry);
+    EXPECT_FALSE(view().CurrentCombination);
+}
+
+// Two tractors whose names differ only at their ends must look different:
+// the trees show whole texts (scrolling if need be) and the window grows.
+TEST_F(VehicleSelect, TreesShowWholeNamesAndCodesAndTheWindowResizes) {
+    const QString longName = QStringLiteral("Sattelzugmaschine 4x2 Fernverkehr mit Nebenantrieb WWW");
+    mdMain::MainDatabase->Execute(QStringLiteral("UPDATE Voertuig SET [voe-naam] = '%1', [voe-IDCode] = "
+                                                 "'ZM-4X2-01-WWWWWWWWWWWWWWWWWWWW' WHERE [voe-IDCode] = 'ZM-4X2-01'")
+                                      .arg(longName.left(50)));
+    run([&](dlgVehicleSelect& d) {
+        SSNode& tractor = d.TopTree->Nodes().Item(dlgVehicleSelect::VehicleKey(vehicleNumber("ZM-4X2-01-WWWWWWWWWWWWWWWWWWWW")));
+        QTreeWidget* tree = d.TopTree->view();
+        const int needed = tree->indentation() * tractor.Level() +
+                           tree->fontMetrics().horizontalAdvance(tractor.Text());
+        EXPECT_GE(tree->columnWidth(0), needed);
+        tree->scrollToItem(tractor.item());
+        EXPECT_GE(tree->visualItemRect(tractor.item()).width() + tree->indentation() * tractor.Level(), needed);
+
+        EXPECT_LT(d.minimumWidth(), d.maximumWidth());
+        EXPECT_LT(d.minimumHeight(), d.maximumHeight());
+        const QSize before = d.TopTree->size();
+        d.resize(d.width() + 200, d.height() + 150);
+        QCoreApplication::processEvents();
+        EXPECT_GT(d.TopTree->width(), before.width());
+        EXPECT_GT(d.TopTree->height(), before.height());
+        btnCancelOf(d);
+    });
 }
 
 TEST_F(VehicleSelect, TreesHoldGroupsTypesAndVehiclesOnTheirSide) {

@@ -59,6 +59,34 @@ TEST_F(Startup, OpensTheDatabaseInTheProgramFolderExclusively) {
     first->Close();
 }
 
+// A file of an earlier version lacks the index that lists one type's
+// vehicles by name; start-up adds it and changes nothing else.
+TEST_F(Startup, AnEarlierFileGetsTheTypeAndNameIndex) {
+    install.createDatabase(install.programDir());
+    {
+        dao::Workspace workspace(QString(), QStringLiteral("admin"));
+        auto db = workspace.OpenDatabase(QDir(install.programDir()).filePath("Welka2000.MDB"), true, false,
+                                         TestInstallation::connectString());
+        db->Execute(QStringLiteral("DROP INDEX VoertuigTypeNaam;"
+                                   "INSERT INTO Voertuig ([vty-nummer], [voe-naam]) VALUES (9, 'b'), (9, 'A'), (1, 'c')"));
+        db->Close();
+    }
+    const auto indexes = [] {
+        auto rows = mdMain::MainDatabase->OpenRecordset(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'VoertuigTypeNaam'"));
+        return rows->RecordCount();
+    };
+    ASSERT_TRUE(mdMain::Startup());
+    EXPECT_EQ(indexes(), 1);
+    auto query = mdMain::MainDatabase->CreateQueryDef(
+        QString(), QStringLiteral("PARAMETERS p Integer;SELECT * FROM Voertuig WHERE [vty-nummer] = [p] ORDER BY [voe-naam]"));
+    query->Parameters(QStringLiteral("p")) = 9;
+    auto rows = query->OpenRecordset();
+    ASSERT_EQ(rows->RecordCount(), 2);
+    EXPECT_EQ(rows->Fields(QStringLiteral("voe-naam")).Value().toString(), "A");
+    mdMain::MainDatabase->Close();
+}
+
 TEST_F(Startup, SharedInstallationAndStoredUserSettings) {
     const QString shared = install.path("server/welka");
     install.createDatabase(shared);

@@ -9,6 +9,10 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
+
 namespace SampleData {
 
 namespace {
@@ -185,6 +189,35 @@ void AddVehicles(dao::Database& db) {
     rows->Close();
 }
 
+void AddGeneratedVehicles(dao::Database& db, int count, int type) {
+    if (count <= 0)
+        return;
+    if (type < 0 || type > 26)
+        throw rt::Error(rt::kInvalidCall, "Vehicle type " + std::to_string(type) + " is not 1 to 26.");
+    std::vector<const Vehicle*> models;
+    for (const Vehicle& vehicle : Vehicles())
+        if (type == 0 || vehicle.type == type)
+            models.push_back(&vehicle);
+    std::vector<int> serials(static_cast<size_t>(count));
+    std::iota(serials.begin(), serials.end(), 1);
+    std::shuffle(serials.begin(), serials.end(), std::mt19937(20261216));
+
+    auto rows = db.OpenRecordset(QStringLiteral("Voertuig"));
+    const auto& columns = WelkaSchema::VehicleDataColumns();
+    for (int i = 0; i < count; ++i) {
+        const Vehicle& model = *models[static_cast<size_t>(i) % models.size()];
+        const QString serial = QStringLiteral("%1").arg(serials[static_cast<size_t>(i)], 5, 10, QLatin1Char('0'));
+        rows->AddNew();
+        rows->Fields(QStringLiteral("vty-nummer")) = model.type;
+        rows->Fields(QStringLiteral("voe-naam")) = QString::fromUtf8(model.name) + QLatin1Char(' ') + serial;
+        rows->Fields(QStringLiteral("voe-IDCode")) = QString::fromUtf8(model.code) + QLatin1Char('-') + serial;
+        for (size_t c = 0; c < columns.size(); ++c)
+            rows->Fields(QString::fromLatin1(columns[c])) = model.data[c];
+        rows->Update();
+    }
+    rows->Close();
+}
+
 std::vector<int> AddLoadLibrary(dao::Database& db) {
     std::vector<int> numbers;
     auto drawings = db.OpenRecordset(QStringLiteral("LoadDrawings"));
@@ -213,12 +246,15 @@ std::vector<int> AddLoadLibrary(dao::Database& db) {
     return numbers;
 }
 
-void CreateDataFolder(const QString& folder, const QString& connect) {
+void CreateDataFolder(const QString& folder, const QString& connect) { CreateDataFolder(folder, connect, 0, 0); }
+
+void CreateDataFolder(const QString& folder, const QString& connect, int generated, int generatedType) {
     if (!QDir().mkpath(DataFiles::DrawingsFolder(folder)))
         throw rt::Error(rt::kFileNotFound, "Cannot make the folder " + folder.toStdString());
     auto db = WelkaSchema::CreateDatabaseFile(DataFiles::DatabaseFile(folder), connect);
     db->BeginTrans();
     AddVehicles(*db);
+    AddGeneratedVehicles(*db, generated, generatedType);
     const std::vector<int> numbers = AddLoadLibrary(*db);
     db->CommitTrans();
     db->Close();

@@ -38,6 +38,10 @@ struct LoadDefinition {
 const std::vector<LoadDefinition>& LoadLibrary();
 
 void AddVehicles(dao::Database& db);
+// Adds `count` more vehicles made from the sample vehicles, with names and
+// codes numbered in shuffled order (so adding order is not name order):
+// spread over every type when `type` is 0, else all of that type (1..26).
+void AddGeneratedVehicles(dao::Database& db, int count, int type = 0);
 // Returns the ld-number of each definition, in LoadLibrary() order.
 std::vector<int> AddLoadLibrary(dao::Database& db);
 
@@ -45,5 +49,7 @@ std::vector<int> AddLoadLibrary(dao::Database& db);
 // Welka2000.MDB keyed with `connect` (";pwd=..."), holding the schema, the
 // vehicles and the load library with its drawing files, and the cab picture. Fails when the database file exists.
 void CreateDataFolder(const QString& folder, const QString& connect);
+// The same with `generated` vehicles added by AddGeneratedVehicles.
+void CreateDataFolder(const QString& folder, const QString& connect, int generated, int generatedType);
 
 }  // namespace SampleData

@@ -1,10 +1,13 @@
 // Makes a data folder with sample vehicles and loads:
-//   welka_sampledata [--create-password] [--set-netpath] [--group <name>] <folder>
+//   welka_sampledata [--create-password] [--set-netpath] [--group <name>]
+//                    [--vehicles N [--vehicle-type T]] <folder>
 // The database is keyed with the machine-wide DatabasePassword setting
 // (in $XDG_CONFIG_DIRS); --create-password sets a new random one there when
 // none is set up, --set-netpath points NetPath at the folder. The settings
 // file holds the key, so what this tool writes there is readable by its
 // owner only (0600), or also by the group named with --group (0640).
+// --vehicles adds N generated vehicles, spread over every type or all of
+// type T.
 
 #include "SampleData.h"
 
@@ -70,14 +73,34 @@ int main(int argc, char** argv) {
         QStringLiteral("group"),
         QStringLiteral("Let this group read the machine-wide settings file (0640); without it, only its owner (0600)."),
         QStringLiteral("name"));
+    const QCommandLineOption vehicles(QStringLiteral("vehicles"),
+                                      QStringLiteral("Add N generated vehicles (spread over every type)."),
+                                      QStringLiteral("N"));
+    const QCommandLineOption vehicleType(QStringLiteral("vehicle-type"),
+                                         QStringLiteral("Make every generated vehicle of type T (1 to 26)."),
+                                         QStringLiteral("T"));
     parser.addOption(createPassword);
     parser.addOption(setNetPath);
     parser.addOption(groupOption);
+    parser.addOption(vehicles);
+    parser.addOption(vehicleType);
     parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("The data folder to create."));
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
     const QString folder = QDir(parser.positionalArguments().first()).absolutePath();
+    bool countOk = true;
+    bool typeOk = true;
+    const int generated = parser.isSet(vehicles) ? parser.value(vehicles).toInt(&countOk) : 0;
+    const int generatedType = parser.isSet(vehicleType) ? parser.value(vehicleType).toInt(&typeOk) : 0;
+    if (!countOk || generated < 0 || generated > 1000000) {
+        std::fprintf(stderr, "--vehicles takes a number from 0 to 1000000\n");
+        return 2;
+    }
+    if (!typeOk || generatedType < 0 || generatedType > 26 || (parser.isSet(vehicleType) && generatedType == 0)) {
+        std::fprintf(stderr, "--vehicle-type takes a type number from 1 to 26\n");
+        return 2;
+    }
     const QString key = QString::fromLatin1(mdMain::kSettingsKey);
     gid_t groupId = 0;
     if (parser.isSet(groupOption)) {
@@ -105,7 +128,7 @@ int main(int argc, char** argv) {
                 !guard.finish(parser.isSet(groupOption) ? &groupId : nullptr))
                 return cannotWrite();
         }
-        SampleData::CreateDataFolder(folder, mdMain::DatabaseConnectString());
+        SampleData::CreateDataFolder(folder, mdMain::DatabaseConnectString(), generated, generatedType);
         if (parser.isSet(setNetPath)) {
             const PrivateSettingsFile guard(settingsFile);
             if (!settings::SetMachineValue(key, QString::fromLatin1(mdMain::kNetPath), folder) ||

@@ -130,7 +130,9 @@ public:
 
     // Searches from the first row, or from the row after the current one.
     // A found row becomes current; otherwise NoMatch() and the current row
-    // stays.
+    // stays. FindFirst reads which rows meet the criteria; FindNext with the
+    // same criteria goes on over those rows (each found row read afresh)
+    // until something is changed through this database connection.
     void FindFirst(const QString& criteria);
     void FindNext(const QString& criteria);
     void FindFirst(const Criteria& criteria);
@@ -160,6 +162,9 @@ public:
 
     // Reads a row without moving (for grids); Null for a deleted row.
     QVariant ValueAt(int position, int column);
+    // The values of `columns` (0-based) of every row, in order, read in one
+    // pass; the pending row of an Edit shows its pending values.
+    std::vector<std::vector<QVariant>> ColumnValues(const std::vector<int>& columns);
 
 signals:
     // The current row changed (move, find, bookmark, requery, delete).

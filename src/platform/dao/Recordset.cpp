@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <unordered_set>
+#include <unordered_map>
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlite3.h>
@@ -17,10 +17,21 @@ using detail::ColumnKind;
 using detail::fail;
 using detail::Statement;
 
+namespace {
+
+// Gives a reused statement's read back when a use of it ends.
+struct ResetAfterUse {
+    Statement& statement;
+    ~ResetAfterUse() { statement.reset(); }
+};
+
+}  // namespace
+
 struct Recordset::Impl {
     std::weak_ptr<Database> db;
     QString table;                  // base table of a dynaset; empty for a snapshot
     QString keySql;                 // the keys of the rows, in order
+    QString rest;                   // the source's WHERE and ORDER BY (dynaset)
     std::vector<Parameter> params;
     QString snapshotSql;
     std::vector<ColumnInfo> columns;
@@ -30,7 +41,33 @@ struct Recordset::Impl {
     std::vector<std::int64_t> keys;                  // dynaset
     std::vector<std::vector<QVariant>> rows;         // snapshot
     std::vector<char> deleted;
+    int deletedCount = 0;
     int pos = -1;                                    // -1 BOF, size() EOF
+
+    // Built when first needed after the rows were read: the places of the
+    // live rows, and the place of every key.
+    std::vector<int> live;
+    bool liveValid = false;
+    std::unordered_map<std::int64_t, int> keyPlaces;
+    bool placesValid = false;
+
+    // Statements prepared once per record set; each is reset after use, so
+    // no read stays open between calls.
+    sqlite3* preparedOn = nullptr;
+    std::unique_ptr<Statement> keyStatement;
+    std::unique_ptr<Statement> fetchStatement;
+    std::unique_ptr<Statement> findStatement;
+    QString findSql;
+
+    // The rows that met the criteria of the last FindFirst, by place, while
+    // nothing was changed through this connection since.
+    struct Matches {
+        bool valid = false;
+        QString sql;
+        std::vector<QVariant> values;
+        int changes = 0;
+        std::vector<int> places;   // ascending
+    } matches;
 
     std::vector<QVariant> current;
     bool currentGone = false;
@@ -58,9 +95,64 @@ struct Recordset::Impl {
             i += direction;
         return i;
     }
-    int liveCount() const {
-        return static_cast<int>(std::count(deleted.begin(), deleted.end(), 0));
+    int liveCount() const { return size() - deletedCount; }
+
+    const std::vector<int>& livePlaces() {
+        if (!liveValid) {
+            live.clear();
+            live.reserve(static_cast<size_t>(liveCount()));
+            for (int i = 0; i < size(); ++i)
+                if (!deleted[static_cast<size_t>(i)])
+                    live.push_back(i);
+            liveValid = true;
+        }
+        return live;
     }
+    // The place of the live row at 0-based `position`, or -1.
+    int placeOfPosition(int position) {
+        if (position < 0 || position >= liveCount())
+            return -1;
+        return deletedCount == 0 ? position : livePlaces()[static_cast<size_t>(position)];
+    }
+    // The 0-based position among the live rows of the live row at `place`.
+    int positionOfPlace(int place) {
+        if (deletedCount == 0)
+            return place;
+        const std::vector<int>& places = livePlaces();
+        return static_cast<int>(std::lower_bound(places.begin(), places.end(), place) - places.begin());
+    }
+    // The place of the row with `key` in a dynaset, or -1.
+    int placeOfKey(std::int64_t key) {
+        if (!placesValid) {
+            keyPlaces.clear();
+            keyPlaces.reserve(keys.size());
+            for (size_t i = 0; i < keys.size(); ++i)
+                keyPlaces.emplace(keys[i], static_cast<int>(i));
+            placesValid = true;
+        }
+        const auto it = keyPlaces.find(key);
+        return it == keyPlaces.end() ? -1 : it->second;
+    }
+
+    Statement& prepared(std::unique_ptr<Statement>& slot, const QString& sql) {
+        sqlite3* handle = conn();
+        if (preparedOn != handle) {
+            dropStatements();
+            preparedOn = handle;
+        }
+        if (!slot)
+            slot = std::make_unique<Statement>(handle, sql);
+        return *slot;
+    }
+    void dropStatements() {
+        keyStatement.reset();
+        fetchStatement.reset();
+        findStatement.reset();
+        findSql.clear();
+        preparedOn = nullptr;
+    }
+
+    int changes() const { return sqlite3_total_changes(conn()); }
 
     void bindParams(Statement& statement) const {
         for (const Parameter& parameter : params) {
@@ -89,9 +181,10 @@ struct Recordset::Impl {
     }
 
     // Reads the row with `key` from the table; false when it is gone.
-    bool fetch(std::int64_t key, std::vector<QVariant>& row) const {
-        Statement select(conn(), QStringLiteral("SELECT * FROM %1 WHERE rowid = ?1")
-                                     .arg(detail::quoteIdentifier(table)));
+    bool fetch(std::int64_t key, std::vector<QVariant>& row) {
+        Statement& select = prepared(fetchStatement, QStringLiteral("SELECT * FROM %1 WHERE rowid = ?1")
+                                                         .arg(detail::quoteIdentifier(table)));
+        const ResetAfterUse done{select};
         select.bind(1, static_cast<qlonglong>(key));
         if (!select.step())
             return false;
@@ -118,12 +211,17 @@ struct Recordset::Impl {
             while (select.step())
                 rows.push_back(readRow(select));
         } else {
-            Statement select(conn(), keySql);
+            Statement& select = prepared(keyStatement, keySql);
+            const ResetAfterUse done{select};
             bindParams(select);
             while (select.step())
                 keys.push_back(select.column(0).toLongLong());
         }
         deleted.assign(static_cast<size_t>(size()), 0);
+        deletedCount = 0;
+        liveValid = false;
+        placesValid = false;
+        matches.valid = false;
     }
 
     int columnIndex(const QString& name) const {
@@ -274,6 +372,7 @@ std::shared_ptr<Recordset> Database::openSelect(const QString& sql,
 
     if (!baseTable.isEmpty()) {
         impl->table = baseTable;
+        impl->rest = rest;
         impl->keySql = QStringLiteral("SELECT rowid FROM %1%2").arg(detail::quoteIdentifier(baseTable), rest);
         Statement info(db, QStringLiteral("PRAGMA table_info(%1)").arg(detail::quoteIdentifier(baseTable)));
         while (info.step()) {
@@ -449,41 +548,95 @@ int Recordset::RecordCount() const { return d->liveCount(); }
 int Recordset::AbsolutePosition() const {
     if (d->pos < 0 || d->pos >= d->size() || d->deleted[static_cast<size_t>(d->pos)])
         return -1;
-    return static_cast<int>(std::count(d->deleted.begin(), d->deleted.begin() + d->pos, 0));
+    return d->positionOfPlace(d->pos);
 }
 
 void Recordset::SetAbsolutePosition(int position) {
     ensureOpen();
     if (editMode_ != dbEditNone)
         CancelUpdate();
-    int seen = -1;
-    for (int i = 0; i < d->size(); ++i) {
-        if (!d->deleted[static_cast<size_t>(i)] && ++seen == position) {
-            positionAt(i);
-            return;
-        }
-    }
-    noCurrentRecord();
+    const int place = d->placeOfPosition(position);
+    if (place < 0)
+        noCurrentRecord();
+    positionAt(place);
 }
 
 QVariant Recordset::ValueAt(int position, int column) {
     ensureOpen();
     if (column < 0 || column >= FieldCount())
         fail(kErrItemNotFound, QStringLiteral("Item %1 not found in this collection.").arg(column));
-    int seen = -1;
-    for (int i = 0; i < d->size(); ++i) {
-        if (d->deleted[static_cast<size_t>(i)] || ++seen != position)
-            continue;
-        if (i == d->pos && editMode_ == dbEditInProgress)
-            return d->buffer[static_cast<size_t>(column)];
-        if (d->snapshot())
-            return d->rows[static_cast<size_t>(i)][static_cast<size_t>(column)];
-        std::vector<QVariant> row;
-        if (!d->fetch(d->keys[static_cast<size_t>(i)], row))
-            return {};
-        return row[static_cast<size_t>(column)];
+    const int place = d->placeOfPosition(position);
+    if (place < 0)
+        return {};
+    if (place == d->pos && editMode_ == dbEditInProgress)
+        return d->buffer[static_cast<size_t>(column)];
+    if (d->snapshot())
+        return d->rows[static_cast<size_t>(place)][static_cast<size_t>(column)];
+    std::vector<QVariant> row;
+    if (!d->fetch(d->keys[static_cast<size_t>(place)], row))
+        return {};
+    return row[static_cast<size_t>(column)];
+}
+
+std::vector<std::vector<QVariant>> Recordset::ColumnValues(const std::vector<int>& columns) {
+    ensureOpen();
+    for (int column : columns)
+        if (column < 0 || column >= FieldCount())
+            fail(kErrItemNotFound, QStringLiteral("Item %1 not found in this collection.").arg(column));
+    const auto pick = [&](const std::vector<QVariant>& row) {
+        std::vector<QVariant> values;
+        values.reserve(columns.size());
+        for (int column : columns)
+            values.push_back(row[static_cast<size_t>(column)]);
+        return values;
+    };
+    std::vector<std::vector<QVariant>> result;
+    result.reserve(static_cast<size_t>(d->liveCount()));
+    if (d->snapshot()) {
+        for (int i = 0; i < d->size(); ++i)
+            if (!d->deleted[static_cast<size_t>(i)])
+                result.push_back(pick(d->rows[static_cast<size_t>(i)]));
+        return result;
     }
-    return {};
+
+    // One pass over the source's rows; a row that no longer meets the
+    // source's condition (changed by another user) is read on its own.
+    QStringList names;
+    for (int column : columns)
+        names << detail::quoteIdentifier(d->columns[static_cast<size_t>(column)].name);
+    Statement select(d->conn(), QStringLiteral("SELECT rowid%1%2 FROM %3%4")
+                                    .arg(names.isEmpty() ? QString() : QStringLiteral(", "),
+                                         names.join(QStringLiteral(", ")), detail::quoteIdentifier(d->table),
+                                         d->rest));
+    d->bindParams(select);
+    std::unordered_map<std::int64_t, std::vector<QVariant>> byKey;
+    byKey.reserve(d->keys.size());
+    while (select.step()) {
+        std::vector<QVariant> values;
+        values.reserve(columns.size());
+        for (size_t c = 0; c < columns.size(); ++c)
+            values.push_back(detail::readAs(d->columns[static_cast<size_t>(columns[c])],
+                                            select.column(static_cast<int>(c + 1))));
+        byKey.emplace(select.column(0).toLongLong(), std::move(values));
+    }
+    for (int i = 0; i < d->size(); ++i) {
+        if (d->deleted[static_cast<size_t>(i)])
+            continue;
+        if (i == d->pos && editMode_ == dbEditInProgress) {
+            result.push_back(pick(d->buffer));
+            continue;
+        }
+        const auto it = byKey.find(d->keys[static_cast<size_t>(i)]);
+        if (it != byKey.end()) {
+            result.push_back(std::move(it->second));
+            continue;
+        }
+        std::vector<QVariant> row;
+        result.push_back(d->fetch(d->keys[static_cast<size_t>(i)], row)
+                             ? pick(row)
+                             : std::vector<QVariant>(columns.size()));
+    }
+    return result;
 }
 
 Bookmark Recordset::GetBookmark() const {
@@ -501,9 +654,7 @@ void Recordset::SetBookmark(Bookmark bookmark) {
         if (bookmark >= 0 && bookmark < d->size())
             found = static_cast<int>(bookmark);
     } else {
-        const auto it = std::find(d->keys.begin(), d->keys.end(), bookmark);
-        if (it != d->keys.end())
-            found = static_cast<int>(it - d->keys.begin());
+        found = d->placeOfKey(bookmark);
     }
     if (found < 0 || d->deleted[static_cast<size_t>(found)])
         fail(kErrNoCurrentRecord, QStringLiteral("Not a valid bookmark."));
@@ -544,16 +695,39 @@ void Recordset::find(const Criteria& criteria, bool fromStart) {
             terms << QStringLiteral("%1 = ?%2")
                          .arg(detail::quoteIdentifier(d->columns[static_cast<size_t>(columns[c])].name))
                          .arg(c + 1);
-        Statement select(d->conn(), QStringLiteral("SELECT rowid FROM %1 WHERE %2")
-                                        .arg(detail::quoteIdentifier(d->table), terms.join(QStringLiteral(" AND "))));
-        for (size_t c = 0; c < criteria.size(); ++c)
-            select.bind(static_cast<int>(c + 1), criteria[c].value);
-        std::unordered_set<std::int64_t> matches;
-        while (select.step())
-            matches.insert(select.column(0).toLongLong());
-        for (int i = d->liveStep(start, 1); i < d->size(); i = d->liveStep(i, 1)) {
-            if (matches.count(d->keys[static_cast<size_t>(i)])) {
-                found = i;
+        const QString sql = QStringLiteral("SELECT rowid FROM %1 WHERE %2")
+                                .arg(detail::quoteIdentifier(d->table), terms.join(QStringLiteral(" AND ")));
+        std::vector<QVariant> values;
+        for (const Criterion& criterion : criteria)
+            values.push_back(criterion.value);
+        // FindFirst reads the matching rows; the FindNext calls that follow
+        // with the same criteria go on over them (each found row is still
+        // read afresh) until something is changed through this connection.
+        Impl::Matches& m = d->matches;
+        if (fromStart || !m.valid || m.sql != sql || m.values != values || m.changes != d->changes()) {
+            m.valid = false;
+            if (d->findSql != sql)
+                d->findStatement.reset();
+            Statement& select = d->prepared(d->findStatement, sql);
+            d->findSql = sql;
+            const ResetAfterUse done{select};
+            for (size_t c = 0; c < criteria.size(); ++c)
+                select.bind(static_cast<int>(c + 1), criteria[c].value);
+            m.places.clear();
+            while (select.step()) {
+                const int place = d->placeOfKey(select.column(0).toLongLong());
+                if (place >= 0)
+                    m.places.push_back(place);
+            }
+            std::sort(m.places.begin(), m.places.end());
+            m.sql = sql;
+            m.values = std::move(values);
+            m.changes = d->changes();
+            m.valid = true;
+        }
+        for (auto it = std::upper_bound(m.places.begin(), m.places.end(), start); it != m.places.end(); ++it) {
+            if (!d->deleted[static_cast<size_t>(*it)]) {
+                found = *it;
                 break;
             }
         }
@@ -635,6 +809,9 @@ void Recordset::Update() {
         }
         d->keys.push_back(key);
         d->deleted.push_back(0);
+        if (d->placesValid)
+            d->keyPlaces.emplace(key, d->size() - 1);
+        d->liveValid = false;
         editMode_ = dbEditNone;
         int back = d->posBeforeAdd;
         if (back >= d->size() - 1)   // it was EOF: stays EOF behind the new row
@@ -720,6 +897,8 @@ void Recordset::Delete() {
         txn.commit();
     }
     d->deleted[static_cast<size_t>(d->pos)] = 1;
+    ++d->deletedCount;
+    d->liveValid = false;
     d->current.assign(d->columns.size(), QVariant());
     emit RowsChanged();
 }
@@ -744,6 +923,7 @@ void Recordset::Close() {
         } catch (const rt::Error&) {
         }
     }
+    d->dropStatements();
     open_ = false;
 }
 

@@ -56,11 +56,18 @@ public:
                 });
                 fields.push_back(it == names.end() ? -1 : static_cast<int>(it - names.begin()));
             }
-            const int count = rs->RecordCount();
-            for (int r = 0; r < count; ++r) {
+            std::vector<int> bound;
+            for (int f : fields)
+                if (f >= 0)
+                    bound.push_back(f);
+            const auto values = rs->ColumnValues(bound);
+            rows_.reserve(values.size());
+            for (const auto& stored : values) {
                 std::vector<QString> row;
+                row.reserve(fields.size());
+                size_t next = 0;
                 for (int f : fields)
-                    row.push_back(f < 0 ? QString() : rs->ValueAt(r, f).toString());
+                    row.push_back(f < 0 ? QString() : stored[next++].toString());
                 rows_.push_back(std::move(row));
             }
         }
@@ -195,7 +202,10 @@ dao::Bookmark SSDBGrid::Bookmark() const {
     return source_->Recordset()->GetBookmark();
 }
 
-int SSDBGrid::Rows() const { return model_->rowCount({}); }
+int SSDBGrid::Rows() const {
+    refresh();
+    return model_->rowCount({});
+}
 
 int SSDBGrid::RowFlag() const {
     if (!source_ || !source_->Recordset() || !source_->Recordset()->IsOpen())
@@ -220,16 +230,35 @@ bool SSDBGrid::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+// A hidden grid reads its rows when it is shown or asked about them, so a
+// view that is not shown costs no reading.
 void SSDBGrid::reload() {
-    following_ = true;
-    model_->load(source_ && source_->Recordset() ? source_->Recordset().get() : nullptr);
     selBookmarks_.marks_.clear();
     markedRows_.clear();
-    following_ = false;
-    followRecordset();
+    stale_ = true;
+    if (isVisible())
+        refresh();
+}
+
+void SSDBGrid::refresh() const {
+    if (!stale_)
+        return;
+    auto* self = const_cast<SSDBGrid*>(this);
+    self->stale_ = false;
+    self->following_ = true;
+    model_->load(source_ && source_->Recordset() ? source_->Recordset().get() : nullptr);
+    self->following_ = false;
+    self->followRecordset();
+}
+
+void SSDBGrid::showEvent(QShowEvent* event) {
+    refresh();
+    QWidget::showEvent(event);
 }
 
 void SSDBGrid::followRecordset() {
+    if (stale_)
+        return;
     following_ = true;
     const int row = RowFlag();
     if (row >= 0 && row < Rows())
@@ -241,6 +270,8 @@ void SSDBGrid::followRecordset() {
 }
 
 void SSDBGrid::showMarks() {
+    if (stale_)
+        return;
     following_ = true;
     QItemSelection selection;
     for (int row : markedRows_)

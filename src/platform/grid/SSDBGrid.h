@@ -97,12 +97,15 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend class SSDBGridColumn;
     friend class SSDBGridSelBookmarks;
     class Model;
     void reload();
+    // Reads the rows when the record set's rows changed since the last read.
+    void refresh() const;
     void followRecordset();
     void showMarks();
     void userMovedTo(int row);
@@ -115,4 +118,5 @@ private:
     SSDBGridSelBookmarks selBookmarks_{this};
     std::vector<int> markedRows_;
     bool following_ = false;
+    bool stale_ = true;
 };

@@ -2,6 +2,10 @@
 
 #include "runtime/Error.h"
 
+#include <algorithm>
+
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -11,7 +15,10 @@ constexpr int kNodeRole = Qt::UserRole + 1;
 }
 
 QString SSNode::Text() const { return item_->text(0); }
-void SSNode::Text(const QString& text) { item_->setText(0, text); }
+void SSNode::Text(const QString& text) {
+    item_->setText(0, text);
+    tree_->noteText(*this, text);
+}
 
 int SSNode::Children() const { return item_->childCount(); }
 
@@ -47,12 +54,21 @@ SSNode& SSNodes::Add(const QString& relative, int relationship, const QString& k
     }
     if (!key.isEmpty() && Find(key))
         throw rt::Error(sstree::kErrKeyNotUnique, "Key is not unique in collection");
-    auto* item = parent ? new QTreeWidgetItem(parent->item_) : new QTreeWidgetItem(tree_->view_);
+    // The item is complete before it joins the tree, so the view hears of
+    // it once.
+    auto* item = new QTreeWidgetItem;
     item->setText(0, text);
     nodes_.push_back(std::unique_ptr<SSNode>(new SSNode(tree_, parent, key, item)));
     SSNode& node = *nodes_.back();
     item->setData(0, kNodeRole, QVariant::fromValue(static_cast<void*>(&node)));
     node.tag_ = tag;
+    if (!key.isEmpty())
+        byKey_.insert(key, &node);
+    tree_->noteText(node, text);
+    if (parent)
+        parent->item_->addChild(item);
+    else
+        tree_->view_->addTopLevelItem(item);
     return node;
 }
 
@@ -70,12 +86,7 @@ SSNode& SSNodes::Item(const QString& key) const {
 }
 
 SSNode* SSNodes::Find(const QString& key) const {
-    if (key.isEmpty())
-        return nullptr;
-    for (const auto& node : nodes_)
-        if (node->key_ == key)
-            return node.get();
-    return nullptr;
+    return key.isEmpty() ? nullptr : byKey_.value(key, nullptr);
 }
 
 void SSNodes::Clear() {
@@ -83,6 +94,9 @@ void SSNodes::Clear() {
     tree_->view_->clear();
     tree_->quiet_ = false;
     nodes_.clear();
+    byKey_.clear();
+    tree_->widest_ = 0;
+    tree_->fitColumn();
 }
 
 SSTree::SSTree(QWidget* parent) : QWidget(parent), nodes_(this), view_(new QTreeWidget(this)) {
@@ -95,7 +109,11 @@ SSTree::SSTree(QWidget* parent) : QWidget(parent), nodes_(this), view_(new QTree
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setRootIsDecorated(true);
     view_->setUniformRowHeights(true);
-    view_->header()->setStretchLastSection(true);
+    view_->header()->setStretchLastSection(false);
+    view_->header()->setSectionResizeMode(0, QHeaderView::Fixed);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view_->setTextElideMode(Qt::ElideNone);
+    view_->viewport()->installEventFilter(this);
     setFocusProxy(view_);
     connect(view_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
         // The view selects the item only after this signal; handlers read
@@ -112,6 +130,48 @@ SSTree::SSTree(QWidget* parent) : QWidget(parent), nodes_(this), view_(new QTree
 }
 
 SSTree::~SSTree() = default;
+
+// The sum of the characters' advances: kerning only narrows a text, and
+// measuring whole texts would cost more than filling the tree.
+void SSTree::noteText(const SSNode& node, const QString& text) {
+    const QFontMetrics metrics(view_->font());
+    int width = 0;
+    for (const QChar c : text) {
+        auto it = advances_.find(c);
+        if (it == advances_.end())
+            it = advances_.insert(c, metrics.horizontalAdvance(c));
+        width += *it;
+    }
+    constexpr int kTextMargins = 12;   // the item's focus frame and padding
+    width += view_->indentation() * (node.Level() - (view_->rootIsDecorated() ? 0 : 1)) + kTextMargins;
+    if (width > widest_) {
+        widest_ = width;
+        fitColumn();
+    }
+}
+
+void SSTree::fitColumn() {
+    const int width = std::max(widest_, view_->viewport()->width());
+    if (view_->header()->sectionSize(0) != width)
+        view_->header()->resizeSection(0, width);
+}
+
+bool SSTree::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_->viewport() && event->type() == QEvent::Resize)
+        fitColumn();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SSTree::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::FontChange)
+        return;
+    advances_.clear();
+    widest_ = 0;
+    for (const auto& node : nodes_.nodes_)
+        noteText(*node, node->Text());
+    fitColumn();
+}
 
 SSNode* SSTree::nodeOf(const QTreeWidgetItem* item) const {
     return item ? static_cast<SSNode*>(item->data(0, kNodeRole).value<void*>()) : nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -75,6 +76,7 @@ private:
     explicit SSNodes(SSTree* tree) : tree_(tree) {}
     SSTree* tree_;
     std::vector<std::unique_ptr<SSNode>> nodes_;
+    QHash<QString, SSNode*> byKey_;
 };
 
 // The tree control of the choice dialogs. Every change of the selected node
@@ -100,14 +102,27 @@ public:
 
     QTreeWidget* view() const { return view_; }
     SSNode* nodeOf(const QTreeWidgetItem* item) const;
+    // Pixels the widest node needs, indentation included. The column is
+    // always that wide (or as wide as the tree), scrolling when needed, so
+    // every text shows whole.
+    int WidestText() const { return widest_; }
 
 signals:
     void NodeClick(SSNode* node);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
     friend class SSNodes;
     friend class SSNode;
+    void noteText(const SSNode& node, const QString& text);
+    void fitColumn();
+
     SSNodes nodes_;
     QTreeWidget* view_;
     bool quiet_ = false;  // selection changed from code
+    int widest_ = 0;
+    QHash<QChar, int> advances_;   // of the view's font
 };

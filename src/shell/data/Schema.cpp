@@ -1,5 +1,7 @@
 #include "shell/data/Schema.h"
 
+#include "runtime/Error.h"
+
 #include <QStringList>
 
 namespace WelkaSchema {
@@ -84,7 +86,8 @@ void Create(dao::Database& db) {
                    "[voe-IDCode] TEXT(50) COLLATE WELKA_TEXT, %1);"
                    "CREATE INDEX VoertuigNaam ON Voertuig([voe-naam]);"
                    "CREATE INDEX VoertuigCode ON Voertuig([voe-IDCode]);"
-                   "CREATE INDEX VoertuigType_ ON Voertuig([vty-nummer]);")
+                   "CREATE INDEX VoertuigType_ ON Voertuig([vty-nummer]);"
+                   "CREATE INDEX VoertuigTypeNaam ON Voertuig([vty-nummer], [voe-naam]);")
                    .arg(vehicleColumns.join(QStringLiteral(", "))));
     db.Execute(QStringLiteral(
         "CREATE TABLE LoadDrawings ("
@@ -119,6 +122,18 @@ void Create(dao::Database& db) {
         types->Update();
     }
     db.CommitTrans();
+}
+
+void Upgrade(dao::Database& db) {
+    if (db.ReadOnly())
+        return;
+    try {
+        // One statement, so the file has the index whole or not at all.
+        db.Execute(QStringLiteral("CREATE INDEX IF NOT EXISTS VoertuigTypeNaam ON Voertuig([vty-nummer], [voe-naam])"));
+    } catch (const rt::Error&) {
+        // A file that cannot take it now (held by another user, a read-only
+        // medium) works as before, only slower; the next opening tries again.
+    }
 }
 
 std::shared_ptr<dao::Database> CreateDatabaseFile(const QString& path, const QString& connect) {

@@ -33,6 +33,11 @@ const std::array<const char*, 34>& VehicleDataColumns();
 // with the rows of VoertuigType and VoertuigGroep.
 void Create(dao::Database& db);
 
+// Adds to a file made by an earlier version what Create makes since: the
+// index on type and name that lists a type's vehicles in name order. A file
+// that cannot be changed now is left as it was.
+void Upgrade(dao::Database& db);
+
 // Makes a new encrypted database file with the schema, keyed with the
 // password of `connect` (";pwd=..."), and returns it opened exclusively.
 std::shared_ptr<dao::Database> CreateDatabaseFile(const QString& path, const QString& connect);

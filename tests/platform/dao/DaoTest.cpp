@@ -126,6 +126,63 @@ TEST_F(Dao, FindTakesQuotesCaseAndUmlautsAsPlainValues) {
     EXPECT_EQ(errorOf([&] { rows->FindFirst(QStringLiteral("[nope] = 1")); }), dao::kErrSyntaxInCriteria);
 }
 
+// A run of FindNext goes on over the rows its FindFirst found; a change made
+// through this connection meanwhile is seen at the next step.
+TEST_F(Dao, FindNextFollowsChangesMadeThroughThisConnection) {
+    auto db = open();
+    auto rows = db->OpenRecordset(QStringLiteral("Select * from Voertuig ORDER BY [voe-naam]"));
+    auto other = db->OpenRecordset(QStringLiteral("Voertuig"));
+    const QString trailers = QStringLiteral("[vty-nummer] = 9");
+    rows->FindFirst(trailers);
+    ASSERT_FALSE(rows->NoMatch());
+    EXPECT_EQ(rows->Fields("voe-naam").Value().toString(), "Sattelauflieger Plane 13,6 m");
+    other->FindFirst(QStringLiteral("[voe-IDCode] = 'AL-TELE-01'"));
+    other->Edit();
+    other->Fields("vty-nummer") = 10;
+    other->Update();
+    rows->FindNext(trailers);
+    EXPECT_TRUE(rows->NoMatch());
+    other->Edit();
+    other->Fields("vty-nummer") = 9;
+    other->Update();
+    rows->FindNext(trailers);
+    ASSERT_FALSE(rows->NoMatch());
+    EXPECT_EQ(rows->Fields("voe-IDCode").Value().toString(), "AL-TELE-01");
+}
+
+// The grid's one-pass read gives what moving row by row reads, also with a
+// deleted row and a pending edit.
+TEST_F(Dao, ColumnValuesMatchTheRowsOneByOne) {
+    auto db = open();
+    auto query = db->CreateQueryDef(
+        "", "PARAMETERS p Integer;SELECT * FROM Voertuig WHERE [vty-nummer] >= [p] ORDER BY [voe-naam]");
+    query->Parameters("p") = 9;
+    auto rows = query->OpenRecordset();
+    rows->MoveFirst();
+    rows->MoveNext();
+    rows->Delete();
+    rows->MoveNext();
+    rows->Edit();
+    rows->Fields("voe-naam") = "Noch nicht gespeichert";
+    const int name = static_cast<int>(rows->FieldNames().indexOf("voe-naam"));
+    const int code = static_cast<int>(rows->FieldNames().indexOf("voe-IDCode"));
+    const auto values = rows->ColumnValues({name, code});
+    ASSERT_EQ(static_cast<int>(values.size()), rows->RecordCount());
+    for (int i = 0; i < rows->RecordCount(); ++i) {
+        EXPECT_EQ(values[static_cast<size_t>(i)][0], rows->ValueAt(i, name)) << i;
+        EXPECT_EQ(values[static_cast<size_t>(i)][1], rows->ValueAt(i, code)) << i;
+    }
+    EXPECT_EQ(values[1][0].toString(), "Noch nicht gespeichert");
+    rows->CancelUpdate();
+    QStringList names;
+    for (rows->MoveFirst(); !rows->Eof(); rows->MoveNext())
+        names << rows->Fields("voe-naam").Value().toString();
+    QStringList read;
+    for (const auto& row : rows->ColumnValues({name}))
+        read << row[0].toString();
+    EXPECT_EQ(read, names);
+}
+
 TEST_F(Dao, TextSortsIgnoringCaseAndUmlauts) {
     auto db = open();
     auto rows = db->OpenRecordset(QStringLiteral("LoadDrawings"));
