@@ -1,6 +1,6 @@
 // The calculation drawing of a tractor with a semi-trailer and 20 loads
-// (about 600 objects): full render at 1920 x 1080, a pick, and moving one
-// load and painting again.
+// (about 600 objects): full render at 1920 x 1080 and a pick; the worst
+// metafile. Dragging a load through the calculation view: bench/calcview.
 #include "platform/mdraw/DrawObject.h"
 #include "platform/mdraw/Drawing.h"
 #include "platform/mdraw/Metafile.h"
@@ -229,20 +229,6 @@ void BM_Pick(benchmark::State& state) {
         state.SkipWithError("picked the wrong object");
 }
 BENCHMARK(BM_Pick)->Unit(benchmark::kMicrosecond);
-
-void BM_MoveGroupAndRepaint(benchmark::State& state) {
-    Scene& s = scene();
-    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-    s.drawing.CurrentObject(s.firstLoad);
-    std::int32_t step = 10;
-    for (auto _ : state) {
-        s.drawing.MoveObject(step, 0, 0x3000);
-        step = -step;
-        render(s.drawing, image);
-        benchmark::DoNotOptimize(image.constBits());
-    }
-}
-BENCHMARK(BM_MoveGroupAndRepaint)->Unit(benchmark::kMillisecond);
 
 // The worst metafile the reader takes: 65,535 objects declared, the table
 // filled, then the highest object deleted and made again up to the record

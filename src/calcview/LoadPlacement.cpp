@@ -174,6 +174,11 @@ std::int32_t ShareLoad(const CurrentVehicle& vehicle, const VehicleLoads& loads,
     return p;
 }
 
+void ShareAllLoads(const CurrentVehicle& vehicle, const VehicleLoads& loads) {
+    for (std::int32_t i = 1; i <= loads.Count(); ++i)
+        ShareLoad(vehicle, loads, i, false);
+}
+
 void RemoveFromLists(const CurrentVehicle& vehicle, std::int32_t i) {
     for (LoadMasses* list : vehicle.ShareLists())
         list->Remove(i);

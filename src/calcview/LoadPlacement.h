@@ -50,6 +50,10 @@ std::int32_t Position(const CurrentVehicle& vehicle, const VehicleLoad& load);
 // and returned. Nothing happens without a vehicle.
 std::int32_t ShareLoad(const CurrentVehicle& vehicle, const VehicleLoads& loads, std::int32_t i, bool rated);
 
+// Shares every placed load again, as after an extension or lift changed the
+// vehicle.
+void ShareAllLoads(const CurrentVehicle& vehicle, const VehicleLoads& loads);
+
 // Removes item i from every list.
 void RemoveFromLists(const CurrentVehicle& vehicle, std::int32_t i);
 

@@ -95,10 +95,7 @@ std::int32_t frmDraw::ShareLoad(std::int32_t i, bool bRated) {
     }
 }
 
-void frmDraw::shareAllLoads() {
-    for (std::int32_t i = 1; i <= PlacedLoads.Count(); ++i)
-        ShareLoad(i, false);
-}
+void frmDraw::shareAllLoads() { LoadPlacement::ShareAllLoads(currentVehicle(*this), PlacedLoads); }
 
 void frmDraw::DrawLoad(std::int32_t i) {
     LoadDrawing::DrawLoad(*MDWelka, PlacedLoads.Item(i), i);

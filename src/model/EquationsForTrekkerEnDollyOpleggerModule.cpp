@@ -7,6 +7,8 @@
 #include "runtime/Error.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 
 namespace EquationsForTrekkerEnDollyOpleggerModule {
 
@@ -99,6 +101,137 @@ double TractorFrontAxleLoad(std::int32_t TractorFrontEmpty, std::int32_t Tractor
     return (KingpinLoad + static_cast<double>(rt::Add32(TractorFrontEmpty, TractorRearEmpty))) - TractorRearLoad;
 }
 
+namespace {
+
+// One axle as far as the equations look at it.
+struct AxleKey {
+    std::int32_t distance = 0;
+    bool lifted = false;
+    bool operator==(const AxleKey&) const = default;
+};
+
+bool SameAxles(const std::vector<AxleKey>& kept, const Axes& axes) {
+    if (kept.size() != static_cast<std::size_t>(axes.Count()))
+        return false;
+    auto k = kept.begin();
+    for (const Ax& axle : axes) {
+        if (k->distance != axle.Distance || k->lifted != axle.Lifted)
+            return false;
+        ++k;
+    }
+    return true;
+}
+
+void KeepAxles(std::vector<AxleKey>& kept, const Axes& axes) {
+    kept.clear();
+    for (const Ax& axle : axes)
+        kept.push_back({axle.Distance, axle.Lifted});
+}
+
+// Every vehicle value the load-independent part reads.
+struct Inputs {
+    float truckType = 0;
+    std::int32_t truckVO = 0, VZHK = 0;
+    std::int32_t truckFrontEmpty = 0, truckFrontLoaded = 0, truckRearEmpty = 0, truckRearLoaded = 0;
+    float trailerType = 0;
+    std::int32_t extended = 0;
+    std::int32_t frontEmpty = 0, addFront = 0, frontLoaded = 0;
+    std::int32_t rearEmpty = 0, addRear = 0, rearLoaded = 0;
+    std::int32_t kingpinEmpty = 0, addKingpin = 0, kingpinLoaded = 0;
+    bool operator==(const Inputs&) const = default;
+
+    static Inputs Of(const Truck& truck, const Trailer& trailer) {
+        return {truck.VehicleType,          truck.VO,
+                truck.VZHK,                 truck.FrontAxLoadEmpty,
+                truck.FrontAxLoadLoaded,    truck.RearAxLoadEmpty,
+                truck.RearAxLoadLoaded,     trailer.VehicleType,
+                trailer.Extended,           trailer.FrontAxLoadEmpty,
+                trailer.AddFrontLoad,       trailer.FrontAxLoadLoaded,
+                trailer.RearAxLoadEmpty,    trailer.AddRearLoad,
+                trailer.RearAxLoadLoaded,   trailer.FifthWheelLoadEmpty,
+                trailer.AddFifthWheelLoad,  trailer.FifthWheelLoadLoaded};
+    }
+};
+
+// The values that do not depend on the load, computed in the order (and
+// with the failures) of a call without them, for one vehicle state. A
+// re-share of every placed load then computes them once instead of per load.
+struct VehicleState {
+    Inputs inputs;
+    std::vector<AxleKey> truckFront, truckRear, trailerFront, trailerRear;
+    bool known = false;
+
+    TractorValues tractor;
+    std::int32_t fe = 0, re = 0, ke = 0;  // present empty loads
+    std::int32_t ep = 0, rc = 0;          // front support and rear group positions
+    float fsc = 0;                        // what the front support can still take
+    std::int32_t ra = 0;                  // what the rear group can still take
+    double frontShare = 0, kingpinShare = 0;
+    bool ratedKnown = false;
+    float rated = 0;
+
+    bool Matches(const Truck& truck, const Trailer& trailer) const {
+        return known && inputs == Inputs::Of(truck, trailer) && SameAxles(trailerRear, trailer.RearAxes) &&
+               SameAxles(trailerFront, trailer.FrontAxes) && SameAxles(truckRear, truck.RearAxes) &&
+               SameAxles(truckFront, truck.FrontAxes);
+    }
+
+    void Compute(const Truck& truck, const Trailer& trailer) {
+        known = false;
+        tractor = TractorValues::Of(truck);
+        fe = rt::Add32(trailer.FrontAxLoadEmpty, trailer.AddFrontLoad);
+        re = rt::Add32(trailer.RearAxLoadEmpty, trailer.AddRearLoad);
+        ke = rt::Add32(trailer.FifthWheelLoadEmpty, trailer.AddFifthWheelLoad);
+        const std::int32_t fl = trailer.FrontAxLoadLoaded;
+        const std::int32_t rl = trailer.RearAxLoadLoaded;
+        const std::int32_t kl = trailer.FifthWheelLoadLoaded;
+
+        // With the kingpin over the theoretical rear axle the front group sets no limit.
+        const std::int32_t limitFront =
+            TractorValues::KingpinOverRearAxle(truck, tractor.Wheelbase, tractor.FrontPosition) ? tractor.LimitRear
+                                                                                                : tractor.LimitFront;
+        const std::int32_t ka = rt::CLng(AvailableKingpinLoad(Single(tractor.LimitRear), Single(limitFront),
+                                                              Single(kl), ke));
+        const std::int32_t fc = rt::CLng(FrontGroupCentre(trailer, false));
+        rc = rt::CLng(RearGroupCentre(trailer, false));
+        ep = rt::CLng(EffectiveFrontSupportPosition(fe, fl, ke, kl, Single(fc)));
+        const std::int32_t frontAtLimit =
+            rt::CLng(FrontGroupLoadAtKingpinLimit(Single(ka), ke, Single(kl), fe, fl));
+        fsc = rt::CSng(static_cast<double>(frontAtLimit) + ka);
+        ra = rt::Sub32(rl, re);
+        // The same operands succeeded in the effective position above.
+        frontShare = CapacityShare(rt::Sub32(fl, fe), rt::Sub32(kl, ke));
+        kingpinShare = CapacityShare(rt::Sub32(kl, ke), rt::Sub32(fl, fe));
+        ratedKnown = false;
+
+        inputs = Inputs::Of(truck, trailer);
+        KeepAxles(truckFront, truck.FrontAxes);
+        KeepAxles(truckRear, truck.RearAxes);
+        KeepAxles(trailerFront, trailer.FrontAxes);
+        KeepAxles(trailerRear, trailer.RearAxes);
+        known = true;
+    }
+
+    // Only asked for, since it may fail where the shares do not.
+    float RatedPosition() {
+        if (!ratedKnown) {
+            rated = RatedLoadPosition(Single(ep), Single(ra), fsc, Single(rc));
+            ratedKnown = true;
+        }
+        return rated;
+    }
+};
+
+// One per thread, for the vehicle state last shared on it.
+VehicleState& StateOf(const Truck& truck, const Trailer& trailer) {
+    thread_local VehicleState state;
+    if (!state.Matches(truck, trailer))
+        state.Compute(truck, trailer);
+    return state;
+}
+
+}  // namespace
+
 void CalcTractorDollySemiTrailerAxleLoads(const Combination& combination, std::int32_t LoadWeight,
                                           bool UseRatedPosition, std::int32_t& Position,
                                           std::int32_t& TractorFrontExtra, std::int32_t& TractorRearExtra,
@@ -112,47 +245,26 @@ void CalcTractorDollySemiTrailerAxleLoads(const Combination& combination, std::i
     if (!dollyType || !(truck.VehicleType >= 1 && truck.VehicleType <= 8))
         return;
 
-    const TractorValues tractor = TractorValues::Of(truck);
-    const std::int32_t fe = rt::Add32(trailer.FrontAxLoadEmpty, trailer.AddFrontLoad);
-    const std::int32_t re = rt::Add32(trailer.RearAxLoadEmpty, trailer.AddRearLoad);
-    const std::int32_t ke = rt::Add32(trailer.FifthWheelLoadEmpty, trailer.AddFifthWheelLoad);
-    const std::int32_t fl = trailer.FrontAxLoadLoaded;
-    const std::int32_t rl = trailer.RearAxLoadLoaded;
-    const std::int32_t kl = trailer.FifthWheelLoadLoaded;
-
-    // With the kingpin over the theoretical rear axle the front group sets no limit.
-    const std::int32_t limitFront =
-        TractorValues::KingpinOverRearAxle(truck, tractor.Wheelbase, tractor.FrontPosition) ? tractor.LimitRear
-                                                                                            : tractor.LimitFront;
-    const std::int32_t ka = rt::CLng(AvailableKingpinLoad(Single(tractor.LimitRear), Single(limitFront),
-                                                          Single(kl), ke));
-    const std::int32_t fc = rt::CLng(FrontGroupCentre(trailer, false));
-    const std::int32_t rc = rt::CLng(RearGroupCentre(trailer, false));
-    const std::int32_t ep = rt::CLng(EffectiveFrontSupportPosition(fe, fl, ke, kl, Single(fc)));
-    // What the front support can still take.
-    const std::int32_t frontAtLimit =
-        rt::CLng(FrontGroupLoadAtKingpinLimit(Single(ka), ke, Single(kl), fe, fl));
-    const float fsc = rt::CSng(static_cast<double>(frontAtLimit) + ka);
-    const std::int32_t ra = rt::Sub32(rl, re);
+    VehicleState& v = StateOf(truck, trailer);
     if (UseRatedPosition)
-        p = RatedLoadPosition(Single(ep), Single(ra), fsc, Single(rc));
+        p = v.RatedPosition();
 
-    const std::int32_t r = rt::CLng(SemiTrailerRearAxleLoad(re, LoadWeight, p, Single(ep), Single(rc)));
+    const std::int32_t r = rt::CLng(SemiTrailerRearAxleLoad(v.re, LoadWeight, p, Single(v.ep), Single(v.rc)));
     // The part of this load that the front support takes.
-    const float t = Single(rt::Sub32(LoadWeight, rt::Sub32(r, re)));
-    const std::int32_t f = rt::CLng(FrontGroupLoad(fe, fl, ke, kl, t));
-    const std::int32_t k = rt::CLng(KingpinLoad(ke, kl, fe, fl, t));
+    const float t = Single(rt::Sub32(LoadWeight, rt::Sub32(r, v.re)));
+    const std::int32_t f = rt::CLng(v.frontShare * t + v.fe);
+    const std::int32_t k = rt::CLng(rt::CSng(v.kingpinShare * t + v.ke));
     const std::int32_t tr = rt::CLng(TractorRearAxleLoad(truck.RearAxLoadEmpty, Single(k), truck.VZHK,
-                                                         Single(tractor.FrontPosition),
-                                                         Single(tractor.Wheelbase)));
+                                                         Single(v.tractor.FrontPosition),
+                                                         Single(v.tractor.Wheelbase)));
     const std::int32_t tf = rt::CLng(
         TractorFrontAxleLoad(truck.FrontAxLoadEmpty, truck.RearAxLoadEmpty, Single(k), Single(tr)));
 
     const std::int32_t tractorFrontExtra = rt::Sub32(tf, truck.FrontAxLoadEmpty);
     const std::int32_t tractorRearExtra = rt::Sub32(tr, truck.RearAxLoadEmpty);
-    const std::int32_t trailerFrontExtra = rt::Sub32(f, fe);
-    const std::int32_t trailerRearExtra = rt::Sub32(r, re);
-    const std::int32_t kingpinExtra = rt::Sub32(k, ke);
+    const std::int32_t trailerFrontExtra = rt::Sub32(f, v.fe);
+    const std::int32_t trailerRearExtra = rt::Sub32(r, v.re);
+    const std::int32_t kingpinExtra = rt::Sub32(k, v.ke);
     const std::int32_t position = rt::CLng(p);
 
     TractorFrontExtra = tractorFrontExtra;

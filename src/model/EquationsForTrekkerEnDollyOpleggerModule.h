@@ -8,8 +8,11 @@
 // A tractor with a semi-trailer that has its own front axle group (types 12,
 // 13 and 26). The kingpin and the front group form one front support, which
 // shares every load between them in the ratio of their spare capacities.
-// Positions are measured from the kingpin. No cache: the tractor's values are
-// computed on every call. A zero divisor fails with division by zero (11).
+// Positions are measured from the kingpin. The values that do not depend on
+// the load (tractor values, group centres, the front support's capacity) are
+// kept for the last vehicle state shared and computed again as soon as any
+// value they follow from differs; the Truck's own cache is left to the
+// standard module. A zero divisor fails with division by zero (11).
 namespace EquationsForTrekkerEnDollyOpleggerModule {
 
 // Does nothing unless the semi-trailer type is 12, 13 or 26 and the tractor

@@ -5,7 +5,8 @@
 #include <cstdint>
 
 // The tractor's derived values that both semi-trailer modules use: the
-// standard module keeps them in the Truck, the dolly module recomputes them.
+// standard module keeps them in the Truck, the dolly module with its other
+// load-independent values.
 struct TractorValues {
     std::int32_t Wheelbase = 0;      // theoretical, rounded
     std::int32_t FrontPosition = 0;  // theoretical front axle from the tractor front

@@ -176,6 +176,69 @@ TEST(DollySemiTrailerEquations, Shares) {
         EXPECT_EQ(share(c.vehicle(), c.weight, c.rated, c.position), c.out) << c.what;
 }
 
+// The view changes its vehicle in place (lifts, extension, working loads)
+// and shares again: every share must follow the vehicle as it is now, the
+// same as on a copy shared after another vehicle, and a failure must not
+// stick.
+TEST(DollySemiTrailerEquations, SharesFollowEveryChangeOfTheSameVehicle) {
+    struct Step { const char* what; void (*change)(Combination&); };
+    const Step steps[] = {
+        {"as built", [](Combination&) {}},
+        {"rear axle lifted", [](Combination& c) { lift(c.RearTrailer.RearAxes, {3}); }},
+        {"front axle lifted", [](Combination& c) { lift(c.RearTrailer.FrontAxes, {1}); }},
+        {"front axle lowered", [](Combination& c) { c.RearTrailer.FrontAxes.Item(1).Lifted = false; }},
+        {"extended", [](Combination& c) {
+             c.RearTrailer.VehicleType = 26;
+             c.RearTrailer.Extended = 700;
+             c.RearTrailer.AddRearLoad = -300;
+             c.RearTrailer.AddFrontLoad = 200;
+             c.RearTrailer.AddFifthWheelLoad = 100;
+         }},
+        {"axle moved", [](Combination& c) { c.RearTrailer.RearAxes.Item(1).Distance += 10; }},
+        {"axle added", [](Combination& c) { c.RearTrailer.RearAxes.Add(12000, ""); }},
+        {"working loads", [](Combination& c) {
+             c.RearTrailer.RearAxLoadLoaded -= 2000;
+             c.RearTrailer.FifthWheelLoadLoaded += 500;
+             c.RearTrailer.FrontAxLoadEmpty += 40;
+         }},
+        {"rear centre at the support (fails)", [](Combination& c) {
+             c.RearTrailer.RearAxes = Axes();
+             c.RearTrailer.RearAxes.Add(c.RearTrailer.FrontAxes.Item(2).Distance, "");
+             lift(c.RearTrailer.FrontAxes, {1, 2});
+         }},
+        {"another vehicle", [](Combination& c) { c = jeepDolly(); }},
+        {"tractor changed", [](Combination& c) {
+             c.FrontTruck.VZHK += 100;
+             c.FrontTruck.RearAxes.Item(2).Distance += 50;
+         }},
+        {"tractor type", [](Combination& c) { c.FrontTruck.VehicleType = 2; }},
+    };
+    const auto outcome = [](const Combination& c, bool rated) {
+        Outputs o{6123};
+        try {
+            o = share(c, 17333, rated, 6123);
+        } catch (const rt::Error& e) {
+            o.kingpin = -1000 - e.number();
+        }
+        return o;
+    };
+    Combination vehicle = jeepDolly();
+    Outputs previous = outcome(interdolly(), false);
+    for (const Step& step : steps) {
+        step.change(vehicle);
+        const Outputs kept = outcome(vehicle, false);
+        // Every step changes the shares, so a value kept too long shows.
+        EXPECT_NE(kept, previous) << step.what;
+        previous = kept;
+        const Combination fresh = vehicle;
+        for (bool rated : {false, true}) {
+            const Outputs now = outcome(vehicle, rated);
+            outcome(interdolly(), rated);
+            EXPECT_EQ(now, outcome(fresh, rated)) << step.what << (rated ? ", rated" : "");
+        }
+    }
+}
+
 TEST(DollySemiTrailerEquations, CompensatingGooseneckMovesBothGroupsWithTheExtension) {
     Combination c = jeepDolly();
     c.RearTrailer.VehicleType = 26;

@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -85,6 +86,7 @@ void MSFlexGrid::AddItem(const QString& text, int index) {
         index = Rows();
     if (index > Rows())
         throw rt::Error(flexgrid::kErrBadRow, "Invalid Row value");
+    const bool appended = index == Rows();
     table_->insertRow(index);
     mergeRows_.insert(mergeRows_.begin() + index, false);
     for (int c = 0; c < Cols(); ++c) {
@@ -92,7 +94,12 @@ void MSFlexGrid::AddItem(const QString& text, int index) {
         formatCell(*item, c);
         table_->setItem(index, c, item);
     }
-    changed();
+    if (!appended || spans_.size() + 1 != static_cast<std::size_t>(Rows())) {
+        changed();
+        return;
+    }
+    spans_.emplace_back(static_cast<std::size_t>(Cols()), std::pair{1, 1});
+    rowChanged(index);
 }
 
 void MSFlexGrid::RemoveItem(int index) {
@@ -123,7 +130,7 @@ void MSFlexGrid::TextMatrix(int row, int col, const QString& text) {
         return;
     item.setText(text);
     formatCell(item, col);
-    changed();
+    rowChanged(row);
 }
 
 void MSFlexGrid::Row(int row) {
@@ -181,7 +188,7 @@ bool MSFlexGrid::MergeRow(int row) const {
 void MSFlexGrid::MergeRow(int row, bool merge) {
     checkRow(row);
     mergeRows_[static_cast<std::size_t>(row)] = merge;
-    changed();
+    rowChanged(row);
 }
 
 bool MSFlexGrid::MergeCol(int col) const {
@@ -264,57 +271,129 @@ void MSFlexGrid::changed() {
         merge();
 }
 
+void MSFlexGrid::rowChanged(int row) {
+    if (!redraw_)
+        return;
+    if (spans_.size() != static_cast<std::size_t>(Rows())) {
+        merge();
+        return;
+    }
+    // Only the links of this row with its neighbours can have changed, so
+    // the blocks through the rows around it are all that can differ.
+    int first = std::max(0, row - 1);
+    int last = std::min(Rows() - 1, row + 1);
+    while (first > 0 && continuesDown(first - 1))
+        --first;
+    while (last + 1 < Rows() && continuesDown(last))
+        ++last;
+    mergeRows(first, last);
+}
+
 void MSFlexGrid::merge() {
     table_->clearSpans();
-    const int rows = Rows();
+    spans_.assign(static_cast<std::size_t>(Rows()),
+                  std::vector<std::pair<int, int>>(static_cast<std::size_t>(Cols()), {1, 1}));
+    mergeRows(0, Rows() - 1);
+}
+
+std::vector<MSFlexGrid::Segment> MSFlexGrid::segments(int row) const {
+    std::vector<Segment> out;
     const int cols = Cols();
-    spans_.assign(static_cast<std::size_t>(rows), std::vector<std::pair<int, int>>(static_cast<std::size_t>(cols), {1, 1}));
-    if (mergeCells_ == flexgrid::flexMergeNever)
-        return;
-    // Runs of equal non-empty texts across each row that may merge.
-    struct Segment {
-        int col, len;
-    };
-    std::vector<std::vector<Segment>> segments(static_cast<std::size_t>(rows));
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < cols;) {
-            int len = 1;
-            const QString text = cell(r, c).text();
-            if (mergeRows_[static_cast<std::size_t>(r)] && !text.isEmpty())
-                while (c + len < cols && cell(r, c + len).text() == text)
+    const bool across = mergeCells_ != flexgrid::flexMergeNever && mergeRows_[static_cast<std::size_t>(row)];
+    for (int c = 0; c < cols;) {
+        int len = 1;
+        if (across) {
+            const QString text = table_->item(row, c)->text();
+            if (!text.isEmpty())
+                while (c + len < cols && table_->item(row, c + len)->text() == text)
                     ++len;
-            segments[static_cast<std::size_t>(r)].push_back({c, len});
-            c += len;
         }
+        out.push_back({c, len});
+        c += len;
     }
-    const auto sameSegment = [&](int r, const Segment& s) {
-        for (const Segment& t : segments[static_cast<std::size_t>(r)])
-            if (t.col == s.col)
-                return t.len == s.len;
+    return out;
+}
+
+bool MSFlexGrid::continuesDown(int row) const {
+    if (mergeCells_ == flexgrid::flexMergeNever || row + 1 >= Rows())
         return false;
-    };
-    std::vector<std::vector<bool>> done(static_cast<std::size_t>(rows), std::vector<bool>(static_cast<std::size_t>(cols)));
-    for (int r = 0; r < rows; ++r) {
-        for (const Segment& s : segments[static_cast<std::size_t>(r)]) {
-            if (done[static_cast<std::size_t>(r)][static_cast<std::size_t>(s.col)])
-                continue;
-            bool down = true;
-            for (int c = s.col; c < s.col + s.len; ++c)
-                down = down && mergeCols_[static_cast<std::size_t>(c)];
-            const QString text = cell(r, s.col).text();
-            int height = 1;
-            if (down && !text.isEmpty())
-                while (r + height < rows && sameSegment(r + height, s) && cell(r + height, s.col).text() == text) {
-                    done[static_cast<std::size_t>(r + height)][static_cast<std::size_t>(s.col)] = true;
-                    ++height;
+    const std::vector<Segment> upper = segments(row);
+    const std::vector<Segment> lower = segments(row + 1);
+    for (const Segment& s : upper) {
+        bool down = true;
+        for (int c = s.col; c < s.col + s.len; ++c)
+            down = down && mergeCols_[static_cast<std::size_t>(c)];
+        const QString text = table_->item(row, s.col)->text();
+        if (!down || text.isEmpty())
+            continue;
+        for (const Segment& t : lower)
+            if (t.col == s.col && t.len == s.len && table_->item(row + 1, s.col)->text() == text)
+                return true;
+    }
+    return false;
+}
+
+void MSFlexGrid::mergeRows(int first, int last) {
+    if (first > last)
+        return;
+    const int cols = Cols();
+    const auto count = static_cast<std::size_t>(last - first + 1);
+    using Spans = std::vector<std::vector<std::pair<int, int>>>;
+    Spans spans(count, std::vector<std::pair<int, int>>(static_cast<std::size_t>(cols), {1, 1}));
+    if (mergeCells_ != flexgrid::flexMergeNever) {
+        std::vector<std::vector<Segment>> rows(count);
+        for (int r = first; r <= last; ++r)
+            rows[static_cast<std::size_t>(r - first)] = segments(r);
+        const auto sameSegment = [&](int r, const Segment& s) {
+            for (const Segment& t : rows[static_cast<std::size_t>(r - first)])
+                if (t.col == s.col)
+                    return t.len == s.len;
+            return false;
+        };
+        std::vector<std::vector<bool>> done(count, std::vector<bool>(static_cast<std::size_t>(cols)));
+        for (int r = first; r <= last; ++r) {
+            const auto i = static_cast<std::size_t>(r - first);
+            for (const Segment& s : rows[i]) {
+                if (done[i][static_cast<std::size_t>(s.col)])
+                    continue;
+                bool down = true;
+                for (int c = s.col; c < s.col + s.len; ++c)
+                    down = down && mergeCols_[static_cast<std::size_t>(c)];
+                const QString text = table_->item(r, s.col)->text();
+                int height = 1;
+                if (down && !text.isEmpty())
+                    while (r + height <= last && sameSegment(r + height, s) &&
+                           table_->item(r + height, s.col)->text() == text) {
+                        done[i + static_cast<std::size_t>(height)][static_cast<std::size_t>(s.col)] = true;
+                        ++height;
+                    }
+                if (height > 1 || s.len > 1) {
+                    for (std::size_t rr = i; rr < i + static_cast<std::size_t>(height); ++rr)
+                        for (int cc = s.col; cc < s.col + s.len; ++cc)
+                            spans[rr][static_cast<std::size_t>(cc)] = {0, 0};
+                    spans[i][static_cast<std::size_t>(s.col)] = {height, s.len};
                 }
-            if (height > 1 || s.len > 1) {
-                table_->setSpan(r, s.col, height, s.len);
-                for (int rr = r; rr < r + height; ++rr)
-                    for (int cc = s.col; cc < s.col + s.len; ++cc)
-                        spans_[static_cast<std::size_t>(rr)][static_cast<std::size_t>(cc)] = {0, 0};
-                spans_[static_cast<std::size_t>(r)][static_cast<std::size_t>(s.col)] = {height, s.len};
             }
         }
     }
+    const auto old = spans_.begin() + first;
+    if (std::equal(spans.begin(), spans.end(), old))
+        return;
+    // Each span call repaints the whole view, so the unchanged ones are left.
+    const auto isHead = [](std::pair<int, int> b) { return b.first > 0 && (b.first > 1 || b.second > 1); };
+    for (int r = first; r <= last; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const auto was = spans_[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+            const auto now = spans[static_cast<std::size_t>(r - first)][static_cast<std::size_t>(c)];
+            if (isHead(was) && was != now)
+                table_->setSpan(r, c, 1, 1);
+        }
+    for (int r = first; r <= last; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const auto was = spans_[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+            const auto now = spans[static_cast<std::size_t>(r - first)][static_cast<std::size_t>(c)];
+            if (isHead(now) && was != now)
+                table_->setSpan(r, c, now.first, now.second);
+        }
+    std::copy(spans.begin(), spans.end(), old);
 }

@@ -95,7 +95,19 @@ private:
     void checkCol(int col) const;
     void formatCell(QTableWidgetItem& item, int col) const;
     void changed();
+    // Only row `row` changed (its texts or MergeRow, or it was appended).
+    void rowChanged(int row);
     void merge();
+    // Merges rows first to last again, which no block crosses into or out
+    // of; the view's spans are touched only where they differ.
+    void mergeRows(int first, int last);
+    // Whether a block of row `row` goes on into the next row.
+    bool continuesDown(int row) const;
+    struct Segment {
+        int col, len;
+    };
+    // Runs of equal texts across the row (single cells where it may not merge).
+    std::vector<Segment> segments(int row) const;
     std::pair<int, int> block(int row, int col) const;
 
     QTableWidget* table_;

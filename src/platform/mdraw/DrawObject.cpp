@@ -157,17 +157,30 @@ const Box& Bounds(const DrawObject& object) {
     return object.boundsCache;
 }
 
+const TextLines& LaidOut(const DrawObject& o) {
+    TextLines& l = o.textLines;
+    if (l.valid && l.source == o.text.text)
+        return l;
+    l.source = o.text.text;
+    l.lines = l.source.split(QLatin1Char('\n'));
+    l.advances.clear();
+    l.widest = 0;
+    for (const QString& line : l.lines) {
+        l.advances.push_back(text::Advance(line));
+        l.widest = std::max(l.widest, l.advances.back());
+    }
+    l.valid = true;
+    return l;
+}
+
 TextPlacement PlaceText(const DrawObject& o) {
     TextPlacement out;
     const TextStyle& t = o.text;
     const QRectF frame = o.points.size() >= 2 ? normalized(o.points[0], o.points[1]) : QRectF();
     const double k = std::max(0.0, t.fontSize) * kUnitsPerPoint / text::kReferenceSize;
-    const QStringList lines = t.text.split(QLatin1Char('\n'));
-    double widest = 0;
-    for (const QString& line : lines)
-        widest = std::max(widest, text::Advance(line));
-    const double w = widest * k;
-    const double h = static_cast<double>(lines.size()) * text::LineHeight() * k;
+    const TextLines& lines = LaidOut(o);
+    const double w = lines.widest * k;
+    const double h = static_cast<double>(lines.lines.size()) * text::LineHeight() * k;
 
     if (t.fitToBox && frame.width() > 0 && frame.height() > 0) {
         out.scale = (w > 0 && h > 0) ? std::min(frame.width() / w, frame.height() / h) : 1.0;

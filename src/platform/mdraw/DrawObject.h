@@ -4,6 +4,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -46,6 +47,16 @@ struct TextStyle {
     bool fitToBox = false;
 };
 
+// A text split into lines and measured at the reference size of
+// TextMetrics.h, for the text it was made from.
+struct TextLines {
+    QString source;
+    QStringList lines;
+    std::vector<double> advances;
+    double widest = 0;
+    bool valid = false;
+};
+
 struct DrawObject {
     std::int32_t number = 0;
     std::int32_t type = 0;
@@ -69,6 +80,7 @@ struct DrawObject {
 
     mutable Box boundsCache;
     mutable bool boundsValid = false;
+    mutable TextLines textLines;
 
     bool isGroup() const { return type == 20; }
     bool isClosedShape() const;
@@ -95,6 +107,9 @@ struct TextPlacement {
     QPointF origin;  // top-left of the first line at that scale
 };
 TextPlacement PlaceText(const DrawObject& object);
+
+// The object's text split and measured; done again only when the text changed.
+const TextLines& LaidOut(const DrawObject& object);
 
 // Angle, in degrees, of the point on the ellipse's box where an arc ends.
 QPointF ArcPoint(const QRectF& ellipse, double degrees);

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 namespace mdraw {
 namespace {
@@ -51,6 +52,7 @@ struct Drawing::State {
     std::vector<std::int32_t> openGroups;
     bool redraw = true;
     bool repaintPending = false;
+    Damage damaged;
     Style defaultStyle;
     TextStyle defaultText;
     double printSource[4] = {0, 0, 0, 0};
@@ -169,6 +171,31 @@ struct Drawing::State {
         return WritePicture(header, chosenObjects);
     }
 
+    // The objects' present bounds and line widths join the damage.
+    void damage(const std::vector<DrawObject*>& objects) {
+        for (DrawObject* o : objects) {
+            const Box& b = Bounds(*o);
+            if (!b.empty) {
+                Damage& d = damaged;
+                if (!d.any) {
+                    d.left = b.left;
+                    d.top = b.top;
+                    d.right = b.right;
+                    d.bottom = b.bottom;
+                    d.any = true;
+                } else {
+                    d.left = std::min(d.left, b.left);
+                    d.top = std::min(d.top, b.top);
+                    d.right = std::max(d.right, b.right);
+                    d.bottom = std::max(d.bottom, b.bottom);
+                }
+            }
+            forEachInTree(*o, [&](DrawObject& x) {
+                damaged.lineWidth = std::max(damaged.lineWidth, x.style.lineWidth);
+            });
+        }
+    }
+
     void clear() {
         root.children.clear();
         root.invalidate();
@@ -188,11 +215,20 @@ void Drawing::Refresh() {
 }
 
 void Drawing::changed() {
+    d_->damaged.all = true;
+    changedArea();
+}
+
+void Drawing::changedArea() {
     if (d_->redraw)
         DrawingChanged();
     else
         d_->repaintPending = true;
 }
+
+Damage Drawing::TakeDamage() { return std::exchange(d_->damaged, Damage{}); }
+
+void Drawing::Invalidate() { changed(); }
 
 // Page and extent ---------------------------------------------------------
 
@@ -517,12 +553,17 @@ bool Drawing::Selected() const {
 
 void Drawing::Selected(bool selected) {
     if (d_->current == kSelectionObject && !selected) {
-        for (DrawObject* o : d_->selection())
+        const std::vector<DrawObject*> chosen = d_->selection();
+        d_->damage(chosen);
+        for (DrawObject* o : chosen)
             o->selected = false;
     } else if (DrawObject* o = d_->single()) {
+        // Only a top-level object shows selection marks.
+        if (o->selected != selected)
+            d_->damage({o});
         o->selected = selected;
     }
-    changed();
+    changedArea();
 }
 
 // Properties --------------------------------------------------------------
@@ -614,9 +655,11 @@ T readStyle(const std::vector<DrawObject*>& targets, bool isSingle, const Style&
         if (d_->current == kSelectionStyleObject)                                                    \
             d_->defaultStyle.member = value;                                                         \
         const auto targets = d_->targets();                                                          \
+        d_->damage(targets);                                                                         \
         for (DrawObject* o : targets)                                                                \
             forEachInTree(*o, [&](DrawObject& x) { x.style.member = value; });                       \
-        changed();                                                                                   \
+        d_->damage(targets);                                                                         \
+        changedArea();                                                                               \
         if (!targets.empty() && !d_->single())                                                       \
             Modified(kChangeStyle);                                                                  \
     }
@@ -650,14 +693,17 @@ const TextStyle* readText(const DrawObject* o, const TextStyle& defaults) {
         check;                                                                                       \
         if (d_->current == kSelectionStyleObject)                                                    \
             d_->defaultText.member = value;                                                          \
-        for (DrawObject* o : d_->targets())                                                          \
+        const auto targets = d_->targets();                                                          \
+        d_->damage(targets);                                                                         \
+        for (DrawObject* o : targets)                                                                \
             forEachInTree(*o, [&](DrawObject& x) {                                                   \
                 if (x.type == kText) {                                                               \
                     x.text.member = value;                                                           \
                     x.invalidate();                                                                  \
                 }                                                                                    \
             });                                                                                      \
-        changed();                                                                             \
+        d_->damage(targets);                                                                         \
+        changedArea();                                                                               \
     }
 
 MDRAW_TEXT(TextColor, std::uint32_t, color, (void)0)
@@ -677,12 +723,15 @@ QString Drawing::Text() const {
 }
 
 void Drawing::Text(const QString& text) {
-    for (DrawObject* o : d_->targets())
+    const auto targets = d_->targets();
+    d_->damage(targets);
+    for (DrawObject* o : targets)
         if (o->type == kText) {
             o->text.text = text;
             o->invalidate();
         }
-    changed();
+    d_->damage(targets);
+    changedArea();
 }
 
 // Geometry ----------------------------------------------------------------
@@ -719,9 +768,12 @@ std::int32_t Drawing::ObjectBottom() const {
 }
 
 void Drawing::MoveObject(std::int32_t dx, std::int32_t dy, std::int32_t /*flags*/) {
-    for (DrawObject* o : d_->geometryTargets())
+    const auto targets = d_->geometryTargets();
+    d_->damage(targets);
+    for (DrawObject* o : targets)
         Transform(*o, 1, 1, dx, dy, false);
-    changed();
+    d_->damage(targets);
+    changedArea();
 }
 
 void Drawing::SetObjectBounds(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
@@ -730,6 +782,7 @@ void Drawing::SetObjectBounds(std::int32_t x1, std::int32_t y1, std::int32_t x2,
     const Box b = unionBounds(t);
     if (b.empty)
         return;
+    d_->damage(t);
     const QRectF target = normalized(QPointF(x1, y1), QPointF(x2, y2));
     const double w = b.right - b.left;
     const double h = b.bottom - b.top;
@@ -759,7 +812,8 @@ void Drawing::SetObjectBounds(std::int32_t x1, std::int32_t y1, std::int32_t x2,
                 x.invalidate();
             });
     }
-    changed();
+    d_->damage(t);
+    changedArea();
 }
 
 // Files -------------------------------------------------------------------
@@ -936,10 +990,15 @@ void Drawing::SelectOnly(std::span<const std::int32_t> numbers) {
 }
 
 void Drawing::MoveObjects(std::span<const std::int32_t> numbers, double dx, double dy) {
+    std::vector<DrawObject*> moved;
     for (std::int32_t n : numbers)
         if (DrawObject* o = d_->find(n))
-            Transform(*o, 1, 1, dx, dy, false);
-    changed();
+            moved.push_back(o);
+    d_->damage(moved);
+    for (DrawObject* o : moved)
+        Transform(*o, 1, 1, dx, dy, false);
+    d_->damage(moved);
+    changedArea();
 }
 
 QByteArray Drawing::CopySelection() const {

@@ -92,6 +92,15 @@ inline constexpr std::int32_t kErrFileAccess = 75;   // cannot read or write the
 inline constexpr double kUnitsPerPoint = 20.0;
 inline constexpr double kDefaultFontSize = 12.0;
 
+// What must be painted again: everything, or an area of the page (drawing
+// units) whose objects draw lines up to lineWidth screen pixels wide.
+struct Damage {
+    bool all = false;
+    bool any = false;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    std::int32_t lineWidth = 0;
+};
+
 // The object store of the vector drawing control, without any widget: object
 // numbers, one current object, nested groups, names and attributes, style,
 // bounds, moves and scaling, z-order, picture files and printing.
@@ -125,6 +134,7 @@ public:
     // False batches changes; True repaints once.
     bool Redraw() const;
     void Redraw(bool on);
+    // Repaints what changed since the last repaint.
     void Refresh();
 
     // Creating objects. Each new object goes into the innermost open group
@@ -255,8 +265,15 @@ public:
     std::vector<std::int32_t> PasteObjects(const QByteArray& picture);
 
 protected:
-    // Called when the drawing changed and painting is not batched.
+    // Called when the drawing changed and painting is not batched; the
+    // damage says where (TakeDamage).
     virtual void DrawingChanged() {}
+    // The damage gathered since the last call, which clears it. Moves, text
+    // and style changes and selection marks give the old and new bounds of
+    // the objects concerned; anything else damages everything.
+    Damage TakeDamage();
+    // Everything must be painted again (a view or page change).
+    void Invalidate();
     // Called after a modification that the control reports with a Change
     // code: deletion, reordering, a style change of the selection, an
     // insertion or a paste (see MDrawPro.h for the codes).
@@ -266,8 +283,10 @@ protected:
     virtual void PageChanged() {}
 
 private:
-    // Repaints now, or once when batching ends.
+    // Repaints now, or once when batching ends: everything, or what has been
+    // marked damaged.
     void changed();
+    void changedArea();
 
     struct State;
     std::unique_ptr<State> d_;

@@ -151,22 +151,22 @@ double MDrawPro::ScrollY() const { return v_->scrollY; }
 
 void MDrawPro::ViewWidth(double twips) {
     v_->viewWidth = std::max(0.0, twips);
-    DrawingChanged();
+    Invalidate();
 }
 
 void MDrawPro::ViewHeight(double twips) {
     v_->viewHeight = std::max(0.0, twips);
-    DrawingChanged();
+    Invalidate();
 }
 
 void MDrawPro::ScrollX(double twips) {
     v_->scrollX = twips;
-    DrawingChanged();
+    Invalidate();
 }
 
 void MDrawPro::ScrollY(double twips) {
     v_->scrollY = twips;
-    DrawingChanged();
+    Invalidate();
 }
 
 double MDrawPro::ClientWidth(int unit) const {
@@ -260,12 +260,12 @@ std::uint32_t MDrawPro::ViewBackColor() const { return v_->backColor; }
 
 void MDrawPro::ViewBackColor(std::uint32_t color) {
     v_->backColor = color;
-    DrawingChanged();
+    Invalidate();
 }
 
 void MDrawPro::ViewPicture(const QImage& picture) {
     v_->picture = picture;
-    DrawingChanged();
+    Invalidate();
 }
 
 std::int32_t MDrawPro::DrawTool() const { return v_->tool; }
@@ -281,7 +281,7 @@ std::int32_t MDrawPro::GridVisible() const { return v_->gridVisible; }
 
 void MDrawPro::GridVisible(std::int32_t visible) {
     v_->gridVisible = visible;
-    DrawingChanged();
+    Invalidate();
 }
 
 bool MDrawPro::GridSnap() const { return v_->gridSnap; }
@@ -291,12 +291,12 @@ std::int32_t MDrawPro::GridSpacingY() const { return v_->gridY; }
 
 void MDrawPro::GridSpacingX(std::int32_t units) {
     v_->gridX = std::max(1, units);
-    DrawingChanged();
+    Invalidate();
 }
 
 void MDrawPro::GridSpacingY(std::int32_t units) {
     v_->gridY = std::max(1, units);
-    DrawingChanged();
+    Invalidate();
 }
 
 QPointF MDrawPro::snapped(QPointF p) const {
@@ -326,11 +326,37 @@ void MDrawPro::PasteFromClipboard(std::int32_t /*format*/, std::int32_t /*where*
 
 void MDrawPro::Modified(std::int32_t code) { emit Change(code); }
 
+namespace {
+
+QTransform viewTransform(double viewW, double viewH, double scrollX, double scrollY, std::int32_t pw,
+                         std::int32_t ph) {
+    QTransform t;
+    t.translate(-scrollX / kTwipsPerPixel, -scrollY / kTwipsPerPixel);
+    t.scale(pixelsPerUnit(viewW, pw), pixelsPerUnit(viewH, ph));
+    return t;
+}
+
+}  // namespace
+
 void MDrawPro::DrawingChanged() {
-    if (Redraw()) {
+    if (!Redraw())
+        return;
+    const Damage d = TakeDamage();
+    if (d.all) {
+        // Only a page or view change can move the scroll bars.
         arrangeScrollBars();
         update();
+        return;
     }
+    if (!d.any)
+        return;
+    const QTransform t =
+        viewTransform(v_->viewWidth, v_->viewHeight, v_->scrollX, v_->scrollY, PageWidth(), PageHeight());
+    // Half the widest line, antialiasing, glyphs reaching past their advance
+    // and the selection marks at the corners.
+    const double margin = d.lineWidth / 2.0 + 6;
+    const QRectF area = t.mapRect(QRectF(QPointF(d.left, d.top), QPointF(d.right, d.bottom)));
+    update(area.adjusted(-margin, -margin, margin, margin).toAlignedRect());
 }
 
 void MDrawPro::PageChanged() {
@@ -348,24 +374,15 @@ void MDrawPro::PageChanged() {
     v_->viewHeight = b;
     v_->scrollX = 0;
     v_->scrollY = 0;
-    DrawingChanged();
+    Invalidate();
 }
 
-namespace {
-
-QTransform viewTransform(double viewW, double viewH, double scrollX, double scrollY, std::int32_t pw,
-                         std::int32_t ph) {
-    QTransform t;
-    t.translate(-scrollX / kTwipsPerPixel, -scrollY / kTwipsPerPixel);
-    t.scale(pixelsPerUnit(viewW, pw), pixelsPerUnit(viewH, ph));
-    return t;
-}
-
-}  // namespace
-
-void MDrawPro::paintEvent(QPaintEvent*) {
+void MDrawPro::paintEvent(QPaintEvent* event) {
+    // Only the damaged part: the painter is clipped to it, and the objects
+    // outside it are skipped.
+    const QRect dirty = event->rect();
     QPainter painter(this);
-    painter.fillRect(rect(), ToQColor(v_->backColor));
+    painter.fillRect(dirty, ToQColor(v_->backColor));
     const QTransform t =
         viewTransform(v_->viewWidth, v_->viewHeight, v_->scrollX, v_->scrollY, PageWidth(), PageHeight());
     if (!t.isInvertible())
@@ -375,7 +392,7 @@ void MDrawPro::paintEvent(QPaintEvent*) {
     if (!v_->picture.isNull())
         painter.drawImage(page, v_->picture);
     paintGrid(painter, t);
-    Render(painter, *this, t, QRectF(rect()));
+    Render(painter, *this, t, QRectF(dirty));
     paintEditor(painter, t);
     // Selection marks at the corners of each selected object.
     painter.setPen(Qt::NoPen);
@@ -726,7 +743,7 @@ void MDrawPro::wheelEvent(QWheelEvent* event) {
         v_->scrollX += twips;
     else
         v_->scrollY += twips;
-    DrawingChanged();
+    Invalidate();
     emit Scroll();
     emit Change(kChangeView);
 }

@@ -73,22 +73,19 @@ void paintText(Context& c, const DrawObject& o) {
     const double k = o.text.fontSize * kUnitsPerPoint / text::kReferenceSize * place.scale;
     if (k * text::kReferenceSize * c.deviceScale < 0.5 || o.text.text.isEmpty())
         return;
-    const QStringList lines = o.text.text.split(QLatin1Char('\n'));
-    double widest = 0;
-    for (const QString& line : lines)
-        widest = std::max(widest, text::Advance(line));
+    const TextLines& lines = LaidOut(o);
     p.setFont(c.font);
     p.setPen(ToQColor(o.text.color));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const double lineWidth = text::Advance(lines[i]);
-        const double shift = o.text.alignH == 1 ? (widest - lineWidth) / 2
-                             : o.text.alignH == 2 ? widest - lineWidth
+    for (qsizetype i = 0; i < lines.lines.size(); ++i) {
+        const double lineWidth = lines.advances[static_cast<std::size_t>(i)];
+        const double shift = o.text.alignH == 1 ? (lines.widest - lineWidth) / 2
+                             : o.text.alignH == 2 ? lines.widest - lineWidth
                                                   : 0;
         const double baseline = static_cast<double>(i) * text::LineHeight() + text::Ascent();
         p.save();
         p.translate(place.origin);
         p.scale(k, k);
-        p.drawText(QPointF(shift, baseline), lines[i]);
+        p.drawText(QPointF(shift, baseline), lines.lines[i]);
         p.restore();
     }
 }

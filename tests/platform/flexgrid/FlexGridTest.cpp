@@ -1,7 +1,15 @@
 #include "platform/flexgrid/MSFlexGrid.h"
 #include "ErrorNumber.h"
 
+#include <QApplication>
+#include <QPaintEvent>
+#include <QRegion>
+#include <QTableWidget>
+
 #include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -64,6 +72,96 @@ TEST(FlexGrid, FreeMergingJoinsEqualNeighbours) {
 
     grid.ColWidth(0, 1500);
     EXPECT_EQ(grid.ColWidth(0), 1500);
+}
+
+// The blocks as the grid reports them and as its view shows them.
+std::vector<int> blocks(const MSFlexGrid& grid) {
+    std::vector<int> out;
+    for (int r = 0; r < grid.Rows(); ++r)
+        for (int c = 0; c < grid.Cols(); ++c) {
+            out.push_back(grid.MergedRows(r, c) * 100 + grid.MergedCols(r, c));
+            out.push_back(grid.view()->rowSpan(r, c) * 100 + grid.view()->columnSpan(r, c));
+        }
+    return out;
+}
+
+// A grid with the same texts and merge settings, merged in one pass.
+std::vector<int> blocksMergedAfresh(const MSFlexGrid& grid) {
+    MSFlexGrid fresh(grid.Rows(), grid.Cols());
+    fresh.Redraw(false);
+    for (int r = 0; r < grid.Rows(); ++r) {
+        for (int c = 0; c < grid.Cols(); ++c)
+            fresh.TextMatrix(r, c, grid.TextMatrix(r, c));
+        fresh.MergeRow(r, grid.MergeRow(r));
+    }
+    for (int c = 0; c < grid.Cols(); ++c)
+        fresh.MergeCol(c, grid.MergeCol(c));
+    fresh.MergeCells(grid.MergeCells());
+    fresh.Redraw(true);
+    return blocks(fresh);
+}
+
+// Cell by cell changes, appended rows and merge switches give the blocks a
+// merge of the whole grid gives.
+TEST(FlexGrid, ChangingOneRowGivesTheBlocksOfAWholeMerge) {
+    std::mt19937 random(7);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const char* texts[] = {"", "a", "a", "b", "1 mm"};
+    MSFlexGrid grid(1, 3);
+    grid.MergeCells(flexgrid::flexMergeFree);
+    for (int step = 0; step < 600; ++step) {
+        switch (pick(8)) {
+        case 0:
+            if (grid.Rows() < 14)
+                grid.AddItem(texts[pick(5)]);
+            break;
+        case 1:
+            grid.MergeRow(pick(grid.Rows()), pick(3) != 0);
+            break;
+        case 2:
+            if (pick(6) == 0)
+                grid.MergeCol(pick(3), pick(2) != 0);
+            break;
+        default:
+            grid.TextMatrix(pick(grid.Rows()), pick(3), texts[pick(5)]);
+            break;
+        }
+        ASSERT_EQ(blocks(grid), blocksMergedAfresh(grid)) << "step " << step;
+    }
+}
+
+// Writing one value of a merged legend repaints that cell, not the legend.
+TEST(FlexGrid, WritingACellRepaintsOnlyThatCell) {
+    MSFlexGrid grid(1, 2);
+    grid.resize(300, 600);
+    grid.MergeCells(flexgrid::flexMergeFree);
+    grid.MergeCol(0, true);
+    grid.MergeCol(1, true);
+    for (int r = 1; r <= 20; ++r) {
+        grid.AddItem(r % 4 == 1 ? "Heading" : "Caption");
+        grid.TextMatrix(r, 1, r % 4 == 1 ? "Heading" : QString::number(r) + " mm");
+        grid.MergeRow(r, r % 4 == 1);
+    }
+    grid.show();
+    QApplication::processEvents();
+
+    struct Painted : QObject {
+        QRegion region;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint)
+                region += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } painted;
+    grid.view()->viewport()->installEventFilter(&painted);
+    grid.TextMatrix(7, 1, "1.234 mm");
+    QApplication::processEvents();
+    const QRect cell = grid.view()->visualRect(grid.view()->model()->index(7, 1));
+    const QRect area = painted.region.boundingRect();
+    EXPECT_FALSE(area.isEmpty());
+    EXPECT_TRUE(cell.adjusted(-1, -1, 1, 1).contains(area))
+        << area.width() << "x" << area.height() << " painted for a cell of " << cell.width() << "x" << cell.height();
+    grid.view()->viewport()->removeEventFilter(&painted);
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 #include "platform/mdraw/DrawObject.h"
 #include "platform/mdraw/MDrawPro.h"
 
+#include <QApplication>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace mdraw;
 
@@ -147,4 +152,72 @@ TEST_F(Widget, LoadingAWholeDrawingUnzooms) {
     w.LoadFile(file, kFileWholeDrawing);
     EXPECT_DOUBLE_EQ(w.ViewWidth(), 6000);
     EXPECT_DOUBLE_EQ(w.ViewHeight(), 4500);
+}
+
+namespace {
+
+// The area the control paints from the events it receives.
+struct PaintedArea : QObject {
+    QRegion region;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
+
+}  // namespace
+
+// A move, a text change and a batch paint the old and new places of what
+// changed (selection marks included), and nothing far from them; a view
+// change paints everything.
+TEST_F(Widget, ChangesRepaintOnlyTheirOldAndNewPlaces) {
+    const std::int32_t label = w.AddObject(kText, 3000, 200, 3000, 200);
+    w.Text(QStringLiteral("12,345"));
+    w.CurrentObject(box);
+    w.Selected(true);
+    QApplication::processEvents();
+    PaintedArea painted;
+    w.installEventFilter(&painted);
+    const auto paintedBy = [&](const std::function<void()>& change) {
+        QApplication::processEvents();
+        painted.region = QRegion();
+        change();
+        QApplication::processEvents();
+        return painted.region;
+    };
+    const QRect far(5, 280, 10, 10);  // the page's bottom left corner
+
+    // 10 units a pixel: the box covers pixels 100-200 before, 150-250 after.
+    const QRegion moved = paintedBy([&] {
+        w.CurrentObject(box);
+        w.MoveObject(500, 0);
+    });
+    EXPECT_TRUE(QRegion(moved.boundingRect()).intersects(QRect(97, 97, 3, 3)));  // old corner mark
+    EXPECT_EQ(moved.intersected(QRect(97, 97, 157, 107)), QRegion(QRect(97, 97, 157, 107)));
+    EXPECT_FALSE(moved.intersects(far));
+
+    // The longer old text is wiped out as well as the new one painted.
+    w.CurrentObject(label);
+    w.Text(QStringLiteral("123,456,789"));
+    const QRect longer = QRect(QPoint(w.ObjectLeft() / 10, w.ObjectTop() / 10),
+                               QPoint(w.ObjectRight() / 10, w.ObjectBottom() / 10))
+                             .intersected(w.rect());
+    const QRegion retexted = paintedBy([&] { w.Text(QStringLiteral("1")); });
+    EXPECT_EQ(retexted.intersected(longer), QRegion(longer));
+    EXPECT_FALSE(retexted.intersects(far));
+
+    const QRegion batched = paintedBy([&] {
+        const RedrawOff batch(w);
+        w.CurrentObject(box);
+        w.MoveObject(-1000, 0);
+        w.MoveObject(0, 500);
+    });
+    EXPECT_EQ(batched.intersected(QRect(50, 150, 200, 100)), QRegion(QRect(50, 150, 200, 100)));
+    EXPECT_TRUE(batched.intersects(QRect(240, 100, 5, 5)));  // where it stood before the batch
+    EXPECT_FALSE(batched.intersects(far));
+
+    const QRegion scrolled = paintedBy([&] { w.ScrollX(-300); });
+    EXPECT_TRUE(scrolled.intersects(far));
+    w.removeEventFilter(&painted);
 }
