@@ -58,12 +58,14 @@ void DrawAxles(mdraw::Drawing& drawing, Axes& axes, std::int32_t referenceX, std
 
 void DrawDimension(mdraw::Drawing& drawing, std::int32_t X, std::int32_t Y, std::int32_t Length, const QString& LabelText,
                    bool TextAbove);
+// The groups of the printout's formula annotations; `fontSize` lets the
+// printout keep their texts readable at its scale.
 std::int32_t DrawDimensionGroup(mdraw::Drawing& drawing, std::int32_t X, std::int32_t Y, std::int32_t Length,
-                                const QString& LabelText, bool TextAbove);
+                                const QString& LabelText, bool TextAbove, double fontSize = 12);
 void DrawExtensionLine(mdraw::Drawing& drawing, std::int32_t X, std::int32_t Y, double Length);
 void DrawLoadPointMarker(mdraw::Drawing& drawing, std::int32_t X, std::int32_t Y, double Length);
 std::int32_t DrawMarkerGroup(mdraw::Drawing& drawing, std::int32_t X, std::int32_t Y, std::int32_t Length, bool WithArrow,
-                             const QString& LabelText);
+                             const QString& LabelText, double fontSize = 12);
 void DrawPointLoadArrow(mdraw::Drawing& drawing, std::int32_t X, std::int32_t Y, std::int32_t Length,
                         const QString& LabelText);
 void DrawAxleLoadLabel(mdraw::Drawing& drawing, std::int32_t X, std::int32_t Width, std::int32_t Y,

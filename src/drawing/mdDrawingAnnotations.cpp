@@ -79,10 +79,10 @@ void DrawDimension(mdraw::Drawing& drawing, std::int32_t X, std::int32_t Y, std:
 }
 
 std::int32_t DrawDimensionGroup(mdraw::Drawing& drawing, std::int32_t X, std::int32_t Y, std::int32_t Length,
-                                const QString& LabelText, bool TextAbove) {
+                                const QString& LabelText, bool TextAbove, double fontSize) {
     drawing.NewGroup(0);
     OpenCurrentGroup(drawing);
-    DimensionParts(drawing, X, Y, Length, LabelText, TextAbove, 200, 75, true, 12);
+    DimensionParts(drawing, X, Y, Length, LabelText, TextAbove, 200, 75, true, fontSize);
     drawing.Navigate(4);
     const std::int32_t group = drawing.CurrentObject();
     drawing.GroupOpen(false);
@@ -103,7 +103,7 @@ void DrawLoadPointMarker(mdraw::Drawing& drawing, std::int32_t X, std::int32_t Y
 }
 
 std::int32_t DrawMarkerGroup(mdraw::Drawing& drawing, std::int32_t X, std::int32_t Y, std::int32_t Length, bool WithArrow,
-                             const QString& LabelText) {
+                             const QString& LabelText, double fontSize) {
     const Coord x = X;
     const Coord y = Y;
     drawing.NewGroup(0);
@@ -121,7 +121,7 @@ std::int32_t DrawMarkerGroup(mdraw::Drawing& drawing, std::int32_t X, std::int32
     drawing.AddObject(kText, X, L(y - 175), X, L(y - 175));
     drawing.TextAlignV(0);
     drawing.TextAlignH(1);
-    drawing.FontSize(12);
+    drawing.FontSize(fontSize);
     drawing.Text(LabelText);
     drawing.PartFlag(false);
     CentreTextAbove(drawing, x, y - 175);

@@ -534,6 +534,8 @@ void frmLoadMaintance::PrintDrawing() {
     try {
         printDialog_.CancelError = true;
         printDialog_.Flags = 0x10000C;
+        printDialog_.FileName =
+            CommonDialog::PdfFileName(dsrLoads_->Recordset()->Fields(QStringLiteral("ld-name")).Value().toString());
         printDialog_.ShowPrinter(printer.Device());
 
         md.Navigate(mdraw::kNavigateAll);
@@ -594,10 +596,10 @@ void frmLoadMaintance::PrintDrawing() {
             }
             QGuiApplication::restoreOverrideCursor();
         }
-    } catch (const std::exception&) {
-        // Cancelled or failed: printing ends quietly.
+    } catch (const std::exception& e) {
         if (printer.Printing())
             printer.KillDoc();
+        CommonDialog::ReportUnlessCancelled(e);
     }
     SetChanged(changed);
 }

@@ -8,6 +8,7 @@
 #include "model/Lorry.h"
 #include "model/VehicleLoads.h"
 #include "model/WholeVehicleType.h"
+#include "platform/mdraw/DrawObject.h"
 #include "platform/mdraw/Drawing.h"
 #include "platform/printer/Printer.h"
 #include "platform/strings/ResStrings.h"
@@ -25,6 +26,10 @@ namespace {
 // in every language.
 constexpr int kLineHeightTextId = 11050;
 
+// The annotations' symbols and distances print no smaller than the data
+// text beside them: 9 points in printer pixels of 1/600 inch.
+constexpr double kAnnotationTextPixels = 9.0 / 72.0 * 600.0;
+
 // The status bar's total length ("###,##0 mm") as a whole number.
 std::int32_t DisplayedTotalLength(const QString& panelText) {
     QString number = panelText.left(std::max<qsizetype>(0, panelText.size() - 2));
@@ -37,7 +42,7 @@ std::int32_t DisplayedTotalLength(const QString& panelText) {
 
 }  // namespace
 
-void VehiclePrintout::VehicleObjectsToFront(bool front) {
+void VehiclePrintout::VehicleObjectsToFront() {
     mdraw::Drawing& d = *src_.MDWelka;
     std::vector<std::int32_t> objects;
     if (src_.CurrentLorry) {
@@ -53,11 +58,9 @@ void VehiclePrintout::VehicleObjectsToFront(bool front) {
         if (t.HKAZMax != t.HKAZMin)
             objects.insert(objects.end(), {t.ExtendObject, t.ObjectEnd});
     }
-    if (!front)
-        std::reverse(objects.begin(), objects.end());
     for (std::int32_t number : objects) {
         d.CurrentObject(number);
-        d.ObjectAction(front ? mdraw::kActionToFront : mdraw::kActionToBack);
+        d.ObjectAction(mdraw::kActionToFront);
     }
 }
 
@@ -95,10 +98,16 @@ void VehiclePrintout::RestoreDrawing() {
         d.DeleteObject(mdraw::kCurrentObjectArg);
     }
     annotationCount_ = 1;
-    if (vehicleInFront_) {
-        VehicleObjectsToFront(false);
-        vehicleInFront_ = false;
+    // Bringing every object to the front in its old order restores the
+    // order exactly; sending the vehicle to the back would leave the road
+    // over its tyres.
+    for (std::int32_t number : drawingOrder_) {
+        if (!d.Find(number))
+            continue;
+        d.CurrentObject(number);
+        d.ObjectAction(mdraw::kActionToFront);
     }
+    drawingOrder_.clear();
     d.PrintOption(false);
 }
 
@@ -106,17 +115,26 @@ void VehiclePrintout::PrintDrawing(bool WithFormulas, std::int16_t SheetLeft, st
                                    std::int16_t DrawingAreaTop, std::int16_t DrawingAreaBottom,
                                    std::int16_t DataColumnWidth) {
     mdraw::Drawing& d = *src_.MDWelka;
-    VehicleObjectsToFront(true);
-    vehicleInFront_ = true;
+    drawingOrder_.clear();
+    for (const auto& object : d.Root().children)
+        drawingOrder_.push_back(object->number);
+    VehicleObjectsToFront();
 
     const std::int16_t savedSize = rt::CInt(p_.FontSize());
     p_.FontSize(8);
     formulaLineHeight_ = rt::CInt(p_.TextHeight(LoadResString(kLineHeightTextId)));
     p_.FontSize(savedSize);
 
-    formulaSpace_ = 0;
+    formulaSpace_ = WithFormulas ? FormulaSpace() : 0;
+    const std::int16_t W = rt::Sub16(rt::Sub16(SheetRight, SheetLeft), rt::Add16(DataColumnWidth, 100));
+    const std::int32_t H = rt::Sub32(rt::Sub32(DrawingAreaBottom, formulaSpace_), DrawingAreaTop);
+    const double widthRatio = rt::Divide(W, d.DrawingWidth());
+    const double heightRatio = rt::Divide(H, d.DrawingHeight());
     if (WithFormulas) {
-        Annotate();
+        // The annotations do not change the drawing's extent, so the scale
+        // is known before they are drawn.
+        const double scale = std::min(widthRatio, heightRatio);
+        Annotate(std::max(12.0, kAnnotationTextPixels / (mdraw::kUnitsPerPoint * scale)));
         d.CurrentObject(mdraw::kDrawingObject);
         d.PrintOption(true);
     }
@@ -126,10 +144,6 @@ void VehiclePrintout::PrintDrawing(bool WithFormulas, std::int16_t SheetLeft, st
     const std::int16_t left = rt::Add16(SheetLeft, 50);
     d.PrintLeft(left);
     d.PrintTop(DrawingAreaTop);
-    const std::int16_t W = rt::Sub16(rt::Sub16(SheetRight, SheetLeft), rt::Add16(DataColumnWidth, 100));
-    const std::int32_t H = rt::Sub32(rt::Sub32(DrawingAreaBottom, formulaSpace_), DrawingAreaTop);
-    const double widthRatio = rt::Divide(W, d.DrawingWidth());
-    const double heightRatio = rt::Divide(H, d.DrawingHeight());
     if (heightRatio < widthRatio) {
         d.PrintHeight(H);
         d.PrintWidth(0);
@@ -153,7 +167,15 @@ void VehiclePrintout::AddAnnotation(std::int32_t number) {
     annotationCount_ = rt::Add16(annotationCount_, 1);
 }
 
-void VehiclePrintout::Annotate() {
+std::int32_t VehiclePrintout::FormulaSpace() const {
+    const Trailer& trailer = src_.CurrentCombination->RearTrailer;
+    const bool carries = FormulaMath::HasDolly(trailer) && FormulaMath::DollyCarries(trailer);
+    const bool landscape = p_.Orientation() == vb::PrinterObject::kLandscape;
+    const std::int16_t lines = carries ? (landscape ? 30 : 42) : (landscape ? 24 : 32);
+    return rt::Mul16(lines, formulaLineHeight_);
+}
+
+void VehiclePrintout::Annotate(double textSize) {
     namespace Standard = EquationsForTrekkerEnStandaardOpleggerModule;
     mdraw::Drawing& d = *src_.MDWelka;
     const Truck& truck = src_.CurrentCombination->FrontTruck;
@@ -164,9 +186,6 @@ void VehiclePrintout::Annotate() {
 
     const bool dolly = FormulaMath::HasDolly(trailer);
     const bool carries = dolly && FormulaMath::DollyCarries(trailer);
-    const bool landscape = p_.Orientation() == vb::PrinterObject::kLandscape;
-    const std::int16_t lines = carries ? (landscape ? 30 : 42) : (landscape ? 24 : 32);
-    formulaSpace_ = rt::Mul16(lines, formulaLineHeight_);
     std::int32_t dollyCentre = 0;
     std::int32_t supportOffset = 0;
     if (carries) {
@@ -185,10 +204,10 @@ void VehiclePrintout::Annotate() {
     const std::int32_t dollyShift = WholeVehicleType(trailer.VehicleType) == 26 ? trailer.Extended : 0;
 
     const auto marker = [&](std::int32_t x, std::int32_t y, std::int32_t length, bool arrow, const char* text) {
-        AddAnnotation(mdDrawing::DrawMarkerGroup(d, x, y, length, arrow, QString::fromLatin1(text)));
+        AddAnnotation(mdDrawing::DrawMarkerGroup(d, x, y, length, arrow, QString::fromLatin1(text), textSize));
     };
     const auto dimension = [&](std::int32_t x, std::int32_t to, std::int32_t y, const QString& text) {
-        AddAnnotation(mdDrawing::DrawDimensionGroup(d, x, y, rt::Sub32(to, x), text, true));
+        AddAnnotation(mdDrawing::DrawDimensionGroup(d, x, y, rt::Sub32(to, x), text, true, textSize));
     };
     const auto extension = [&](std::int32_t x) { marker(x, rt::Sub32(road, 500), 2500, false, ""); };
     const auto chain = [&](std::int32_t x, std::int32_t to) {

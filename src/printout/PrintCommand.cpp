@@ -1,5 +1,8 @@
 #include "printout/PrintCommand.h"
 
+#include "model/Combination.h"
+#include "model/DrawbarTrailer.h"
+#include "model/Lorry.h"
 #include "model/VehicleLoads.h"
 #include "platform/dialogs/CommonDialog.h"
 #include "platform/dialogs/MsgBox.h"
@@ -28,6 +31,18 @@ public:
     Hourglass& operator=(const Hourglass&) = delete;
 };
 
+// The vehicle's name, which names a PDF file of the printout.
+QString DocumentName(const PrintSource& source) {
+    if (source.CurrentLorry)
+        return QString::fromStdString(source.CurrentLorry->VehicleName);
+    if (source.CurrentDrawbarTrailer)
+        return QString::fromStdString(source.CurrentDrawbarTrailer->VehicleName);
+    if (source.CurrentCombination)
+        return QString::fromStdString(source.CurrentCombination->FrontTruck.VehicleName) + QStringLiteral(" - ") +
+               QString::fromStdString(source.CurrentCombination->RearTrailer.VehicleName);
+    return {};
+}
+
 }  // namespace
 
 void PrintVehicle(PrintSource& source, CommonDialog& PrintDialog, QWidget* owner) {
@@ -50,6 +65,7 @@ void PrintVehicle(PrintSource& source, CommonDialog& PrintDialog, QWidget* owner
 
         PrintDialog.CancelError = true;
         PrintDialog.Flags = kPrinterDialogFlags;
+        PrintDialog.FileName = CommonDialog::PdfFileName(DocumentName(source));
         PrintDialog.ShowPrinter(printer.Device());
 
         hourglass = std::make_unique<Hourglass>();

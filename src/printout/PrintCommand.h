@@ -6,8 +6,9 @@ struct PrintSource;
 
 namespace PrintCommand {
 
-// CommonDialog flags of the printer dialog: no selection, no page numbers,
-// no print to file.
+// CommonDialog flags of the printer dialog: no selection, no page numbers.
+// The flag against printing to a file is kept but not obeyed: a PDF file is
+// how a printout is kept on a desktop without a printer.
 inline constexpr int kPrinterDialogFlags = 524300;
 
 // The print command of the calculation view: asks for the language and the

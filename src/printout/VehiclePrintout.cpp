@@ -141,11 +141,9 @@ void VehiclePrintout::PageLine() {
     PrintAt(l_.IndentStep, y, PrintText(37) + QStringLiteral(" : ") + PrintFormat::Count(pageNumber_));
     // Measured and printed as one text, so it ends IndentStep from the edge.
     const QLocale locale;
-    // The long time format without its time zone, as a clock shows it.
-    const QString timeFormat = locale.timeFormat(QLocale::LongFormat).remove(QLatin1Char('t')).trimmed();
     const QString date = PrintText(38) + QStringLiteral(" : ") +
                          locale.toString(QDate::currentDate(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                         locale.toString(QTime::currentTime(), timeFormat);
+                         locale.toString(QTime::currentTime(), QLocale::ShortFormat);
     PrintAt((p_.ScaleWidth() - l_.IndentStep) - p_.TextWidth(date), y, date);
 }
 

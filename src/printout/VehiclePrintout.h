@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace vb { class PrinterObject; }
 class Axes;
@@ -88,11 +89,14 @@ private:
                                  std::int16_t DataColumnWidth, std::int16_t LanguageOffset);
     void PrintDrawing(bool WithFormulas, std::int16_t SheetLeft, std::int16_t SheetRight,
                       std::int16_t DrawingAreaTop, std::int16_t DrawingAreaBottom, std::int16_t DataColumnWidth);
-    // Deletes the annotations, sends the vehicle back and ends the print
-    // option, also after a failed print.
+    // Deletes the annotations, puts the drawing order back as it was and
+    // ends the print option, also after a failed print.
     void RestoreDrawing();
-    void VehicleObjectsToFront(bool front);
-    void Annotate();
+    void VehicleObjectsToFront();
+    // The band under the drawing that the formula sheet takes, pixels.
+    std::int32_t FormulaSpace() const;
+    // Adds the annotation groups with texts of `textSize` points.
+    void Annotate(double textSize);
     void AddAnnotation(std::int32_t number);
     void FormulaSheet(std::int16_t SheetLeft, std::int16_t DrawingAreaBottom);
     // Prints one formula line; returns its result text.
@@ -122,7 +126,7 @@ private:
     std::int32_t formulaSpace_ = 0;
     std::array<std::int32_t, 71> annotationObjects_{};
     std::int16_t annotationCount_ = 1;
-    bool vehicleInFront_ = false;
+    std::vector<std::int32_t> drawingOrder_;  // top-level objects before the print
     FormulaValues f_;
     std::int16_t formulaTop_ = 0;
     std::int16_t formulaRow_ = 0;

@@ -569,6 +569,8 @@ void frmVehicleMaintenance::PrintDefinition() {
     try {
         PrintDialog.CancelError = true;
         PrintDialog.Flags = 0x10000C;
+        dao::Recordset& rs = *dsrVehicles.Recordset();
+        PrintDialog.FileName = CommonDialog::PdfFileName(rs.Fields(QStringLiteral("voe-naam")).Value().toString());
         PrintDialog.ShowPrinter(printer.Device());
 
         MDrawPro& md = *MDrawVehiclePicture;
@@ -583,16 +585,17 @@ void frmVehicleMaintenance::PrintDefinition() {
             bottom = std::max<double>(bottom, md.ObjectBottom());
             md.Navigate(mdraw::kNavigateNext);
         }
-        md.PrintSourceLeft(left + md.ScrollX());
-        md.PrintSourceTop(top + md.ScrollY());
-        md.PrintSourceWidth((right - left) - md.ScrollX());
-        md.PrintSourceHeight((bottom - top) - md.ScrollY());
+        // Exactly the picture's bounds, in drawing units: the window's scroll
+        // offsets are screen units and have no place in it.
+        md.PrintSourceLeft(left);
+        md.PrintSourceTop(top);
+        md.PrintSourceWidth(right - left);
+        md.PrintSourceHeight(bottom - top);
         md.CurrentObject(mdraw::kDrawingObject);
         printer.Orientation(printer.Orientation());
 
         const int copies = std::max(1, printer.Copies());
         printer.Copies(1);
-        dao::Recordset& rs = *dsrVehicles.Recordset();
         for (int copy = 1; copy <= copies; ++copy) {
             const QString title = QStringLiteral("Welka 2000 - [ ") + rs.Fields(QStringLiteral("voe-naam")).Value().toString() +
                                   QStringLiteral(" - ") + rs.Fields(QStringLiteral("voe-IDCode")).Value().toString() +
@@ -637,9 +640,9 @@ void frmVehicleMaintenance::PrintDefinition() {
             printer.NewPage();
             printer.EndDoc();
         }
-    } catch (const std::exception&) {
-        // Cancel or a printer failure ends the printout without a message.
+    } catch (const std::exception& e) {
         if (printer.Printing())
             printer.KillDoc();
+        CommonDialog::ReportUnlessCancelled(e);
     }
 }

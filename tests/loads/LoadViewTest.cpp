@@ -269,7 +269,7 @@ TEST_F(LoadView, PrintingKeepsTheChangedFlag) {
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_TRUE(view->DrawingChanged());
 
-    CommonDialogScript::SetNextPrinterAccept(true);
+    CommonDialogScript::SetNextPrintToFile(pdf);
     view->PrintDrawing();
     EXPECT_TRUE(view->DrawingChanged());
     ASSERT_TRUE(QFile::exists(pdf));

@@ -201,17 +201,18 @@ TEST_F(DataSheetTest, NoVehicleAndNoLoadGiveOnePage) {
     EXPECT_FALSE(t.contains(QStringLiteral("LOADED")));
 }
 
-// The drawing is printed with the vehicle in front and put back behind the
-// other objects; nothing is added or lost.
+// The drawing is printed with the vehicle in front; afterwards the view's
+// drawing order is exactly as before (the road in front of the tyres' tops,
+// a load in front of the vehicle), nothing added or lost.
 TEST_F(DataSheetTest, DrawingIsRestoredAfterPrinting) {
     useLorry();
-    const std::int32_t text = drawing.AddObject(mdraw::kText, 1000, 1000, 2000, 1500);
+    place(Layout::DrawingFrontX + 4000, 3000, 1200, 2500);
+    drawing.AddObject(mdraw::kText, 1000, 1000, 2000, 1500);
     drawing.Text(QStringLiteral("free text"));
-    const std::size_t before = drawing.Root().children.size();
+    const std::vector<std::int32_t> before = drawingOrder();
+    ASSERT_NE(before.front(), lorry.ObjectNr);  // the road is drawn first
     print(kEnglish);
-    ASSERT_EQ(drawing.Root().children.size(), before);
-    EXPECT_EQ(drawing.Root().children.front()->number, lorry.ObjectNr);
-    EXPECT_EQ(drawing.Root().children.back()->number, text);
+    EXPECT_EQ(drawingOrder(), before);
     EXPECT_FALSE(drawing.PrintOption());
     EXPECT_TRUE(this->text(1).contains(QStringLiteral("free text")));
 }

@@ -94,7 +94,7 @@ TEST_F(FormulaTest, FormulasStayOnPageOneInEveryLanguage) {
 // A print that fails after the annotations were added leaves the view's
 // drawing as it was.
 TEST_F(FormulaTest, FailedPrintRemovesTheAnnotations) {
-    const std::size_t objects = drawing.Root().children.size();
+    const std::vector<std::int32_t> before = drawingOrder();
     source.TotalLengthText = QStringLiteral("long");
     try {
         VehiclePrintout(source, vb::Printer(), true, 1000).Print();
@@ -102,8 +102,7 @@ TEST_F(FormulaTest, FailedPrintRemovesTheAnnotations) {
     } catch (const rt::Error& e) {
         EXPECT_EQ(e.number(), rt::kTypeMismatch);
     }
-    EXPECT_EQ(drawing.Root().children.size(), objects);
-    EXPECT_EQ(drawing.Root().children.front()->number, combination.FrontTruck.ObjectNr);
+    EXPECT_EQ(drawingOrder(), before);
     EXPECT_FALSE(drawing.PrintOption());
 }
 

@@ -69,7 +69,7 @@ TEST_F(PrintCommandTest, LanguageIsKeptWhenThePrinterIsCancelled) {
         EXPECT_FALSE(d.chkFormula->isEnabled());
         d.OKButton->click();
     });
-    CommonDialogScript::SetNextPrinterAccept(true);
+    CommonDialogScript::SetNextPrintToFile(pdf);
     run();
     EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
     EXPECT_TRUE(text(1).contains(QStringLiteral("CAMIÓN RÍGIDO")));
@@ -86,7 +86,7 @@ TEST_F(PrintCommandTest, FormulaOptionNeedsACombinationWithOneLoad) {
             d.chkFormula->setChecked(true);
             d.OKButton->click();
         });
-        CommonDialogScript::SetNextPrinterAccept(true);
+        CommonDialogScript::SetNextPrintToFile(pdf);
         run();
         return text(1).contains(QStringLiteral("Data to be supplied by carrier"));
     };
@@ -120,7 +120,7 @@ TEST_F(PrintCommandTest, LanguageOutOfRangeOffersTheDefault) {
         EXPECT_TRUE(d.OpLanguage[1]->isChecked());
         d.OKButton->click();
     });
-    CommonDialogScript::SetNextPrinterAccept(true);
+    CommonDialogScript::SetNextPrintToFile(pdf);
     run();
     EXPECT_EQ(mdConst::PrintLanguage, 1);
     EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
@@ -132,7 +132,7 @@ TEST_F(PrintCommandTest, ErrorsAreReportedWithTheirNumber) {
     useLorry();
     place(Layout::DrawingFrontX + 4000, 3000, 1200, 2500).FirstLegendaRow = 32767;
     WhenModal<dlgLanguagePrint>([](dlgLanguagePrint& d) { d.OKButton->click(); });
-    CommonDialogScript::SetNextPrinterAccept(true);
+    CommonDialogScript::SetNextPrintToFile(pdf);
     run();
     ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
     EXPECT_EQ(MessageBoxScript::ShownBoxes()[0].prompt, QStringLiteral("Overflow [6]"));

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace printouttest {
 
@@ -200,6 +201,14 @@ public:
         load.LoadName = "Crate " + std::to_string(n);
         load.FirstLegendaRow = static_cast<std::int16_t>(10 + 6 * n);
         return load;
+    }
+
+    // The drawing order of the view's top-level objects.
+    std::vector<std::int32_t> drawingOrder() const {
+        std::vector<std::int32_t> order;
+        for (const auto& object : drawing.Root().children)
+            order.push_back(object->number);
+        return order;
     }
 
     static QString run(const QString& program, const QStringList& args) {

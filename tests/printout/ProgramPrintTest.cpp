@@ -63,7 +63,7 @@ TEST(ProgramPrint, PrintCommandPrintsTheCalculationView) {
         dialog.OpLanguage[0]->setChecked(true);
         dialog.OKButton->click();
     });
-    CommonDialogScript::SetNextPrinterAccept(true);
+    CommonDialogScript::SetNextPrintToFile(pdf);
     main.SSATBMain_ToolClick(main.SSATBMain().Tools("ID_Print"));
     EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
 

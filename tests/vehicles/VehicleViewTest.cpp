@@ -365,7 +365,7 @@ TEST_F(VehicleView, PrintsTheDefinitionWithItsPicture) {
     view->PrintDefinition();
     EXPECT_FALSE(QFile::exists(pdf));
 
-    CommonDialogScript::SetNextPrinterAccept(true);
+    CommonDialogScript::SetNextPrintToFile(pdf);
     view->PrintDefinition();
     ASSERT_TRUE(QFile::exists(pdf));
     QProcess text;

@@ -1,12 +1,16 @@
 #include "platform/dialogs/CommonDialog.h"
 
 #include "platform/dialogs/HelpWindow.h"
+#include "platform/dialogs/MsgBox.h"
 #include "runtime/Error.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace {
@@ -14,7 +18,7 @@ namespace {
 struct ScriptState {
     bool active = false;
     std::deque<std::optional<QString>> files;
-    std::deque<bool> printerAnswers;
+    std::deque<CommonDialogScript::PrinterAnswer> printerAnswers;
     std::vector<CommonDialogScript::HelpRequest> help;
     int shown = 0;
 };
@@ -34,7 +38,8 @@ void CommonDialogScript::End() { script() = ScriptState{}; }
 bool CommonDialogScript::Active() { return script().active; }
 void CommonDialogScript::SetNextFile(const QString& path) { script().files.emplace_back(path); }
 void CommonDialogScript::SetNextCancel() { script().files.emplace_back(std::nullopt); }
-void CommonDialogScript::SetNextPrinterAccept(bool accept) { script().printerAnswers.push_back(accept); }
+void CommonDialogScript::SetNextPrinterAccept(bool accept) { script().printerAnswers.push_back({accept, {}}); }
+void CommonDialogScript::SetNextPrintToFile(const QString& path) { script().printerAnswers.push_back({true, path}); }
 int CommonDialogScript::DialogsShown() { return script().shown; }
 void CommonDialogScript::RecordHelp(const HelpRequest& request) { script().help.push_back(request); }
 const std::vector<CommonDialogScript::HelpRequest>& CommonDialogScript::HelpShown() { return script().help; }
@@ -48,11 +53,11 @@ std::optional<QString> CommonDialogScript::TakeFile() {
     return f;
 }
 
-bool CommonDialogScript::TakePrinterAccept() {
+CommonDialogScript::PrinterAnswer CommonDialogScript::TakePrinterAnswer() {
     ++script().shown;
     if (script().printerAnswers.empty())
-        return false;
-    const bool a = script().printerAnswers.front();
+        return {};
+    const PrinterAnswer a = script().printerAnswers.front();
     script().printerAnswers.pop_front();
     return a;
 }
@@ -70,6 +75,13 @@ QString CommonDialog::QtFilter(const QString& filter) {
             out << description + QStringLiteral(" (") + pattern + QLatin1Char(')');
     }
     return out.join(QStringLiteral(";;"));
+}
+
+void CommonDialog::ReportUnlessCancelled(const std::exception& error) {
+    const auto* e = dynamic_cast<const rt::Error*>(&error);
+    if (e && e->number() == kCancelError)
+        return;
+    vb::ShowUnexpected(error);
 }
 
 bool CommonDialog::cancelled() {
@@ -122,13 +134,57 @@ bool CommonDialog::ShowSave() {
     return true;
 }
 
+QString CommonDialog::PdfFileName(const QString& documentName) {
+    QString name;
+    for (const QChar c : documentName.trimmed())
+        name += (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control) ? QLatin1Char('_') : c;
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
+        name.prepend(QStringLiteral("Welka"));
+    return name + QStringLiteral(".pdf");
+}
+
+namespace {
+
+// Proposes the PDF file in the dialog; the PDF output is preselected when
+// no printer is installed or the last printout went to a file.
+void proposePdf(QPrinter& printer, const QString& fileName) {
+    QString folder;
+    if (!printer.outputFileName().isEmpty())
+        folder = QFileInfo(printer.outputFileName()).absolutePath();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    const QString name = fileName.isEmpty() ? CommonDialog::PdfFileName({}) : fileName;
+    const QString path = QFileInfo(name).isAbsolute() ? name : QDir(folder).filePath(name);
+
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat || QPrinterInfo::availablePrinterNames().isEmpty();
+    if (toFile) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setDocName(QFileInfo(path).completeBaseName());
+    } else {
+        // The dialog proposes the document name, less its suffix, when the
+        // user switches to a PDF file.
+        printer.setDocName(QFileInfo(path).fileName());
+    }
+}
+
+}  // namespace
+
 bool CommonDialog::ShowPrinter(QPrinter& printer) {
+    proposePdf(printer, FileName);
     bool accepted = false;
     if (CommonDialogScript::Active()) {
-        accepted = CommonDialogScript::TakePrinterAccept();
+        const CommonDialogScript::PrinterAnswer answer = CommonDialogScript::TakePrinterAnswer();
+        accepted = answer.accept;
+        if (accepted && answer.file) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(*answer.file);
+        }
     } else {
         QPrintDialog dialog(&printer, parent_);
-        dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+        dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
         dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
         dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
@@ -136,6 +192,8 @@ bool CommonDialog::ShowPrinter(QPrinter& printer) {
     }
     if (!accepted)
         return cancelled();
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        FileName = printer.outputFileName();
     return true;
 }
 

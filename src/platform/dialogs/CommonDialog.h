@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <deque>
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -41,11 +42,20 @@ public:
     // CancelError is set, else return false and leave FileName as it was.
     bool ShowOpen();
     bool ShowSave();
-    // Lets the user choose and set up `printer`; print-to-file, selection and
-    // page ranges are never offered.
+    // Lets the user choose and set up `printer`. Beside the installed
+    // printers a PDF file is always offered, and chosen when no printer is
+    // installed; its proposed name is FileName (a bare name goes into the
+    // folder of the last PDF, else the documents folder). Selection and page
+    // ranges are never offered. After a PDF was chosen FileName holds its path.
     bool ShowPrinter(QPrinter& printer);
+    // A document name made fit to be a file name, with ".pdf".
+    static QString PdfFileName(const QString& documentName);
     // Opens the help window at HelpCommand and HelpContext.
     void ShowHelp();
+
+    // Shows an error in the general message box, except the cancel error,
+    // which ends a command quietly.
+    static void ReportUnlessCancelled(const std::exception& error);
 
     // "desc|pat|desc|pat" to Qt's "desc (pat);;desc (pat)".
     static QString QtFilter(const QString& filter);
@@ -64,9 +74,16 @@ public:
     static bool Active();
     static void SetNextFile(const QString& path);   // chosen file
     static void SetNextCancel();
+    // OK (with what the printer dialog proposes) or Cancel.
     static void SetNextPrinterAccept(bool accept);
+    // The PDF output chosen with this file name, then OK.
+    static void SetNextPrintToFile(const QString& path);
     static std::optional<QString> TakeFile();
-    static bool TakePrinterAccept();
+    struct PrinterAnswer {
+        bool accept = false;
+        std::optional<QString> file;
+    };
+    static PrinterAnswer TakePrinterAnswer();
     static int DialogsShown();
 
     struct HelpRequest {

@@ -1,9 +1,12 @@
 #include "platform/printer/Printer.h"
 
 #include "platform/mdraw/Colors.h"
+#include "platform/strings/ResStrings.h"
 #include "runtime/Error.h"
 
 #include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QMarginsF>
@@ -17,10 +20,17 @@ namespace vb {
 
 namespace {
 
-// A resolution like an office laser printer's; positions stay well inside
-// the 16-bit range the printouts compute in.
+// The printouts compute in 16-bit printer pixels. A pixel is 1/600 inch on
+// every printer, whatever its own resolution: an A3 page at 2400 dpi would
+// not fit 16 bits, and every printer and PDF file gets the same page. The
+// painter maps these pixels onto the device's own.
+constexpr double kPixelsPerInch = 600;
 constexpr int kResolution = 600;
 constexpr double kMarginMm = 6.0;
+
+constexpr int kFileFailedId = 9410;     // file %1, cause %2
+constexpr int kPrinterFailedId = 9411;  // printer %1
+constexpr int kNoFileNameId = 9412;
 
 QString fontFamily(const QString& name) {
     if (name.compare(QLatin1String("Times New Roman"), Qt::CaseInsensitive) == 0)
@@ -30,8 +40,30 @@ QString fontFamily(const QString& name) {
     return name;
 }
 
-[[noreturn]] void printerError() {
-    throw rt::Error(PrinterObject::kPrinterError, "Printer error");
+// Why a file cannot be written, as the system says it.
+QString fileFailure(const QString& path) {
+    if (path.isEmpty())
+        return LoadResString(kNoFileNameId);
+    const bool existed = QFileInfo::exists(path);
+    QFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
+        return probe.errorString();
+    probe.close();
+    if (!existed)
+        probe.remove();
+    return QFile(path).errorString();
+}
+
+// A failed printer or file, named with its cause.
+[[noreturn]] void printerError(const QPrinter& printer) {
+    QString text;
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        text = LoadResString(kFileFailedId)
+                   .arg(QDir::toNativeSeparators(printer.outputFileName()), fileFailure(printer.outputFileName()));
+    } else {
+        text = LoadResString(kPrinterFailedId).arg(printer.printerName());
+    }
+    throw rt::Error(PrinterObject::kPrinterError, text.toStdString());
 }
 
 }  // namespace
@@ -52,14 +84,19 @@ struct PrinterObject::State {
     std::uint32_t foreColor = 0;
     int drawWidth = 1;
 
+    // Device pixels per printer pixel.
+    double scale() const { return printer.logicalDpiY() / kPixelsPerInch; }
+
+    // The font to draw with: the painter scales it like every position.
     QFont font() const {
         QFont f(fontFamily(fontName));
-        f.setPointSizeF(fontSize);
+        f.setPointSizeF(fontSize / scale());
         f.setBold(bold);
         f.setItalic(italic);
         f.setHintingPreference(QFont::PreferNoHinting);
         return f;
     }
+    // Metrics of the drawing font are in printer pixels.
     QFontMetricsF metrics() const {
         return QFontMetricsF(font(), const_cast<QPrinter*>(&printer));
     }
@@ -92,17 +129,13 @@ void PrinterObject::ScaleMode(int mode) {
 }
 
 float PrinterObject::ScaleWidth() const {
-    return static_cast<float>(s_->printer.pageRect(QPrinter::DevicePixel).width());
+    return static_cast<float>(s_->printer.pageLayout().paintRect(QPageLayout::Point).width() * kPixelsPerInch / 72.0);
 }
 float PrinterObject::ScaleHeight() const {
-    return static_cast<float>(s_->printer.pageRect(QPrinter::DevicePixel).height());
+    return static_cast<float>(s_->printer.pageLayout().paintRect(QPageLayout::Point).height() * kPixelsPerInch / 72.0);
 }
-float PrinterObject::TwipsPerPixelX() const {
-    return 1440.0f / static_cast<float>(s_->printer.logicalDpiX());
-}
-float PrinterObject::TwipsPerPixelY() const {
-    return 1440.0f / static_cast<float>(s_->printer.logicalDpiY());
-}
+float PrinterObject::TwipsPerPixelX() const { return static_cast<float>(1440.0 / kPixelsPerInch); }
+float PrinterObject::TwipsPerPixelY() const { return static_cast<float>(1440.0 / kPixelsPerInch); }
 
 int PrinterObject::Orientation() const {
     return s_->printer.pageLayout().orientation() == QPageLayout::Landscape ? kLandscape : kPortrait;
@@ -161,12 +194,14 @@ float PrinterObject::TextHeight(const QString& text) const {
 void PrinterObject::ensurePage() {
     if (!s_->begun) {
         if (!s_->painter.begin(&s_->printer))
-            printerError();
+            printerError(s_->printer);
+        const double scale = s_->scale();
+        s_->painter.scale(scale, scale);
         s_->begun = true;
     }
     if (s_->pendingPage) {
         if (!s_->printer.newPage())
-            printerError();
+            printerError(s_->printer);
         s_->pendingPage = false;
     }
 }
@@ -231,7 +266,7 @@ void PrinterObject::EndDoc() {
     const bool ended = s_->painter.end();
     finish();
     if (!ended)
-        printerError();
+        printerError(s_->printer);
 }
 
 void PrinterObject::KillDoc() {
