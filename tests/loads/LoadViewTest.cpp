@@ -278,6 +278,20 @@ TEST_F(LoadView, PrintingKeepsTheChangedFlag) {
     ASSERT_TRUE(text.waitForFinished());
     EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains("Welka 2000 Beta 1 - [ Palette ]"));
     EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
+
+    // OK on the proposal: a PDF named after the load, beside the last one.
+    CommonDialogScript::SetNextPrinterAccept(true);
+    view->PrintDrawing();
+    EXPECT_TRUE(QFile::exists(QDir(data).filePath("Palette.pdf")));
+    EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
+
+    // A file that cannot be written is reported with its name.
+    const QString unwritable = QDir(data).filePath("no-such-folder/drawing.pdf");
+    CommonDialogScript::SetNextPrintToFile(unwritable);
+    view->PrintDrawing();
+    ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
+    EXPECT_TRUE(MessageBoxScript::ShownBoxes()[0].prompt.contains(QDir::toNativeSeparators(unwritable)));
+    EXPECT_TRUE(view->DrawingChanged());
 }
 
 // A picture of the view for a look at it.

@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -355,6 +356,45 @@ TEST_F(VehicleView, ClickOnARowAnotherWorkstationDeleted) {
     EXPECT_EQ(shown(), QStringList({"Welka 2000 | Fahrzeugdefinition gelöscht"}));
     EXPECT_EQ(view->SSDBGrVehicles->Rows(), before - 1);
     EXPECT_TRUE(view->SSDBGrVehicles->SelBookmarks().Contains(view->SSDBGrVehicles->Bookmark()));
+}
+
+// The page shows the picture's own bounds: its place and size do not
+// follow the shape of the window.
+TEST_F(VehicleView, PrintedPictureDoesNotDependOnTheWindow) {
+    QTemporaryDir dir;
+    const auto printAt = [&](QSize window, const QString& name) {
+        main->resize(window);
+        QApplication::processEvents();
+        view->FitVehiclePicture();
+        const QString pdf = dir.filePath(name + ".pdf");
+        CommonDialogScript::SetNextPrintToFile(pdf);
+        view->PrintDefinition();
+        QProcess raster;
+        raster.start("pdftoppm", {"-r", "30", "-gray", "-singlefile", pdf, dir.filePath(name)});
+        EXPECT_TRUE(raster.waitForFinished(20000));
+        return QImage(dir.filePath(name + ".pgm"));
+    };
+    const QImage wide = printAt(QSize(1500, 560), "wide");
+    const QImage tall = printAt(QSize(760, 900), "tall");
+    ASSERT_FALSE(wide.isNull());
+    EXPECT_TRUE(wide == tall);
+    EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
+}
+
+// A file that cannot be written is reported with its name; Cancel is quiet.
+TEST_F(VehicleView, PrinterFailureIsReportedAndCancelIsQuiet) {
+    CommonDialogScript::SetNextPrinterAccept(false);
+    view->PrintDefinition();
+    EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
+
+    const QString pdf = install.path("missing-folder/definition.pdf");
+    CommonDialogScript::SetNextPrintToFile(pdf);
+    view->PrintDefinition();
+    ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
+    const QString text = MessageBoxScript::ShownBoxes()[0].prompt;
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(pdf))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("[482]")) << text.toStdString();
+    EXPECT_FALSE(vb::Printer().Printing());
 }
 
 TEST_F(VehicleView, PrintsTheDefinitionWithItsPicture) {

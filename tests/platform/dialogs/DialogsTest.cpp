@@ -5,7 +5,13 @@
 #include "runtime/Error.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -83,6 +89,45 @@ TEST(CommonDialogFilter, ConvertsToQtForm) {
     EXPECT_EQ(CommonDialog::QtFilter("Welka Database (Welka.MDB)|Welka.MDB|"), "Welka Database (Welka.MDB)");
     EXPECT_EQ(CommonDialog::QtFilter("Vehicle (*.wlk)|*.wlk|All (*.*)|*.*"), "Vehicle (*.wlk);;All (*.*)");
     EXPECT_EQ(CommonDialog::QtFilter("Pictures|*.wmf;*.emf"), "Pictures (*.wmf *.emf)");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PrinterDialog, PdfFileNamesAreCleaned) {
+    EXPECT_EQ(CommonDialog::PdfFileName(QStringLiteral("MB Actros 2.5")), QStringLiteral("MB Actros 2.5.pdf"));
+    EXPECT_EQ(CommonDialog::PdfFileName(QStringLiteral(" a/b\\c\td ")), QStringLiteral("a_b_c_d.pdf"));
+    EXPECT_EQ(CommonDialog::PdfFileName(QStringLiteral("..")), QStringLiteral("Welka...pdf"));
+    EXPECT_EQ(CommonDialog::PdfFileName({}), QStringLiteral("Welka.pdf"));
+}
+
+// Without an installed printer the real dialog offers the PDF output,
+// chosen, with the document's name in the folder of the last PDF.
+TEST(PrinterDialog, NoPrinterInstalledChoosesAPdfFile) {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "a printer is installed here";
+    QTemporaryDir dir;
+    QPrinter printer;
+    printer.setOutputFileName(QDir(dir.path()).filePath(QStringLiteral("earlier.pdf")));
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    CommonDialog dialog;
+    dialog.FileName = CommonDialog::PdfFileName(QStringLiteral("Tractor 4x2"));
+    const QString expected = QDir(dir.path()).filePath(QStringLiteral("Tractor 4x2.pdf"));
+    WhenModal<QPrintDialog>([&](QPrintDialog& d) {
+        auto* printers = d.findChild<QComboBox*>(QStringLiteral("printers"));
+        auto* file = d.findChild<QLineEdit*>(QStringLiteral("filename"));
+        ASSERT_NE(printers, nullptr);
+        ASSERT_NE(file, nullptr);
+        EXPECT_TRUE(printers->currentText().contains(QLatin1String("PDF")));
+        EXPECT_EQ(file->text(), expected);
+        EXPECT_TRUE(file->isEnabled());
+        d.accept();
+    });
+    ASSERT_TRUE(dialog.ShowPrinter(printer));
+    EXPECT_EQ(printer.outputFormat(), QPrinter::PdfFormat);
+    EXPECT_EQ(printer.outputFileName(), expected);
+    EXPECT_EQ(dialog.FileName, expected);
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
+#include "PdfWords.h"
+
 #include "platform/printer/Printer.h"
 #include "runtime/Error.h"
 
+#include <QDir>
 #include <QFile>
+#include <QPageSize>
 #include <QPainter>
+#include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -42,7 +47,11 @@ protected:
         vb::Printer().FontSize(10);
         vb::Printer().FontBold(false);
     }
-    void TearDown() override { vb::Printer().KillDoc(); }
+    void TearDown() override {
+        vb::Printer().KillDoc();
+        vb::Printer().Device().setResolution(600);
+        vb::Printer().Device().setPageSize(QPageSize(QPageSize::A4));
+    }
     QTemporaryDir dir;
     QString pdf;
 };
@@ -120,6 +129,61 @@ TEST_F(PrinterTest, PagePixelsFontsAndOrientation) {
     EXPECT_TRUE(p.hDC()->isActive());
     p.EndDoc();
     EXPECT_TRUE(run(QStringLiteral("pdffonts"), {pdf}).contains(QLatin1String("LiberationSerif")));
+}
+
+// A printer pixel is 1/600 inch on every printer: an A3 page keeps inside
+// 16 bits at 2400 dpi, and text stands at the same place at every
+// resolution.
+TEST_F(PrinterTest, PagesAreTheSameAtEveryResolution) {
+    auto& p = vb::Printer();
+    const double marginPoints = 6.0 / 25.4 * 72;
+    for (const int dpi : {300, 600, 1200, 2400}) {
+        SCOPED_TRACE(dpi);
+        p.Device().setResolution(dpi);
+        p.Device().setPageSize(QPageSize(QPageSize::A3));
+        EXPECT_NEAR(p.ScaleWidth(), (297.0 - 12.0) / 25.4 * 600, 6);
+        EXPECT_NEAR(p.ScaleHeight(), (420.0 - 12.0) / 25.4 * 600, 6);
+        EXPECT_FLOAT_EQ(p.TwipsPerPixelY(), 2.4f);
+        p.FontSize(8);
+        EXPECT_NEAR(p.TextHeight(QStringLiteral("X")), 8.0 / 72 * 600 * 1.15, 4);
+        const QString last = QStringLiteral("bottom");
+        const double width = p.TextWidth(last);
+        p.CurrentX(600);
+        p.CurrentY(600);
+        p.Print(QStringLiteral("inch"));
+        p.CurrentX(p.ScaleWidth() - width);
+        p.CurrentY(p.ScaleHeight() - p.TextHeight(last));
+        p.Print(last);
+        p.EndDoc();
+        const auto words = testsupport::PdfWords(pdf, 1);
+        const testsupport::PdfWord inch = testsupport::FindWord(words, QStringLiteral("inch"));
+        EXPECT_NEAR(inch.xMin, marginPoints + 72, 0.5);
+        EXPECT_NEAR(inch.yMin, marginPoints + 72, 0.5);
+        const testsupport::PdfWord bottom = testsupport::FindWord(words, last);
+        EXPECT_NEAR(bottom.xMax, (297.0 - 6.0) / 25.4 * 72, 0.5);
+        EXPECT_NEAR(bottom.yMax, (420.0 - 6.0) / 25.4 * 72, 1.5);
+    }
+}
+
+// A file that cannot be written is named with the system's cause, and the
+// printer is left free for the next document.
+TEST_F(PrinterTest, AFileThatCannotBeWrittenIsNamedWithItsCause) {
+    const QString path = dir.filePath(QStringLiteral("missing/out.pdf"));
+    vb::Printer().PrintToFile(path);
+    try {
+        vb::Printer().Print(QStringLiteral("lost"));
+        FAIL() << "no error";
+    } catch (const rt::Error& e) {
+        EXPECT_EQ(e.number(), vb::PrinterObject::kPrinterError);
+        const QString message = QString::fromStdString(e.message());
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(path))) << e.message();
+        EXPECT_TRUE(message.contains(QLatin1String("No such file or directory"))) << e.message();
+    }
+    EXPECT_FALSE(vb::Printer().Printing());
+    vb::Printer().PrintToFile(pdf);
+    vb::Printer().Print(QStringLiteral("next"));
+    vb::Printer().EndDoc();
+    EXPECT_TRUE(pageText(pdf, 1).contains(QLatin1String("next")));
 }
 
 TEST_F(PrinterTest, InvalidValuesRaise380) {
