@@ -210,8 +210,13 @@ void VehiclePrintout::Annotate(double textSize) {
         AddAnnotation(mdDrawing::DrawDimensionGroup(d, x, y, rt::Sub32(to, x), text, true, textSize));
     };
     const auto extension = [&](std::int32_t x) { marker(x, rt::Sub32(road, 500), 2500, false, ""); };
+    // Neighbouring chain distances alternate above and below their line, so
+    // that short spacings stay readable at the printed text size.
+    bool chainTextAbove = false;
     const auto chain = [&](std::int32_t x, std::int32_t to) {
-        dimension(x, to, rt::Add32(road, 2000), PrintFormat::F(rt::Sub32(to, x)));
+        chainTextAbove = !chainTextAbove;
+        AddAnnotation(mdDrawing::DrawDimensionGroup(d, x, rt::Add32(road, 2000), rt::Sub32(to, x),
+                                                    PrintFormat::F(rt::Sub32(to, x)), chainTextAbove, textSize));
     };
 
     // The tractor's front axle group.
@@ -305,6 +310,6 @@ void VehiclePrintout::Annotate(double textSize) {
     if (total > vehicleLength) {
         const std::int32_t endX = rt::Add32(front, total);
         marker(endX, rt::Sub32(road, 1000), 3000, false, "");
-        dimension(rearEndX, endX, rt::Add32(road, 2000), PrintFormat::F(rt::Sub32(total, vehicleLength)));
+        chain(rearEndX, endX);
     }
 }

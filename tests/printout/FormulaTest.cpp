@@ -81,14 +81,54 @@ TEST_F(FormulaTest, LandscapePutsSideLinesBesideTheFormulas) {
     EXPECT_TRUE(t.contains(QStringLiteral("= 7,200 kg Check : 7,200 + 4,800 = 12,000 kg")));
 }
 
-// A load too long for the page moves to page 2; formulas stay on page 1.
+// A page so short that the single load goes to page 2: the drawing, the
+// formulas and the check table stay on page 1 in every language. The
+// semi-trailer column ends at row 33, so the load is tested at row 34.
 TEST_F(FormulaTest, FormulasStayOnPageOneInEveryLanguage) {
-    VehiclePrintout(source, vb::Printer(), true, 3000).Print();
+    VehiclePrintout first(source, vb::Printer(), true, 1000);
+    first.Print();
+    ASSERT_EQ(pages(), 1);
+    pageHeightInPixels(44 * first.LayoutValues().RowHeight + first.LayoutValues().TopMargin - 1);
+    struct Language {
+        std::int16_t offset;
+        const char* check;
+        const char* perAxle;
+        const char* load;
+    };
+    for (const Language& l : std::vector<Language>{
+             {1000, "Check : 7,200 + 4,800 = 12,000 kg", "Per Axle: 10,032 kg", "LOADED 1"},
+             {2000, "Controle: 7,200 + 4,800 = 12,000 kg", "Per as: 10,032 kg", "LADING 1"},
+             {3000, "Kontrolle: 7,200 + 4,800 = 12,000 kg", "Pro Achse: 10,032 kg", "LADUNG 1"},
+             {4000, "CONTRÔLE: 7,200 + 4,800 = 12,000 kg", "Par essieu: 10,032 kg", "CHARGE 1"},
+             {5000, "Comprobar: 7,200 + 4,800 = 12,000 kg", "Por eje: 10,032 kg", "CARGA 1"}}) {
+        SCOPED_TRACE(l.offset);
+        VehiclePrintout printout(source, vb::Printer(), true, l.offset);
+        printout.Print();
+        ASSERT_EQ(pages(), 2);
+        const QString page1 = text(1);
+        const QString page2 = text(2);
+        EXPECT_TRUE(page1.contains(QString::fromUtf8(l.check))) << page1.toStdString();
+        EXPECT_TRUE(page1.contains(QString::fromUtf8(l.perAxle)));
+        EXPECT_TRUE(page1.contains(QStringLiteral("= 4,800 kg")));
+        EXPECT_FALSE(page1.contains(QString::fromUtf8(l.load)));
+        EXPECT_TRUE(page2.contains(QString::fromUtf8(l.load))) << page2.toStdString();
+        EXPECT_FALSE(page2.contains(QString::fromUtf8(l.check)));
+        EXPECT_FALSE(page2.contains(QStringLiteral("D12")));
+    }
+}
+
+// A lifted rear axle carries nothing: P2 is shared over the two others and
+// measured to their centre, (6,190 + 7,500) / 2 = 6,845. By hand: D2 =
+// 3,845, P2 = 3,000 / 6,845 x 12,000 = 5,259, P1 = 6,741, each carrying
+// axle 5,259 / 2 = 2,630 kg.
+TEST_F(FormulaTest, LiftedAxlesAreLeftOutOfThePerAxleShares) {
+    combination.RearTrailer.RearAxes.Item(3).Lifted = true;
+    VehiclePrintout(source, vb::Printer(), true, 1000).Print();
     const QString t = text(1);
-    EXPECT_TRUE(t.contains(QStringLiteral("Angaben vom Transporteur zu liefern :")));
-    EXPECT_TRUE(t.contains(QStringLiteral("Kontrolle: 7,200 + 4,800 = 12,000 kg")));
-    EXPECT_TRUE(t.contains(QStringLiteral("Pro Achse: 10,032 kg")));
-    EXPECT_TRUE(t.contains(QStringLiteral("entweder 12,000 *")));
+    for (const char* expected :
+         {"D1 = 3,000 D2 = 3,845", "= 5,259 kg", "Axle load on each trailer axle: 5,259 / 2 = 2,630 kg",
+          "= 6,741 kg", "Check : 6,741 + 5,259 = 12,000 kg"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(expected))) << expected << "\n" << t.toStdString();
 }
 
 // A print that fails after the annotations were added leaves the view's
@@ -106,27 +146,82 @@ TEST_F(FormulaTest, FailedPrintRemovesTheAnnotations) {
     EXPECT_FALSE(drawing.PrintOption());
 }
 
-// With a carrying dolly the kingpin share is split over the tractor and the
-// table has a dolly column.
-TEST_F(PrintoutTest, CarryingDollyPrintsTheTractorSplit) {
+// An interdolly (type 13, not extended) behind a 6x2 tractor (type 2), one
+// load of 20,000 kg whose centre lies 8,000 behind the kingpin. By hand:
+//   dolly centre (3,900 + 5,200) / 2 = 4,550; the support lies
+//   (18,000 - 5,000) / (13,000 + 10,500) x 4,550 = 2,517 behind the kingpin;
+//   D1 = 8,000 - 2,517 = 5,483, D2 = 13,860 - 8,000 = 5,860:
+//   P2 = 5,483 / 11,343 x 20,000 = 9,668 (3 axles: 3,223), P1 = 10,332;
+//   D11 = 2,517, D12 = 4,550 - 2,517 = 2,033:
+//   P12 (dolly) = 10,332 x 2,517 / 4,550 = 5,716 (2 axles: 2,858),
+//   P11 (kingpin) = 10,332 x 2,033 / 4,550 = 4,616;
+//   D111 = 4,900 - 1,400 = 3,500, D112 = 3,300 + 1,350 x 7.5 / 19 - 3,500 = 333:
+//   P112 = 4,616 x 3,500 / 3,833 = 4,215, split 4,215 x 11.5 / 19 = 2,551
+//   and 1,664; P111 = 4,616 x 333 / 3,833 = 401.
+TEST_F(PrintoutTest, CarryingDollyByHand) {
     interdollyCombination(combination);
+    combination.RearTrailer.Extended = 0;
     useCombination();
-    place(Layout::DrawingFrontX + combination.FrontTruck.VZHK + 6000, 2000, 1500, 20000);
-    VehiclePrintout printout(source, vb::Printer(), true, 1000);
-    printout.Print();
-    const FormulaValues& v = printout.Formulas();
-    ASSERT_TRUE(v.DollyCarries);
-    const QString t = text(1);
-    using PrintFormat::F;
-    for (const QString& expected :
-         {QStringLiteral("D111 = ") + F(v.D111), QStringLiteral("P112 = P11 *"), QStringLiteral("P111 = P11 *"),
-          QStringLiteral("Axle load on each axle of the Dolly: ") + F(v.P12) + QStringLiteral(" / 2 = "),
-          QStringLiteral("Check : ") + F(v.P112) + QStringLiteral(" + ") + F(v.P111) + QStringLiteral(" = ") +
-              F(v.P112 + v.P111) + QStringLiteral(" kg"),
-          QStringLiteral("Axle load on each rear axle of tractor: ") + F(v.P112) + QStringLiteral(" => "),
-          QStringLiteral("Front axles Rear axles Fifth wheel load Front axles Rear axles")})
-        EXPECT_TRUE(t.contains(expected)) << expected.toStdString() << "\n" << t.toStdString();
+    place(Layout::DrawingFrontX + combination.FrontTruck.VZHK + 7000, 2000, 1500, 20000);
+    VehiclePrintout(source, vb::Printer(), true, 1000).Print();
     EXPECT_EQ(pages(), 1);
+    const QString t = text(1);
+    for (const char* expected :
+         {"D1 = 5,483", "D2 = 5,860", "D11 = 2,517", "D12 = 2,033", "D111 = 3,500", "D112 = 333", "= 9,668 kg",
+          "Axle load on each trailer axle: 9,668 / 3 = 3,223 kg", "= 10,332 kg", "Check : 10,332 + 9,668 = 20,000 kg",
+          "= 5,716 kg", "Axle load on each axle of the Dolly: 5,716 / 2 = 2,858 kg", "= 4,616 kg",
+          "Check : 5,716 + 4,616 = 10,332 kg", "= 4,215 kg", "Axle load on each rear axle of tractor: 4,215 => 2,551 - 1,664 kg",
+          "= 401 kg", "Axle load on front axle of tractor: 401 / 1 = 401 kg", "Check : 4,215 + 401 = 4,616 kg",
+          "Front axles Rear axles Fifth wheel load Front axles Rear axles"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(expected))) << expected << "\n" << t.toStdString();
+}
+
+// The tractor's rear-axle line by tractor type, with P12 = 4,608 and P11 =
+// 2,592 kg in every case (axles chosen for a wheelbase of 3,750 and a front
+// group 2,400 ahead of the kingpin, as in the fixture above).
+TEST_F(PrintoutTest, TractorSplitTextsByType) {
+    struct SplitCase {
+        std::int32_t type;
+        std::vector<std::int32_t> front, rear;
+        std::int32_t kingpin;
+        const char* rearLine;
+        const char* frontLine;
+    };
+    const std::vector<SplitCase> cases{
+        {2, {0}, {3000, 1900}, 3800, "tractor: 4,608 => 2,789 - 1,819 kg", "tractor: 2,592 / 1 = 2,592 kg"},
+        {3, {0}, {2600, 1900}, 3800, "tractor: 4,608 => 1,819 - 2,789 kg", "tractor: 2,592 / 1 = 2,592 kg"},
+        {5, {0}, {1950, 1600, 1600}, 3800, "tractor: 4,608 => 1,152 - 1,728 - 1,728 kg",
+         "tractor: 2,592 / 1 = 2,592 kg"},
+        {6, {0, 1800}, {2150, 1400}, 4700, "tractor: 4,608 / 2 = 2,304 kg", "tractor: 2,592 / 2 = 1,296 kg"},
+        {8, {0, 1800}, {2150, 1400}, 4700, "tractor: 4,608 / 2 = 2,304 kg", "tractor: 2,592 / 2 = 1,296 kg"},
+    };
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(c.type);
+        TearDown();
+        drawing.Clear();
+        combination = Combination();
+        loads = VehicleLoads();
+        SetUp();
+        tractor4x2(combination.FrontTruck);
+        Truck& truck = combination.FrontTruck;
+        truck.VehicleType = c.type;
+        truck.FrontAxes = Axes();
+        truck.RearAxes = Axes();
+        for (std::int32_t d : c.front)
+            truck.FrontAxes.Add(d, "");
+        for (std::int32_t d : c.rear)
+            truck.RearAxes.Add(d, "");
+        truck.VZHK = c.kingpin;
+        flatSemiTrailer(combination.RearTrailer);
+        useCombination();
+        place(Layout::DrawingFrontX + c.kingpin + 3000 - 1000, 2000, 1500, 12000);
+        VehiclePrintout(source, vb::Printer(), true, 1000).Print();
+        const QString t = text(1);
+        EXPECT_TRUE(t.contains(QStringLiteral("Axle load on each rear axle of ") + QString::fromUtf8(c.rearLine)))
+            << t.toStdString();
+        EXPECT_TRUE(t.contains(QStringLiteral("Axle load on front axle of ") + QString::fromUtf8(c.frontLine)));
+        EXPECT_TRUE(t.contains(QStringLiteral("D11 = 2,400 D12 = 1,350")));
+    }
 }
 
 TEST(FormulaMathTest, SharesRoundHalfToEven) {

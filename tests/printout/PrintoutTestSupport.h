@@ -16,6 +16,9 @@
 #include "runtime/Convert.h"
 
 #include <QDir>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -159,6 +162,18 @@ public:
         vb::Printer().KillDoc();
         MessageBoxScript::End();
         Layout::CabPicturePath.clear();
+        QPrinter& device = vb::Printer().Device();
+        device.setResolution(600);
+        device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(6, 6, 6, 6),
+                                         QPageLayout::Millimeter));
+    }
+    // A page of A4 width whose printable height is exactly `pixels`.
+    static void pageHeightInPixels(int pixels) {
+        const double height = pixels * 72.0 / 600;
+        vb::Printer().Device().setPageLayout(
+            QPageLayout(QPageSize(QSizeF(595, 842), QPageSize::Point, QString(), QPageSize::ExactMatch),
+                        QPageLayout::Portrait, QMarginsF(0, 0, 0, 842 - height), QPageLayout::Point));
+        ASSERT_FLOAT_EQ(vb::Printer().ScaleHeight(), static_cast<float>(pixels));
     }
 
     void page(std::int32_t vehicleLength) {
