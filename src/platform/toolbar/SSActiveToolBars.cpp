@@ -103,11 +103,10 @@ private:
         if (auto* combo = qobject_cast<QComboBox*>(w)) {
             const QSignalBlocker block(combo);
             const ToolComboBox& c = tool_->ComboBox();
-            if (combo->count() != c.ListCount()) {
-                combo->clear();
-                for (int i = 0; i < c.ListCount(); ++i)
-                    combo->addItem(c.List(i));
-            }
+            // Items are only ever appended, so a widget lacks at most the
+            // newest ones; refilling it on every add would cost n² adds.
+            for (int i = combo->count(); i < c.ListCount(); ++i)
+                combo->addItem(c.List(i));
             combo->setCurrentIndex(c.ListIndex());
             combo->setEditText(c.Text());
         } else if (auto* label = qobject_cast<QLabel*>(w)) {

@@ -2,6 +2,7 @@
 #include "runtime/Error.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -104,6 +105,25 @@ TEST_F(Toolbar, SettingPropertiesRaisesNoEvent) {
     EXPECT_EQ(bars->Tools("ID_Zoom").ComboBox().Text(), "150%");
     EXPECT_EQ(bars->Toolbars("LoadMaintenance").Tools("ID_CursorPos").Caption(), "10,20");
     EXPECT_THROW(bars->Tools("ID_Zoom").ComboBox().setListIndex(3), rt::Error);
+}
+
+// Every place of a combo tool lists the items in the order added, with the
+// chosen one shown, whether the place existed before the items or not.
+TEST_F(Toolbar, ComboPlacesListTheItemsInOrder) {
+    bars->AddToolbar("Extra", {"ID_Zoom"});
+    Tool& zoom = bars->Tools("ID_Zoom");
+    zoom.ComboBox().AddItem("200%");
+    zoom.ComboBox().setListIndex(1);
+    const auto shown = [](const QToolBar* bar) {
+        const auto* combo = bar->findChild<QComboBox*>();
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        return items << combo->currentText();
+    };
+    const QStringList expected{"100%", "125%", "150%", "200%", "125%"};
+    EXPECT_EQ(shown(bars->Toolbars("LoadMaintenance").widget()), expected);
+    EXPECT_EQ(shown(bars->Toolbars("Extra").widget()), expected);
 }
 
 TEST_F(Toolbar, UserActionsRaiseTheirEvents) {
