@@ -1,51 +1,8 @@
-#include "calcview/frmDraw.h"
-#include "loads/frmLoadMaintance.h"
-#include "platform/dialogs/App.h"
-#include "platform/dialogs/HelpWindow.h"
-#include "runtime/Text.h"
-#include "shell/EndSignals.h"
-#include "shell/frmMain.h"
-#include "shell/mdMain.h"
-#include "vehicles/frmVehicleMaintenance.h"
+#include "app/Program.h"
 
 #include <QApplication>
-#include <QLocale>
-#include <QScreen>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Welka 2000"));
-    App::SetInterfaceFont();
-    App::InstallToolkitTranslation();
-    rt::SetGroupSeparator(QLocale().groupSeparator().toStdString());
-    // A signal leaves every running event loop (open dialogs return as if
-    // cancelled) and the main window then ends as after Datei > Beenden.
-    EndSignals::Install([] {
-        App::BeginEnding();
-        QCoreApplication::exit(0);
-    });
-
-    frmMain window({
-        mdMain::Startup,
-        mdMain::Shutdown,
-        mdMain::DeleteTempFiles,
-        [] { return new frmDraw(); },
-        [] { return new frmLoadMaintance(); },
-        [] { return new frmVehicleMaintenance(); },
-    });
-    if (!window.Form_Load())
-        return 0;
-    QObject::connect(&window, &frmMain::unloaded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    int result = 0;
-    if (!App::Ending()) {
-        // Without a window manager maximising does nothing; start at full size.
-        if (const QScreen* screen = QApplication::primaryScreen())
-            window.setGeometry(screen->availableGeometry());
-        window.showMaximized();
-        result = QApplication::exec();
-    }
-    // After a signal the window is still loaded; otherwise this does nothing.
-    window.close();
-    delete HelpWindow::Current();
-    return result;
+    return RunProgram();
 }
