@@ -1,5 +1,8 @@
 #include "vehicles/VehiclePicture.h"
 
+#include "drawing/DrawingSupport.h"
+#include "drawing/Layout.h"
+#include "drawing/mdDrawing.h"
 #include "platform/mdraw/DrawObject.h"
 #include "platform/mdraw/Drawing.h"
 #include "platform/mdraw/Renderer.h"
@@ -48,7 +51,8 @@ Typical typical(int type) {
                  {"Voe-DrukKoppelLeeg", 3000},
                  {"Voe-DrukKoppelBeladen", 12000},
                  {"Voe-LenVooroverbouw", 1400},
-                 {"Voe-LenVoorzijdeHartKoppel", 3000},
+                 // A lorry's coupling lies behind its platform.
+                 {"Voe-LenVoorzijdeHartKoppel", GroupOf(type) == VehicleEditorLayout::Lorry ? 9200 : 3000},
                  {"Voe-LenMinHartKoppelAchterzijde", semi ? 11000 : 8000},
                  {"Voe-LenMaxHartKoppelAchterzijde", semi ? 11000 : 8000},
                  {"Voe-LenNek", 3100},
@@ -193,6 +197,16 @@ void markWithLegend(mdraw::Drawing& drawing, const Typical& t) {
     drawing.CurrentObject(before);
 }
 
+// The lorry's drawing has no dimension for the front-to-coupling length that
+// the editor's legend explains; the type picture adds it below the axle loads.
+void markLorryCoupling(mdraw::Drawing& drawing, const Typical& t) {
+    const std::int32_t vzhk = t.columns.at(QStringLiteral("Voe-LenVoorzijdeHartKoppel"));
+    const std::int32_t road = mdDrawing::detail::PictureRoadY(drawing);
+    const std::int32_t front = Layout::DrawingFrontX;
+    mdDrawing::DrawExtensionLine(drawing, front + vzhk, road - 1500, 4450.0);
+    mdDrawing::DrawDimension(drawing, front, road + 2700, vzhk, mdDrawing::detail::Fmt(vzhk), false);
+}
+
 bool knownType(int type) { return type >= 1 && type <= static_cast<int>(WelkaSchema::VehicleTypes().size()); }
 
 }  // namespace
@@ -202,6 +216,8 @@ void TypeDrawing(mdraw::Drawing& drawing, int type) {
         throw rt::Error(rt::kInvalidCall, "No such vehicle type.");
     const Typical t = typical(type);
     drawTypical(drawing, t);
+    if (GroupOf(type) == VehicleEditorLayout::Lorry)
+        markLorryCoupling(drawing, t);
     markWithLegend(drawing, t);
 }
 

@@ -460,9 +460,7 @@ TEST_F(VehicleView, TypePicturesMarkWhatTheLegendExplains) {
         {{14}, {"a", "VAL", "AAL", "vo", "hkaz", "hkva"}},
         {{15}, {"a", "VAL", "AAL", "vo", "hkaz", "nek", "hkva"}},
         {{16}, {"a", "VAL", "AAL", "vo", "hkaz", "nek", "kuil", "hkva"}},
-        // The lorries' legend names vzhk as well, a length their drawing has
-        // no dimension for.
-        {{17, 18, 19, 20, 21, 22, 23, 24, 25}, {"a", "VAL", "AAL", "vo", "vzbak", "bak"}},
+        {{17, 18, 19, 20, 21, 22, 23, 24, 25}, {"a", "VAL", "AAL", "vo", "vzhk", "vzbak", "bak"}},
     };
     static const QRegularExpression distance("^a[0-9]+$");
     for (const Case& c : cases)
@@ -486,6 +484,66 @@ TEST_F(VehicleView, TypePicturesMarkWhatTheLegendExplains) {
             for (const QString& row : c.legend)
                 EXPECT_TRUE(marked.count(row)) << row.toStdString();
         }
+}
+
+// The square page each group's picture is drawn on: the vehicle's length as
+// the group counts it plus a margin of 750 mm on both sides.
+TEST_F(VehicleView, PictureDrawsOnASquarePageOfTheGroupsLength) {
+    struct Case {
+        const char* what;
+        std::map<QString, QVariant> row;  // lower-case names; every other column 1000
+        std::int32_t page;
+    };
+    const Case cases[] = {
+        {"tractor: axles + vo + 500",
+         {{"vty-nummer", 1}, {"voe-aantalvoorassen", 1}, {"voe-aantalachterassen", 1}, {"voe-asafstand1", 3600},
+          {"voe-lenvooroverbouw", 1400}, {"voe-lenvoorzijdehartkoppel", 3000}},
+         7000},
+        {"tractor: vzhk where that is longer",
+         {{"vty-nummer", 1}, {"voe-aantalvoorassen", 1}, {"voe-aantalachterassen", 1}, {"voe-asafstand1", 3600},
+          {"voe-lenvooroverbouw", 1400}, {"voe-lenvoorzijdehartkoppel", 6000}},
+         7500},
+        {"tractor 2+2: all axle spacings count",
+         {{"vty-nummer", 6}, {"voe-aantalvoorassen", 2}, {"voe-aantalachterassen", 2}, {"voe-asafstand1", 1950},
+          {"voe-asafstand2", 3500}, {"voe-asafstand3", 1350}, {"voe-lenvooroverbouw", 1400},
+          {"voe-lenvoorzijdehartkoppel", 3000}},
+         1950 + 3500 + 1350 + 1400 + 500 + 1500},
+        {"lorry: vzbak + bak",
+         {{"vty-nummer", 17}, {"voe-aantalvoorassen", 1}, {"voe-aantalachterassen", 1}, {"voe-asafstand1", 4500},
+          {"voe-lenvoorzijdebak", 900}, {"voe-lenbak", 7200}},
+         9600},
+        {"drawbar trailer 2+2: hkaz min whatever the axles",
+         {{"vty-nummer", 14}, {"voe-aantalvoorassen", 2}, {"voe-aantalachterassen", 2}, {"voe-asafstand1", 1310},
+          {"voe-asafstand2", 5000}, {"voe-asafstand3", 1310}, {"voe-lenminhartkoppelachterzijde", 8000},
+          {"voe-lenmaxhartkoppelachterzijde", 8000}},
+         9500},
+        {"semi-trailer 0+3: vo + hkaz min",
+         {{"vty-nummer", 9}, {"voe-aantalvoorassen", 0}, {"voe-aantalachterassen", 3}, {"voe-asafstand1", 7000},
+          {"voe-asafstand2", 1310}, {"voe-asafstand3", 1310}, {"voe-lenvooroverbouw", 1500},
+          {"voe-lenminhartkoppelachterzijde", 11000},
+          {"voe-lenmaxhartkoppelachterzijde", 11000}},
+         14000},
+        {"dolly semi-trailer 1+2",
+         {{"vty-nummer", 13}, {"voe-aantalvoorassen", 1}, {"voe-aantalachterassen", 2}, {"voe-asafstand1", 500},
+          {"voe-asafstand2", 6000}, {"voe-asafstand3", 1360}, {"voe-lenvooroverbouw", 800},
+          {"voe-lenminhartkoppelachterzijde", 9000},
+          {"voe-lenmaxhartkoppelachterzijde", 9000}},
+         11300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mdraw::Drawing drawing;
+        VehiclePicture::Draw(drawing, [&c](const QString& name) {
+            const auto it = c.row.find(name.toLower());
+            return it == c.row.end() ? QVariant(1000) : it->second;
+        });
+        EXPECT_EQ(drawing.PageWidth(), c.page);
+        EXPECT_EQ(drawing.PageHeight(), c.page);
+        EXPECT_EQ(drawing.DrawingWidth(), c.page);
+        EXPECT_EQ(drawing.DrawingHeight(), c.page);
+        EXPECT_EQ(shown(), QStringList());
+        MessageBoxScript::ClearShown();
+    }
 }
 
 // Each type in the list bar shows its own axle layout.
