@@ -601,6 +601,52 @@ TEST_F(VehicleView, AxleCountChecksOnLeavingTheTab) {
     }
 }
 
+// Leaving a count field with Tab checks that count and then the total; a
+// failing check keeps the focus in the field.
+TEST_F(VehicleView, AxleCountChecksOnLeavingACountField) {
+    const QString front = LoadResString(8006), rear = LoadResString(8008), tooMany = LoadResString(8004);
+    struct Case {
+        int front, rear, left;  // left: the count field left, 0 front, 1 rear
+        QStringList titles;
+    };
+    const Case cases[] = {
+        {7, 8, 0, {}},
+        {7, 9, 0, {tooMany}},
+        {15, 1, 1, {tooMany}},
+        {0, 0, 0, {front}},
+        {0, 16, 0, {front, tooMany}},
+        {2, 0, 1, {rear}},
+        {0, 0, 1, {rear}},
+    };
+    chooseType(12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1+%2 leaving %3").arg(c.front).arg(c.rear).arg(c.left).toStdString());
+        QStringList titles;
+        bool stayed = false;
+        WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
+            d.SSTabMain->ClickTab(1);
+            d.activateWindow();
+            QApplication::processEvents();
+            // Counts that pass while the user clicks into the field.
+            d.fpAxLoads[0]->setValue(1);
+            d.fpAxLoads[1]->setValue(1);
+            fpLongInteger* field = d.fpAxLoads[c.left];
+            QTest::mouseClick(field, Qt::LeftButton);
+            d.fpAxLoads[0]->setValue(c.front);
+            d.fpAxLoads[1]->setValue(c.rear);
+            MessageBoxScript::ClearShown();
+            QTest::keyClick(field, Qt::Key_Tab);
+            for (const auto& box : MessageBoxScript::ShownBoxes())
+                titles << box.title;
+            stayed = QApplication::focusWidget() == field;
+            d.btnCancel[1]->click();
+        });
+        view->AddRecord();
+        EXPECT_EQ(titles, c.titles);
+        EXPECT_EQ(stayed, !c.titles.isEmpty());
+    }
+}
+
 // Which axle-load and dimension fields each type shows, top to bottom, as the
 // editor's field tables give them.
 TEST_F(VehicleView, EditorShowsTheFieldsOfEachType) {

@@ -81,8 +81,17 @@ bool fpLongInteger::RunValidate() {
     return !cancel;
 }
 
+namespace {
+// Set while a field that failed its check takes the focus back: the field
+// the focus had moved to was never really entered and is not checked, or two
+// failing fields would hand the focus to each other without end.
+bool takingFocusBack = false;
+}  // namespace
+
 void fpLongInteger::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
+    if (takingFocusBack)
+        return;
     // Only a move to another control of the window validates, not a message
     // box or another window taking the focus.
     const Qt::FocusReason reason = event->reason();
@@ -93,6 +102,9 @@ void fpLongInteger::focusOutEvent(QFocusEvent* event) {
         if (causes.isValid() && !causes.toBool())
             return;
     }
-    if (!RunValidate())
+    if (!RunValidate()) {
+        takingFocusBack = true;
         setFocus(Qt::OtherFocusReason);
+        takingFocusBack = false;
+    }
 }
