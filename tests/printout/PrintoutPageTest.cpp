@@ -75,7 +75,12 @@ TEST_F(PrintoutPageTest, SamePageAtEveryResolution) {
             vb::Printer().Device().setPageSize(QPageSize(size));
             print();
             EXPECT_EQ(pages(), 1);
-            const std::vector<PdfWord> words = PdfWords(pdf, 1);
+            // The page line's clock time moves on between prints; leave it out.
+            std::vector<PdfWord> words = PdfWords(pdf, 1);
+            std::erase_if(words, [](const PdfWord& w) {
+                return QTime::fromString(w.text, QStringLiteral("H:mm:ss")).isValid() ||
+                       QTime::fromString(w.text, QStringLiteral("H:mm")).isValid();
+            });
             ASSERT_GT(words.size(), 50u);
             if (reference.empty()) {
                 reference = words;
