@@ -14,6 +14,17 @@
 #include <QLocale>
 #include <QScreen>
 
+MainWindowServices ProgramServices() {
+    return {
+        mdMain::Startup,
+        mdMain::Shutdown,
+        mdMain::DeleteTempFiles,
+        [] { return new frmDraw(); },
+        [] { return new frmLoadMaintance(); },
+        [] { return new frmVehicleMaintenance(); },
+    };
+}
+
 int RunProgram() {
     QApplication::setApplicationName(QStringLiteral("Welka 2000"));
     App::SetInterfaceFont();
@@ -26,14 +37,7 @@ int RunProgram() {
         QCoreApplication::exit(0);
     });
 
-    frmMain window({
-        mdMain::Startup,
-        mdMain::Shutdown,
-        mdMain::DeleteTempFiles,
-        [] { return new frmDraw(); },
-        [] { return new frmLoadMaintance(); },
-        [] { return new frmVehicleMaintenance(); },
-    });
+    frmMain window(ProgramServices());
     if (!window.Form_Load())
         return 0;
     QObject::connect(&window, &frmMain::unloaded, qApp, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -1,5 +1,7 @@
 #include "TestInstallation.h"
 
+#include "app/Program.h"
+
 #include "calcview/frmDraw.h"
 #include "loads/frmLoadMaintance.h"
 #include "platform/dialogs/CommonDialog.h"
@@ -33,14 +35,7 @@ class Program : public ::testing::Test {
 protected:
     void SetUp() override {
         install.createDatabase(install.programDir());
-        main = std::make_unique<frmMain>(MainWindowServices{
-            mdMain::Startup,
-            mdMain::Shutdown,
-            mdMain::DeleteTempFiles,
-            [] { return new frmDraw(); },
-            [] { return new frmLoadMaintance(); },
-            [] { return new frmVehicleMaintenance(); },
-        });
+        main = std::make_unique<frmMain>(ProgramServices());
     }
     void TearDown() override { main.reset(); }
 

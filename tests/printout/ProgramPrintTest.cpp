@@ -1,6 +1,8 @@
 #include "TestInstallation.h"
 #include "WhenModal.h"
 
+#include "app/Program.h"
+
 #include "SampleData.h"
 #include "calcview/frmDraw.h"
 #include "loads/frmLoadMaintance.h"
@@ -37,14 +39,7 @@ std::int32_t vehicleNumber(const char* code) {
 TEST(ProgramPrint, PrintCommandPrintsTheCalculationView) {
     TestInstallation install;
     SampleData::CreateDataFolder(install.programDir(), TestInstallation::connectString());
-    frmMain main(MainWindowServices{
-        mdMain::Startup,
-        mdMain::Shutdown,
-        mdMain::DeleteTempFiles,
-        [] { return new frmDraw(); },
-        [] { return new frmLoadMaintance(); },
-        [] { return new frmVehicleMaintenance(); },
-    });
+    frmMain main(ProgramServices());
     ASSERT_TRUE(main.Form_Load());
     main.Form_Activate();
     auto* view = static_cast<frmDraw*>(main.frmDraw());
