@@ -1,5 +1,6 @@
 // Printing a calculation of three pages to a PDF file through the print
 // path the print command takes after its dialogs.
+#include "PrintoutVehicles.h"
 #include "drawing/CabPicture.h"
 #include "drawing/Layout.h"
 #include "drawing/mdDrawing.h"
@@ -22,45 +23,6 @@
 
 namespace {
 
-// Tractor 6x2 with a telescoped interdolly semi-trailer.
-void interdolly(Combination& c) {
-    Truck& t = c.FrontTruck;
-    t.VehicleCode = "TR-02";
-    t.VehicleName = "Tractor 6x2";
-    t.VehicleType = 2;
-    t.FrontAxes.Add(0, "");
-    t.RearAxes.Add(3300, "");
-    t.RearAxes.Add(1350, "");
-    t.VO = 1400;
-    t.VZHK = 4900;
-    t.FrontAxLoadEmpty = 6200;
-    t.FrontAxLoadLoaded = 8000;
-    t.RearAxLoadEmpty = 4400;
-    t.RearAxLoadLoaded = 19000;
-    Trailer& s = c.RearTrailer;
-    s.VehicleCode = "SE-13";
-    s.VehicleName = "Interdolly";
-    s.VehicleType = 13;
-    s.VO = 1600;
-    s.Neck = 3000;
-    s.VAS = 2800;
-    s.Bed = 5000;
-    s.HKAZMin = 16500;
-    s.HKAZMax = 20500;
-    s.Extended = 2500;
-    for (int d : {3900, 5200})
-        s.FrontAxes.Add(d, "");
-    for (int d : {12500, 13860, 15220})
-        s.RearAxes.Add(d, "");
-    s.FrontAxLoadEmpty = 5000;
-    s.FrontAxLoadLoaded = 18000;
-    s.FifthWheelLoadEmpty = 4500;
-    s.FifthWheelLoadLoaded = 15000;
-    s.RearAxLoadEmpty = 5800;
-    s.RearAxLoadExtended = 6600;
-    s.RearAxLoadLoaded = 27000;
-}
-
 void BM_PrintThreePagesToPdf(benchmark::State& state) {
     QTemporaryDir dir;
     Layout::SetCalculationLayout();
@@ -68,7 +30,7 @@ void BM_PrintThreePagesToPdf(benchmark::State& state) {
     CabPicture::Write(Layout::CabPicturePath);
 
     Combination combination;
-    interdolly(combination);
+    printouttest::interdollyCombination(combination);
     mdraw::Drawing drawing;
     const std::int32_t length = combination.FrontTruck.VZHK + combination.RearTrailer.HKAZMax;
     const std::int32_t width = length + 2 * Layout::DrawingFrontX;
