@@ -182,8 +182,11 @@ private:
     QVariant fieldValue(int index) const;
     void setFieldValue(int index, const QVariant& value);
     void find(const Criteria& criteria, bool fromStart);
-    void positionAt(int position, bool emitSignal = true);
-    void loadCurrent();
+    // How a move goes on from the one before: rows a run will reach next are
+    // read with the current one.
+    enum class Run { None, Forward, Backward, Find };
+    void positionAt(int position, bool emitSignal = true, Run run = Run::None);
+    void loadCurrent(Run run = Run::None);
     void ensureOpen() const;
     void ensureCurrent() const;
 

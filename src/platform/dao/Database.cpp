@@ -302,6 +302,10 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
     applyKey(session.db, passwordOf(connect));
     detail::registerCollation(session.db);
     sqlite3_busy_timeout(session.db, kBusyTimeoutMs);
+    // Lists in name order read the table's pages out of order; with the
+    // engine's 2 MB default every page of a large fleet is read and
+    // decrypted again for each row. 64 MB holds 200,000 vehicles.
+    sqlite3_exec(session.db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
 
     // The engine takes any key at opening; the first read fails on a wrong
     // one, but equally on a damaged first page. Only a key the file shows

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <chrono>
 #include <unordered_map>
 
 #define SQLITE_HAS_CODEC 1
@@ -68,6 +69,21 @@ struct Recordset::Impl {
         int changes = 0;
         std::vector<int> places;   // ascending
     } matches;
+
+    // Rows read together with the current one for the moves of a run
+    // (MoveNext or MovePrevious in a row, FindNext after FindFirst), so a run
+    // pays one read transaction per batch instead of one per row. They serve
+    // only moves made soon after they were read and while nothing was
+    // changed through this connection: a row shown is as fresh as when every
+    // move read it.
+    static constexpr std::chrono::milliseconds kAheadLifetime{50};
+    static constexpr int kMaxBatch = 256;
+    struct ReadAhead {
+        std::unordered_map<int, std::vector<QVariant>> rows;   // by place
+        std::chrono::steady_clock::time_point readAt;
+        int changes = 0;
+        int batch = 0;
+    } ahead;
 
     std::vector<QVariant> current;
     bool currentGone = false;
@@ -150,6 +166,7 @@ struct Recordset::Impl {
         findStatement.reset();
         findSql.clear();
         preparedOn = nullptr;
+        forgetAhead();
     }
 
     int changes() const { return sqlite3_total_changes(conn()); }
@@ -222,6 +239,86 @@ struct Recordset::Impl {
         liveValid = false;
         placesValid = false;
         matches.valid = false;
+        forgetAhead();
+    }
+
+    void forgetAhead() {
+        ahead.rows.clear();
+        ahead.batch = 0;
+    }
+
+    bool aheadFresh() const {
+        return std::chrono::steady_clock::now() - ahead.readAt < kAheadLifetime && ahead.changes == changes();
+    }
+
+    // The row at `place` if it was read ahead and may still be used.
+    bool takeAhead(int place, std::vector<QVariant>& row) {
+        const auto it = ahead.rows.find(place);
+        if (it == ahead.rows.end())
+            return false;
+        if (!aheadFresh()) {
+            ahead.rows.clear();
+            return false;
+        }
+        row = std::move(it->second);
+        ahead.rows.erase(it);
+        return true;
+    }
+
+    // The live places a run reaches after `place`, at most `count`.
+    std::vector<int> following(int place, int count, Recordset::Run run) const {
+        std::vector<int> places;
+        if (run == Recordset::Run::Find) {
+            if (!matches.valid)
+                return places;
+            for (auto it = std::upper_bound(matches.places.begin(), matches.places.end(), place);
+                 it != matches.places.end() && static_cast<int>(places.size()) < count; ++it)
+                if (!deleted[static_cast<size_t>(*it)])
+                    places.push_back(*it);
+            return places;
+        }
+        const int direction = run == Recordset::Run::Backward ? -1 : 1;
+        for (int i = liveStep(place, direction); i >= 0 && i < size() && static_cast<int>(places.size()) < count;
+             i = liveStep(i, direction))
+            places.push_back(i);
+        return places;
+    }
+
+    // Reads the row at `place` into `row` (false when it is gone) and, for a
+    // run, the rows it reaches next, all in one read transaction. The batch
+    // doubles while the run keeps pace and starts again at one row when it
+    // does not, so moves made one at a time by hand read no more than before.
+    bool readCurrent(int place, std::vector<QVariant>& row, Recordset::Run run) {
+        if (run == Recordset::Run::None) {
+            forgetAhead();
+            return fetch(keys[static_cast<size_t>(place)], row);
+        }
+        if (takeAhead(place, row))
+            return true;
+        ahead.batch = ahead.batch > 0 && aheadFresh() ? std::min(2 * ahead.batch, kMaxBatch) : 1;
+        ahead.rows.clear();
+        const std::vector<int> next = following(place, ahead.batch - 1, run);
+        sqlite3* handle = conn();
+        const bool own = !next.empty() && sqlite3_get_autocommit(handle) != 0;
+        if (own)
+            detail::execute(handle, QStringLiteral("BEGIN"));
+        struct EndRead {
+            sqlite3* handle;
+            bool own;
+            ~EndRead() {
+                if (own && sqlite3_get_autocommit(handle) == 0)
+                    sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+            }
+        } end{handle, own};
+        const bool found = fetch(keys[static_cast<size_t>(place)], row);
+        for (int p : next) {
+            std::vector<QVariant> other;
+            if (fetch(keys[static_cast<size_t>(p)], other))
+                ahead.rows.emplace(p, std::move(other));
+        }
+        ahead.readAt = std::chrono::steady_clock::now();
+        ahead.changes = changes();
+        return found;
     }
 
     int columnIndex(const QString& name) const {
@@ -481,7 +578,7 @@ void Recordset::setFieldValue(int index, const QVariant& value) {
     d->dirty[static_cast<size_t>(index)] = 1;
 }
 
-void Recordset::loadCurrent() {
+void Recordset::loadCurrent(Run run) {
     d->currentGone = false;
     d->current.assign(d->columns.size(), QVariant());
     if (d->pos < 0 || d->pos >= d->size() || d->deleted[static_cast<size_t>(d->pos)])
@@ -490,15 +587,15 @@ void Recordset::loadCurrent() {
         d->current = d->rows[static_cast<size_t>(d->pos)];
         return;
     }
-    if (!d->fetch(d->keys[static_cast<size_t>(d->pos)], d->current)) {
+    if (!d->readCurrent(d->pos, d->current, run)) {
         d->currentGone = true;
         d->current.assign(d->columns.size(), QVariant());
     }
 }
 
-void Recordset::positionAt(int position, bool emitSignal) {
+void Recordset::positionAt(int position, bool emitSignal, Run run) {
     d->pos = position;
-    loadCurrent();
+    loadCurrent(run);
     if (emitSignal)
         emit Repositioned();
 }
@@ -529,7 +626,7 @@ void Recordset::MoveNext() {
         CancelUpdate();
     if (d->pos >= d->size() || d->liveCount() == 0)
         noCurrentRecord();
-    positionAt(std::min(d->liveStep(d->pos, 1), d->size()));
+    positionAt(std::min(d->liveStep(d->pos, 1), d->size()), true, Run::Forward);
 }
 
 void Recordset::MovePrevious() {
@@ -538,7 +635,7 @@ void Recordset::MovePrevious() {
         CancelUpdate();
     if (d->pos < 0 || d->liveCount() == 0)
         noCurrentRecord();
-    positionAt(std::max(d->liveStep(d->pos, -1), -1));
+    positionAt(std::max(d->liveStep(d->pos, -1), -1), true, Run::Backward);
 }
 
 bool Recordset::Bof() const { return d->pos < 0 || d->liveCount() == 0; }
@@ -734,7 +831,7 @@ void Recordset::find(const Criteria& criteria, bool fromStart) {
     }
     noMatch_ = found < 0;
     if (found >= 0)
-        positionAt(found);
+        positionAt(found, true, fromStart ? Run::None : Run::Find);
 }
 
 void Recordset::AddNew() {

@@ -3,6 +3,7 @@
 #include "platform/dao/DaoErrors.h"
 
 #include <QRegularExpression>
+#include <QThread>
 #include <QStringList>
 
 namespace {
@@ -345,6 +346,77 @@ TEST_F(Dao, DynasetSeesOthersChangesAndTheirNewRowsAfterRequery) {
     rows->Requery();
     EXPECT_EQ(rows->RecordCount(), count + 1);
     EXPECT_EQ(rows->Fields("voe-naam").Value().toString(), "AAA neu");
+}
+
+// A run of moves reads rows in batches. A row read ahead is not used by
+// Edit, nor by a move made after a pause, so another user's change is seen
+// as when every move read its row; forwards, backwards and finding, every
+// row of a run is the one moving row by row reaches.
+TEST_F(Dao, RowsReadAheadAreNeitherEditedNorShownOnceOld) {
+    auto mine = open();
+    auto theirs = open();
+    auto rows = mine->OpenRecordset("Select * from Voertuig ORDER BY [voe-naam]");
+    const int count = rows->RecordCount();
+    ASSERT_GE(count, 20);
+    const int name = static_cast<int>(rows->FieldNames().indexOf("voe-naam"));
+    const int type = static_cast<int>(rows->FieldNames().indexOf("vty-nummer"));
+    std::vector<QString> names;
+    std::vector<int> types;
+    for (int i = 0; i < count; ++i) {
+        names.push_back(rows->ValueAt(i, name).toString());
+        types.push_back(rows->ValueAt(i, type).toInt());
+    }
+
+    QStringList forward;
+    for (rows->MoveFirst(); !rows->Eof(); rows->MoveNext())
+        forward << rows->Fields("voe-naam").Value().toString();
+    QStringList backward;
+    for (rows->MoveLast(); !rows->Bof(); rows->MovePrevious())
+        backward.prepend(rows->Fields("voe-naam").Value().toString());
+    const QStringList expected(names.begin(), names.end());
+    EXPECT_EQ(forward, expected);
+    EXPECT_EQ(backward, expected);
+    for (const int wanted : {9, 10, 1}) {
+        QStringList found;
+        const QString criteria = QStringLiteral("[vty-nummer] = %1").arg(wanted);
+        for (rows->FindFirst(criteria); !rows->NoMatch(); rows->FindNext(criteria))
+            found << rows->Fields("voe-naam").Value().toString();
+        QStringList byHand;
+        for (int i = 0; i < count; ++i)
+            if (types[static_cast<size_t>(i)] == wanted)
+                byHand << names[static_cast<size_t>(i)];
+        EXPECT_EQ(found, byHand) << wanted;
+    }
+
+    // Well into a run, so the rows after the current one are read ahead.
+    rows->MoveFirst();
+    for (int i = 0; i < 8; ++i)
+        rows->MoveNext();
+    const auto renameNext = [&](const QString& newName) {
+        auto other = theirs->OpenRecordset("Voertuig");
+        other->FindFirst(Criteria{{"voe-naam", names[9]}});
+        ASSERT_FALSE(other->NoMatch());
+        other->Edit();
+        other->Fields("voe-naam") = newName;
+        other->Update();
+        names[9] = newName;
+    };
+    renameNext("Umbenannt beim Lesen");
+    rows->MoveNext();
+    rows->Edit();
+    EXPECT_EQ(rows->Fields("voe-naam").Value().toString(), "Umbenannt beim Lesen");
+    rows->Fields("voe-IDCode") = "NEU-1";
+    rows->Update();
+    EXPECT_EQ(rows->Fields("voe-naam").Value().toString(), "Umbenannt beim Lesen");
+
+    rows->MoveFirst();
+    for (int i = 0; i < 8; ++i)
+        rows->MoveNext();
+    renameNext("Umbenannt in der Pause");
+    QThread::msleep(120);
+    rows->MoveNext();
+    EXPECT_EQ(rows->Fields("voe-naam").Value().toString(), "Umbenannt in der Pause");
+    EXPECT_EQ(rows->Fields("voe-IDCode").Value().toString(), "NEU-1");
 }
 
 TEST_F(Dao, RolledBackTransactionLeavesNoTrace) {
