@@ -291,7 +291,9 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
     if (looksDamaged(path))
         damaged(path);
 
-    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    // A connection is used by one thread at a time, so the engine need not
+    // lock it around every call.
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &session.db, flags, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(session.db);
