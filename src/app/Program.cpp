@@ -27,6 +27,9 @@ MainWindowServices ProgramServices() {
 
 int RunProgram() {
     QApplication::setApplicationName(QStringLiteral("Welka 2000"));
+    // The database's key derivation takes about as long as building the
+    // main window; the two run side by side.
+    mdMain::BeginOpeningDatabase();
     App::SetInterfaceFont();
     App::InstallToolkitTranslation();
     rt::SetGroupSeparator(QLocale().groupSeparator().toStdString());
@@ -38,7 +41,9 @@ int RunProgram() {
     });
 
     frmMain window(ProgramServices());
-    if (!window.Form_Load())
+    const bool loaded = window.Form_Load();
+    mdMain::DropEarlyOpening();
+    if (!loaded)
         return 0;
     QObject::connect(&window, &frmMain::unloaded, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     int result = 0;

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace CalcPictures {
 namespace {
 
@@ -43,15 +45,21 @@ void axleArrow(QPainter& p, double x, double top, double bottom, const QColor& c
 
 QImage StartPicture() {
     QImage image(721, 708, QImage::Format_ARGB32_Premultiplied);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-
     QLinearGradient sky(0, 0, 0, 708);
     sky.setColorAt(0, QColor(0xE8, 0xF0, 0xFA));
     sky.setColorAt(0.62, QColor(0xFF, 0xFF, 0xFF));
     sky.setColorAt(0.63, QColor(0xD6, 0xDA, 0xE0));
     sky.setColorAt(1, QColor(0xB4, 0xBA, 0xC4));
-    p.fillRect(image.rect(), sky);
+    // The sky changes only from top to bottom: one column of it, repeated
+    // along each line, costs a fraction of filling the picture with it.
+    QImage column(1, image.height(), image.format());
+    QPainter(&column).fillRect(column.rect(), sky);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        std::fill(line, line + image.width(), *reinterpret_cast<const QRgb*>(column.constScanLine(y)));
+    }
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
 
     // Title.
     QFont title(QStringLiteral("Liberation Sans"));

@@ -1,5 +1,7 @@
 #include "shell/ToolPictures.h"
 
+#include "platform/dialogs/LazyIcon.h"
+
 #include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
@@ -126,10 +128,8 @@ QColor colourOf(const QString& id) {
     return colours.value(id);
 }
 
-}  // namespace
-
-QIcon ToolPicture(const QString& id) {
-    static const QHash<QString, const char*> themedIcons = {
+const QHash<QString, const char*>& themedIcons() {
+    static const QHash<QString, const char*> icons = {
         {QStringLiteral("ID_New"), "document-new"},
         {QStringLiteral("ID_Open"), "document-properties"},
         {QStringLiteral("ID_Delete"), "edit-delete"},
@@ -151,17 +151,10 @@ QIcon ToolPicture(const QString& id) {
         {QStringLiteral("ID_SendFront"), "go-top"},
         {QStringLiteral("ID_SendBack"), "go-bottom"},
     };
-    if (const char* name = themedIcons.value(id))
-        return themed(name);
+    return icons;
+}
 
-    const QColor colour = colourOf(id);
-    if (colour.isValid())
-        return painted(kSize, [colour](QPainter& p) {
-            p.setPen(QPen(kInk, 1));
-            p.setBrush(colour);
-            p.drawRoundedRect(QRectF(3.5, 3.5, 17, 17), 2, 2);
-        });
-
+const QHash<QString, std::function<void(QPainter&)>>& drawnTools() {
     static const QHash<QString, std::function<void(QPainter&)>> drawn = {
         {QStringLiteral("ID_SelectVehicle"), lorry},
         {QStringLiteral("ID_Bakwagens"), lorry},
@@ -252,9 +245,28 @@ QIcon ToolPicture(const QString& id) {
          }},
         {QStringLiteral("ID_Load"), [](QPainter& p) { crate(p, QRectF(4.5, 5.5, 15, 14)); }},
     };
-    if (const auto it = drawn.constFind(id); it != drawn.constEnd())
-        return painted(kSize, it.value());
-    return {};
+    return drawn;
+}
+
+QIcon drawTool(const QString& id) {
+    if (const char* name = themedIcons().value(id))
+        return themed(name);
+    if (const QColor colour = colourOf(id); colour.isValid())
+        return painted(kSize, [colour](QPainter& p) {
+            p.setPen(QPen(kInk, 1));
+            p.setBrush(colour);
+            p.drawRoundedRect(QRectF(3.5, 3.5, 17, 17), 2, 2);
+        });
+    return painted(kSize, drawnTools().value(id));
+}
+
+}  // namespace
+
+QIcon ToolPicture(const QString& id) {
+    if (!themedIcons().contains(id) && !colourOf(id).isValid() && !drawnTools().contains(id))
+        return {};
+    // Most tools are on toolbars and menus not shown at start.
+    return LazyIcon([id] { return drawTool(id); });
 }
 
 QIcon ViewPicture(int number) {

@@ -18,6 +18,9 @@
 
 #include <QFileInfo>
 
+#include <exception>
+#include <future>
+
 namespace mdConst {
 std::int16_t CalculationRoundoff = 100;
 std::int16_t PrintLanguage = 1;
@@ -29,17 +32,56 @@ namespace {
 
 constexpr std::int32_t kInvalidPath = 3044;
 
+// The opening of the data folder's database, or how it failed.
+struct Opening {
+    QString path;
+    std::shared_ptr<dao::Workspace> workspace;
+    std::shared_ptr<dao::Database> database;
+    std::exception_ptr failure;
+};
+
+Opening open() {
+    Opening opening;
+    try {
+        const DataFiles::DataFolder folder = DataFiles::ChooseDataFolder();
+        opening.path = folder.path;
+        opening.workspace = dao::DBEngine::CreateWorkspace(QString(), QStringLiteral("admin"), QString());
+        if (!QFileInfo(folder.path).isDir())
+            throw rt::Error(kInvalidPath, "'" + folder.path.toStdString() + "' is not a valid path.");
+        opening.database = OpenMainDatabase(*opening.workspace, folder);
+        WelkaSchema::Upgrade(*opening.database);
+    } catch (...) {
+        opening.failure = std::current_exception();
+    }
+    return opening;
+}
+
+// An opening begun before start-up reached it.
+std::future<Opening>& early() {
+    static std::future<Opening> opening;
+    return opening;
+}
+
 void openDatabase() {
-    const DataFiles::DataFolder folder = DataFiles::ChooseDataFolder();
-    DataPath = folder.path;
-    MainWorkspace = dao::DBEngine::CreateWorkspace(QString(), QStringLiteral("admin"), QString());
-    if (!QFileInfo(folder.path).isDir())
-        throw rt::Error(kInvalidPath, "'" + folder.path.toStdString() + "' is not a valid path.");
-    MainDatabase = OpenMainDatabase(*MainWorkspace, folder);
-    WelkaSchema::Upgrade(*MainDatabase);
+    Opening opening = early().valid() ? early().get() : open();
+    DataPath = opening.path;
+    MainWorkspace = opening.workspace;
+    if (opening.failure)
+        std::rethrow_exception(opening.failure);
+    MainDatabase = opening.database;
 }
 
 }  // namespace
+
+void BeginOpeningDatabase() {
+    if (!early().valid())
+        early() = std::async(std::launch::async, open);
+}
+
+void DropEarlyOpening() {
+    if (early().valid())
+        early().get();
+}
 
 bool Startup() {
     try {

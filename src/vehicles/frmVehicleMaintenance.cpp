@@ -2,6 +2,7 @@
 
 #include "platform/dao/DaoErrors.h"
 #include "platform/dialogs/Guarded.h"
+#include "platform/dialogs/LazyIcon.h"
 #include "platform/dialogs/MsgBox.h"
 #include "platform/grid/SSDBGrid.h"
 #include "platform/listbar/SSListBar.h"
@@ -58,12 +59,18 @@ constexpr double kTwipsPerPixel = mdraw::kTwipsPerPixel;
 Tool& tool(const char* id) { return frmMain::Instance()->SSATBMain().Tools(QString::fromLatin1(id)); }
 
 // Each type's axle layout, drawn once.
-QIcon typeIcon(int type, QSize size) {
+const QIcon& drawnTypeIcon(int type, QSize size) {
     static std::map<std::pair<int, int>, QIcon> icons;
     QIcon& icon = icons[{type, size.width() * 10000 + size.height()}];
     if (icon.isNull())
         icon = QIcon(QPixmap::fromImage(VehiclePicture::TypeIcon(type, size)));
     return icon;
+}
+
+// The list of types is not shown at start: each type's picture is drawn
+// when the list first shows it.
+QIcon typeIcon(int type, QSize size) {
+    return LazyIcon([type, size] { return drawnTypeIcon(type, size); });
 }
 
 dao::Criteria equals(const char* column, const QVariant& value) { return {{QString::fromLatin1(column), value}}; }

@@ -158,6 +158,104 @@ TEST_F(Startup, FailuresShowOneMessageAndWriteNothing) {
     }
 }
 
+// The program begins opening the database before start-up reaches it, on a
+// worker thread. Whatever the opening meets, start-up ends as when it opens
+// the database itself: the same messages in the same order, the same result.
+TEST_F(Startup, AnOpeningBegunEarlyEndsAsOneMadeInTurn) {
+    struct Case {
+        const char* what;
+        std::function<void(TestInstallation&)> arrange;
+    };
+    const auto database = [](TestInstallation& i) { i.createDatabase(i.programDir()); };
+    const Case cases[] = {
+        {"a good database", database},
+        {"a shared installation",
+         [](TestInstallation& i) {
+             i.createDatabase(i.path("server"));
+             i.setMachineValue("NetPath", i.path("server"));
+         }},
+        {"no database", [](TestInstallation&) {}},
+        {"NetPath missing", [](TestInstallation& i) { i.setMachineValue("NetPath", i.path("gone")); }},
+        {"no password setting",
+         [&](TestInstallation& i) {
+             database(i);
+             i.setMachineValue("DatabasePassword", "");
+         }},
+        {"wrong password after an unreadable setting",
+         [&](TestInstallation& i) {
+             database(i);
+             i.setMachineValue("DatabasePassword", "87654321");
+             i.setUserSetting("Print Language", "x");
+         }},
+        {"damaged file",
+         [&](TestInstallation& i) {
+             database(i);
+             QFile file(QDir(i.programDir()).filePath("Welka2000.MDB"));
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             file.resize(1500);
+         }},
+    };
+    struct Outcome {
+        std::vector<MessageBoxScript::Shown> boxes;
+        bool started = false;
+        QString dataPath;
+        bool exclusive = false;
+    };
+    const auto start = [](bool early) {
+        if (early)
+            mdMain::BeginOpeningDatabase();
+        Outcome out;
+        out.started = mdMain::Startup();
+        mdMain::DropEarlyOpening();
+        out.boxes = MessageBoxScript::ShownBoxes();
+        out.dataPath = mdMain::DataPath;
+        if (out.started) {
+            out.exclusive = mdMain::MainDatabase->Exclusive();
+            mdMain::MainDatabase->Close();
+        }
+        mdMain::MainDatabase.reset();
+        mdMain::DataPath.clear();
+        frmSplash::Unload();
+        MessageBoxScript::ClearShown();
+        return out;
+    };
+    for (const Case& c : cases) {
+        TestInstallation local;
+        c.arrange(local);
+        const Outcome inTurn = start(false);
+        const Outcome early = start(true);
+        EXPECT_EQ(early.started, inTurn.started) << c.what;
+        EXPECT_EQ(early.dataPath, inTurn.dataPath) << c.what;
+        EXPECT_EQ(early.exclusive, inTurn.exclusive) << c.what;
+        ASSERT_EQ(early.boxes.size(), inTurn.boxes.size()) << c.what;
+        for (size_t i = 0; i < early.boxes.size(); ++i) {
+            EXPECT_EQ(early.boxes[i].prompt, inTurn.boxes[i].prompt) << c.what;
+            EXPECT_EQ(early.boxes[i].buttons, inTurn.boxes[i].buttons) << c.what;
+            EXPECT_EQ(early.boxes[i].title, inTurn.boxes[i].title) << c.what;
+        }
+    }
+
+    // Another copy holds the database: the early opening is refused as the
+    // one in turn is, and the holder keeps it.
+    TestInstallation held;
+    held.createDatabase(held.programDir());
+    const QString file = QDir(held.programDir()).filePath("Welka2000.MDB");
+    dao::Workspace workspace(QString(), QStringLiteral("admin"));
+    auto holder = workspace.OpenDatabase(file, true, false, TestInstallation::connectString());
+    mdMain::BeginOpeningDatabase();
+    EXPECT_FALSE(mdMain::Startup());
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_TRUE(boxes()[0].prompt.endsWith("[3045] in main ")) << boxes()[0].prompt.toStdString();
+    EXPECT_TRUE(holder->IsOpen());
+    holder->Close();
+    MessageBoxScript::ClearShown();
+
+    // An opening that start-up never took is closed again: the file is free.
+    mdMain::BeginOpeningDatabase();
+    mdMain::DropEarlyOpening();
+    EXPECT_NO_THROW(workspace.OpenDatabase(file, true, false, TestInstallation::connectString())->Close());
+}
+
 // A setting that is no 16-bit number is named with its value and file, the
 // program starts with the default, and the default is stored at exit.
 TEST_F(Startup, UnreadableUserSettingsAreNamedAndReplacedByTheirDefaults) {

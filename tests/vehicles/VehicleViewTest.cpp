@@ -32,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -561,6 +562,62 @@ TEST_F(VehicleView, ListBarShowsEachTypesAxleLayout) {
     for (const auto& [a, b] : {std::pair{1, 5}, std::pair{9, 11}, std::pair{14, 16}, std::pair{17, 22}, std::pair{9, 13},
                                std::pair{1, 17}})
         EXPECT_NE(icons[a], icons[b]) << a << " " << b;
+}
+
+// The type pictures are drawn when the list first shows them: switched to
+// with a click in the main window, the list shows each type's own picture.
+TEST(VehicleViewFirstShown, TheTypeListShowsEachTypesPicture) {
+    TestInstallation install;
+    install.createDatabase(install.programDir());
+    frmMain main(MainWindowServices{mdMain::Startup, mdMain::Shutdown, mdMain::DeleteTempFiles,
+                                    [] { return new EmptyView("frmDraw"); },
+                                    [] { return new EmptyView("frmLoadMaintance"); },
+                                    [] { return new frmVehicleMaintenance(); }});
+    ASSERT_TRUE(main.Form_Load());
+    main.resize(1100, 760);
+    main.show();
+    QApplication::processEvents();
+    auto* views = main.SSListBarMain().findChild<QListWidget*>();
+    ASSERT_NE(views, nullptr);
+    QTest::mouseClick(views->viewport(), Qt::LeftButton, {}, views->visualItemRect(views->item(1)).center());
+    QApplication::processEvents();
+    auto* view = static_cast<frmVehicleMaintenance*>(main.frmVehicleMaintenance());
+    ASSERT_EQ(main.CurrentView(), view);
+
+    auto* types = view->SSListBarVehicles->findChild<QListWidget*>();
+    ASSERT_NE(types, nullptr);
+    const QImage shot = types->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QSize size = view->SSListBarVehicles->SmallIconSize();
+    // Where the picture's opaque pixels stand whole inside the item's place.
+    const auto shows = [&](const QImage& picture, QRect place) {
+        place &= shot.rect();
+        for (int y = place.top(); y + size.height() <= place.bottom() + 1; ++y)
+            for (int x = place.left(); x + size.width() <= place.right() + 1; ++x) {
+                bool same = true;
+                for (int py = 0; same && py < picture.height(); ++py)
+                    for (int px = 0; same && px < picture.width(); ++px) {
+                        const QRgb want = picture.pixel(px, py);
+                        same = qAlpha(want) < 255 || shot.pixel(x + px, y + py) == want;
+                    }
+                if (same)
+                    return true;
+            }
+        return false;
+    };
+    int checked = 0;
+    const ListGroup& group = *view->SSListBarVehicles->CurrentGroup();
+    for (int row = 0; row < types->count(); ++row) {
+        const QRect place = types->visualItemRect(types->item(row));
+        // Drawn tinted when selected; the list shows only the first rows.
+        if (types->item(row)->isSelected() || place.bottom() >= shot.height())
+            continue;
+        const int type = group.ListItems(row + 1).Key().mid(5).toInt();
+        const QImage picture = VehiclePicture::TypeIcon(type, size).convertToFormat(QImage::Format_ARGB32);
+        EXPECT_TRUE(shows(picture, place)) << "type " << type;
+        ++checked;
+    }
+    EXPECT_GE(checked, 2);
+    main.close();
 }
 
 // The axle counts are checked when the axle-load tab is left; the first
