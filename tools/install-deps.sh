@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libxkbcommon-dev libgl-dev
-  libsqlcipher-dev sqlcipher
+  libsqlcipher-dev sqlcipher libssl-dev
   mdbtools-dev mdbtools
   qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -6,6 +6,8 @@
 #include "platform/dao/DaoErrors.h"
 #include "runtime/Error.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
@@ -28,6 +30,12 @@ QString quoteIdentifier(const QString& name);
 int compareText(const QString& a, const QString& b);
 inline constexpr const char* kTextCollation = "WELKA_TEXT";
 void registerCollation(sqlite3* db);
+
+// PBKDF2-HMAC-SHA1 of length bytes.
+QByteArray Pbkdf2Sha1(QByteArrayView password, QByteArrayView salt, int rounds, int length);
+// The key the engine derives from the password for the file, from the salt
+// the file starts with; empty without a password or a salt.
+QByteArray FileKey(const QString& path, const QString& password);
 
 // True only when the file shows the password to be wrong: it has at least
 // two whole pages, each sealed, and no seal was made with this password

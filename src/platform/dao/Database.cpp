@@ -64,6 +64,32 @@ void applyKey(sqlite3* db, const QString& password) {
     key.fill('\0');
 }
 
+// Keys an existing file with the key the engine would derive from the
+// password and the file's salt. The engine's own derivation goes through
+// the crypto library's general interface, which makes each of its tens of
+// thousands of rounds several times dearer than the hashing itself; the
+// key, and so the file, are the same.
+void applyFileKey(sqlite3* db, const QString& path, const QString& password) {
+    QByteArray key = detail::FileKey(path, password);
+    if (key.isEmpty()) {
+        applyKey(db, password);
+        return;
+    }
+    // The engine's form of a raw key: x'<hex>', written in place so that no
+    // copy of the key is left behind.
+    static const char digits[] = "0123456789abcdef";
+    QByteArray raw(2 * key.size() + 3, '\'');
+    raw[0] = 'x';
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(key[i]);
+        raw[2 + 2 * i] = digits[byte >> 4];
+        raw[3 + 2 * i] = digits[byte & 15];
+    }
+    sqlite3_key(db, raw.constData(), static_cast<int>(raw.size()));
+    raw.fill('\0');
+    key.fill('\0');
+}
+
 [[noreturn]] void fileInUse(const QString& path) {
     fail(kErrFileInUse,
          QStringLiteral("Could not use '%1'; the file is already in use by another user.").arg(path));
@@ -301,7 +327,7 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
         fail(kErrCannotOpen, QStringLiteral("Cannot open the database file '%1'.").arg(path));
     }
     sqlite3_extended_result_codes(session.db, 1);
-    applyKey(session.db, passwordOf(connect));
+    applyFileKey(session.db, path, passwordOf(connect));
     detail::registerCollation(session.db);
     sqlite3_busy_timeout(session.db, kBusyTimeoutMs);
     // Lists in name order read the table's pages out of order; with the

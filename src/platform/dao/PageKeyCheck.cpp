@@ -1,10 +1,16 @@
 #include "platform/dao/DaoInternal.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 
 #include <array>
+#include <cstring>
 #include <optional>
+
+// SHA1_Transform, the hash's one-block step, is deprecated with the other
+// low-level calls; the rounds below are nothing but that step.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/crypto.h>
+#include <openssl/sha.h>
 
 // The engine keys a file with PBKDF2-HMAC-SHA1 over a 16-byte salt (the
 // first bytes of the file) and seals every 1024-byte page with an
@@ -24,65 +30,132 @@ constexpr char kHmacSaltMask = 0x3a;
 constexpr int kIvSize = 16;
 constexpr int kHmacSize = 20;
 constexpr int kReserve = 48;   // IV and HMAC rounded up to the cipher block
+constexpr int kBlock = 64;     // SHA-1's block
 
+// HMAC-SHA1 with the hash states after the key's inner and outer blocks
+// kept, so that a message costs only its own blocks.
 class HmacSha1 {
 public:
-    explicit HmacSha1(QByteArray key) {
-        if (key.size() > 64)
-            key = QCryptographicHash::hash(key, QCryptographicHash::Sha1);
-        key.resize(64, '\0');
-        inner_ = key;
-        outer_ = key;
-        for (int i = 0; i < 64; ++i) {
-            inner_[i] = static_cast<char>(inner_[i] ^ 0x36);
-            outer_[i] = static_cast<char>(outer_[i] ^ 0x5c);
-        }
-        key.fill('\0');
+    explicit HmacSha1(QByteArrayView key) {
+        std::array<unsigned char, kBlock> pad{};
+        if (key.size() > kBlock)
+            SHA1(reinterpret_cast<const unsigned char*>(key.data()), static_cast<size_t>(key.size()), pad.data());
+        else
+            std::memcpy(pad.data(), key.data(), static_cast<size_t>(key.size()));
+        for (unsigned char& c : pad)
+            c ^= 0x36;
+        SHA1_Init(&inner_);
+        SHA1_Update(&inner_, pad.data(), pad.size());
+        for (unsigned char& c : pad)
+            c ^= 0x36 ^ 0x5c;
+        SHA1_Init(&outer_);
+        SHA1_Update(&outer_, pad.data(), pad.size());
+        OPENSSL_cleanse(pad.data(), pad.size());
     }
     ~HmacSha1() {
-        inner_.fill('\0');
-        outer_.fill('\0');
+        OPENSSL_cleanse(&inner_, sizeof inner_);
+        OPENSSL_cleanse(&outer_, sizeof outer_);
     }
     HmacSha1(const HmacSha1&) = delete;
     HmacSha1& operator=(const HmacSha1&) = delete;
 
-    QByteArray mac(QByteArrayView first, QByteArrayView second = {}) {
-        hash_.reset();
-        hash_.addData(inner_);
-        hash_.addData(first);
-        hash_.addData(second);
-        const QByteArray inner = hash_.result();
-        hash_.reset();
-        hash_.addData(outer_);
-        hash_.addData(inner);
-        return hash_.result();
+    using Digest = std::array<unsigned char, SHA_DIGEST_LENGTH>;
+
+    Digest mac(QByteArrayView first, QByteArrayView second = {}) const {
+        Digest out;
+        SHA_CTX c = inner_;
+        SHA1_Update(&c, first.data(), static_cast<size_t>(first.size()));
+        SHA1_Update(&c, second.data(), static_cast<size_t>(second.size()));
+        SHA1_Final(out.data(), &c);
+        c = outer_;
+        SHA1_Update(&c, out.data(), out.size());
+        SHA1_Final(out.data(), &c);
+        OPENSSL_cleanse(&c, sizeof c);
+        return out;
+    }
+
+    // A block holding a digest with the padding of a message of that one
+    // digest after the key block: the input of every PBKDF2 round.
+    using Block = std::array<unsigned char, kBlock>;
+    static Block digestBlock() {
+        Block block{};
+        block[SHA_DIGEST_LENGTH] = 0x80;
+        constexpr unsigned bits = (kBlock + SHA_DIGEST_LENGTH) * 8;
+        block[kBlock - 2] = static_cast<unsigned char>(bits >> 8);
+        block[kBlock - 1] = static_cast<unsigned char>(bits);
+        return block;
+    }
+    // Replaces the digest at the start of the block with its MAC: one hash
+    // step for the inner hash, one for the outer.
+    void macInBlock(Block& block, SHA_CTX& scratch) const {
+        scratch = inner_;
+        SHA1_Transform(&scratch, block.data());
+        put(scratch, block.data());
+        scratch = outer_;
+        SHA1_Transform(&scratch, block.data());
+        put(scratch, block.data());
     }
 
 private:
-    QByteArray inner_, outer_;
-    QCryptographicHash hash_{QCryptographicHash::Sha1};
+    static void put(const SHA_CTX& c, unsigned char* out) {
+        for (const SHA_LONG h : {c.h0, c.h1, c.h2, c.h3, c.h4}) {
+            *out++ = static_cast<unsigned char>(h >> 24);
+            *out++ = static_cast<unsigned char>(h >> 16);
+            *out++ = static_cast<unsigned char>(h >> 8);
+            *out++ = static_cast<unsigned char>(h);
+        }
+    }
+
+    SHA_CTX inner_{};
+    SHA_CTX outer_{};
 };
 
-QByteArray pbkdf2Sha1(const QByteArray& password, const QByteArray& salt, int rounds) {
-    HmacSha1 prf(password);
+}  // namespace
+
+QByteArray Pbkdf2Sha1(QByteArrayView password, QByteArrayView salt, int rounds, int length) {
+    const HmacSha1 prf(password);
     QByteArray out;
-    for (quint32 block = 1; out.size() < kKeySize; ++block) {
+    for (quint32 block = 1; out.size() < length; ++block) {
         const char index[4] = {static_cast<char>(block >> 24), static_cast<char>(block >> 16),
                                static_cast<char>(block >> 8), static_cast<char>(block)};
-        QByteArray u = prf.mac(salt, QByteArrayView(index, 4));
-        QByteArray t = u;
+        HmacSha1::Digest t = prf.mac(salt, QByteArrayView(index, 4));
+        HmacSha1::Block u = HmacSha1::digestBlock();
+        std::memcpy(u.data(), t.data(), t.size());
+        SHA_CTX scratch;
         for (int i = 1; i < rounds; ++i) {
-            u = prf.mac(u);
-            for (int k = 0; k < t.size(); ++k)
-                t[k] = static_cast<char>(t[k] ^ u[k]);
+            prf.macInBlock(u, scratch);
+            for (size_t k = 0; k < t.size(); ++k)
+                t[k] ^= u[k];
         }
-        out += t;
+        out.append(reinterpret_cast<const char*>(t.data()), static_cast<qsizetype>(t.size()));
+        OPENSSL_cleanse(u.data(), u.size());
+        OPENSSL_cleanse(t.data(), t.size());
+        OPENSSL_cleanse(&scratch, sizeof scratch);
     }
-    out.truncate(kKeySize);
+    out.truncate(length);
     return out;
 }
 
+namespace {
+
+QByteArray keyOf(const QString& password, const QByteArray& salt) {
+    QByteArray secret = password.toUtf8();
+    QByteArray key = Pbkdf2Sha1(secret, salt, kKdfRounds, kKeySize);
+    secret.fill('\0');
+    return key;
+}
+
 }  // namespace
+
+QByteArray FileKey(const QString& path, const QString& password) {
+    QFile file(path);
+    if (password.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray salt = file.read(kSaltSize);
+    if (salt.size() != kSaltSize)
+        return {};
+    return keyOf(password, salt);
+}
 
 bool KeyShownWrong(const QString& path, const QString& password) {
     QFile file(path);
@@ -97,9 +170,11 @@ bool KeyShownWrong(const QString& path, const QString& password) {
     // Without a password no page can be sealed with it.
     std::optional<HmacSha1> seal;
     if (!password.isEmpty()) {
-        QByteArray key = pbkdf2Sha1(password.toUtf8(), salt, kKdfRounds);
-        seal.emplace(pbkdf2Sha1(key, hmacSalt, kHmacKeyRounds));
+        QByteArray key = keyOf(password, salt);
+        QByteArray sealKey = Pbkdf2Sha1(key, hmacSalt, kHmacKeyRounds, kKeySize);
+        seal.emplace(sealKey);
         key.fill('\0');
+        sealKey.fill('\0');
     }
 
     file.seek(0);
@@ -121,9 +196,10 @@ bool KeyShownWrong(const QString& path, const QString& password) {
         const qsizetype sealed = kPageSize - kReserve + kIvSize - start;
         const std::array<char, 4> number = {static_cast<char>(page), static_cast<char>(page >> 8),
                                             static_cast<char>(page >> 16), static_cast<char>(page >> 24)};
-        const QByteArray mac = seal->mac(QByteArrayView(bytes).sliced(start, sealed),
-                                        QByteArrayView(number.data(), 4));
-        if (mac == QByteArrayView(bytes).sliced(kPageSize - kReserve + kIvSize, kHmacSize))
+        const HmacSha1::Digest mac = seal->mac(QByteArrayView(bytes).sliced(start, sealed),
+                                               QByteArrayView(number.data(), 4));
+        const QByteArrayView stored = QByteArrayView(bytes).sliced(kPageSize - kReserve + kIvSize, kHmacSize);
+        if (std::memcmp(mac.data(), stored.data(), mac.size()) == 0)
             return false;
     }
 }

@@ -1,7 +1,9 @@
 #include "DaoTestSupport.h"
 
 #include "platform/dao/DaoErrors.h"
+#include "platform/dao/DaoInternal.h"
 
+#include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
 #include <QStringList>
@@ -41,6 +43,43 @@ TEST_F(Dao, FileIsEncryptedAndNeedsItsPassword) {
 
     EXPECT_EQ(errorOf([&] { open(); }), 0);
     EXPECT_EQ(errorOf([&] { workspace_.OpenDatabase(path_ + "x", false, false, kConnect); }), dao::kErrFileNotFound);
+}
+
+// Files are keyed with the key the engine derives from the password
+// itself (PBKDF2-HMAC-SHA1, 64,000 rounds over the file's salt): the
+// derivation gives the standard's results, and a file written through the
+// program opens with the engine's own derivation from the password.
+TEST_F(Dao, FilesAreKeyedAsTheEngineKeysThem) {
+    const struct {
+        QByteArray password, salt;
+        int rounds, length;
+        const char* hex;
+    } cases[] = {
+        {"password", "salt", 1, 20, "0c60c80f961f0e71f3a9b524af6012062fe037a6"},
+        {"password", "salt", 2, 20, "ea6c014dc72d6f8ccd1ed92ace1d41f0d8de8957"},
+        {"password", "salt", 4096, 20, "4b007901b765489abead49d926f721d065a429c1"},
+        {"passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096, 25,
+         "3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038"},
+        {QByteArray("pass\0word", 9), QByteArray("sa\0lt", 5), 4096, 16, "56fa6aa75548099dcc37d7f03425e0c3"},
+        {QByteArray(64, 'X'), "pass phrase equals block size", 1200, 32,
+         "139c30c0966bc32ba55fdbf212530ac9c5ec59f1a452f5cc9ad940fea0598ed1"},
+        {QByteArray(65, 'X'), "pass phrase exceeds block size", 1200, 32,
+         "9ccad6d468770cd51b10e6a68721be611a8b4d282601db3b36be9246915ec82a"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dao::detail::Pbkdf2Sha1(c.password, c.salt, c.rounds, c.length).toHex(), QByteArray(c.hex))
+            << c.password.toStdString() << " " << c.rounds;
+
+    auto db = open(true);
+    db->Execute(QStringLiteral("CREATE TABLE Probe (x TEXT); INSERT INTO Probe VALUES ('written here')"));
+    db->Close();
+    QProcess engine;
+    engine.start(QStringLiteral("sqlcipher"), {path_});
+    ASSERT_TRUE(engine.waitForStarted());
+    engine.write("PRAGMA key = '31415926';\nSELECT x FROM Probe;\n");
+    engine.closeWriteChannel();
+    ASSERT_TRUE(engine.waitForFinished());
+    EXPECT_EQ(engine.readAllStandardOutput().trimmed(), "written here") << engine.readAllStandardError().toStdString();
 }
 
 TEST_F(Dao, DamagedFilesAreRefusedAndLeftAsTheyWere) {
