@@ -315,10 +315,27 @@ void frmVehicleMaintenance::SSSplitterMaintenance_Resize() {
 
 // --- the picture ---
 
+bool frmVehicleMaintenance::event(QEvent* event) {
+    if (event->type() == QEvent::ShowToParent)
+        Guarded([this] { drawDuePicture(); });
+    return ViewWindow::event(event);
+}
+
+void frmVehicleMaintenance::drawDuePicture() {
+    if (pictureDue_ && !VehicleListEmpty() && !dsrVehicles.Recordset()->Eof())
+        ShowVehicle();
+    pictureDue_ = false;
+}
+
 void frmVehicleMaintenance::ShowVehicle() {
     MDrawPro& md = *MDrawVehiclePicture;
-    md.Clear();
     pictureDrawn_ = true;
+    if (isHidden()) {
+        pictureDue_ = true;
+        return;
+    }
+    pictureDue_ = false;
+    md.Clear();
     dao::Recordset& rs = *dsrVehicles.Recordset();
     try {
         VehiclePicture::Draw(md, [&rs](const QString& column) { return rs.Fields(column).Value(); });
@@ -580,6 +597,7 @@ void frmVehicleMaintenance::PrintDefinition() {
         PrintDialog.FileName = CommonDialog::PdfFileName(rs.Fields(QStringLiteral("voe-naam")).Value().toString());
         PrintDialog.ShowPrinter(printer.Device());
 
+        drawDuePicture();
         MDrawPro& md = *MDrawVehiclePicture;
         md.Navigate(mdraw::kNavigateAll);
         md.GroupOpen(true);

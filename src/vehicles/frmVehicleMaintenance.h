@@ -89,4 +89,11 @@ private:
 
     SSSplitter* bottomSplitter_;
     bool pictureDrawn_ = false;
+    // The current vehicle's picture waits for the view to be shown: the view
+    // is loaded hidden at start.
+    bool pictureDue_ = false;
+    void drawDuePicture();
+
+protected:
+    bool event(QEvent* event) override;
 };

@@ -564,11 +564,15 @@ TEST_F(VehicleView, ListBarShowsEachTypesAxleLayout) {
         EXPECT_NE(icons[a], icons[b]) << a << " " << b;
 }
 
-// The type pictures are drawn when the list first shows them: switched to
-// with a click in the main window, the list shows each type's own picture.
-TEST(VehicleViewFirstShown, TheTypeListShowsEachTypesPicture) {
+// The view is loaded hidden at start; the type pictures and the current
+// vehicle's picture are drawn when it is first shown. Switched to with a
+// click in the main window, it shows each type's own picture and the first
+// vehicle's picture.
+TEST(VehicleViewFirstShown, ShowsTheTypePicturesAndTheVehiclesPicture) {
     TestInstallation install;
-    install.createDatabase(install.programDir());
+    const QString data = install.path("net");
+    SampleData::CreateDataFolder(data, TestInstallation::connectString());
+    install.setMachineValue(mdMain::kNetPath, data);
     frmMain main(MainWindowServices{mdMain::Startup, mdMain::Shutdown, mdMain::DeleteTempFiles,
                                     [] { return new EmptyView("frmDraw"); },
                                     [] { return new EmptyView("frmLoadMaintance"); },
@@ -617,6 +621,16 @@ TEST(VehicleViewFirstShown, TheTypeListShowsEachTypesPicture) {
         ++checked;
     }
     EXPECT_GE(checked, 2);
+
+    MDrawPro& picture = *view->MDrawVehiclePicture;
+    picture.Navigate(mdraw::kNavigateAll);
+    picture.Navigate(mdraw::kNavigateFirst);
+    EXPECT_GE(picture.CurrentObject(), mdraw::kFirstObjectNumber);
+    const QImage drawn = picture.grab().toImage();
+    EXPECT_GT(std::set<QRgb>(reinterpret_cast<const QRgb*>(drawn.constBits()),
+                             reinterpret_cast<const QRgb*>(drawn.constBits()) + drawn.width() * drawn.height())
+                  .size(),
+              2u);
     main.close();
 }
 
