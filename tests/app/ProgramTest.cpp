@@ -17,7 +17,12 @@
 #include "platform/dao/Dao.h"
 #include "shell/data/DataFiles.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QListWidget>
+#include <QTest>
+#include <QToolBar>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -70,6 +75,48 @@ TEST_F(Program, EachViewSwitchesTheToolsItServes) {
     EXPECT_EQ(states(ids), "--oo+oo---oooooo");
     show("kDraw");
     EXPECT_EQ(states(ids), "+ooo-------ooooo");
+}
+
+// The toolbars of the views not shown at start get their buttons when their
+// view is first shown: switched to with clicks, each view's toolbar shows
+// every tool it holds, the combo boxes with their first choice.
+TEST_F(Program, EachViewsToolbarShowsItsToolsWhenSwitchedTo) {
+    ASSERT_TRUE(main->Form_Load());
+    main->resize(1920, 1000);  // the load view's toolbar whole
+    main->show();
+    QApplication::processEvents();
+    auto* views = main->SSListBarMain().findChild<QListWidget*>();
+    ASSERT_NE(views, nullptr);
+    const auto toolbar = [&](const char* name) { return main->findChild<QToolBar*>(QString::fromLatin1(name)); };
+    const struct {
+        const char* item;
+        const char* toolbar;
+        std::vector<const char*> tools;
+    } cases[] = {
+        {"kDraw", "Calculation", {"ID_SelectVehicle", "ID_SelectLoad", "ID_Cut", "ID_Print", "ID_Hulp"}},
+        {"kLoadMaintenance", "LoadMaintenance", {"ID_New", "ID_Line", "ID_Zoom", "ID_GridSize", "ID_LineStyle", "ID_Color"}},
+        {"kVehicleMaintenance", "VehicleMaintenance", {"ID_New", "ID_Import", "ID_CopyVehicle", "ID_Print"}},
+    };
+    for (const auto& c : cases) {
+        ListItem& item = main->SSListBarMain().Groups(1).ListItems(c.item);
+        QTest::mouseClick(views->viewport(), Qt::LeftButton, {},
+                          views->visualItemRect(views->item(item.Index() - 1)).center());
+        QApplication::processEvents();
+        QToolBar* bar = toolbar(c.toolbar);
+        ASSERT_NE(bar, nullptr) << c.toolbar;
+        EXPECT_TRUE(bar->isVisible()) << c.toolbar;
+        for (const char* id : c.tools) {
+            QWidget* shown = bar->widgetForAction(tool(id).action());
+            ASSERT_NE(shown, nullptr) << c.toolbar << " " << id;
+            EXPECT_TRUE(shown->isVisible()) << c.toolbar << " " << id;
+            EXPECT_GT(shown->width(), 0) << c.toolbar << " " << id;
+        }
+    }
+    auto* zoom = qobject_cast<QComboBox*>(toolbar("LoadMaintenance")->widgetForAction(tool("ID_Zoom").action()));
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(zoom->currentText(), "100%");
+    EXPECT_EQ(zoom->count(), 9);
+    main->close();
 }
 
 TEST_F(Program, HelpOpensAtEachViewsContext) {

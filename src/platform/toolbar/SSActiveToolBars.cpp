@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -221,7 +222,26 @@ void Tool::syncWidgets() {
 
 void SSToolbar::setVisible(bool visible) {
     visible_ = visible;
+    if (visible)
+        fill();
     bar_->setVisible(visible);
+}
+
+QToolBar* SSToolbar::widget() const {
+    fill();
+    return bar_;
+}
+
+void SSToolbar::fill() const {
+    if (filled_)
+        return;
+    filled_ = true;
+    for (const QString& id : entries_) {
+        if (id == QLatin1String("|"))
+            bar_->addSeparator();
+        else
+            bar_->addAction(owner_->Tools(id).action());
+    }
 }
 
 bool SSToolbar::Contains(const Tool& tool) const {
@@ -240,7 +260,17 @@ Tool& SSToolbar::Tools(const QString& id) const {
 
 // ---- SSActiveToolBars
 
-SSActiveToolBars::SSActiveToolBars(QMainWindow* host) : QObject(host), host_(host) {}
+SSActiveToolBars::SSActiveToolBars(QMainWindow* host) : QObject(host), host_(host) { host_->installEventFilter(this); }
+
+bool SSActiveToolBars::eventFilter(QObject* watched, QEvent* event) {
+    // The window is polished before it is laid out and shown: the toolbars
+    // shown with it get their buttons now.
+    if (watched == host_ && event->type() == QEvent::Polish)
+        for (const auto& bar : toolbars_)
+            if (bar->visible_)
+                bar->fill();
+    return QObject::eventFilter(watched, event);
+}
 
 SSActiveToolBars::~SSActiveToolBars() = default;
 
@@ -316,15 +346,13 @@ SSToolbar& SSActiveToolBars::AddToolbar(const QString& name, const QStringList& 
     bar->bar_->setIconSize(QSize(24, 24));
     bar->bar_->toggleViewAction()->setVisible(false);
     for (const QString& id : toolIds) {
-        if (id == QLatin1String("|")) {
-            bar->bar_->addSeparator();
-            continue;
-        }
-        Tool& tool = Tools(id);
-        bar->bar_->addAction(tool.action());
-        bar->tools_.push_back(&tool);
+        if (id != QLatin1String("|"))
+            bar->tools_.push_back(&Tools(id));
     }
+    bar->entries_ = toolIds;
     host_->addToolBar(Qt::TopToolBarArea, bar->bar_);
+    if (host_->testAttribute(Qt::WA_WState_Polished))
+        bar->fill();
     toolbars_.push_back(std::move(bar));
     return *toolbars_.back();
 }

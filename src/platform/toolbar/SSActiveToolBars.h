@@ -118,15 +118,22 @@ public:
     // A tool placed on this toolbar, looked up by ID ignoring case.
     Tool& Tools(const QString& id) const;
     bool Contains(const Tool& tool) const;
-    QToolBar* widget() const { return bar_; }
+    // The toolbar's widget with its buttons.
+    QToolBar* widget() const;
 
 private:
     friend class SSActiveToolBars;
+    // The buttons are made when the toolbar is first shown or its widget
+    // asked for: toolbars hidden at start cost nothing then.
+    void fill() const;
+
     SSActiveToolBars* owner_ = nullptr;
     QString name_;
     QToolBar* bar_ = nullptr;
     bool visible_ = true;
     std::vector<Tool*> tools_;
+    QStringList entries_;   // tool IDs and "|", in order
+    mutable bool filled_ = false;
 };
 
 // The menu bar and toolbars of a main window: every command is a tool with
@@ -164,6 +171,9 @@ public:
     void Click(const QString& id);
     void ChooseCombo(const QString& id, const QString& text);
     void PressDropDown(const QString& id, const QPoint& globalPos);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     void ToolClick(Tool* tool);
