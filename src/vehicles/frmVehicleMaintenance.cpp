@@ -70,7 +70,7 @@ const QIcon& drawnTypeIcon(int type, QSize size) {
 // The list of types is not shown at start: each type's picture is drawn
 // when the list first shows it.
 QIcon typeIcon(int type, QSize size) {
-    return LazyIcon([type, size] { return drawnTypeIcon(type, size); });
+    return LazyIcon([type, size] { return drawnTypeIcon(type, size); }, size);
 }
 
 dao::Criteria equals(const char* column, const QVariant& value) { return {{QString::fromLatin1(column), value}}; }

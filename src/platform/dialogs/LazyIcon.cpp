@@ -12,6 +12,7 @@ class LazyIconEngine : public QIconEngine {
 public:
     struct Picture {
         std::function<QIcon()> draw;
+        QSize size;   // of the drawn picture, when known
         std::optional<QIcon> drawn;
     };
 
@@ -27,7 +28,13 @@ public:
         return drawn().pixmap(size, scale, mode, state);
     }
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return drawn().actualSize(size, mode, state);
+        if (picture_->drawn || !picture_->size.isValid())
+            return drawn().actualSize(size, mode, state);
+        // As an icon of one picture answers: its size, made to fit.
+        QSize actual = picture_->size;
+        if (actual.width() > size.width() || actual.height() > size.height())
+            actual.scale(size, Qt::KeepAspectRatio);
+        return actual;
     }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
         return drawn().availableSizes(mode, state);
@@ -50,6 +57,7 @@ private:
 
 }  // namespace
 
-QIcon LazyIcon(std::function<QIcon()> draw) {
-    return QIcon(new LazyIconEngine(std::make_shared<LazyIconEngine::Picture>(LazyIconEngine::Picture{std::move(draw), {}})));
+QIcon LazyIcon(std::function<QIcon()> draw, QSize size) {
+    return QIcon(
+        new LazyIconEngine(std::make_shared<LazyIconEngine::Picture>(LazyIconEngine::Picture{std::move(draw), size, {}})));
 }

@@ -19,7 +19,6 @@ struct Context {
     QRectF visible;  // drawing units, widened by a few pixels for line widths
     double lineScale;
     double deviceScale;  // device pixels per drawing unit (vertical)
-    QFont font;
 };
 
 QPen penFor(const Style& style, double lineScale) {
@@ -74,7 +73,9 @@ void paintText(Context& c, const DrawObject& o) {
     if (k * text::kReferenceSize * c.deviceScale < 0.5 || o.text.text.isEmpty())
         return;
     const TextLines& lines = LaidOut(o);
-    p.setFont(c.font);
+    // Taken here, not for every drawing: loading the font is needless for
+    // drawings without text.
+    p.setFont(text::ReferenceFont());
     p.setPen(ToQColor(o.text.color));
     for (qsizetype i = 0; i < lines.lines.size(); ++i) {
         const double lineWidth = lines.advances[static_cast<std::size_t>(i)];
@@ -153,7 +154,7 @@ void Render(QPainter& painter, const Drawing& drawing, const QTransform& drawing
         return;
     const double margin = 8 * options.lineScale;
     Context c{painter, toDrawing.mapRect(deviceClip.adjusted(-margin, -margin, margin, margin)),
-              options.lineScale, std::abs(drawingToDevice.m22()), text::ReferenceFont()};
+              options.lineScale, std::abs(drawingToDevice.m22())};
     painter.save();
     painter.setClipRect(deviceClip, Qt::IntersectClip);
     painter.setTransform(drawingToDevice, true);
