@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include "calcview/CalcPictures.h"
 #include "calcview/frmDraw.h"
 #include "loads/frmLoadMaintance.h"
 #include "platform/dialogs/App.h"
@@ -31,6 +32,7 @@ int RunProgram() {
     // main window; the two run side by side.
     mdMain::BeginOpeningDatabase();
     App::SetInterfaceFont();
+    CalcPictures::PrepareStartPicture();
     App::InstallToolkitTranslation();
     rt::SetGroupSeparator(QLocale().groupSeparator().toStdString());
     // A signal leaves every running event loop (open dialogs return as if
@@ -43,6 +45,7 @@ int RunProgram() {
     frmMain window(ProgramServices());
     const bool loaded = window.Form_Load();
     mdMain::DropEarlyOpening();
+    CalcPictures::DropStartPicture();
     if (!loaded)
         return 0;
     QObject::connect(&window, &frmMain::unloaded, qApp, &QCoreApplication::quit, Qt::QueuedConnection);

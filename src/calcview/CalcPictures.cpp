@@ -10,6 +10,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <future>
 
 namespace CalcPictures {
 namespace {
@@ -41,9 +42,7 @@ void axleArrow(QPainter& p, double x, double top, double bottom, const QColor& c
     p.drawPath(head);
 }
 
-}  // namespace
-
-QImage StartPicture() {
+QImage drawStartPicture() {
     QImage image(721, 708, QImage::Format_ARGB32_Premultiplied);
     QLinearGradient sky(0, 0, 0, 708);
     sky.setColorAt(0, QColor(0xE8, 0xF0, 0xFA));
@@ -121,6 +120,25 @@ QImage StartPicture() {
     p.drawEllipse(QPointF(400, 409), 14, 14);
     return image;
 }
+
+std::future<QImage>& prepared() {
+    static std::future<QImage> picture;
+    return picture;
+}
+
+}  // namespace
+
+void PrepareStartPicture() {
+    if (!prepared().valid())
+        prepared() = std::async(std::launch::async, drawStartPicture);
+}
+
+void DropStartPicture() {
+    if (prepared().valid())
+        prepared().get();
+}
+
+QImage StartPicture() { return prepared().valid() ? prepared().get() : drawStartPicture(); }
 
 QImage Logo() {
     QImage image(167, 31, QImage::Format_ARGB32_Premultiplied);

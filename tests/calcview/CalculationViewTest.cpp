@@ -1,6 +1,7 @@
 #include "CalcViewFixture.h"
 #include "CalcViewTestSupport.h"
 
+#include "calcview/CalcPictures.h"
 #include "platform/dialogs/MsgBox.h"
 #include "platform/flexgrid/MSFlexGrid.h"
 #include "platform/mdraw/DrawObject.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 
@@ -63,6 +65,16 @@ TEST_F(CalculationView, StartsWithoutVehicleOnTheStartPicture) {
     for (int i = 1; i <= 4; ++i)
         EXPECT_FALSE(main->stbBar().Panels(i).Visible());
     snapshot(*main, "start");
+}
+
+// The program draws the start picture on a worker thread while its main
+// window is built: the picture is the one drawn in turn, pixel for pixel.
+TEST(StartPicture, DrawnAsideIsTheSamePicture) {
+    CalcPictures::PrepareStartPicture();
+    const QImage aside = CalcPictures::StartPicture();
+    const QImage inTurn = CalcPictures::StartPicture();
+    ASSERT_EQ(aside.size(), QSize(721, 708));
+    EXPECT_EQ(aside, inTurn);
 }
 
 TEST_F(CalculationView, LorryShowsItsEmptyLoadsLegendAndTotals) {
