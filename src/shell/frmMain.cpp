@@ -21,6 +21,8 @@
 #include <QDir>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 frmMain*& instance() {
@@ -183,15 +185,27 @@ bool frmMain::Form_Load() {
     for (const char* id : {"ID_Cut", "ID_Copy", "ID_Paste", "ID_Save"})
         toolbars_->Tools(str(id)).setEnabled(false);
 
-    const auto load = [](const std::function<ViewWindow*()>& factory) {
+    // A view that cannot load (its first read fails, say) ends start-up with
+    // the general message; the views loaded before it and the database are
+    // closed as at exit.
+    std::vector<ViewWindow*> loaded;
+    const auto load = [&loaded](const std::function<ViewWindow*()>& factory, QPointer<ViewWindow>& slot) {
         ViewWindow* view = factory();
         view->hide();
+        slot = view;
         view->Form_Load();
-        return view;
+        loaded.push_back(view);
     };
-    frmDraw_ = load(services_.loadDrawView);
-    frmLoadMaintance_ = load(services_.loadLoadView);
-    frmVehicleMaintenance_ = load(services_.loadVehicleView);
+    try {
+        load(services_.loadDrawView, frmDraw_);
+        load(services_.loadLoadView, frmLoadMaintance_);
+        load(services_.loadVehicleView, frmVehicleMaintenance_);
+    } catch (const std::exception& e) {
+        frmSplash::Unload();
+        vb::ShowUnexpected(e);
+        closeAfterFailedLoad(loaded);
+        return false;
+    }
     startupComplete_ = true;
 
     QString caption = QString::fromStdString(rt::Trim(LoadResString(4003).toStdString())) + QLatin1Char(' ') +
@@ -376,6 +390,28 @@ void frmMain::helpFinder() {
 void frmMain::closeEvent(QCloseEvent* event) {
     Guarded([this] { Form_Unload(); });
     event->accept();
+}
+
+// The view that failed is not unloaded: its load did not finish.
+void frmMain::closeAfterFailedLoad(const std::vector<ViewWindow*>& loaded) {
+    unloaded_ = true;
+    hide();
+    for (QPointer<ViewWindow>* view : {&frmVehicleMaintenance_, &frmLoadMaintance_, &frmDraw_}) {
+        if (ViewWindow* v = *view) {
+            if (std::find(loaded.begin(), loaded.end(), v) != loaded.end())
+                Guarded([v] { v->Form_Unload(); });
+            v->hide();
+            delete v;
+        }
+    }
+    Guarded([this] {
+        if (services_.shutdown)
+            services_.shutdown();
+    });
+    Guarded([this] {
+        if (services_.deleteTempFiles)
+            services_.deleteTempFiles();
+    });
 }
 
 void frmMain::Form_Unload() {

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <vector>
 
 class ListItem;
 class SSActiveToolBars;
@@ -80,6 +81,7 @@ protected:
 
 private:
     void buildControls();
+    void closeAfterFailedLoad(const std::vector<ViewWindow*>& loaded);
     void vehicleGroup(const QString& groupKey);
     void showAbout();
     void helpFinder();

@@ -3,6 +3,7 @@
 #include "platform/listbar/SSListBar.h"
 #include "platform/statusbar/StatusBar.h"
 #include "platform/toolbar/SSActiveToolBars.h"
+#include "runtime/Error.h"
 #include "shell/ViewWindow.h"
 #include "shell/dlgAbout.h"
 #include "shell/frmMain.h"
@@ -37,7 +38,12 @@ public:
     }
     QStringList calls;
 
-    void Form_Load() override { journal << "load " + Name(); }
+    void Form_Load() override {
+        journal << "load " + Name();
+        if (Name() == failingLoad)
+            throw rt::Error(3343, "Unrecognized database format.");
+    }
+    static inline QString failingLoad;
     void Form_QueryUnload() override { journal << "queryunload " + Name(); }
     void Form_Unload() override { journal << "unload " + Name(); }
     Q_INVOKABLE void SetViewSettings(bool b) override { rec(QStringLiteral("SetViewSettings(%1)").arg(b)); }
@@ -330,6 +336,24 @@ TEST_F(MainWindow, AFailedStartUpLoadsNothingAndShutsNothingDown) {
     main->close();
     EXPECT_EQ(journal, QStringList({"startup"}));
     EXPECT_FALSE(main->StartupComplete());
+}
+
+// A view whose first read fails ends start-up with the general message
+// instead of ending the program: the views loaded before it are unloaded and
+// the database is closed, as at exit.
+TEST_F(MainWindow, AViewThatCannotLoadEndsStartUpWithItsMessage) {
+    FakeView::failingLoad = QStringLiteral("frmLoadMaintance");
+    const bool started = main->Form_Load();
+    FakeView::failingLoad.clear();
+    EXPECT_FALSE(started);
+    EXPECT_EQ(journal, QStringList({"startup", "load frmDraw", "load frmLoadMaintance", "unload frmDraw", "shutdown",
+                                    "delete temp files"}));
+    ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
+    EXPECT_EQ(MessageBoxScript::ShownBoxes()[0].prompt, "Unrecognized database format. [3343]");
+    EXPECT_FALSE(main->StartupComplete());
+    EXPECT_FALSE(main->isVisible());
+    main->close();  // nothing more is unloaded or shut down
+    EXPECT_EQ(journal.size(), 6);
 }
 
 TEST_F(MainWindow, AnErrorInAHandlerShowsTheGeneralMessage) {
