@@ -2,6 +2,7 @@
 
 #include "platform/dialogs/App.h"
 #include "platform/strings/ResStrings.h"
+#include "runtime/EarlyWork.h"
 
 #include <QFont>
 #include <QImage>
@@ -10,7 +11,6 @@
 #include <QPainterPath>
 
 #include <algorithm>
-#include <future>
 
 namespace CalcPictures {
 namespace {
@@ -121,24 +121,18 @@ QImage drawStartPicture() {
     return image;
 }
 
-std::future<QImage>& prepared() {
-    static std::future<QImage> picture;
+rt::EarlyWork<QImage>& prepared() {
+    static rt::EarlyWork<QImage> picture(drawStartPicture);
     return picture;
 }
 
 }  // namespace
 
-void PrepareStartPicture() {
-    if (!prepared().valid())
-        prepared() = std::async(std::launch::async, drawStartPicture);
-}
+void PrepareStartPicture() { prepared().Begin(); }
 
-void DropStartPicture() {
-    if (prepared().valid())
-        prepared().get();
-}
+void DropStartPicture() { prepared().Drop(); }
 
-QImage StartPicture() { return prepared().valid() ? prepared().get() : drawStartPicture(); }
+QImage StartPicture() { return prepared().Take(); }
 
 QImage Logo() {
     QImage image(167, 31, QImage::Format_ARGB32_Premultiplied);

@@ -5,6 +5,7 @@
 #include "platform/dialogs/MsgBox.h"
 #include "platform/settings/Settings.h"
 #include "platform/strings/ResStrings.h"
+#include "runtime/EarlyWork.h"
 #include "runtime/Error.h"
 #include "shell/data/DataFiles.h"
 #include "shell/data/LoadTempFiles.h"
@@ -19,7 +20,6 @@
 #include <QFileInfo>
 
 #include <exception>
-#include <future>
 
 namespace mdConst {
 std::int16_t CalculationRoundoff = 100;
@@ -57,13 +57,13 @@ Opening open() {
 }
 
 // An opening begun before start-up reached it.
-std::future<Opening>& early() {
-    static std::future<Opening> opening;
+rt::EarlyWork<Opening>& early() {
+    static rt::EarlyWork<Opening> opening(open);
     return opening;
 }
 
 void openDatabase() {
-    Opening opening = early().valid() ? early().get() : open();
+    Opening opening = early().Take();
     DataPath = opening.path;
     MainWorkspace = opening.workspace;
     if (opening.failure)
@@ -73,15 +73,9 @@ void openDatabase() {
 
 }  // namespace
 
-void BeginOpeningDatabase() {
-    if (!early().valid())
-        early() = std::async(std::launch::async, open);
-}
+void BeginOpeningDatabase() { early().Begin(); }
 
-void DropEarlyOpening() {
-    if (early().valid())
-        early().get();
-}
+void DropEarlyOpening() { early().Drop(); }
 
 bool Startup() {
     try {
