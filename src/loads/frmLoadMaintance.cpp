@@ -182,7 +182,7 @@ void frmLoadMaintance::Form_Load() {
     tool("ID_GridSnap").setState(mDrawing_->GridSnap() ? 1 : 0);
     MdLanguage::ApplyLanguage(*this);
     topLabel_->setText(QLatin1Char(' ') + topLabel_->text().remove(QLatin1Char('&')));
-    topLabel_->adjustSize();
+    topLabelFitted_ = false;
     ArrangeView();
     loadingEnabled_ = true;
 }
@@ -252,7 +252,22 @@ void frmLoadMaintance::ArrangeView() {
         restoreScroll();
     }
     grid_->Columns(0).setWidth(static_cast<float>(split_->Panes(QStringLiteral("Grid")).Width() * kTwipsPerPixel));
+    fitTopLabel();
+}
+
+void frmLoadMaintance::fitTopLabel() {
+    if (!isVisible())
+        return;
+    if (!topLabelFitted_) {
+        topLabel_->adjustSize();
+        topLabelFitted_ = true;
+    }
     topLabel_->resize(std::max(0, topPanel_->width() - static_cast<int>(120 / kTwipsPerPixel)), topLabel_->height());
+}
+
+void frmLoadMaintance::showEvent(QShowEvent* event) {
+    ViewWindow::showEvent(event);
+    fitTopLabel();
 }
 
 void frmLoadMaintance::restoreScroll() {

@@ -80,7 +80,13 @@ public:
     CommonDialog& FileOpenCommonDialog() { return fileOpenDialog_; }
     CommonDialog& PrintDialog() { return printDialog_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // The title's height follows its font, which is found when the view is
+    // first shown rather than while it is loaded hidden at start-up.
+    void fitTopLabel();
     std::int32_t currentNumber() const;
     void newPage();
     // The drawing control is shown exactly while the library has a definition.
@@ -107,6 +113,7 @@ private:
     bool definitionDialogOpen_ = false;
     qint16 zoomPercent_ = 0;
     bool firstArrangePending_ = false;
+    bool topLabelFitted_ = false;
     bool drawingLoaded_ = false;
     bool drawingShown_ = true;
     std::uint32_t drawingColor_ = 0;

@@ -125,13 +125,11 @@ std::string Trim(std::string_view text) {
     return std::string(text.substr(b, e - b));
 }
 
-std::optional<double> ParseNumber(std::string_view text) {
-    std::size_t b = 0, e = text.size();
-    while (b < e && (text[b] == ' ' || text[b] == '\t'))
-        ++b;
-    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t'))
-        --e;
-    const std::string_view s = text.substr(b, e - b);
+namespace {
+
+// An optional sign, digits with at most one decimal point (at least one
+// digit), an optional exponent with digits; nothing else.
+bool numberSyntax(std::string_view s) {
     std::size_t i = 0;
     if (i < s.size() && (s[i] == '+' || s[i] == '-'))
         ++i;
@@ -148,7 +146,7 @@ std::optional<double> ParseNumber(std::string_view text) {
         }
     }
     if (!digits)
-        return std::nullopt;
+        return false;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         ++i;
         if (i < s.size() && (s[i] == '+' || s[i] == '-'))
@@ -159,14 +157,35 @@ std::optional<double> ParseNumber(std::string_view text) {
             expDigits = true;
         }
         if (!expDigits)
-            return std::nullopt;
+            return false;
     }
-    if (i != s.size())
-        return std::nullopt;
+    return i == s.size();
+}
+
+bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
+std::optional<double> ParseNumber(std::string_view text) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && (text[b] == ' ' || text[b] == '\t'))
+        ++b;
+    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t'))
+        --e;
+    const std::string_view s = text.substr(b, e - b);
     double value = 0;
-    if (!readDecimal(s, value))
+    if (!numberSyntax(s) || !readDecimal(s, value))
         return std::nullopt;
     return value;
+}
+
+bool IsNumberText(std::string_view text) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && isAsciiSpace(text[b]))
+        ++b;
+    while (e > b && isAsciiSpace(text[e - 1]))
+        --e;
+    return numberSyntax(text.substr(b, e - b));
 }
 
 std::int16_t CIntText(std::string_view text) {

@@ -27,6 +27,10 @@ const std::string& GroupSeparator();
 // and an exponent. Empty, partly numeric or non-numeric text gives nothing.
 std::optional<double> ParseNumber(std::string_view text);
 
+// Whether the whole text has the syntax of a number as ParseNumber reads it,
+// with blanks, tabs and line breaks allowed around it.
+bool IsNumberText(std::string_view text);
+
 // The whole text converted to a 16-bit integer, half to even; type mismatch
 // (13) when it is not a number, overflow (6) outside -32768..32767.
 std::int16_t CIntText(std::string_view text);

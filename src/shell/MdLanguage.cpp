@@ -144,8 +144,12 @@ bool isOwnControl(const QObject& o, const QWidget& window) {
 }  // namespace
 
 std::optional<int> StrictId(const QString& text) {
+    // Most texts are no number at all; those are told without an exception.
+    const std::optional<double> value = rt::ParseNumber(text.toStdString());
+    if (!value)
+        return std::nullopt;
     try {
-        return rt::CIntText(text.toStdString());
+        return rt::CInt(*value);
     } catch (const rt::Error&) {
         return std::nullopt;
     }

@@ -41,6 +41,9 @@ struct Opening {
 };
 
 Opening open() {
+    // Left-over folders concern the file system only, so they are cleared
+    // beside the opening, off the window's thread when that begins early.
+    LoadTempFiles::RemoveLeftOvers();
     Opening opening;
     try {
         const DataFiles::DataFolder folder = DataFiles::ChooseDataFolder();
@@ -83,7 +86,6 @@ bool Startup() {
         mdConst::CalculationRoundoff = values.CalculationRoundoff;
         mdConst::PrintLanguage = values.PrintLanguage;
         LoadTempFiles::Reset();
-        LoadTempFiles::RemoveLeftOvers();
         frmSplash::Show();
         for (const UnreadableSetting& setting : values.unreadable)
             vb::MsgBox(LoadResString(8950).arg(setting.key, setting.text, settings::UserSettingsFile(),

@@ -13,6 +13,7 @@
 #include "shell/data/DataFiles.h"
 #include "shell/data/MachineSettings.h"
 
+#include <QLabel>
 #include <QFile>
 #include <QProcess>
 #include <QScrollBar>
@@ -412,6 +413,24 @@ TEST_F(LoadView, SaveAndUndoAfterSwitchingViews) {
     EXPECT_FALSE(view->DrawingChanged());
     EXPECT_EQ(view->MDrawing().Root().children.size(), 1u);
     EXPECT_FALSE(tool("ID_Save").Enabled());
+}
+
+// Start-up loads the view hidden; shown, its title fits its text and spans
+// the panel, also after the window is resized.
+TEST_F(LoadView, TitleFitsOnceShown) {
+    addDefinition("A");
+    start();
+    const QLabel& title = view->TopLabel();
+    const auto fits = [&] {
+        EXPECT_EQ(title.height(), title.sizeHint().height());
+        EXPECT_GE(title.height(), QFontMetrics(title.font()).height());
+        EXPECT_EQ(title.width(), title.parentWidget()->width() - 8);
+        EXPECT_TRUE(title.text().startsWith(QLatin1Char(' ')));
+    };
+    fits();
+    main->resize(900, 700);
+    QApplication::processEvents();
+    fits();
 }
 
 TEST_F(LoadView, ToolbarShowsTheControlsGridAndLineStyles) {

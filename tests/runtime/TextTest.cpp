@@ -50,6 +50,17 @@ TEST(Text, WholeTextNumbers) {
         EXPECT_EQ(rt::ParseNumber(c.in), c.out) << c.in;
 }
 
+TEST(Text, NumberTextAllowsLineBreaksAround) {
+    struct Case { const char* in; bool number; };
+    const Case cases[] = {
+        {"100", true}, {" \t7\r\n", true}, {"\v-1.5e+3\f", true}, {"1.", true}, {".5", true},
+        {"", false}, {"\n", false}, {"1 2", false}, {"1e", false}, {".", false}, {"+", false},
+        {"0x10", false}, {"1,5", false}, {"\xc2\xa0" "5", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rt::IsNumberText(c.in), c.number) << c.in;
+}
+
 TEST(Text, CIntTextRoundsAndFails) {
     EXPECT_EQ(rt::CIntText("12.5"), 12);
     EXPECT_EQ(rt::CIntText("13.5"), 14);

@@ -29,6 +29,9 @@ QString quoteIdentifier(const QString& name);
 // equal exactly when they differ only in letter case.
 int compareText(const QString& a, const QString& b);
 inline constexpr const char* kTextCollation = "WELKA_TEXT";
+
+// The blanks of the engine's SQL: space, tab, line breaks.
+inline bool isAsciiSpace(QChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 void registerCollation(sqlite3* db);
 
 // PBKDF2-HMAC-SHA1 of length bytes.

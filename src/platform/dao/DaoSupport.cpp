@@ -1,8 +1,7 @@
 #include "platform/dao/DaoInternal.h"
 
 #include "runtime/Convert.h"
-
-#include <QRegularExpression>
+#include "runtime/Text.h"
 
 #include <cmath>
 #include <limits>
@@ -102,10 +101,16 @@ ColumnKind kindOfDeclaredType(const QString& declared, int* maxLength) {
     if (type.startsWith(u"MEMO"))
         return ColumnKind::Memo;
     if (type.startsWith(u"TEXT")) {
-        static const QRegularExpression size(QStringLiteral("\\((\\d+)\\)"));
-        const auto match = size.match(type);
-        if (match.hasMatch())
-            *maxLength = match.captured(1).toInt();
+        // The first "(digits)" gives the length.
+        for (qsizetype open = type.indexOf(u'('); open >= 0; open = type.indexOf(u'(', open + 1)) {
+            qsizetype end = open + 1;
+            while (end < type.size() && type[end] >= u'0' && type[end] <= u'9')
+                ++end;
+            if (end > open + 1 && end < type.size() && type[end] == u')') {
+                *maxLength = type.mid(open + 1, end - open - 1).toInt();
+                break;
+            }
+        }
         return ColumnKind::Text;
     }
     return ColumnKind::Other;
@@ -165,10 +170,8 @@ double numberOf(const ColumnInfo& column, const QVariant& value) {
     if (isNumericType(value))
         return value.toDouble();
     if (value.typeId() == QMetaType::QString) {
-        static const QRegularExpression number(
-            QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
         const QString text = value.toString();
-        if (number.match(text).hasMatch())
+        if (rt::IsNumberText(text.toStdString()))
             return text.trimmed().toDouble();
     }
     conversionError(column);

@@ -3,7 +3,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QUuid>
 
 #include <cerrno>
@@ -50,10 +49,16 @@ bool heldByOther(int fd, off_t start) {
 }
 
 QString passwordOf(const QString& connect) {
-    static const QRegularExpression pwd(QStringLiteral("(?:^|;)\\s*pwd=([^;]*)"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    const auto match = pwd.match(connect);
-    return match.hasMatch() ? match.captured(1) : QString();
+    // The first "pwd=" that opens the text or follows a ";", blanks allowed
+    // before it; the password runs to the next ";".
+    for (QStringView part : QStringView(connect).split(u';')) {
+        qsizetype i = 0;
+        while (i < part.size() && detail::isAsciiSpace(part[i]))
+            ++i;
+        if (part.mid(i).startsWith(u"pwd=", Qt::CaseInsensitive))
+            return part.mid(i + 4).toString();
+    }
+    return {};
 }
 
 void applyKey(sqlite3* db, const QString& password) {
@@ -199,32 +204,75 @@ void Database::Rollback() {
         detail::execute(session_->db, QStringLiteral("ROLLBACK"));
 }
 
+namespace {
+
+bool isAsciiLetter(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+
+// "name type" or "[name] type", blanks around: the name a letter or "_"
+// followed by letters, digits and "_", the type letters only.
+bool parseDeclaration(QStringView part, QString* name, QString* type) {
+    qsizetype i = 0;
+    const auto skipSpace = [&] {
+        const qsizetype from = i;
+        while (i < part.size() && detail::isAsciiSpace(part[i]))
+            ++i;
+        return i > from;
+    };
+    skipSpace();
+    if (i < part.size() && part[i] == u'[')
+        ++i;
+    const qsizetype nameStart = i;
+    if (i >= part.size() || !(isAsciiLetter(part[i]) || part[i] == u'_'))
+        return false;
+    while (i < part.size() && (isAsciiLetter(part[i]) || part[i] == u'_' || (part[i] >= u'0' && part[i] <= u'9')))
+        ++i;
+    const qsizetype nameEnd = i;
+    if (i < part.size() && part[i] == u']')
+        ++i;
+    if (!skipSpace())
+        return false;
+    const qsizetype typeStart = i;
+    while (i < part.size() && isAsciiLetter(part[i]))
+        ++i;
+    if (i == typeStart)
+        return false;
+    const qsizetype typeEnd = i;
+    skipSpace();
+    if (i != part.size())
+        return false;
+    *name = part.mid(nameStart, nameEnd - nameStart).toString();
+    *type = part.mid(typeStart, typeEnd - typeStart).toString();
+    return true;
+}
+
+}  // namespace
+
 std::shared_ptr<QueryDef> Database::CreateQueryDef(const QString& name, const QString& sql) {
     if (!name.isEmpty())
         fail(kErrReadOnly, QStringLiteral("Stored queries cannot be created."));
     auto query = std::shared_ptr<QueryDef>(new QueryDef());
     query->db_ = weak_from_this();
-    static const QRegularExpression parameters(
-        QStringLiteral("^\\s*PARAMETERS\\s+([^;]*);(.*)$"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     QString select = sql;
-    const auto match = parameters.match(sql);
-    if (match.hasMatch()) {
-        select = match.captured(2);
-        static const QRegularExpression declaration(
-            QStringLiteral("^\\s*\\[?([A-Za-z_][A-Za-z0-9_]*)\\]?\\s+([A-Za-z]+)\\s*$"));
-        for (const QString& part : match.captured(1).split(u',')) {
-            const auto decl = declaration.match(part);
-            if (!decl.hasMatch())
-                fail(kErrSyntaxInCriteria,
-                     QStringLiteral("Syntax error in the parameter list '%1'.").arg(part.trimmed()));
+    // "PARAMETERS name type, ...;" ahead of the statement declares its
+    // parameters; each "[name]" in the statement becomes ":name".
+    const QStringView text(sql);
+    qsizetype at = 0;
+    while (at < text.size() && detail::isAsciiSpace(text[at]))
+        ++at;
+    const QStringView keyword = u"PARAMETERS";
+    const qsizetype semicolon = text.indexOf(u';', at + keyword.size());
+    if (text.mid(at).startsWith(keyword, Qt::CaseInsensitive) && at + keyword.size() < text.size() &&
+        detail::isAsciiSpace(text[at + keyword.size()]) && semicolon >= 0) {
+        qsizetype from = at + keyword.size();
+        while (detail::isAsciiSpace(text[from]))
+            ++from;
+        select = text.mid(semicolon + 1).toString();
+        for (QStringView part : text.mid(from, semicolon - from).split(u',')) {
             Parameter parameter;
-            parameter.name_ = decl.captured(1);
-            parameter.type_ = decl.captured(2);
-            const QRegularExpression use(
-                QStringLiteral("\\[%1\\]").arg(QRegularExpression::escape(parameter.name_)),
-                QRegularExpression::CaseInsensitiveOption);
-            select.replace(use, u':' + parameter.name_);
+            if (!parseDeclaration(part, &parameter.name_, &parameter.type_))
+                fail(kErrSyntaxInCriteria,
+                     QStringLiteral("Syntax error in the parameter list '%1'.").arg(part.trimmed().toString()));
+            select.replace(u'[' + parameter.name_ + u']', u':' + parameter.name_, Qt::CaseInsensitive);
             query->parameters_.push_back(parameter);
         }
     }

@@ -2,7 +2,6 @@
 
 #include "runtime/Convert.h"
 
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <chrono>
@@ -400,6 +399,55 @@ void Recordset::Impl::ensureRowFree(std::int64_t key) {
         recordLocked();
 }
 
+namespace {
+
+// "SELECT" and a blank open the text.
+bool opensWithSelect(QStringView sql) {
+    return sql.size() > 6 && sql.startsWith(u"SELECT", Qt::CaseInsensitive) && detail::isAsciiSpace(sql[6]);
+}
+
+// "SELECT * FROM source" with nothing or a blank and more after the source:
+// the source as written (a name, "[name]" or a quoted name) and the rest
+// from that blank on.
+bool selectStarFrom(QStringView sql, QString* source, QString* rest) {
+    qsizetype i = 0;
+    const auto word = [&](QStringView w) {
+        if (!sql.mid(i).startsWith(w, Qt::CaseInsensitive))
+            return false;
+        i += w.size();
+        return true;
+    };
+    const auto blanks = [&] {
+        const qsizetype from = i;
+        while (i < sql.size() && detail::isAsciiSpace(sql[i]))
+            ++i;
+        return i > from;
+    };
+    if (!word(u"SELECT") || !blanks() || !word(u"*") || !blanks() || !word(u"FROM") || !blanks() || i >= sql.size())
+        return false;
+    const qsizetype start = i;
+    const QChar first = sql[i];
+    if (first == u'[' || first == u'"') {
+        const qsizetype close = sql.indexOf(first == u'[' ? u']' : u'"', i + 1);
+        if (close <= i + 1)
+            return false;
+        i = close + 1;
+    } else {
+        const auto letter = [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'; };
+        if (!letter(first))
+            return false;
+        while (i < sql.size() && (letter(sql[i]) || (sql[i] >= u'0' && sql[i] <= u'9')))
+            ++i;
+    }
+    if (i < sql.size() && !detail::isAsciiSpace(sql[i]))
+        return false;
+    *source = sql.mid(start, i - start).toString();
+    *rest = sql.mid(i).toString();
+    return true;
+}
+
+}  // namespace
+
 std::shared_ptr<Recordset> Database::openSelect(const QString& sql,
                                                 const std::vector<Parameter>& params, int type,
                                                 int options) {
@@ -429,15 +477,10 @@ std::shared_ptr<Recordset> Database::openSelect(const QString& sql,
     };
 
     const QString source = sql.trimmed();
-    static const QRegularExpression selectStar(
-        QStringLiteral("^SELECT\\s+\\*\\s+FROM\\s+(\\[[^\\]]+\\]|\"[^\"]+\"|[A-Za-z_][A-Za-z0-9_]*)(\\s.*)?$"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression selectAny(QStringLiteral("^SELECT\\s"),
-                                              QRegularExpression::CaseInsensitiveOption);
     QString kind;
     QString baseTable;
     QString rest;
-    if (!selectAny.match(source).hasMatch()) {
+    if (!opensWithSelect(source)) {
         const QString name = lookUp(stripQuotes(source), &kind);
         if (name.isEmpty())
             fail(kErrNoSuchSource,
@@ -447,15 +490,16 @@ std::shared_ptr<Recordset> Database::openSelect(const QString& sql,
         else
             impl->snapshotSql = QStringLiteral("SELECT * FROM %1").arg(detail::quoteIdentifier(name));
     } else {
-        const auto match = selectStar.match(source);
-        if (match.hasMatch()) {
-            const QString name = lookUp(stripQuotes(match.captured(1)), &kind);
+        QString written;
+        QString after;
+        if (selectStarFrom(source, &written, &after)) {
+            const QString name = lookUp(stripQuotes(written), &kind);
             if (name.isEmpty())
-                fail(kErrNoSuchSource, QStringLiteral("Cannot find the input table or query '%1'.")
-                                           .arg(stripQuotes(match.captured(1))));
+                fail(kErrNoSuchSource,
+                     QStringLiteral("Cannot find the input table or query '%1'.").arg(stripQuotes(written)));
             if (kind == u"table") {
                 baseTable = name;
-                rest = match.captured(2);
+                rest = after;
             }
         }
         if (baseTable.isEmpty())

@@ -63,7 +63,7 @@ ListItem& ListGroup::AddItem(const QString& key, const QString& text, const QVar
     ListItem& item = *items_.back();
     item.tag_ = tag;
     item.icon_ = icon;
-    bar_->rebuild();
+    bar_->itemAdded(item);
     return item;
 }
 
@@ -207,13 +207,23 @@ void SSListBar::rebuild() {
     list_->clear();
     if (!current_)
         return;
-    for (const auto& item : current_->items_) {
-        auto* w = new QListWidgetItem(item->Icon(), item->Text(), list_);
-        w->setData(kItemRole, item->Index());
-        if (large_ && list_->gridSize().isValid())
-            w->setSizeHint(list_->gridSize() - QSize(12, 12));
-        w->setTextAlignment(large_ ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignVCenter);
-    }
+    for (const auto& item : current_->items_)
+        appendItem(*item);
+}
+
+void SSListBar::itemAdded(const ListItem& item) {
+    if (&item.Group() != current_)
+        return;
+    const QSignalBlocker block(list_);
+    appendItem(item);
+}
+
+void SSListBar::appendItem(const ListItem& item) {
+    auto* w = new QListWidgetItem(item.Icon(), item.Text(), list_);
+    w->setData(kItemRole, item.Index());
+    if (large_ && list_->gridSize().isValid())
+        w->setSizeHint(list_->gridSize() - QSize(12, 12));
+    w->setTextAlignment(large_ ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 void SSListBar::refreshItem(const ListItem& item) {

@@ -101,6 +101,9 @@ private:
     friend class ListItem;
     void fitGrid();
     void rebuild();
+    // Shows an item added to a group: only the open group's items are listed.
+    void itemAdded(const ListItem& item);
+    void appendItem(const ListItem& item);
     void refreshItem(const ListItem& item);
 
     std::vector<std::unique_ptr<ListGroup>> groups_;

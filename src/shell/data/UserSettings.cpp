@@ -3,15 +3,12 @@
 #include "platform/settings/Settings.h"
 #include "runtime/Convert.h"
 #include "runtime/Error.h"
-
-#include <QRegularExpression>
+#include "runtime/Text.h"
 
 namespace mdMain {
 
 std::int16_t SettingTextToInt16(const QString& text) {
-    static const QRegularExpression number(
-        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
-    if (!number.match(text).hasMatch())
+    if (!rt::IsNumberText(text.toStdString()))
         rt::raise(rt::kTypeMismatch);
     return rt::CInt(text.trimmed().toDouble());
 }

@@ -302,6 +302,50 @@ TEST_F(Dao, NavigationDeleteAndEmptySets) {
     EXPECT_EQ(errorOf([&] { empty->MoveFirst(); }), dao::kErrNoCurrentRecord);
 }
 
+// The statement shapes the engine layer reads itself: parameter lists, and
+// "SELECT * FROM" a table (the rows stay editable) or something else.
+TEST_F(Dao, StatementShapesAreReadAsWritten) {
+    auto db = open();
+    struct Query { const char* sql; int rows; };
+    const Query queries[] = {
+        {"PARAMETERS p Integer;SELECT * FROM Voertuig WHERE [vty-nummer] = [p]", 2},
+        {"  parameters\n [p]  Integer ; SELECT * FROM Voertuig WHERE [vty-nummer] = [P] OR [vty-nummer] = [p]", 2},
+        {"PARAMETERS p Integer, q_2 Long;SELECT * FROM Voertuig WHERE [vty-nummer] = [p] AND [vty-nummer] = [Q_2]", 2},
+    };
+    for (const Query& q : queries) {
+        auto query = db->CreateQueryDef("", q.sql);
+        for (const char* name : {"p", "q_2"}) {
+            if (QString(q.sql).contains(name, Qt::CaseInsensitive))
+                query->Parameters(name) = 9;
+        }
+        EXPECT_EQ(query->OpenRecordset()->RecordCount(), q.rows) << q.sql;
+    }
+    for (const char* bad : {"PARAMETERS 1p Integer;SELECT 1", "PARAMETERS p;SELECT 1", "PARAMETERS p Integer x;SELECT 1",
+                            "PARAMETERS [p]Integer;SELECT 1"})
+        EXPECT_EQ(errorOf([&] { db->CreateQueryDef("", bad); }), dao::kErrSyntaxInCriteria) << bad;
+    // Without a blank after the keyword or a ";" it is no parameter list.
+    EXPECT_EQ(errorOf([&] { db->CreateQueryDef("", "PARAMETERSp Integer;SELECT 1"); }), 0);
+
+    struct Source { const char* sql; bool editable; };
+    const Source sources[] = {
+        {"SELECT * FROM Voertuig", true},
+        {"select  *\tfrom [Voertuig] WHERE [vty-nummer] = 9", true},
+        {"SELECT * FROM \"Voertuig\"\nORDER BY [voe-naam]", true},
+        {"SELECT * FROM Voertuig,VoertuigType", false},
+        {"SELECT [voe-naam] FROM Voertuig", false},
+    };
+    for (const Source& source : sources) {
+        auto rows = db->OpenRecordset(source.sql, dao::dbOpenDynaset);
+        rows->MoveFirst();
+        const bool edited = errorOf([&] { rows->Edit(); }) == 0;
+        EXPECT_EQ(edited, source.editable) << source.sql;
+        if (edited)
+            rows->CancelUpdate();
+    }
+    EXPECT_EQ(errorOf([&] { db->OpenRecordset("SELECT * FROM [Nirgends] WHERE 1", dao::dbOpenDynaset); }),
+              dao::kErrNoSuchSource);
+}
+
 TEST_F(Dao, ParameterQueriesAndTheStoredQuery) {
     auto db = open();
     auto query = db->CreateQueryDef(
