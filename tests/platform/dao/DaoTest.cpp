@@ -43,6 +43,19 @@ TEST_F(Dao, FileIsEncryptedAndNeedsItsPassword) {
 
     EXPECT_EQ(errorOf([&] { open(); }), 0);
     EXPECT_EQ(errorOf([&] { workspace_.OpenDatabase(path_ + "x", false, false, kConnect); }), dao::kErrFileNotFound);
+
+    // The password is the first "pwd=" at the start or after a ";".
+    struct Connect { const char* text; std::int32_t error; };
+    const Connect connects[] = {
+        {"pwd=31415926", 0}, {"ODBC; \tPWD=31415926;uid=x", 0}, {"xpwd=1;pwd=31415926", 0},
+        {"pwd=31415926 ", dao::kErrBadPassword}, {"pwd=2;pwd=31415926", dao::kErrBadPassword},
+        {"uid=pwd=31415926", dao::kErrBadPassword},
+    };
+    for (const Connect& c : connects) {
+        EXPECT_EQ(errorOf([&] { workspace_.OpenDatabase(path_, false, false, QString::fromLatin1(c.text))->Close(); }),
+                  c.error)
+            << c.text;
+    }
 }
 
 // Files are keyed with the key the engine derives from the password
