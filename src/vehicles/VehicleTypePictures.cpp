@@ -174,7 +174,7 @@ void markWithLegend(mdraw::Drawing& drawing, const Typical& t) {
             distanceLabels.push_back({o.number, mdraw::Bounds(o).rect().center().x()});
         else if (lengths.count(first))
             marks.emplace_back(o.number, lengths.at(first));
-        else if (text.contains(QRegularExpression(QStringLiteral("[0-9]"))))
+        else if (std::any_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
             unknown.push_back(o.number);
     });
     const std::int32_t before = drawing.CurrentObject();
