@@ -162,8 +162,6 @@ bool numberSyntax(std::string_view s) {
     return i == s.size();
 }
 
-bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 }  // namespace
 
 std::optional<double> ParseNumber(std::string_view text) {
@@ -181,9 +179,9 @@ std::optional<double> ParseNumber(std::string_view text) {
 
 bool IsNumberText(std::string_view text) {
     std::size_t b = 0, e = text.size();
-    while (b < e && isAsciiSpace(text[b]))
+    while (b < e && IsAsciiSpace(static_cast<unsigned char>(text[b])))
         ++b;
-    while (e > b && isAsciiSpace(text[e - 1]))
+    while (e > b && IsAsciiSpace(static_cast<unsigned char>(text[e - 1])))
         --e;
     return numberSyntax(text.substr(b, e - b));
 }

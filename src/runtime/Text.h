@@ -27,6 +27,9 @@ const std::string& GroupSeparator();
 // and an exponent. Empty, partly numeric or non-numeric text gives nothing.
 std::optional<double> ParseNumber(std::string_view text);
 
+// Space, tab and the line breaks (\n, \v, \f, \r).
+constexpr bool IsAsciiSpace(char32_t c) { return c == U' ' || (c >= U'\t' && c <= U'\r'); }
+
 // Whether the whole text has the syntax of a number as ParseNumber reads it,
 // with blanks, tabs and line breaks allowed around it.
 bool IsNumberText(std::string_view text);

@@ -5,10 +5,12 @@
 #include "platform/dao/Dao.h"
 #include "platform/dao/DaoErrors.h"
 #include "runtime/Error.h"
+#include "runtime/Text.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 
 #include <cstdint>
@@ -29,10 +31,20 @@ QString quoteIdentifier(const QString& name);
 // equal exactly when they differ only in letter case.
 int compareText(const QString& a, const QString& b);
 inline constexpr const char* kTextCollation = "WELKA_TEXT";
-
-// The blanks of the engine's SQL: space, tab, line breaks.
-inline bool isAsciiSpace(QChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 void registerCollation(sqlite3* db);
+
+// Reading statement texts by hand: blanks are space, tab and the line
+// breaks; a plain name is a letter or "_" followed by letters, digits and "_".
+inline bool isAsciiSpace(QChar c) { return rt::IsAsciiSpace(c.unicode()); }
+inline bool isAsciiLetter(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+inline bool isNameStart(QChar c) { return isAsciiLetter(c) || c == u'_'; }
+inline bool isNameChar(QChar c) { return isNameStart(c) || (c >= u'0' && c <= u'9'); }
+// The first position from `at` on that holds no blank.
+inline qsizetype skipBlanks(QStringView text, qsizetype at) {
+    while (at < text.size() && isAsciiSpace(text[at]))
+        ++at;
+    return at;
+}
 
 // PBKDF2-HMAC-SHA1 of length bytes.
 QByteArray Pbkdf2Sha1(QByteArrayView password, QByteArrayView salt, int rounds, int length);

@@ -52,9 +52,7 @@ QString passwordOf(const QString& connect) {
     // The first "pwd=" that opens the text or follows a ";", blanks allowed
     // before it; the password runs to the next ";".
     for (QStringView part : QStringView(connect).split(u';')) {
-        qsizetype i = 0;
-        while (i < part.size() && detail::isAsciiSpace(part[i]))
-            ++i;
+        const qsizetype i = detail::skipBlanks(part, 0);
         if (part.mid(i).startsWith(u"pwd=", Qt::CaseInsensitive))
             return part.mid(i + 4).toString();
     }
@@ -206,25 +204,22 @@ void Database::Rollback() {
 
 namespace {
 
-bool isAsciiLetter(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
-
-// "name type" or "[name] type", blanks around: the name a letter or "_"
-// followed by letters, digits and "_", the type letters only.
+// "name type" or "[name] type", blanks around: the name a plain name, the
+// type letters only.
 bool parseDeclaration(QStringView part, QString* name, QString* type) {
     qsizetype i = 0;
     const auto skipSpace = [&] {
         const qsizetype from = i;
-        while (i < part.size() && detail::isAsciiSpace(part[i]))
-            ++i;
+        i = detail::skipBlanks(part, i);
         return i > from;
     };
     skipSpace();
     if (i < part.size() && part[i] == u'[')
         ++i;
     const qsizetype nameStart = i;
-    if (i >= part.size() || !(isAsciiLetter(part[i]) || part[i] == u'_'))
+    if (i >= part.size() || !detail::isNameStart(part[i]))
         return false;
-    while (i < part.size() && (isAsciiLetter(part[i]) || part[i] == u'_' || (part[i] >= u'0' && part[i] <= u'9')))
+    while (i < part.size() && detail::isNameChar(part[i]))
         ++i;
     const qsizetype nameEnd = i;
     if (i < part.size() && part[i] == u']')
@@ -232,7 +227,7 @@ bool parseDeclaration(QStringView part, QString* name, QString* type) {
     if (!skipSpace())
         return false;
     const qsizetype typeStart = i;
-    while (i < part.size() && isAsciiLetter(part[i]))
+    while (i < part.size() && detail::isAsciiLetter(part[i]))
         ++i;
     if (i == typeStart)
         return false;
@@ -256,16 +251,12 @@ std::shared_ptr<QueryDef> Database::CreateQueryDef(const QString& name, const QS
     // "PARAMETERS name type, ...;" ahead of the statement declares its
     // parameters; each "[name]" in the statement becomes ":name".
     const QStringView text(sql);
-    qsizetype at = 0;
-    while (at < text.size() && detail::isAsciiSpace(text[at]))
-        ++at;
+    const qsizetype at = detail::skipBlanks(text, 0);
     const QStringView keyword = u"PARAMETERS";
     const qsizetype semicolon = text.indexOf(u';', at + keyword.size());
     if (text.mid(at).startsWith(keyword, Qt::CaseInsensitive) && at + keyword.size() < text.size() &&
         detail::isAsciiSpace(text[at + keyword.size()]) && semicolon >= 0) {
-        qsizetype from = at + keyword.size();
-        while (detail::isAsciiSpace(text[from]))
-            ++from;
+        const qsizetype from = detail::skipBlanks(text, at + keyword.size());
         select = text.mid(semicolon + 1).toString();
         for (QStringView part : text.mid(from, semicolon - from).split(u',')) {
             Parameter parameter;

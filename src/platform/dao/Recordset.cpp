@@ -419,8 +419,7 @@ bool selectStarFrom(QStringView sql, QString* source, QString* rest) {
     };
     const auto blanks = [&] {
         const qsizetype from = i;
-        while (i < sql.size() && detail::isAsciiSpace(sql[i]))
-            ++i;
+        i = detail::skipBlanks(sql, i);
         return i > from;
     };
     if (!word(u"SELECT") || !blanks() || !word(u"*") || !blanks() || !word(u"FROM") || !blanks() || i >= sql.size())
@@ -433,10 +432,9 @@ bool selectStarFrom(QStringView sql, QString* source, QString* rest) {
             return false;
         i = close + 1;
     } else {
-        const auto letter = [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'; };
-        if (!letter(first))
+        if (!detail::isNameStart(first))
             return false;
-        while (i < sql.size() && (letter(sql[i]) || (sql[i] >= u'0' && sql[i] <= u'9')))
+        while (i < sql.size() && detail::isNameChar(sql[i]))
             ++i;
     }
     if (i < sql.size() && !detail::isAsciiSpace(sql[i]))
