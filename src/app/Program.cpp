@@ -28,8 +28,9 @@ MainWindowServices ProgramServices() {
 
 int RunProgram() {
     QApplication::setApplicationName(QStringLiteral("Welka 2000"));
-    // The database's key derivation takes about as long as building the
-    // main window; the two run side by side.
+    // The system's font list and the database's key derivation each take
+    // about half as long as building the main window; they run beside it.
+    App::BeginReadingFonts();
     mdMain::BeginOpeningDatabase();
     App::SetInterfaceFont();
     CalcPictures::PrepareStartPicture();
@@ -45,6 +46,7 @@ int RunProgram() {
     frmMain window(ProgramServices());
     const bool loaded = window.Form_Load();
     mdMain::DropEarlyOpening();
+    App::EndReadingFonts();
     CalcPictures::DropStartPicture();
     if (!loaded)
         return 0;

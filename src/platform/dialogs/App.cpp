@@ -1,7 +1,10 @@
 #include "platform/dialogs/App.h"
 
+#include "runtime/EarlyWork.h"
+
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -13,6 +16,16 @@ QString& pathOverride() {
     return path;
 }
 bool ending = false;
+
+bool readFonts() {
+    QFontDatabase::families();
+    return true;
+}
+
+rt::EarlyWork<bool>& fontReading() {
+    static rt::EarlyWork<bool> reading(readFonts);
+    return reading;
+}
 }  // namespace
 
 QString Title() { return QString::fromLatin1(kTitle); }
@@ -32,6 +45,10 @@ void SetInterfaceFont() {
     font.setPointSizeF(8.25);
     QApplication::setFont(font);
 }
+
+void BeginReadingFonts() { fontReading().Begin(); }
+
+void EndReadingFonts() { fontReading().Drop(); }
 
 void BeginEnding() { ending = true; }
 

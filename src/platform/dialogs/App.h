@@ -19,6 +19,12 @@ void SetPathForTesting(const QString& path);
 // The windows are laid out in twips for an 8-point sans-serif face; the
 // toolkit's wider default face would clip their captions.
 void SetInterfaceFont();
+// Reading the system's font list takes about 10 ms; begun on a worker at
+// start-up, it runs while the main window's menus and tools are made, which
+// need no font yet. Every later font lookup waits for it where it has to.
+void BeginReadingFonts();
+// Waits for that reading; call before the application object ends.
+void EndReadingFonts();
 // Qt's own buttons and dialogs speak the interface's language (German).
 // False when the translation is not installed; the buttons stay English.
 bool InstallToolkitTranslation();
