@@ -116,13 +116,23 @@ std::string FormatThousands(double value) {
     return negative ? "-" + out : out;
 }
 
-std::string Trim(std::string_view text) {
+namespace {
+
+// The text without the characters `blank` tells at either end.
+template <typename Blank>
+std::string_view stripped(std::string_view text, Blank blank) {
     std::size_t b = 0, e = text.size();
-    while (b < e && text[b] == ' ')
+    while (b < e && blank(static_cast<unsigned char>(text[b])))
         ++b;
-    while (e > b && text[e - 1] == ' ')
+    while (e > b && blank(static_cast<unsigned char>(text[e - 1])))
         --e;
-    return std::string(text.substr(b, e - b));
+    return text.substr(b, e - b);
+}
+
+}  // namespace
+
+std::string Trim(std::string_view text) {
+    return std::string(stripped(text, [](unsigned char c) { return c == ' '; }));
 }
 
 namespace {
@@ -165,12 +175,7 @@ bool numberSyntax(std::string_view s) {
 }  // namespace
 
 std::optional<double> ParseNumber(std::string_view text) {
-    std::size_t b = 0, e = text.size();
-    while (b < e && (text[b] == ' ' || text[b] == '\t'))
-        ++b;
-    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t'))
-        --e;
-    const std::string_view s = text.substr(b, e - b);
+    const std::string_view s = stripped(text, [](unsigned char c) { return c == ' ' || c == '\t'; });
     double value = 0;
     if (!numberSyntax(s) || !readDecimal(s, value))
         return std::nullopt;
@@ -178,12 +183,7 @@ std::optional<double> ParseNumber(std::string_view text) {
 }
 
 bool IsNumberText(std::string_view text) {
-    std::size_t b = 0, e = text.size();
-    while (b < e && IsAsciiSpace(static_cast<unsigned char>(text[b])))
-        ++b;
-    while (e > b && IsAsciiSpace(static_cast<unsigned char>(text[e - 1])))
-        --e;
-    return numberSyntax(text.substr(b, e - b));
+    return numberSyntax(stripped(text, [](unsigned char c) { return IsAsciiSpace(c); }));
 }
 
 std::int16_t CIntText(std::string_view text) {
