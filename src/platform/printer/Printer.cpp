@@ -3,18 +3,25 @@
 #include "platform/mdraw/Colors.h"
 #include "platform/strings/ResStrings.h"
 #include "runtime/Error.h"
+#include "runtime/SystemCause.h"
+#include "runtime/WholeFile.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPen>
 #include <QPrinter>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
 
 namespace vb {
 
@@ -40,36 +47,47 @@ QString fontFamily(const QString& name) {
     return name;
 }
 
-// Why a file cannot be written, as the system says it.
-QString fileFailure(const QString& path) {
-    if (path.isEmpty())
-        return LoadResString(kNoFileNameId);
-    const bool existed = QFileInfo::exists(path);
-    QFile probe(path);
-    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
-        return probe.errorString();
-    probe.close();
-    if (!existed)
-        probe.remove();
-    return QFile(path).errorString();
+// A printer that did not take the document.
+[[noreturn]] void printerFailed(const QPrinter& printer) {
+    throw rt::Error(PrinterObject::kPrinterError, LoadResString(kPrinterFailedId).arg(printer.printerName()).toStdString());
 }
 
-// A failed printer or file, named with its cause.
-[[noreturn]] void printerError(const QPrinter& printer) {
-    QString text;
-    if (printer.outputFormat() == QPrinter::PdfFormat) {
-        text = LoadResString(kFileFailedId)
-                   .arg(QDir::toNativeSeparators(printer.outputFileName()), fileFailure(printer.outputFileName()));
-    } else {
-        text = LoadResString(kPrinterFailedId).arg(printer.printerName());
-    }
+// A PDF file that could not be written, named with the system's cause.
+[[noreturn]] void fileFailed(const QString& path, int error) {
+    const QString text = path.isEmpty() ? LoadResString(kNoFileNameId)
+                                        : LoadResString(kFileFailedId)
+                                              .arg(QDir::toNativeSeparators(path),
+                                                   QString::fromStdString(rt::SystemCause(error)));
     throw rt::Error(PrinterObject::kPrinterError, text.toStdString());
+}
+
+// The settings that the printer dialog and the callers made, taken over by
+// a fresh printer.
+void carrySettings(const QPrinter& from, QPrinter& to) {
+    if (from.outputFormat() == QPrinter::PdfFormat) {
+        to.setOutputFormat(QPrinter::PdfFormat);
+        to.setOutputFileName(from.outputFileName());
+    } else {
+        to.setPrinterName(from.printerName());
+    }
+    to.setPageLayout(from.pageLayout());
+    to.setCopyCount(from.copyCount());
+    to.setCollateCopies(from.collateCopies());
+    to.setDocName(from.docName());
+    to.setCreator(from.creator());
+    to.setColorMode(from.colorMode());
+    to.setDuplex(from.duplex());
+    to.setPageOrder(from.pageOrder());
 }
 
 }  // namespace
 
 struct PrinterObject::State {
     QPrinter printer{QPrinter::HighResolution};
+    // A PDF document is drawn into memory and only written to its file,
+    // whole and checked, when it ends.
+    QBuffer pdfBytes;
+    std::unique_ptr<QPdfWriter> pdf;
     QPainter painter;
     bool begun = false;
     bool pendingPage = false;  // NewPage waits for the next output
@@ -107,6 +125,15 @@ PrinterObject::PrinterObject() : s_(std::make_unique<State>()) {
     s_->printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                           QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
                                           QPageLayout::Millimeter));
+}
+
+void PrinterObject::renew() {
+    auto fresh = std::make_unique<State>();
+    fresh->printer.setResolution(kResolution);
+    carrySettings(s_->printer, fresh->printer);
+    if (s_->painter.isActive())
+        s_->painter.end();
+    s_ = std::move(fresh);
 }
 
 PrinterObject::~PrinterObject() {
@@ -193,15 +220,31 @@ float PrinterObject::TextHeight(const QString& text) const {
 
 void PrinterObject::ensurePage() {
     if (!s_->begun) {
-        if (!s_->painter.begin(&s_->printer))
-            printerError(s_->printer);
+        QPaintDevice* device = &s_->printer;
+        if (s_->printer.outputFormat() == QPrinter::PdfFormat) {
+            s_->pdfBytes.setData(QByteArray());
+            s_->pdfBytes.open(QIODevice::WriteOnly);
+            s_->pdf = std::make_unique<QPdfWriter>(&s_->pdfBytes);
+            s_->pdf->setResolution(s_->printer.resolution());
+            s_->pdf->setPageLayout(s_->printer.pageLayout());
+            s_->pdf->setTitle(s_->printer.docName());
+            s_->pdf->setCreator(s_->printer.creator());
+            device = s_->pdf.get();
+        }
+        if (!s_->painter.begin(device)) {
+            renew();
+            printerFailed(s_->printer);
+        }
         const double scale = s_->scale();
         s_->painter.scale(scale, scale);
         s_->begun = true;
     }
     if (s_->pendingPage) {
-        if (!s_->printer.newPage())
-            printerError(s_->printer);
+        const bool added = s_->pdf ? s_->pdf->newPage() : s_->printer.newPage();
+        if (!added) {
+            renew();
+            printerFailed(s_->printer);
+        }
         s_->pendingPage = false;
     }
 }
@@ -256,6 +299,9 @@ void PrinterObject::finish() {
     s_->page = 1;
     s_->x = 0;
     s_->y = 0;
+    s_->pdf.reset();
+    s_->pdfBytes.close();
+    s_->pdfBytes.setData(QByteArray());
 }
 
 void PrinterObject::EndDoc() {
@@ -264,9 +310,29 @@ void PrinterObject::EndDoc() {
         return;
     }
     const bool ended = s_->painter.end();
+    if (!s_->pdf) {
+        finish();
+        if (!ended) {
+            renew();
+            printerFailed(s_->printer);
+        }
+        return;
+    }
+    const QString path = s_->printer.outputFileName();
+    const QByteArray bytes = s_->pdfBytes.data();
     finish();
-    if (!ended)
-        printerError(s_->printer);
+    int error = ended ? 0 : EIO;
+    if (error == 0 && !path.isEmpty())
+        error = rt::WriteWholeFile(QFile::encodeName(path).toStdString(),
+                                   std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (path.isEmpty())
+        error = ENOENT;
+    if (error != 0) {
+        // Nothing of the failed document stays behind, and the next print
+        // starts on a printer that knows nothing of it.
+        renew();
+        fileFailed(path, error);
+    }
 }
 
 void PrinterObject::KillDoc() {
@@ -274,11 +340,10 @@ void PrinterObject::KillDoc() {
         finish();
         return;
     }
-    const bool aborted = s_->printer.abort();
+    if (!s_->pdf)
+        s_->printer.abort();
     if (s_->painter.isActive())
         s_->painter.end();
-    if (!aborted && s_->printer.outputFormat() == QPrinter::PdfFormat && !s_->printer.outputFileName().isEmpty())
-        QFile::remove(s_->printer.outputFileName());
     finish();
 }
 
@@ -287,6 +352,21 @@ bool PrinterObject::Printing() const { return s_->begun; }
 QPainter* PrinterObject::hDC() {
     ensurePage();
     return &s_->painter;
+}
+
+double FitFontSize(PrinterObject& printer, const QString& text, double width) {
+    double size = printer.FontSize();
+    const double full = printer.TextWidth(text);
+    if (full <= width || full <= 0)
+        return size;
+    size = std::max(0.5, size * width / full);
+    printer.FontSize(size);
+    // Widths follow the size closely, not exactly.
+    while (printer.TextWidth(text) > width && size > 0.5) {
+        size = std::max(0.5, size - 0.05);
+        printer.FontSize(size);
+    }
+    return size;
 }
 
 PrinterObject& Printer() {

@@ -16,8 +16,10 @@ namespace vb {
 // NewPage only takes effect when something more is drawn, so the NewPage
 // that callers issue before EndDoc leaves no blank page behind.
 //
-// Failures raise rt::Error 482 ("Printer error"); a property value out of
-// range raises 380.
+// A PDF file is written only when its document ends, whole or not at all.
+// Failures raise rt::Error 482 with the printer or the file and the cause;
+// the printer object is then renewed with the same settings, so that the
+// next document prints. A property value out of range raises 380.
 class PrinterObject {
 public:
     static constexpr std::int32_t kPrinterError = 482;
@@ -90,7 +92,7 @@ public:
     void NewPage();
     // Ends the document; with nothing drawn nothing is printed.
     void EndDoc();
-    // Abandons the document: a PDF file begun is removed.
+    // Abandons the document: nothing of it is printed or written.
     void KillDoc();
     bool Printing() const;
 
@@ -102,9 +104,15 @@ private:
     std::unique_ptr<State> s_;
     void ensurePage();
     void finish();
+    // After a failed document: a new printer with the same settings.
+    void renew();
 };
 
 // The program's one printer object.
 PrinterObject& Printer();
+
+// Sets the printer's font size to the largest one, at most the present
+// size, at which `text` is no wider than `width` pixels; returns it.
+double FitFontSize(PrinterObject& printer, const QString& text, double width);
 
 }  // namespace vb

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "PdfWords.h"
 
 #include "platform/printer/Printer.h"
@@ -5,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
@@ -165,25 +167,89 @@ TEST_F(PrinterTest, PagesAreTheSameAtEveryResolution) {
     }
 }
 
-// A file that cannot be written is named with the system's cause, and the
-// printer is left free for the next document.
-TEST_F(PrinterTest, AFileThatCannotBeWrittenIsNamedWithItsCause) {
-    const QString path = dir.filePath(QStringLiteral("missing/out.pdf"));
-    vb::Printer().PrintToFile(path);
-    try {
-        vb::Printer().Print(QStringLiteral("lost"));
-        FAIL() << "no error";
-    } catch (const rt::Error& e) {
-        EXPECT_EQ(e.number(), vb::PrinterObject::kPrinterError);
-        const QString message = QString::fromStdString(e.message());
-        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(path))) << e.message();
-        EXPECT_TRUE(message.contains(QLatin1String("No such file or directory"))) << e.message();
+// A PDF file that cannot be written: the document fails with message 9410,
+// the file and the system's cause in German; nothing stays at the target or
+// beside it, and the printer prints the next document.
+struct FailedFile {
+    const char* name;
+    QString (*target)(const QTemporaryDir& dir);
+    const char* cause;
+    std::uintmax_t sizeLimit;  // a file-size limit while printing, 0 none
+};
+
+class PrinterFailure : public PrinterTest, public ::testing::WithParamInterface<FailedFile> {};
+
+TEST_P(PrinterFailure, IsReportedLeavesNothingAndTheNextDocumentPrints) {
+    const FailedFile& c = GetParam();
+    const QString target = c.target(dir);
+    auto& p = vb::Printer();
+    p.PrintToFile(target);
+    // Enough pages that the file outgrows the limit midway.
+    for (int page = 1; page <= 40; ++page) {
+        p.CurrentX(100);
+        p.CurrentY(100);
+        p.Print(QStringLiteral("Seite %1 mit einem Text, der Platz braucht").arg(page));
+        p.NewPage();
     }
-    EXPECT_FALSE(vb::Printer().Printing());
-    vb::Printer().PrintToFile(pdf);
-    vb::Printer().Print(QStringLiteral("next"));
-    vb::Printer().EndDoc();
+    std::string message;
+    {
+        testsupport::ScopedFileSizeLimit limit(c.sizeLimit);
+        try {
+            p.EndDoc();
+        } catch (const rt::Error& e) {
+            EXPECT_EQ(e.number(), vb::PrinterObject::kPrinterError);
+            message = e.description();
+        }
+    }
+    EXPECT_EQ(message, QStringLiteral("Der Ausdruck kann nicht in die Datei „%1“ geschrieben werden: %2")
+                           .arg(QDir::toNativeSeparators(target), QString::fromUtf8(c.cause))
+                           .toStdString());
+    EXPECT_FALSE(p.Printing());
+    if (target.startsWith(dir.path())) {
+        EXPECT_FALSE(QFile::exists(target));
+        EXPECT_TRUE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files).isEmpty());
+    }
+
+    p.PrintToFile(pdf);
+    p.Print(QStringLiteral("next"));
+    p.EndDoc();
+    EXPECT_EQ(pageCount(pdf), 1);
     EXPECT_TRUE(pageText(pdf, 1).contains(QLatin1String("next")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, PrinterFailure,
+    ::testing::Values(
+        FailedFile{"MissingFolder", [](const QTemporaryDir& d) { return d.filePath(QStringLiteral("missing/out.pdf")); },
+                   "Datei oder Verzeichnis nicht gefunden", 0},
+        FailedFile{"FileSizeLimit", [](const QTemporaryDir& d) { return d.filePath(QStringLiteral("out.pdf")); },
+                   "Die Datei ist zu groß", 8192},
+        FailedFile{"FullDisk", [](const QTemporaryDir&) { return QStringLiteral("/dev/full"); },
+                   "Auf dem Gerät ist kein Speicherplatz mehr verfügbar", 0}),
+    [](const ::testing::TestParamInfo<FailedFile>& param) { return std::string(param.param.name); });
+
+// A file already at the target stays as it was when the new one fails.
+TEST_F(PrinterTest, AFailedDocumentLeavesTheOldFile) {
+    auto& p = vb::Printer();
+    p.Print(QStringLiteral("old"));
+    p.EndDoc();
+    const QByteArray old = [&] {
+        QFile f(pdf);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    for (int page = 1; page <= 40; ++page) {
+        p.Print(QStringLiteral("new %1").arg(page));
+        p.NewPage();
+    }
+    {
+        testsupport::ScopedFileSizeLimit limit(static_cast<std::uintmax_t>(old.size()));
+        EXPECT_THROW(p.EndDoc(), rt::Error);
+    }
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.pdf")});
 }
 
 TEST_F(PrinterTest, InvalidValuesRaise380) {

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace rt {
+
+// Writes `data` as the whole new content of the file `path`, or leaves the
+// file as it was: the bytes go to a temporary file in the same folder, are
+// checked and flushed to the disk, and only then is it renamed over `path`.
+// A target that is not a regular file (a device) is written directly.
+// Returns 0, or the errno of the step that failed; a failure leaves no
+// temporary file behind.
+int WriteWholeFile(const std::string& path, std::string_view data);
+
+}  // namespace rt
