@@ -4,6 +4,7 @@
 #include "platform/dialogs/MsgBox.h"
 #include "runtime/Error.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -170,6 +171,27 @@ void proposePdf(QPrinter& printer, const QString& fileName) {
     }
 }
 
+// Qt's dialog on this platform still offers "pages from ... to" and a
+// selection when its options ask for neither: the range group is removed
+// each time the dialog is shown, so that every printout prints whole.
+class RangeFreePrintDialog : public QPrintDialog {
+public:
+    using QPrintDialog::QPrintDialog;
+    void setVisible(bool visible) override {
+        QPrintDialog::setVisible(visible);
+        if (!visible)
+            return;
+        if (auto* all = findChild<QAbstractButton*>(QStringLiteral("printAll")))
+            all->setChecked(true);
+        for (const char* name : {"gbPrintRange", "printRange", "from", "to", "printSelection", "printCurrentPage",
+                                 "pagesRadioButton", "pagesLineEdit"})
+            if (auto* widget = findChild<QWidget*>(QLatin1String(name))) {
+                widget->setEnabled(false);
+                widget->hide();
+            }
+    }
+};
+
 }  // namespace
 
 bool CommonDialog::ShowPrinter(QPrinter& printer) {
@@ -183,7 +205,7 @@ bool CommonDialog::ShowPrinter(QPrinter& printer) {
             printer.setOutputFileName(*answer.file);
         }
     } else {
-        QPrintDialog dialog(&printer, parent_);
+        RangeFreePrintDialog dialog(&printer, parent_);
         dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
         dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTemporaryDir>
@@ -128,6 +130,34 @@ TEST(PrinterDialog, NoPrinterInstalledChoosesAPdfFile) {
     EXPECT_EQ(printer.outputFormat(), QPrinter::PdfFormat);
     EXPECT_EQ(printer.outputFileName(), expected);
     EXPECT_EQ(dialog.FileName, expected);
+}
+
+// The printer dialog offers no page range and no selection: every printout
+// prints all its pages.
+TEST(PrinterDialog, OffersNoPageRangeAndNoSelection) {
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    CommonDialog dialog;
+    dialog.FileName = CommonDialog::PdfFileName(QStringLiteral("Tractor 4x2"));
+    QStringList offered;
+    WhenModal<QPrintDialog>([&](QPrintDialog& d) {
+        // The options the user opens with "Options >>".
+        for (QAbstractButton* button : d.findChildren<QAbstractButton*>())
+            if (button->text().contains(QLatin1String(">>")))
+                button->click();
+        for (QAbstractButton* button : d.findChildren<QAbstractButton*>())
+            if (button->isVisibleTo(&d) && button->isEnabled() && dynamic_cast<QRadioButton*>(button))
+                offered << button->objectName();
+        for (QWidget* field : d.findChildren<QWidget*>())
+            if ((field->inherits("QSpinBox") || field->objectName() == QLatin1String("pagesLineEdit")) &&
+                field->isVisibleTo(&d) && field->isEnabled())
+                offered << field->objectName();
+        d.reject();
+    });
+    EXPECT_FALSE(dialog.ShowPrinter(printer));
+    for (const char* range : {"printRange", "from", "to", "printSelection", "printCurrentPage", "pagesRadioButton",
+                              "pagesLineEdit"})
+        EXPECT_FALSE(offered.contains(QLatin1String(range))) << range << " offered: " << offered.join(' ').toStdString();
 }
 
 }  // namespace
