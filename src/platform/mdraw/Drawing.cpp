@@ -6,6 +6,8 @@
 #include "platform/mdraw/Renderer.h"
 #include "runtime/Convert.h"
 #include "runtime/Error.h"
+#include "runtime/SystemCause.h"
+#include "runtime/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,12 +15,16 @@
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace mdraw {
 namespace {
@@ -845,12 +851,17 @@ void fitIntoPage(DrawObject& group, double pageWidth, double pageHeight) {
 void Drawing::LoadFile(const QString& path, std::int32_t mode) {
     if (mode != kFileWholeDrawing && mode != kFileInsertPicture)
         invalidCall("Unknown file mode " + std::to_string(mode) + ".");
-    QFile file(path);
+    QFile file;
     if (!QFileInfo::exists(path))
         throw rt::Error(rt::kFileNotFound, "File not found: " + pathText(path));
-    if (!file.open(QIODevice::ReadOnly))
-        throw rt::Error(kErrFileAccess, "Cannot read the drawing file " + pathText(path) + ": " +
-                                            file.errorString().toStdString());
+    // Opened here, so that the system's cause of a failure is known.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        const int cause = fd < 0 ? errno : EIO;
+        if (fd >= 0)
+            ::close(fd);
+        throw rt::Error(kErrFileAccess, "Cannot read the drawing file " + pathText(path) + ": " + rt::SystemCause(cause));
+    }
     if (file.size() > kMaxPictureFileSize)
         throw rt::Error(kErrBadFile, "The drawing file " + pathText(path) + " is too large.");
     const QByteArray data = file.read(kMaxPictureFileSize + 1);
@@ -905,10 +916,10 @@ void Drawing::SaveFile(const QString& path, std::int32_t mode) const {
     const State& s = *d_;
     const QByteArray data = s.picture(mode, mode == kFileWholeDrawing ? s.topLevel() : s.chosen());
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw rt::Error(kErrFileAccess, "Cannot write the drawing file " + pathText(path) + ": " +
-                                            file.errorString().toStdString());
+    const int cause = rt::WriteWholeFile(QFile::encodeName(path).toStdString(),
+                                         std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+    if (cause != 0)
+        throw rt::Error(kErrFileAccess, "Cannot write the drawing file " + pathText(path) + ": " + rt::SystemCause(cause));
 }
 
 // Printing ----------------------------------------------------------------

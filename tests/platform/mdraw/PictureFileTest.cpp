@@ -1,4 +1,5 @@
 #include "CraftedPictures.h"
+#include "FileSizeLimit.h"
 #include "SampleDrawing.h"
 
 #include "platform/mdraw/DrawObject.h"
@@ -235,8 +236,26 @@ TEST_F(PictureFile, WriteFailureLeavesTheOldFile) {
         ADD_FAILURE() << "wrote below a file";
     } catch (const rt::Error& e) {
         EXPECT_EQ(e.number(), kErrFileAccess);
+        // The system's cause in German.
+        EXPECT_EQ(e.description(), "Cannot write the drawing file " + QDir::toNativeSeparators(path("keep.QMV/x.QMV")).toStdString() +
+                                       ": Ist kein Verzeichnis");
     }
     EXPECT_EQ(readAll(path("keep.QMV")), before);
+
+    // A disk that fills up midway: the old file stays, nothing is left
+    // beside it.
+    for (int i = 0; i < 2000; ++i)
+        d.AddObject(kLine, i, 0, i + 10, 10);
+    try {
+        testsupport::ScopedFileSizeLimit limit(static_cast<std::uintmax_t>(before.size()) + 100);
+        d.SaveFile(path("keep.QMV"), kFileWholeDrawing);
+        ADD_FAILURE() << "wrote past the limit";
+    } catch (const rt::Error& e) {
+        EXPECT_TRUE(QString::fromStdString(e.description()).endsWith(QString::fromUtf8(": Die Datei ist zu groß")))
+            << e.description();
+    }
+    EXPECT_EQ(readAll(path("keep.QMV")), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.QMV")});
 }
 
 // The fuzzer's corpus: every file must be read or refused, never crash.
