@@ -14,6 +14,8 @@
 #include <QLocale>
 #include <QTime>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kTitleId = 7200;
@@ -173,8 +175,31 @@ void VehiclePrintout::RowLabel(std::int16_t row, const QString& text) {
     PrintAt(rt::Add16(l_.DataColumnLeft, rt::Mul16(2, l_.IndentStep)), RowY(row), text);
 }
 
-void VehiclePrintout::TextValue(std::int16_t row, const QString& text) {
-    PrintAt(rt::Add16(l_.DataColumnLeft, rt::Mul16(9, l_.IndentStep)), RowY(row), text);
+void VehiclePrintout::TextValue(std::int16_t row, const QString& text, double labelEnd) {
+    WholeEntry(rt::Add16(l_.DataColumnLeft, rt::Mul16(9, l_.IndentStep)), row, text,
+               labelEnd + p_.TextWidth(QStringLiteral(" ")));
+}
+
+// A code or a name identifies the vehicle only when printed whole: one that
+// would pass the printable area's right edge gets a smaller type, just small
+// enough, and where that would be below 5 points it starts earlier, right
+// after its label.
+void VehiclePrintout::WholeEntry(double x, std::int16_t row, const QString& text, double earliestX) {
+    constexpr double kSmallestSize = 5;
+    const double right = l_.SheetRight - 2 * p_.DrawWidth();
+    const double size = p_.FontSize();
+    const double width = p_.TextWidth(text);
+    if (x + width <= right) {
+        PrintAt(x, RowY(row), text);
+        return;
+    }
+    if (size * (right - x) / width < kSmallestSize && earliestX < x)
+        x = std::max(earliestX, right - width * kSmallestSize / size);
+    const double rowHeight = p_.TextHeight(text);
+    vb::FitFontSize(p_, text, right - x);
+    // On the row's baseline, near enough: bottom to bottom.
+    PrintAt(x, RowY(row) + rowHeight - p_.TextHeight(text), text);
+    p_.FontSize(size);
 }
 
 void VehiclePrintout::NumberValue(std::int16_t row, const QString& text) {
@@ -201,10 +226,11 @@ void VehiclePrintout::CountRow(std::int16_t row, std::int16_t label, std::int32_
 
 void VehiclePrintout::Identification(std::int16_t& row, const std::string& code, const std::string& name) {
     GroupHeading(row = rt::Add16(row, 1), PrintText(7));
+    const double labelX = rt::Add16(l_.DataColumnLeft, rt::Mul16(2, l_.IndentStep));
     RowLabel(row = rt::Add16(row, 1), PrintText(6));
-    TextValue(row, QString::fromStdString(code));
+    TextValue(row, QString::fromStdString(code), labelX + p_.TextWidth(PrintText(6)));
     RowLabel(row = rt::Add16(row, 1), PrintText(8));
-    TextValue(row, QString::fromStdString(name));
+    TextValue(row, QString::fromStdString(name), labelX + p_.TextWidth(PrintText(8)));
 }
 
 void VehiclePrintout::AxleGroupRows(std::int16_t& row, std::int16_t heading, std::int32_t count,
@@ -326,8 +352,9 @@ void VehiclePrintout::PlacedLoads() {
         }
         const VehicleLoad& load = src_.PlacedLoads->Item(i);
         KindHeader(rt::Add16(b, 1), PrintText(31) + QLatin1Char(' ') + PrintFormat::Count(i));
-        RowLabel(rt::Add16(b, 2), QString::fromStdString(load.Group));
-        RowLabel(rt::Add16(b, 3), QString::fromStdString(load.LoadName));
+        const double labelX = rt::Add16(l_.DataColumnLeft, rt::Mul16(2, l_.IndentStep));
+        WholeEntry(labelX, rt::Add16(b, 2), QString::fromStdString(load.Group), labelX);
+        WholeEntry(labelX, rt::Add16(b, 3), QString::fromStdString(load.LoadName), labelX);
         MassRow(rt::Add16(b, 4), 32, load.LoadWeight);
         LengthRow(rt::Add16(b, 5), 33, load.LoadWidth);
         RowLabel(rt::Add16(b, 6), PrintText(35));

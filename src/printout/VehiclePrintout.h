@@ -63,7 +63,10 @@ private:
     void KindHeader(std::int16_t row, const QString& text);
     void GroupHeading(std::int16_t row, const QString& text);
     void RowLabel(std::int16_t row, const QString& text);
-    void TextValue(std::int16_t row, const QString& text);
+    // A code or a name right of its label, which ends at labelEnd.
+    void TextValue(std::int16_t row, const QString& text, double labelEnd);
+    // A name at x, printed whole: smaller where it would pass the sheet.
+    void WholeEntry(double x, std::int16_t row, const QString& text, double earliestX);
     void NumberValue(std::int16_t row, const QString& text);
     void MassRow(std::int16_t row, std::int16_t label, std::int32_t kg);
     void LengthRow(std::int16_t row, std::int16_t label, std::int32_t mm);

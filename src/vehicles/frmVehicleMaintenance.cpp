@@ -629,11 +629,15 @@ void frmVehicleMaintenance::PrintDefinition() {
             printer.FontBold(true);
             printer.FontSize(16);
             printer.ScaleMode(vb::PrinterObject::kScalePixels);
-            const double w = rt::CLng(printer.TextWidth(title));
-            const double h = rt::CLng(printer.TextHeight(title));
             const double W = printer.ScaleWidth(), H = printer.ScaleHeight();
             const double d = printer.DrawWidth();
             const double tx = printer.TwipsPerPixelX(), ty = printer.TwipsPerPixelY();
+            // A long name and code would pass the page and have the frame
+            // strike through the title: the title is set smaller instead,
+            // leaving half an inch of the top line on each side.
+            vb::FitFontSize(printer, title, W - 1440 / tx);
+            const double w = rt::CLng(printer.TextWidth(title));
+            const double h = rt::CLng(printer.TextHeight(title));
             printer.Line(0, h / 2, (W - w) / 2, h / 2);
             printer.Line(w + (W - w) / 2, h / 2, W, h / 2);
             printer.Line(0, h / 2, 0, H);

@@ -355,18 +355,20 @@ QPainter* PrinterObject::hDC() {
 }
 
 double FitFontSize(PrinterObject& printer, const QString& text, double width) {
-    double size = printer.FontSize();
-    const double full = printer.TextWidth(text);
-    if (full <= width || full <= 0)
+    const double size = printer.FontSize();
+    if (printer.TextWidth(text) <= width)
         return size;
-    size = std::max(0.5, size * width / full);
-    printer.FontSize(size);
-    // Widths follow the size closely, not exactly.
-    while (printer.TextWidth(text) > width && size > 0.5) {
-        size = std::max(0.5, size - 0.05);
-        printer.FontSize(size);
+    // Widths follow the size closely, not exactly: the largest size that
+    // fits, to a hundredth of a point.
+    double fits = 0.5;
+    double tooLarge = size;
+    while (tooLarge - fits > 0.01) {
+        const double middle = (fits + tooLarge) / 2;
+        printer.FontSize(middle);
+        (printer.TextWidth(text) <= width ? fits : tooLarge) = middle;
     }
-    return size;
+    printer.FontSize(fits);
+    return fits;
 }
 
 PrinterObject& Printer() {
