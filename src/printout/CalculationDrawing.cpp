@@ -40,6 +40,37 @@ std::int32_t DisplayedTotalLength(const QString& panelText) {
     return rt::CLng(*value);
 }
 
+// The heights of the annotation tables suit texts of this size.
+constexpr double kTableTextSize = 12;
+
+// The box of a text of the drawing and the top-level group it belongs to.
+struct TextBox {
+    mdraw::Box box;
+    std::int32_t group = 0;
+    std::int32_t number = 0;
+};
+
+void collectTexts(const mdraw::DrawObject& object, std::int32_t group, std::vector<TextBox>& out) {
+    if (object.type == mdraw::kText && !object.text.text.isEmpty()) {
+        const mdraw::Box& b = mdraw::Bounds(object);
+        if (!b.empty)
+            out.push_back({b, group, object.number});
+    }
+    for (const auto& child : object.children)
+        collectTexts(*child, group, out);
+}
+
+std::vector<TextBox> drawingTexts(const mdraw::Drawing& d) {
+    std::vector<TextBox> texts;
+    for (const auto& object : d.Root().children)
+        collectTexts(*object, object->number, texts);
+    return texts;
+}
+
+bool touches(const mdraw::Box& a, const mdraw::Box& b, double gap) {
+    return a.left < b.right + gap && b.left < a.right + gap && a.top < b.bottom + gap && b.top < a.bottom + gap;
+}
+
 }  // namespace
 
 void VehiclePrintout::VehicleObjectsToFront() {
@@ -91,13 +122,19 @@ void VehiclePrintout::PrintDrawingAndFormulas(bool WithFormulas, std::int16_t Sh
     }
 }
 
-void VehiclePrintout::RestoreDrawing() {
+void VehiclePrintout::DeleteAnnotations() {
     mdraw::Drawing& d = *src_.MDWelka;
     for (std::int16_t i = 1; i < annotationCount_; ++i) {
         d.CurrentObject(annotationObjects_[static_cast<std::size_t>(i)]);
         d.DeleteObject(mdraw::kCurrentObjectArg);
     }
+    annotationObjects_.fill(0);
     annotationCount_ = 1;
+}
+
+void VehiclePrintout::RestoreDrawing() {
+    mdraw::Drawing& d = *src_.MDWelka;
+    DeleteAnnotations();
     // Bringing every object to the front in its old order restores the
     // order exactly; sending the vehicle to the back would leave the road
     // over its tyres.
@@ -108,6 +145,10 @@ void VehiclePrintout::RestoreDrawing() {
         d.ObjectAction(mdraw::kActionToFront);
     }
     drawingOrder_.clear();
+    d.PrintSourceLeft(0);
+    d.PrintSourceTop(0);
+    d.PrintSourceWidth(0);
+    d.PrintSourceHeight(0);
     d.PrintOption(false);
 }
 
@@ -128,13 +169,48 @@ void VehiclePrintout::PrintDrawing(bool WithFormulas, std::int16_t SheetLeft, st
     formulaSpace_ = WithFormulas ? FormulaSpace() : 0;
     const std::int16_t W = rt::Sub16(rt::Sub16(SheetRight, SheetLeft), rt::Add16(DataColumnWidth, 100));
     const std::int32_t H = rt::Sub32(rt::Sub32(DrawingAreaBottom, formulaSpace_), DrawingAreaTop);
-    const double widthRatio = rt::Divide(W, d.DrawingWidth());
-    const double heightRatio = rt::Divide(H, d.DrawingHeight());
+    // The printed extent: the drawing's, and with the formulas as much
+    // above it as the annotations need, whose heights grow with their
+    // texts. The text size follows the scale, the scale the extent.
+    double extentHeight = d.DrawingHeight();
+    double widthRatio = rt::Divide(W, d.DrawingWidth());
+    double heightRatio = rt::Divide(H, extentHeight);
     if (WithFormulas) {
-        // The annotations do not change the drawing's extent, so the scale
-        // is known before they are drawn.
-        const double scale = std::min(widthRatio, heightRatio);
-        Annotate(std::max(12.0, kAnnotationTextPixels / (mdraw::kUnitsPerPoint * scale)));
+        const auto annotate = [&](double above) {
+            const double scale = std::min(widthRatio, rt::Divide(H, d.DrawingHeight() + above));
+            const double textSize = std::max(kTableTextSize, kAnnotationTextPixels / (mdraw::kUnitsPerPoint * scale));
+            const double top = Annotate(textSize, textSize / kTableTextSize);
+            // Clear of the line of text at the top of the box.
+            return std::max(0.0, 1.5 * formulaLineHeight_ / scale - top);
+        };
+        // More room lowers the scale and so enlarges the texts: a little
+        // more than asked for settles it in a few rounds. A box too small
+        // for the annotations keeps the drawing's own extent.
+        double above = 0;
+        bool settled = false;
+        for (int round = 0; round < 8 && !settled; ++round) {
+            if (round > 0)
+                DeleteAnnotations();
+            const double needed = annotate(above);
+            settled = needed <= above + 1;
+            if (!settled)
+                above = needed * 1.1 + 1;
+            if (above > 2.0 * d.DrawingHeight())
+                break;
+        }
+        if (!settled) {
+            DeleteAnnotations();
+            above = 0;
+            annotate(above);
+        }
+        extentHeight = d.DrawingHeight() + above;
+        heightRatio = rt::Divide(H, extentHeight);
+        if (above > 0) {
+            d.PrintSourceLeft(0);
+            d.PrintSourceTop(-above);
+            d.PrintSourceWidth(d.DrawingWidth());
+            d.PrintSourceHeight(extentHeight);
+        }
         d.CurrentObject(mdraw::kDrawingObject);
         d.PrintOption(true);
     }
@@ -154,7 +230,7 @@ void VehiclePrintout::PrintDrawing(bool WithFormulas, std::int16_t SheetLeft, st
         d.PrintWidth(W);
         d.PrintHeight(0);
         const double s = widthRatio;
-        d.PrintTop(DrawingAreaTop + (H - s * d.DrawingHeight()) / 2.0);
+        d.PrintTop(DrawingAreaTop + (H - s * extentHeight) / 2.0);
     }
     d.PrintToDC(p_.hDC());
     d.CurrentObject(mdraw::kSelectionObject);
@@ -175,7 +251,7 @@ std::int32_t VehiclePrintout::FormulaSpace() const {
     return rt::Mul16(lines, formulaLineHeight_);
 }
 
-void VehiclePrintout::Annotate(double textSize) {
+double VehiclePrintout::Annotate(double textSize, double heightScale) {
     namespace Standard = EquationsForTrekkerEnStandaardOpleggerModule;
     mdraw::Drawing& d = *src_.MDWelka;
     const Truck& truck = src_.CurrentCombination->FrontTruck;
@@ -203,20 +279,29 @@ void VehiclePrintout::Annotate(double textSize) {
     const std::int32_t rearEndX = rt::Add32(rt::Add32(kingpinX, trailer.HKAZMin), trailer.Extended);
     const std::int32_t dollyShift = WholeVehicleType(trailer.VehicleType) == 26 ? trailer.Extended : 0;
 
+    // Above the road the table's heights grow with the texts; a marker
+    // keeps the lower end of its line where the table puts it.
+    const auto above = [&](std::int32_t y) { return rt::CLng(road - (road - y) * heightScale); };
+    std::vector<std::int32_t> extensions;
+    std::vector<std::int32_t> chains;
     const auto marker = [&](std::int32_t x, std::int32_t y, std::int32_t length, bool arrow, const char* text) {
-        AddAnnotation(mdDrawing::DrawMarkerGroup(d, x, y, length, arrow, QString::fromLatin1(text), textSize));
+        const bool extensionLine = !arrow && text[0] == '\0';
+        const std::int32_t top = extensionLine ? y : above(y);
+        const std::int32_t number = mdDrawing::DrawMarkerGroup(d, x, top, rt::Sub32(rt::Add32(y, length), top), arrow,
+                                                               QString::fromLatin1(text), textSize);
+        AddAnnotation(number);
+        if (extensionLine)
+            extensions.push_back(number);
     };
     const auto dimension = [&](std::int32_t x, std::int32_t to, std::int32_t y, const QString& text) {
-        AddAnnotation(mdDrawing::DrawDimensionGroup(d, x, y, rt::Sub32(to, x), text, true, textSize));
+        AddAnnotation(mdDrawing::DrawDimensionGroup(d, x, above(y), rt::Sub32(to, x), text, true, textSize));
     };
     const auto extension = [&](std::int32_t x) { marker(x, rt::Sub32(road, 500), 2500, false, ""); };
-    // Neighbouring chain distances alternate above and below their line, so
-    // that short spacings stay readable at the printed text size.
-    bool chainTextAbove = false;
     const auto chain = [&](std::int32_t x, std::int32_t to) {
-        chainTextAbove = !chainTextAbove;
-        AddAnnotation(mdDrawing::DrawDimensionGroup(d, x, rt::Add32(road, 2000), rt::Sub32(to, x),
-                                                    PrintFormat::F(rt::Sub32(to, x)), chainTextAbove, textSize));
+        const std::int32_t number = mdDrawing::DrawDimensionGroup(d, x, rt::Add32(road, 2000), rt::Sub32(to, x),
+                                                                  PrintFormat::F(rt::Sub32(to, x)), true, textSize);
+        AddAnnotation(number);
+        chains.push_back(number);
     };
 
     // The tractor's front axle group.
@@ -270,8 +355,9 @@ void VehiclePrintout::Annotate(double textSize) {
 
     // Forces and lever arms.
     const auto loadMarker = [&](std::int32_t y) {
-        const std::int32_t length = rt::CLng((trailer.LoadLevel - load.LoadHeight / 3.0) - y);
-        marker(loadCentreX, y, length, false, "P");
+        const std::int32_t top = above(y);
+        const std::int32_t length = rt::CLng((trailer.LoadLevel - load.LoadHeight / 3.0) - top);
+        AddAnnotation(mdDrawing::DrawMarkerGroup(d, loadCentreX, top, length, false, QStringLiteral("P"), textSize));
     };
     if (!dolly) {
         marker(rearAxleX, rt::Sub32(road, 4500), 4000, true, "P12");
@@ -305,11 +391,79 @@ void VehiclePrintout::Annotate(double textSize) {
     // Rear overhang of the semi-trailer, then of the load.
     extension(rearEndX);
     chain(rearAxleAt(trailer.RearAxes.Count()), rearEndX);
+    // The load's own rear end decides: the displayed total is rounded to
+    // 10 mm and may pass the trailer's end by a rounding only.
     const std::int32_t total = DisplayedTotalLength(src_.TotalLengthText);
-    const std::int32_t vehicleLength = rt::Add32(rt::Add32(truck.VZHK, trailer.HKAZMin), trailer.Extended);
-    if (total > vehicleLength) {
+    const std::int32_t loadEndX = rt::Add32(load.Xpos, load.LoadWidth);
+    if (loadEndX > rearEndX) {
         const std::int32_t endX = rt::Add32(front, total);
         marker(endX, rt::Sub32(road, 1000), 3000, false, "");
         chain(rearEndX, endX);
+    }
+
+    SeparateAnnotationTexts(chains, extensions, textSize * mdraw::kUnitsPerPoint / 5);
+    double top = road;
+    for (std::int16_t i = 1; i < annotationCount_; ++i)
+        if (const mdraw::DrawObject* group = d.Find(annotationObjects_[static_cast<std::size_t>(i)]))
+            top = std::min(top, mdraw::Bounds(*group).top);
+    return top;
+}
+
+void VehiclePrintout::SeparateAnnotationTexts(const std::vector<std::int32_t>& chains,
+                                              const std::vector<std::int32_t>& extensions, double gap) {
+    mdraw::Drawing& d = *src_.MDWelka;
+    std::vector<TextBox> texts = drawingTexts(d);
+    const auto isChain = [&](std::int32_t group) { return std::find(chains.begin(), chains.end(), group) != chains.end(); };
+
+    // A chain text goes up, step by step, above whatever it touches: the
+    // axle loads under the road, and the chain texts placed before it.
+    std::vector<TextBox> placed;
+    for (const TextBox& t : texts)
+        if (!isChain(t.group))
+            placed.push_back(t);
+    for (std::int32_t group : chains) {
+        auto it = std::find_if(texts.begin(), texts.end(), [&](const TextBox& t) { return t.group == group; });
+        if (it == texts.end())
+            continue;
+        mdraw::Box box = it->box;
+        for (int step = 0; step < 20; ++step) {
+            double bottom = box.bottom;
+            for (const TextBox& other : placed)
+                if (touches(box, other.box, gap))
+                    bottom = std::min(bottom, other.box.top - gap);
+            if (bottom >= box.bottom)
+                break;
+            const double dy = bottom - box.bottom;
+            box.top += dy;
+            box.bottom += dy;
+        }
+        if (box.top != it->box.top) {
+            d.CurrentObject(it->number);
+            d.MoveObject(0, rt::CLng(box.top - it->box.top), mdraw::kMoveFlags);
+            box = mdraw::Bounds(*d.Find(it->number));
+        }
+        it->box = box;
+        placed.push_back(*it);
+    }
+
+    // An extension line rises from the chain only up to the first text in
+    // its way.
+    for (std::int32_t group : extensions) {
+        const mdraw::DrawObject* object = d.Find(group);
+        if (!object)
+            continue;
+        const mdraw::Box line = mdraw::Bounds(*object);
+        const double x = (line.left + line.right) / 2;
+        double top = line.top;
+        for (const TextBox& t : texts)
+            if (t.group != group && t.box.left - gap / 2 < x && x < t.box.right + gap / 2 && t.box.top < line.bottom &&
+                t.box.bottom + gap > top)
+                top = std::max(top, t.box.bottom + gap);
+        top = std::min(top, line.bottom - gap);
+        if (top > line.top) {
+            d.CurrentObject(group);
+            d.SetObjectBounds(rt::CLng(line.left), rt::CLng(top), rt::CLng(line.right), rt::CLng(line.bottom),
+                              mdraw::kMoveFlags);
+        }
     }
 }

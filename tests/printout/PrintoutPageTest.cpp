@@ -39,19 +39,22 @@ protected:
         drawing.Text(text);
         return n;
     }
-    // Words of page 1 left of the data column whose middle lies within
-    // `tolerance` of `yPoints`, left to right.
-    std::vector<QString> wordsOnLine(const VehiclePrintout& printout, double yPoints, double tolerance) const {
+    // The words of the drawing (left of the data column and above the
+    // formulas) that are among `texts`, in order from the left.
+    std::vector<QString> drawingWordsAmong(const VehiclePrintout& printout, const std::vector<QString>& texts) const {
         const double columnLeft = kMarginPoints + printout.LayoutValues().DataColumnLeft * kPointsPerPixel;
+        const PdfWord formulas = FindWord(PdfWords(pdf, 1), QStringLiteral("supplied"));
         std::vector<PdfWord> line;
         for (const PdfWord& w : PdfWords(pdf, 1))
-            if (std::abs((w.yMin + w.yMax) / 2 - yPoints) < tolerance && w.xMax < columnLeft)
+            if (w.xMax < columnLeft && w.yMax < formulas.yMin &&
+                std::find(texts.begin(), texts.end(), w.text) != texts.end())
                 line.push_back(w);
-        std::sort(line.begin(), line.end(), [](const PdfWord& a, const PdfWord& b) { return a.xMin < b.xMin; });
-        std::vector<QString> texts;
+        std::sort(line.begin(), line.end(),
+                  [](const PdfWord& a, const PdfWord& b) { return a.xMin + a.xMax < b.xMin + b.xMax; });
+        std::vector<QString> found;
         for (const PdfWord& w : line)
-            texts.push_back(w.text);
-        return texts;
+            found.push_back(w.text);
+        return found;
     }
     // Where a drawing point was printed, in page points.
     QPointF printedAt(double x, double y) const {
@@ -246,10 +249,8 @@ TEST_F(PrintoutPageTest, AnnotationsReadableAndChainInOrder) {
         const PdfWord distance = FindWord(words, QStringLiteral("4,840"));
         ASSERT_NE(distance.text, QStringLiteral("(missing)"));
         EXPECT_GE(distance.yMax - distance.yMin, data.yMax - data.yMin);
-        // Neighbours alternate above and below the chain's line.
-        const double chainY = printedAt(0, Layout::RoadLevelY + 2000).y();
-        EXPECT_EQ(wordsOnLine(printout, chainY, 0.75 * (distance.yMax - distance.yMin)),
-                  (std::vector<QString>{"1,400", "3,750", "4,840", "1,310", "1,310", "1,190"}));
+        const std::vector<QString> chain{"1,400", "3,750", "4,840", "1,310", "1,310", "1,190"};
+        EXPECT_EQ(drawingWordsAmong(printout, chain), chain);
     }
 }
 
@@ -261,14 +262,13 @@ TEST_F(PrintoutPageTest, ChainOfATelescopedType26) {
     interdollyCombination(combination);
     combination.RearTrailer.VehicleType = 26;
     useCombination();
-    place(Layout::DrawingFrontX + combination.FrontTruck.VZHK + 8000, 2000, 1500, 20000);
+    place(Layout::DrawingFrontX + combination.FrontTruck.VZHK + 18500, 2000, 1500, 20000);
     const VehiclePrintout printout = print(true);
     const PdfWord distance = FindWord(PdfWords(pdf, 1), QStringLiteral("7,300"));
     ASSERT_NE(distance.text, QStringLiteral("(missing)"));
-    const double chainY = printedAt(0, Layout::RoadLevelY + 2000).y();
-    EXPECT_EQ(wordsOnLine(printout, chainY, 0.75 * (distance.yMax - distance.yMin)),
-              (std::vector<QString>{"1,400", "3,300", "1,350", "5,250", "1,300", "7,300", "1,360", "1,360", "1,280",
-                                    "1,500"}));
+    const std::vector<QString> chain{"1,400", "3,300", "1,350", "5,250", "1,300",
+                                     "7,300", "1,360", "1,360", "1,280", "1,500"};
+    EXPECT_EQ(drawingWordsAmong(printout, chain), chain);
 }
 
 }  // namespace
