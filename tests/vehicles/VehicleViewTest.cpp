@@ -1,5 +1,6 @@
 #include "CaptionFit.h"
 #include "EmptyView.h"
+#include "PdfWords.h"
 #include "SampleData.h"
 #include "TestInstallation.h"
 #include "WhenModal.h"
@@ -33,6 +34,8 @@
 #include <QFile>
 #include <QImage>
 #include <QListWidget>
+#include <QPageLayout>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -41,6 +44,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -396,6 +400,43 @@ TEST_F(VehicleView, PrinterFailureIsReportedAndCancelIsQuiet) {
     EXPECT_TRUE(text.contains(QDir::toNativeSeparators(pdf))) << text.toStdString();
     EXPECT_TRUE(text.endsWith("[482]")) << text.toStdString();
     EXPECT_FALSE(vb::Printer().Printing());
+}
+
+// The longest name and code fit the title into the page, between the two
+// top lines of the frame: it is set smaller, never cut.
+TEST_F(VehicleView, LongNameAndCodeFitTheTitle) {
+    const QString name = QString(50, QLatin1Char('N')).replace(0, 17, QStringLiteral("Sattelzugmaschine"));
+    const QString code = QString(50, QLatin1Char('7')).replace(0, 3, QStringLiteral("ZM-"));
+    rows().Edit();
+    rows().Fields("voe-naam") = name;
+    rows().Fields("voe-IDCode") = code;
+    rows().Update();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("definition.pdf");
+    CommonDialogScript::SetNextPrintToFile(pdf);
+    view->PrintDefinition();
+    const auto words = testsupport::PdfWords(pdf, 1);
+    ASSERT_FALSE(words.empty());
+    // The title is the first line of the page.
+    const double titleTop = std::min_element(words.begin(), words.end(), [](const auto& a, const auto& b) {
+                                return a.yMin < b.yMin;
+                            })->yMin;
+    QStringList title;
+    double left = 1e9, right = -1e9;
+    for (const auto& w : words)
+        if (std::abs(w.yMin - titleTop) < 1) {
+            title << w.text;
+            left = std::min(left, w.xMin);
+            right = std::max(right, w.xMax);
+        }
+    EXPECT_EQ(title.join(' '), "Welka 2000 - [ " + name + " - " + code + " ]");
+    // Half an inch of the frame's top line on either side, inside the
+    // printable area that starts 6 mm from the edge.
+    const double pageWidth = vb::Printer().Device().pageLayout().fullRect(QPageLayout::Point).width();
+    const double margin = 6 / 25.4 * 72;
+    EXPECT_GE(left, margin + 36 - 1);
+    EXPECT_LE(right, pageWidth - margin - 36 + 1);
+    EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
 }
 
 TEST_F(VehicleView, PrintsTheDefinitionWithItsPicture) {
