@@ -1,5 +1,6 @@
 #include "platform/dao/DaoInternal.h"
 #include "platform/dao/SharedFiles.h"
+#include "runtime/SystemCause.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #define SQLITE_HAS_CODEC 1
@@ -104,14 +107,28 @@ void applyFileKey(sqlite3* db, const QString& path, const QString& password) {
              .arg(path));
 }
 
+// The lock file carries the locks of every running copy, so it is never
+// replaced: its owner or an administrator gives it the database's group and mode.
 [[noreturn]] void lockFileRefused(const QString& path, const QString& lockPath, int error) {
-    const QString cause = QString::fromLocal8Bit(std::strerror(error));
-    if (QFileInfo::exists(lockPath))
-        fail(kErrCannotOpen, QStringLiteral("Cannot open the database file '%1': its lock file '%2' may not be "
-                                            "written (%3).")
-                                 .arg(path, lockPath, cause));
-    fail(kErrCannotOpen, QStringLiteral("Cannot open the database file '%1': its lock file '%2' cannot be made, "
-                                        "the folder may not be written (%3).")
+    const QString cause = QString::fromStdString(rt::SystemCause(error));
+    if (QFileInfo::exists(lockPath)) {
+        struct stat database {};
+        QString group = QStringLiteral("<Gruppe>");
+        mode_t mode = 0660;
+        if (::stat(path.toLocal8Bit().constData(), &database) == 0) {
+            if (const struct group* g = ::getgrgid(database.st_gid))
+                group = QString::fromLocal8Bit(g->gr_name);
+            mode = database.st_mode & 0666;
+        }
+        fail(kErrCannotOpen,
+             QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre Sperrdatei '%2' darf nicht "
+                            "beschrieben werden (%3). Die Sperrdatei nicht löschen, sie trägt die Sperren der "
+                            "Benutzer, die gerade arbeiten. Ihr Besitzer oder ein Verwalter gibt sie den Benutzern "
+                            "der Datenbank mit: chgrp %4 '%2' && chmod %5 '%2'")
+                 .arg(path, lockPath, cause, group, QString::number(mode, 8)));
+    }
+    fail(kErrCannotOpen, QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre Sperrdatei '%2' kann "
+                                        "nicht angelegt werden, der Ordner darf nicht beschrieben werden (%3).")
                              .arg(path, lockPath, cause));
 }
 

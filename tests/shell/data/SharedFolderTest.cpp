@@ -128,7 +128,11 @@ TEST_F(SharedFolder, ALockFileTheUserMayNotWriteIsNamed) {
 
     QString output;
     EXPECT_EQ(runAsSecondUser(&output), 1);
-    EXPECT_TRUE(output.contains(lockFile() + QStringLiteral("' may not be written"))) << output.toStdString();
+    EXPECT_TRUE(output.contains("Sperrdatei '" + lockFile() + "' darf nicht beschrieben werden (Zugriff verweigert)"))
+        << output.toStdString();
+    // How to put it right, without deleting it.
+    EXPECT_TRUE(output.contains("chgrp nogroup '" + lockFile() + "' && chmod 660 '" + lockFile() + "'"))
+        << output.toStdString();
     EXPECT_TRUE(output.endsWith(QStringLiteral("[3051]"))) << output.toStdString();
 
     // The first user to open it again (its owner) puts it right.

@@ -42,6 +42,13 @@ public:
         Version1File::Write(oldPath_, version, vehicles);
     }
 
+    void patchOld(qint64 offset, char byte) {
+        QFile file(oldPath_);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(offset));
+        ASSERT_EQ(file.write(&byte, 1), 1);
+    }
+
     // Answers: first question, then the file (empty = cancel).
     void run(const QString& file) {
         MessageBoxScript::SetNextAnswer(vb::vbYes);
@@ -219,6 +226,12 @@ TEST_F(Import, FailuresChangeNothingAndNameTheirCause) {
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
              f.write(QByteArray(4096, 'z'));
          }, "old", "not a database of version 1"},
+        // One byte of the table's definition (its usage map's row) makes
+        // libmdb follow a null pointer: the reader dies, the program not.
+        {"reader crashes", [](Import& t) {
+             t.makeOld({old(1, "Gut", "NEU", 1)});
+             t.patchOld(4 * 4096 + 55, '\xff');
+         }, "old", "cannot be read: reading it crashed (signal 11)."},
         {"empty file", [](Import& t) {
              QFile f(t.oldPath_);
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
