@@ -50,6 +50,50 @@ QVariant valueOf(int columnType, const char* text, int length) {
     }
 }
 
+// libmdb converts Jet 4 text from UCS-2, which has no characters outside
+// the Basic Multilingual Plane: each half of such a character arrives as
+// "?". The stored UTF-16 of the row just read is decoded here instead, and
+// taken only where it differs from libmdb's text in those places alone.
+QString exactText(MdbHandle* mdb, const MdbColumn* column, const QString& converted) {
+    const int start = column->cur_value_start;
+    const int length = column->cur_value_len;
+    if (start <= 0 || length <= 0 || static_cast<std::size_t>(start) + static_cast<std::size_t>(length) >
+                                           static_cast<std::size_t>(mdb->fmt->pg_size))
+        return converted;
+    const unsigned char* bytes = mdb->pg_buf + start;
+    std::vector<char16_t> units;
+    int at = 0;
+    if (length >= 2 && bytes[0] == 0xff && bytes[1] == 0xfe) {
+        // Compressed: runs of one byte per character, switched by a 0 byte
+        // with runs of two bytes per character.
+        bool compressed = true;
+        at = 2;
+        while (at < length) {
+            if (bytes[at] == 0) {
+                compressed = !compressed;
+                ++at;
+            } else if (compressed) {
+                units.push_back(bytes[at++]);
+            } else if (at + 1 < length) {
+                units.push_back(static_cast<char16_t>(bytes[at] | (bytes[at + 1] << 8)));
+                at += 2;
+            } else {
+                break;
+            }
+        }
+    } else {
+        for (; at + 1 < length; at += 2)
+            units.push_back(static_cast<char16_t>(bytes[at] | (bytes[at + 1] << 8)));
+    }
+    const QString exact = QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
+    QString asConverted = exact;
+    for (QChar& c : asConverted) {
+        if (c.isSurrogate())
+            c = QLatin1Char('?');
+    }
+    return asConverted == converted ? exact : converted;
+}
+
 void readTable(AnswerWriter& answer, const QString& path, const QString& table, int maxRows) {
     if (!QFileInfo(path).isFile())
         return answer.Refuse(Refusal::NotVersion1);
@@ -77,8 +121,11 @@ void readTable(AnswerWriter& answer, const QString& path, const QString& table, 
     std::vector<QByteArray> buffers(columnCount, QByteArray(static_cast<int>(mdb->bind_size) + 1, '\0'));
     std::vector<int> lengths(columnCount, 0);
     std::vector<int> types(columnCount, 0);
+    std::vector<const MdbColumn*> columns(columnCount, nullptr);
+    const bool jet4 = mdb->f->jet_version == MDB_VER_JET4;
     for (unsigned int i = 0; i < columnCount; ++i) {
         const auto* column = static_cast<const MdbColumn*>(g_ptr_array_index(def->columns, i));
+        columns[i] = column;
         answer.Column(QString::fromUtf8(column->name));
         types[i] = column->col_type;
         mdb_bind_column(def.get(), static_cast<int>(i + 1), buffers[i].data(), &lengths[i]);
@@ -89,8 +136,11 @@ void readTable(AnswerWriter& answer, const QString& path, const QString& table, 
     while (mdb_fetch_row(def.get())) {
         if (rows >= static_cast<std::size_t>(maxRows))
             return answer.Refuse(Refusal::TooManyRows);
-        for (unsigned int i = 0; i < columnCount; ++i)
+        for (unsigned int i = 0; i < columnCount; ++i) {
             row[i] = valueOf(types[i], buffers[i].constData(), lengths[i]);
+            if (jet4 && types[i] == MDB_TEXT && !row[i].isNull() && row[i].toString().contains(QLatin1Char('?')))
+                row[i] = exactText(mdb.get(), columns[i], row[i].toString());
+        }
         answer.Row(row);
         ++rows;
     }

@@ -154,6 +154,19 @@ TEST_F(Import, ReadsEveryVehicleTypeFromJet3AndJet4Files) {
     }
 }
 
+// libmdb's own conversion gives "??" for a character outside the Basic
+// Multilingual Plane; the names and codes arrive as they were written.
+TEST_F(Import, TextsOutsideTheBasicPlaneArriveExactly) {
+    const QString name = QString::fromUtf8("Sattel \xf0\x9f\x9a\x9a Bär ?? \xf0\x9d\x94\xb8");
+    const QString code = QString::fromUtf8("\xf0\x9f\x9a\x9a-1");
+    makeOld({old(9, name, code, 1), old(9, "Fragen?", "F?", 2)});
+    run(oldPath_);
+    EXPECT_EQ(lastMessage(), kLoaded);
+    EXPECT_EQ(field(code, "voe-naam").toString(), name);
+    EXPECT_EQ(field(code, "Voe-LenBak").toInt(), 1);
+    EXPECT_EQ(field("F?", "voe-naam").toString(), "Fragen?");
+}
+
 TEST_F(Import, VehiclesAreAddedOrOverwrittenByCode) {
     makeOld({old(9, "Alter Auflieger", "zm-4x2-01", 111),    // the sample tractor's code in other case
              old(17, "Irischer Wagen", "O'Neil 1", 222),
@@ -232,6 +245,17 @@ TEST_F(Import, FailuresChangeNothingAndNameTheirCause) {
              t.makeOld({old(1, "Gut", "NEU", 1)});
              t.patchOld(4 * 4096 + 55, '\xff');
          }, "old", "cannot be read: reading it crashed (signal 11)."},
+        {"name longer than its column", [](Import& t) {
+             JetFile::Table table = Version1File::VoertuigTable(
+                 {old(1, "Gut", "NEU", 1), old(9, QString(51, QLatin1Char('N')), "LANG", 1)});
+             table.columns[2].length = 255;   // voe-naam
+             JetFile::Write(t.oldPath_, JetFile::Version::Jet4, {table}, "31415926");
+         }, "old", "Vehicle 2: column 'voe-naam' holds 51 characters, at most 50 fit."},
+        {"code longer than its column", [](Import& t) {
+             JetFile::Table table = Version1File::VoertuigTable({old(1, "Gut", QString(60, QLatin1Char('C')), 1)});
+             table.columns[3].length = 255;   // voe-IDCode
+             JetFile::Write(t.oldPath_, JetFile::Version::Jet3, {table}, "31415926");
+         }, "old", "Vehicle 1: column 'voe-IDCode' holds 60 characters, at most 50 fit."},
         {"empty file", [](Import& t) {
              QFile f(t.oldPath_);
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
