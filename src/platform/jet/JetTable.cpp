@@ -96,12 +96,12 @@ QString causeOf(const Outcome& outcome, const ReaderLimits& limits) {
             .arg(error ? QStringLiteral(" (%1)").arg(QString::fromStdString(rt::SystemCause(error))) : QString());
     }
     if (outcome.timedOut)
-        return QStringLiteral("reading it took longer than %1 seconds").arg(limits.wallSeconds);
+        return QStringLiteral("reading it took longer than %1 s").arg(limits.wallSeconds);
     if (outcome.tooLong)
         return QStringLiteral("reading it gave more than %1 MB").arg(limits.answerBytes >> 20);
     if (outcome.status == QProcess::CrashExit) {
         if (outcome.code == SIGXCPU || outcome.code == SIGKILL)
-            return QStringLiteral("reading it took more than %1 seconds of processor time").arg(limits.cpuSeconds);
+            return QStringLiteral("reading it took more than %1 s of processor time").arg(limits.cpuSeconds);
         return QStringLiteral("reading it crashed (signal %1)").arg(outcome.code);
     }
     if (outcome.code != 0)

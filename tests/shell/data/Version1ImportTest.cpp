@@ -3,12 +3,16 @@
 #include "SampleData.h"
 #include "Version1File.h"
 #include "platform/dao/Dao.h"
+#include "platform/jet/JetTable.h"
 #include "shell/data/Schema.h"
 #include "shell/data/Version1Import.h"
 
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QTimer>
 
 #include <functional>
 
@@ -165,6 +169,51 @@ TEST_F(Import, TextsOutsideTheBasicPlaneArriveExactly) {
     EXPECT_EQ(field(code, "voe-naam").toString(), name);
     EXPECT_EQ(field(code, "Voe-LenBak").toInt(), 1);
     EXPECT_EQ(field("F?", "voe-naam").toString(), "Fragen?");
+}
+
+// A usage map of an unknown kind sends libmdb through every page of the
+// file, and a damaged file may claim a terabyte: reading it does not end.
+// The reader is stopped by its limits while the program goes on painting.
+TEST_F(Import, AReaderThatDoesNotEndIsStoppedWhileTheProgramPaints) {
+    makeOld({old(1, "Gut", "NEU", 1)});
+    QFile file(oldPath_);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const int usageMaps = 4096;   // page 1; the table's map is its third row
+    const int mapRow = usageMaps + (qFromLittleEndian<quint16>(bytes.constData() + usageMaps + 14 + 2 * 2) & 0x1fff);
+    patchOld(mapRow, '\x07');
+    ASSERT_TRUE(QFile::resize(oldPath_, qint64{1} << 40));   // sparse: nothing is written
+
+    const struct {
+        const char* what;
+        jet::ReaderLimits limits;
+        QString cause;
+    } cases[] = {
+        {"processor time", {1, 60, jet::ReaderLimits{}.memoryBytes, jet::ReaderLimits{}.answerBytes},
+         "cannot be read: reading it took more than 1 s of processor time."},
+        {"kill timer", {60, 1, jet::ReaderLimits{}.memoryBytes, jet::ReaderLimits{}.answerBytes},
+         "cannot be read: reading it took longer than 1 s."},
+    };
+    for (const auto& c : cases) {
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(20);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            jet::ReadTable(oldPath_, QStringLiteral("Voertuig"), 100, c.limits);
+            ADD_FAILURE() << c.what << ": the file was read";
+        } catch (const rt::Error& error) {
+            const QString message = QString::fromStdString(error.description());
+            EXPECT_TRUE(message.startsWith("The file '" + oldPath_ + "'")) << message.toStdString();
+            EXPECT_TRUE(message.endsWith(c.cause)) << c.what << ": " << message.toStdString();
+        }
+        EXPECT_LT(clock.elapsed(), 30000) << c.what;
+        // The event loop ran while the reader worked: about every 20 ms.
+        EXPECT_GT(ticks, 10) << c.what;
+    }
 }
 
 TEST_F(Import, VehiclesAreAddedOrOverwrittenByCode) {
