@@ -25,7 +25,7 @@ QPointer<HelpWindow>& instance() {
 QMap<int, HelpWindow::Topic> HelpWindow::ReadHelpFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw rt::Error(rt::kFileNotFound, "File not found: " + path.toStdString());
+        throw rt::Error(rt::kFileNotFound, "Datei nicht gefunden: " + path.toStdString());
     if (file.size() > kMaxHelpFileSize)
         throw rt::Error(rt::kInvalidCall, "Not a help file: " + path.toStdString());
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
