@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config clang
   qt6-base-dev libxkbcommon-dev libgl-dev
   libsqlcipher-dev sqlcipher libssl-dev
   mdbtools-dev mdbtools

@@ -13,13 +13,13 @@ std::string Error::message() const {
 
 std::string standardDescription(std::int32_t number) {
     switch (number) {
-    case kInvalidCall: return "Invalid procedure call or argument";
-    case kOverflow: return "Overflow";
-    case kSubscriptOutOfRange: return "Subscript out of range";
-    case kDivisionByZero: return "Division by zero";
-    case kTypeMismatch: return "Type mismatch";
-    case kFileNotFound: return "File not found";
-    case kDuplicateKey: return "This key is already associated with an element of this collection";
+    case kInvalidCall: return "Unzulässiger Prozeduraufruf oder ungültiges Argument";
+    case kOverflow: return "Überlauf";
+    case kSubscriptOutOfRange: return "Index außerhalb des gültigen Bereichs";
+    case kDivisionByZero: return "Division durch Null";
+    case kTypeMismatch: return "Typen unverträglich";
+    case kFileNotFound: return "Datei nicht gefunden";
+    case kDuplicateKey: return "Dieser Schlüssel ist bereits einem Element dieser Auflistung zugeordnet";
     default: return {};
     }
 }
@@ -27,7 +27,7 @@ std::string standardDescription(std::int32_t number) {
 Error makeError(std::int32_t number) {
     std::string description = standardDescription(number);
     if (description.empty())
-        description = "Application-defined or object-defined error";
+        description = "Anwendungs- oder objektdefinierter Fehler";
     return Error(number, std::move(description));
 }
 

@@ -50,7 +50,7 @@ Opening open() {
         opening.path = folder.path;
         opening.workspace = dao::DBEngine::CreateWorkspace(QString(), QStringLiteral("admin"), QString());
         if (!QFileInfo(folder.path).isDir())
-            throw rt::Error(kInvalidPath, "'" + folder.path.toStdString() + "' is not a valid path.");
+            throw rt::Error(kInvalidPath, "'" + folder.path.toStdString() + "' ist kein gültiger Pfad.");
         opening.database = OpenMainDatabase(*opening.workspace, folder);
         WelkaSchema::Upgrade(*opening.database);
     } catch (...) {

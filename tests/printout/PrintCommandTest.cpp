@@ -135,7 +135,7 @@ TEST_F(PrintCommandTest, ErrorsAreReportedWithTheirNumber) {
     CommonDialogScript::SetNextPrintToFile(pdf);
     run();
     ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
-    EXPECT_EQ(MessageBoxScript::ShownBoxes()[0].prompt, QStringLiteral("Overflow [6]"));
+    EXPECT_EQ(MessageBoxScript::ShownBoxes()[0].prompt, QStringLiteral("Überlauf [6]"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(vb::Printer().Printing());
     EXPECT_FALSE(QFile::exists(pdf));

@@ -66,8 +66,8 @@ TEST(Convert, IntegerArithmeticNeverWraps) {
 TEST(Error, CarriesNumberAndDescription) {
     const rt::Error e = rt::makeError(rt::kOverflow);
     EXPECT_EQ(e.number(), 6);
-    EXPECT_EQ(e.description(), "Overflow");
-    EXPECT_EQ(e.message(), "Overflow [6]");
+    EXPECT_EQ(e.description(), "Überlauf");
+    EXPECT_EQ(e.message(), "Überlauf [6]");
     EXPECT_EQ(rt::Error(3024, "Could not find file").message(), "Could not find file [3024]");
 }
 

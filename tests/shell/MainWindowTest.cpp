@@ -361,7 +361,7 @@ TEST_F(MainWindow, AnErrorInAHandlerShowsTheGeneralMessage) {
     main->ChangeView(load);
     tools().ChooseCombo("ID_GridSize", "99999");  // overflow in the conversion
     ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
-    EXPECT_EQ(MessageBoxScript::ShownBoxes()[0].prompt, "Overflow [6]");
+    EXPECT_EQ(MessageBoxScript::ShownBoxes()[0].prompt, "Überlauf [6]");
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ TEST_F(Startup, FailuresShowOneMessageAndWriteNothing) {
          },
          notFound, vb::vbExclamation, "Database Pfad fehlerhaft"},
         {"NetPath missing", [](TestInstallation& i) { i.setMachineValue("NetPath", i.path("gone")); },
-         "is not a valid path. [3044] in main ", vb::vbOKOnly, "Welka 2000"},
+         "ist kein gültiger Pfad. [3044] in main ", vb::vbOKOnly, "Welka 2000"},
         {"wrong password",
          [](TestInstallation& i) {
              i.createDatabase(i.programDir());
@@ -284,9 +284,9 @@ TEST_F(Startup, UnreadableUserSettingsAreNamedAndReplacedByTheirDefaults) {
 // What the user is told about a database file that was damaged after it was
 // made: damage whenever the file does not show the password to be wrong.
 TEST_F(Startup, ADamagedDatabaseIsReportedAsDamage) {
-    const QString damage = "is damaged or is not a database of this program. [3343] in main ";
-    const QString password = "Not a valid password, or the file is not a database of this program or is damaged. "
-                             "[3031] in main ";
+    const QString damage = "ist beschädigt oder keine Datenbank dieses Programms. [3343] in main ";
+    const QString password = "Kein gültiges Kennwort, oder die Datei ist keine Datenbank dieses Programms oder ist "
+                             "beschädigt. [3031] in main ";
     const auto flip = [](qint64 offset) {
         return [offset](QByteArray& bytes) { bytes[offset] = static_cast<char>(bytes[offset] ^ 0x10); };
     };

@@ -1,4 +1,5 @@
 #include "platform/dialogs/App.h"
+#include "platform/jet/JetTable.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -9,6 +10,9 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+    // The version-1 import starts the running program again as its reader.
+    if (const int reader = jet::RunReaderIfAsked(argc, argv); reader >= 0)
+        return reader;
     // Test discovery runs this binary at build time, often without a display.
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -7,7 +7,16 @@
 #include "shell/data/DataFiles.h"
 #include "shell/data/Schema.h"
 
+#include "runtime/SystemCause.h"
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <numeric>
@@ -264,6 +273,33 @@ void CreateDataFolder(const QString& folder, const QString& connect, int generat
                                          LoadPicture::Container};
     for (std::size_t i = 0; i < numbers.size() && i < std::size(kPictures); ++i)
         WriteLoadPictures(folder, numbers[i], kPictures[i]);
+}
+
+void ShareDataFolder(const QString& folder, unsigned int group) {
+    const auto share = [group](const QString& path, mode_t add) {
+        const QByteArray name = QFile::encodeName(path);
+        struct stat s {};
+        if (::lstat(name.constData(), &s) != 0 || S_ISLNK(s.st_mode) ||
+            ::chown(name.constData(), static_cast<uid_t>(-1), static_cast<gid_t>(group)) != 0 ||
+            ::chmod(name.constData(), (s.st_mode & 07777) | add) != 0) {
+            const int error = S_ISLNK(s.st_mode) ? ELOOP : errno;
+            throw rt::Error(75, QStringLiteral("'%1' kann nicht der Gruppe gegeben werden: %2")
+                                    .arg(path, QString::fromStdString(rt::SystemCause(error)))
+                                    .toStdString());
+        }
+    };
+    // Folders: the group may make files there, and what is made there gets its group.
+    constexpr mode_t kFolder = S_IRWXG | S_ISGID;
+    constexpr mode_t kFile = S_IRGRP | S_IWGRP;
+    share(folder, kFolder);
+    const QString drawings = DataFiles::DrawingsFolder(folder);
+    if (QFileInfo(drawings).isDir())
+        share(drawings, kFolder);
+    for (const QString& in : {folder, drawings}) {
+        const QDir dir(in);
+        for (const QString& file : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+            share(dir.filePath(file), kFile);
+    }
 }
 
 }  // namespace SampleData

@@ -52,4 +52,13 @@ void CreateDataFolder(const QString& folder, const QString& connect);
 // The same with `generated` vehicles added by AddGeneratedVehicles.
 void CreateDataFolder(const QString& folder, const QString& connect, int generated, int generatedType);
 
+// Gives an existing data folder to the group `group` for several users, as
+//   chgrp -R <group> <folder>
+//   chmod g+rwxs <folder> <folder>/Drawings
+//   chmod g+rw <every file in the folder and in Drawings>
+// would: the database, its lock file, the cab picture and every drawing.
+// Nothing is made, moved or deleted. Throws rt::Error 75 naming the first
+// path it could not change, with the system's cause.
+void ShareDataFolder(const QString& folder, unsigned int group);
+
 }  // namespace SampleData

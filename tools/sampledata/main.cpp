@@ -6,12 +6,16 @@
 // none is set up, --set-netpath points NetPath at the folder. The settings
 // file holds the key, so what this tool writes there is readable by its
 // owner only (0600), or also by the group named with --group (0640).
+// --group also gives the data folder to that group (ShareDataFolder); on a
+// folder that holds a database already it does only that, and gives the
+// settings file to the group.
 // --vehicles adds N generated vehicles, spread over every type or all of
 // type T.
 
 #include "SampleData.h"
 
 #include "runtime/Error.h"
+#include "shell/data/DataFiles.h"
 #include "shell/data/MachineSettings.h"
 #include "platform/settings/Settings.h"
 
@@ -71,7 +75,8 @@ int main(int argc, char** argv) {
                                         QStringLiteral("Make the folder the installation's data folder (NetPath)."));
     const QCommandLineOption groupOption(
         QStringLiteral("group"),
-        QStringLiteral("Let this group read the machine-wide settings file (0640); without it, only its owner (0600)."),
+        QStringLiteral("Let this group read the machine-wide settings file (0640; without it, only its owner: "
+                       "0600) and write the data folder, also one that exists already."),
         QStringLiteral("name"));
     const QCommandLineOption vehicles(QStringLiteral("vehicles"),
                                       QStringLiteral("Add N generated vehicles (spread over every type)."),
@@ -128,7 +133,14 @@ int main(int argc, char** argv) {
                 !guard.finish(parser.isSet(groupOption) ? &groupId : nullptr))
                 return cannotWrite();
         }
-        SampleData::CreateDataFolder(folder, mdMain::DatabaseConnectString(), generated, generatedType);
+        const bool exists = QFileInfo::exists(DataFiles::DatabaseFile(folder));
+        if (!exists)
+            SampleData::CreateDataFolder(folder, mdMain::DatabaseConnectString(), generated, generatedType);
+        if (parser.isSet(groupOption)) {
+            SampleData::ShareDataFolder(folder, groupId);
+            if (exists && !PrivateSettingsFile(settingsFile).finish(&groupId))
+                return cannotWrite();
+        }
         if (parser.isSet(setNetPath)) {
             const PrivateSettingsFile guard(settingsFile);
             if (!settings::SetMachineValue(key, QString::fromLatin1(mdMain::kNetPath), folder) ||
@@ -139,6 +151,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.message().c_str());
         return 1;
     }
-    std::printf("Sample data folder: %s\n", qPrintable(folder));
+    std::printf("%s data folder: %s\n", parser.isSet(groupOption) ? "Shared" : "Sample", qPrintable(folder));
     return 0;
 }

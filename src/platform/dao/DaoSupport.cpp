@@ -1,8 +1,10 @@
 #include "platform/dao/DaoInternal.h"
 
 #include "runtime/Convert.h"
+#include "runtime/SystemCause.h"
 #include "runtime/Text.h"
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -21,27 +23,34 @@ void failFromSqlite(sqlite3* db, int rc) {
     case SQLITE_CONSTRAINT:
         if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
             fail(kErrDuplicateKey,
-                 QStringLiteral("The changes were not saved because they would create duplicate "
-                                "values in the index or primary key."));
-        fail(kErrEngine, QStringLiteral("A rule of the table refused the change (%1).").arg(message));
+                 QStringLiteral("Die Änderungen wurden nicht gespeichert, weil sie doppelte Werte im Index oder "
+                                "Primärschlüssel erzeugen würden."));
+        fail(kErrEngine, QStringLiteral("Eine Regel der Tabelle hat die Änderung abgelehnt (%1).").arg(message));
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         fail(kErrCouldNotUpdateLocked,
-             QStringLiteral("Could not update; the database is in use by another user. Try again."));
+             QStringLiteral("Aktualisieren nicht möglich; die Datenbank wird von einem anderen Benutzer verwendet. "
+                            "Versuchen Sie es erneut."));
     case SQLITE_READONLY:
-        fail(kErrReadOnly, QStringLiteral("Cannot update. Database or object is read-only."));
+        fail(kErrReadOnly, QStringLiteral("Aktualisieren nicht möglich. Datenbank oder Objekt ist schreibgeschützt."));
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-        fail(kErrDatabaseDamaged, QStringLiteral("The database file is damaged."));
+        fail(kErrDatabaseDamaged, QStringLiteral("Die Datenbankdatei ist beschädigt."));
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
     case SQLITE_AUTH:
-        fail(kErrCannotOpen, QStringLiteral("Cannot open the database file: no permission."));
+        fail(kErrCannotOpen, QStringLiteral("Die Datenbankdatei kann nicht geöffnet werden: keine Berechtigung."));
     case SQLITE_FULL:
-    case SQLITE_IOERR:
-        fail(kErrEngine, QStringLiteral("Disk or network error (%1).").arg(message));
+    case SQLITE_IOERR: {
+        // The system's cause in German where the engine kept it.
+        int error = db ? sqlite3_system_errno(db) : 0;
+        if (error == 0 && (rc & 0xff) == SQLITE_FULL)
+            error = ENOSPC;
+        fail(kErrEngine, QStringLiteral("Datenträger- oder Netzwerkfehler (%1).")
+                             .arg(error ? QString::fromStdString(rt::SystemCause(error)) : message));
+    }
     default:
-        fail(kErrEngine, QStringLiteral("Database engine error: %1.").arg(message));
+        fail(kErrEngine, QStringLiteral("Fehler des Datenbankmoduls: %1.").arg(message));
     }
 }
 
@@ -139,13 +148,13 @@ namespace {
 
 [[noreturn]] void conversionError(const ColumnInfo& column) {
     fail(kErrTypeConversion,
-         QStringLiteral("Data type conversion error: the value does not fit column '%1'.")
+         QStringLiteral("Datentypen unverträglich: der Wert passt nicht in die Spalte '%1'.")
              .arg(column.name));
 }
 
 [[noreturn]] void overflowError(const ColumnInfo& column) {
     fail(kErrNumericOverflow,
-         QStringLiteral("Numeric field overflow: the number is too large for column '%1'.")
+         QStringLiteral("Numerischer Feldüberlauf: die Zahl ist zu groß für die Spalte '%1'.")
              .arg(column.name));
 }
 
@@ -213,7 +222,7 @@ QVariant convertForColumn(const ColumnInfo& column, const QVariant& value) {
         const QString text = value.toString();
         if (column.maxLength > 0 && text.size() > column.maxLength)
             fail(kErrFieldTooSmall,
-                 QStringLiteral("The text is too long for column '%1' (at most %2 characters).")
+                 QStringLiteral("Der Text ist zu lang für die Spalte '%1' (höchstens %2 Zeichen).")
                      .arg(column.name)
                      .arg(column.maxLength));
         return QVariant(text);
@@ -375,7 +384,7 @@ namespace {
 
 [[noreturn]] void syntaxError(const QString& text) {
     detail::fail(kErrSyntaxInCriteria,
-                 QStringLiteral("Syntax error in the search criterion '%1'.").arg(text));
+                 QStringLiteral("Syntaxfehler im Suchkriterium '%1'.").arg(text));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/dao/DaoInternal.h"
 #include "platform/dao/SharedFiles.h"
+#include "runtime/SystemCause.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #define SQLITE_HAS_CODEC 1
@@ -95,29 +98,43 @@ void applyFileKey(sqlite3* db, const QString& path, const QString& password) {
 
 [[noreturn]] void fileInUse(const QString& path) {
     fail(kErrFileInUse,
-         QStringLiteral("Could not use '%1'; the file is already in use by another user.").arg(path));
+         QStringLiteral("'%1' kann nicht verwendet werden; die Datei wird bereits von einem anderen Benutzer verwendet.").arg(path));
 }
 
 [[noreturn]] void damaged(const QString& path) {
     fail(kErrDatabaseDamaged,
-         QStringLiteral("The database file '%1' is damaged or is not a database of this program.")
+         QStringLiteral("Die Datenbankdatei '%1' ist beschädigt oder keine Datenbank dieses Programms.")
              .arg(path));
 }
 
+// The lock file carries the locks of every running copy, so it is never
+// replaced: its owner or an administrator gives it the database's group and mode.
 [[noreturn]] void lockFileRefused(const QString& path, const QString& lockPath, int error) {
-    const QString cause = QString::fromLocal8Bit(std::strerror(error));
-    if (QFileInfo::exists(lockPath))
-        fail(kErrCannotOpen, QStringLiteral("Cannot open the database file '%1': its lock file '%2' may not be "
-                                            "written (%3).")
-                                 .arg(path, lockPath, cause));
-    fail(kErrCannotOpen, QStringLiteral("Cannot open the database file '%1': its lock file '%2' cannot be made, "
-                                        "the folder may not be written (%3).")
+    const QString cause = QString::fromStdString(rt::SystemCause(error));
+    if (QFileInfo::exists(lockPath)) {
+        struct stat database {};
+        QString group = QStringLiteral("<Gruppe>");
+        mode_t mode = 0660;
+        if (::stat(path.toLocal8Bit().constData(), &database) == 0) {
+            if (const struct group* g = ::getgrgid(database.st_gid))
+                group = QString::fromLocal8Bit(g->gr_name);
+            mode = database.st_mode & 0666;
+        }
+        fail(kErrCannotOpen,
+             QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre Sperrdatei '%2' darf nicht "
+                            "beschrieben werden (%3). Die Sperrdatei nicht löschen, sie trägt die Sperren der "
+                            "Benutzer, die gerade arbeiten. Ihr Besitzer oder ein Verwalter gibt sie den Benutzern "
+                            "der Datenbank mit: chgrp %4 '%2' && chmod %5 '%2'")
+                 .arg(path, lockPath, cause, group, QString::number(mode, 8)));
+    }
+    fail(kErrCannotOpen, QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre Sperrdatei '%2' kann "
+                                        "nicht angelegt werden, der Ordner darf nicht beschrieben werden (%3).")
                              .arg(path, lockPath, cause));
 }
 
 [[noreturn]] void wrongPassword() {
-    fail(kErrBadPassword, QStringLiteral("Not a valid password, or the file is not a database of this program "
-                                         "or is damaged."));
+    fail(kErrBadPassword, QStringLiteral("Kein gültiges Kennwort, oder die Datei ist keine Datenbank dieses Programms "
+                                         "oder ist beschädigt."));
 }
 
 bool looksDamaged(const QString& path) {
@@ -179,25 +196,25 @@ void Database::Close() {
 
 void Database::Execute(const QString& sql) {
     if (!IsOpen())
-        fail(kErrObjectClosed, QStringLiteral("The database is closed."));
+        fail(kErrObjectClosed, QStringLiteral("Die Datenbank ist geschlossen."));
     detail::execute(session_->db, sql);
 }
 
 void Database::BeginTrans() {
     if (!IsOpen())
-        fail(kErrObjectClosed, QStringLiteral("The database is closed."));
+        fail(kErrObjectClosed, QStringLiteral("Die Datenbank ist geschlossen."));
     detail::execute(session_->db, QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 void Database::CommitTrans() {
     if (!IsOpen())
-        fail(kErrObjectClosed, QStringLiteral("The database is closed."));
+        fail(kErrObjectClosed, QStringLiteral("Die Datenbank ist geschlossen."));
     detail::execute(session_->db, QStringLiteral("COMMIT"));
 }
 
 void Database::Rollback() {
     if (!IsOpen())
-        fail(kErrObjectClosed, QStringLiteral("The database is closed."));
+        fail(kErrObjectClosed, QStringLiteral("Die Datenbank ist geschlossen."));
     if (sqlite3_get_autocommit(session_->db) == 0)
         detail::execute(session_->db, QStringLiteral("ROLLBACK"));
 }
@@ -244,7 +261,7 @@ bool parseDeclaration(QStringView part, QString* name, QString* type) {
 
 std::shared_ptr<QueryDef> Database::CreateQueryDef(const QString& name, const QString& sql) {
     if (!name.isEmpty())
-        fail(kErrReadOnly, QStringLiteral("Stored queries cannot be created."));
+        fail(kErrReadOnly, QStringLiteral("Gespeicherte Abfragen können nicht angelegt werden."));
     auto query = std::shared_ptr<QueryDef>(new QueryDef());
     query->db_ = weak_from_this();
     QString select = sql;
@@ -262,7 +279,7 @@ std::shared_ptr<QueryDef> Database::CreateQueryDef(const QString& name, const QS
             Parameter parameter;
             if (!parseDeclaration(part, &parameter.name_, &parameter.type_))
                 fail(kErrSyntaxInCriteria,
-                     QStringLiteral("Syntax error in the parameter list '%1'.").arg(part.trimmed().toString()));
+                     QStringLiteral("Syntaxfehler in der Parameterliste '%1'.").arg(part.trimmed().toString()));
             select.replace(u'[' + parameter.name_ + u']', u':' + parameter.name_, Qt::CaseInsensitive);
             query->parameters_.push_back(parameter);
         }
@@ -276,26 +293,26 @@ Parameter& QueryDef::Parameters(const QString& name) {
         if (parameter.name_.compare(name, Qt::CaseInsensitive) == 0)
             return parameter;
     }
-    fail(kErrItemNotFound, QStringLiteral("Item '%1' not found in this collection.").arg(name));
+    fail(kErrItemNotFound, QStringLiteral("Das Element '%1' ist in dieser Auflistung nicht vorhanden.").arg(name));
 }
 
 std::shared_ptr<Recordset> QueryDef::OpenRecordset(int type, int options) {
     auto db = db_.lock();
     if (!db || !db->IsOpen())
-        fail(kErrObjectClosed, QStringLiteral("The database is closed."));
+        fail(kErrObjectClosed, QStringLiteral("Die Datenbank ist geschlossen."));
     int missing = 0;
     for (const Parameter& parameter : parameters_) {
         if (!parameter.value_.isValid())
             ++missing;
     }
     if (missing > 0)
-        fail(kErrTooFewParameters, QStringLiteral("Too few parameters. Expected %1.").arg(missing));
+        fail(kErrTooFewParameters, QStringLiteral("Zu wenige Parameter. %1 erwartet.").arg(missing));
     return db->openSelect(sql_, parameters_, type, options);
 }
 
 std::shared_ptr<Database> Workspace::CreateDatabase(const QString& path, const QString& connect) {
     if (QFileInfo::exists(path))
-        fail(kErrDatabaseExists, QStringLiteral("The database file '%1' already exists.").arg(path));
+        fail(kErrDatabaseExists, QStringLiteral("Die Datenbankdatei '%1' existiert bereits.").arg(path));
     const QString password = passwordOf(connect);
     if (password.isEmpty())
         wrongPassword();
@@ -309,7 +326,7 @@ std::shared_ptr<Database> Workspace::CreateDatabase(const QString& path, const Q
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_close_v2(db);
-        fail(kErrCannotOpen, QStringLiteral("Cannot create the database file '%1': %2.").arg(path, message));
+        fail(kErrCannotOpen, QStringLiteral("Die Datenbankdatei '%1' kann nicht angelegt werden: %2.").arg(path, message));
     }
     sqlite3_close_v2(db);
     return OpenDatabase(path, true, false, connect);
@@ -319,10 +336,10 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
                                                   bool readOnly, const QString& connect) {
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
-        fail(kErrFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+        fail(kErrFileNotFound, QStringLiteral("Die Datei '%1' wurde nicht gefunden.").arg(path));
     if (!info.isReadable())
         fail(kErrCannotOpen,
-             QStringLiteral("Cannot open the database file '%1': no permission to read it.").arg(path));
+             QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden: keine Berechtigung zum Lesen.").arg(path));
 
     auto database = std::shared_ptr<Database>(new Database());
     database->path_ = path;
@@ -332,7 +349,7 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
 
     if (!readOnly && !info.isWritable())
         fail(kErrCannotOpen,
-             QStringLiteral("Cannot open the database file '%1': no permission to write it.").arg(path));
+             QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden: keine Berechtigung zum Schreiben.").arg(path));
 
     if (!readOnly) {
         const QString lockPath = path + QStringLiteral(".lock");
@@ -363,7 +380,7 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(session.db);
         session.db = nullptr;
-        fail(kErrCannotOpen, QStringLiteral("Cannot open the database file '%1'.").arg(path));
+        fail(kErrCannotOpen, QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden.").arg(path));
     }
     sqlite3_extended_result_codes(session.db, 1);
     applyFileKey(session.db, path, passwordOf(connect));
@@ -423,7 +440,7 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
             database->Close();
             if (error.number() == kErrReadOnly)
                 fail(kErrCannotOpen,
-                     QStringLiteral("Cannot open the database file '%1' for writing: no permission.")
+                     QStringLiteral("Die Datenbankdatei '%1' kann nicht zum Schreiben geöffnet werden: keine Berechtigung.")
                          .arg(path));
             if (error.number() == kErrDatabaseDamaged)
                 damaged(path);

@@ -98,7 +98,7 @@ struct Recordset::Impl {
     Database& database() const {
         auto locked = db.lock();
         if (!locked || !locked->IsOpen())
-            fail(kErrObjectClosed, QStringLiteral("The database of this record set is closed."));
+            fail(kErrObjectClosed, QStringLiteral("Die Datenbank dieser Datensatzgruppe ist geschlossen."));
         return *locked;
     }
     sqlite3* conn() const { return database().session_->db; }
@@ -183,7 +183,7 @@ struct Recordset::Impl {
                     value = value.toString();
             } catch (const rt::Error&) {
                 fail(kErrTypeConversion,
-                     QStringLiteral("Data type conversion error in parameter '%1'.").arg(parameter.Name()));
+                     QStringLiteral("Datentypen unverträglich im Parameter '%1'.").arg(parameter.Name()));
             }
             statement.bindNamed(parameter.Name(), value);
         }
@@ -377,15 +377,15 @@ QVariant defaultFromSql(const QVariant& literal) {
 }
 
 [[noreturn]] void noCurrentRecord() {
-    fail(kErrNoCurrentRecord, QStringLiteral("No current record."));
+    fail(kErrNoCurrentRecord, QStringLiteral("Kein aktueller Datensatz."));
 }
 
 [[noreturn]] void recordDeleted() {
-    fail(kErrRecordDeleted, QStringLiteral("Record is deleted: another user deleted this row."));
+    fail(kErrRecordDeleted, QStringLiteral("Der Datensatz ist gelöscht: ein anderer Benutzer hat ihn gelöscht."));
 }
 
 [[noreturn]] void recordLocked() {
-    fail(kErrRecordLocked, QStringLiteral("Could not update; currently locked by another user."));
+    fail(kErrRecordLocked, QStringLiteral("Aktualisieren nicht möglich; derzeit von einem anderen Benutzer gesperrt."));
 }
 
 }  // namespace
@@ -450,7 +450,7 @@ std::shared_ptr<Recordset> Database::openSelect(const QString& sql,
                                                 const std::vector<Parameter>& params, int type,
                                                 int options) {
     if (!IsOpen())
-        fail(kErrObjectClosed, QStringLiteral("The database is closed."));
+        fail(kErrObjectClosed, QStringLiteral("Die Datenbank ist geschlossen."));
     sqlite3* db = session_->db;
     auto impl = std::make_unique<Recordset::Impl>();
     impl->db = weak_from_this();
@@ -482,7 +482,7 @@ std::shared_ptr<Recordset> Database::openSelect(const QString& sql,
         const QString name = lookUp(stripQuotes(source), &kind);
         if (name.isEmpty())
             fail(kErrNoSuchSource,
-                 QStringLiteral("Cannot find the input table or query '%1'.").arg(source));
+                 QStringLiteral("Die Eingabetabelle oder -abfrage '%1' wurde nicht gefunden.").arg(source));
         if (kind == u"table")
             baseTable = name;
         else
@@ -494,7 +494,7 @@ std::shared_ptr<Recordset> Database::openSelect(const QString& sql,
             const QString name = lookUp(stripQuotes(written), &kind);
             if (name.isEmpty())
                 fail(kErrNoSuchSource,
-                     QStringLiteral("Cannot find the input table or query '%1'.").arg(stripQuotes(written)));
+                     QStringLiteral("Die Eingabetabelle oder -abfrage '%1' wurde nicht gefunden.").arg(stripQuotes(written)));
             if (kind == u"table") {
                 baseTable = name;
                 rest = after;
@@ -564,7 +564,7 @@ Recordset::~Recordset() {
 
 void Recordset::ensureOpen() const {
     if (!open_)
-        fail(kErrObjectClosed, QStringLiteral("The record set is closed."));
+        fail(kErrObjectClosed, QStringLiteral("Die Datensatzgruppe ist geschlossen."));
     d->database();
 }
 
@@ -577,14 +577,14 @@ void Recordset::ensureCurrent() const {
 
 Field& Recordset::Fields(int index) {
     if (index < 0 || index >= FieldCount())
-        fail(kErrItemNotFound, QStringLiteral("Item %1 not found in this collection.").arg(index));
+        fail(kErrItemNotFound, QStringLiteral("Das Element %1 ist in dieser Auflistung nicht vorhanden.").arg(index));
     return *fields_[static_cast<size_t>(index)];
 }
 
 Field& Recordset::Fields(const QString& name) {
     const int index = d->columnIndex(name);
     if (index < 0)
-        fail(kErrItemNotFound, QStringLiteral("Item '%1' not found in this collection.").arg(name));
+        fail(kErrItemNotFound, QStringLiteral("Das Element '%1' ist in dieser Auflistung nicht vorhanden.").arg(name));
     return *fields_[static_cast<size_t>(index)];
 }
 
@@ -612,10 +612,10 @@ QVariant Recordset::fieldValue(int index) const {
 void Recordset::setFieldValue(int index, const QVariant& value) {
     ensureOpen();
     if (editMode_ == dbEditNone)
-        fail(kErrNotEditing, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+        fail(kErrNotEditing, QStringLiteral("Update oder CancelUpdate ohne AddNew oder Edit."));
     const ColumnInfo& column = d->columns[static_cast<size_t>(index)];
     if (column.key && d->autoNumber)
-        fail(kErrReadOnly, QStringLiteral("Field '%1' cannot be updated.").arg(column.name));
+        fail(kErrReadOnly, QStringLiteral("Das Feld '%1' kann nicht aktualisiert werden.").arg(column.name));
     d->buffer[static_cast<size_t>(index)] = detail::convertForColumn(column, value);
     d->dirty[static_cast<size_t>(index)] = 1;
 }
@@ -703,7 +703,7 @@ void Recordset::SetAbsolutePosition(int position) {
 QVariant Recordset::ValueAt(int position, int column) {
     ensureOpen();
     if (column < 0 || column >= FieldCount())
-        fail(kErrItemNotFound, QStringLiteral("Item %1 not found in this collection.").arg(column));
+        fail(kErrItemNotFound, QStringLiteral("Das Element %1 ist in dieser Auflistung nicht vorhanden.").arg(column));
     const int place = d->placeOfPosition(position);
     if (place < 0)
         return {};
@@ -721,7 +721,7 @@ std::vector<std::vector<QVariant>> Recordset::ColumnValues(const std::vector<int
     ensureOpen();
     for (int column : columns)
         if (column < 0 || column >= FieldCount())
-            fail(kErrItemNotFound, QStringLiteral("Item %1 not found in this collection.").arg(column));
+            fail(kErrItemNotFound, QStringLiteral("Das Element %1 ist in dieser Auflistung nicht vorhanden.").arg(column));
     const auto pick = [&](const std::vector<QVariant>& row) {
         std::vector<QVariant> values;
         values.reserve(columns.size());
@@ -796,7 +796,7 @@ void Recordset::SetBookmark(Bookmark bookmark) {
         found = d->placeOfKey(bookmark);
     }
     if (found < 0 || d->deleted[static_cast<size_t>(found)])
-        fail(kErrNoCurrentRecord, QStringLiteral("Not a valid bookmark."));
+        fail(kErrNoCurrentRecord, QStringLiteral("Kein gültiges Lesezeichen."));
     positionAt(found);
 }
 
@@ -879,7 +879,7 @@ void Recordset::find(const Criteria& criteria, bool fromStart) {
 void Recordset::AddNew() {
     ensureOpen();
     if (!updatable_)
-        fail(kErrReadOnly, QStringLiteral("Cannot update. Database or object is read-only."));
+        fail(kErrReadOnly, QStringLiteral("Aktualisieren nicht möglich. Datenbank oder Objekt ist schreibgeschützt."));
     if (editMode_ != dbEditNone)
         CancelUpdate();
     d->newKey = d->autoNumber ? d->reserveKey() : 0;
@@ -896,7 +896,7 @@ void Recordset::AddNew() {
 void Recordset::Edit() {
     ensureOpen();
     if (!updatable_)
-        fail(kErrReadOnly, QStringLiteral("Cannot update. Database or object is read-only."));
+        fail(kErrReadOnly, QStringLiteral("Aktualisieren nicht möglich. Datenbank oder Objekt ist schreibgeschützt."));
     if (editMode_ != dbEditNone)
         CancelUpdate();
     ensureCurrent();
@@ -918,7 +918,7 @@ void Recordset::Edit() {
 void Recordset::Update() {
     ensureOpen();
     if (editMode_ == dbEditNone)
-        fail(kErrNotEditing, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+        fail(kErrNotEditing, QStringLiteral("Update oder CancelUpdate ohne AddNew oder Edit."));
     sqlite3* db = d->conn();
     if (editMode_ == dbEditAdd) {
         QStringList names;
@@ -999,7 +999,7 @@ void Recordset::Update() {
 void Recordset::CancelUpdate() {
     ensureOpen();
     if (editMode_ == dbEditNone)
-        fail(kErrNotEditing, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+        fail(kErrNotEditing, QStringLiteral("Update oder CancelUpdate ohne AddNew oder Edit."));
     const int mode = editMode_;
     editMode_ = dbEditNone;
     if (mode == dbEditInProgress) {
@@ -1020,7 +1020,7 @@ void Recordset::CancelUpdate() {
 void Recordset::Delete() {
     ensureOpen();
     if (!updatable_)
-        fail(kErrReadOnly, QStringLiteral("Cannot update. Database or object is read-only."));
+        fail(kErrReadOnly, QStringLiteral("Aktualisieren nicht möglich. Datenbank oder Objekt ist schreibgeschützt."));
     if (editMode_ != dbEditNone)
         CancelUpdate();
     ensureCurrent();

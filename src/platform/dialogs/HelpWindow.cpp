@@ -25,9 +25,9 @@ QPointer<HelpWindow>& instance() {
 QMap<int, HelpWindow::Topic> HelpWindow::ReadHelpFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw rt::Error(rt::kFileNotFound, "File not found: " + path.toStdString());
+        throw rt::Error(rt::kFileNotFound, "Datei nicht gefunden: " + path.toStdString());
     if (file.size() > kMaxHelpFileSize)
-        throw rt::Error(rt::kInvalidCall, "Not a help file: " + path.toStdString());
+        throw rt::Error(rt::kInvalidCall, "Keine Hilfedatei: " + path.toStdString());
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     QMap<int, Topic> topics;
     Topic* current = nullptr;
@@ -41,7 +41,7 @@ QMap<int, HelpWindow::Topic> HelpWindow::ReadHelpFile(const QString& path) {
             if (key == QLatin1String("contents"))
                 ok = true;
             if (!ok || context < 0 || topics.contains(context))
-                throw rt::Error(rt::kInvalidCall, "Not a help file: " + path.toStdString());
+                throw rt::Error(rt::kInvalidCall, "Keine Hilfedatei: " + path.toStdString());
             current = &topics[context];
             current->title = rest.section(QLatin1Char(' '), 1).trimmed();
         } else if (current) {
@@ -49,7 +49,7 @@ QMap<int, HelpWindow::Topic> HelpWindow::ReadHelpFile(const QString& path) {
         }
     }
     if (!topics.contains(0))
-        throw rt::Error(rt::kInvalidCall, "Not a help file: " + path.toStdString());
+        throw rt::Error(rt::kInvalidCall, "Keine Hilfedatei: " + path.toStdString());
     return topics;
 }
 

@@ -1,12 +1,20 @@
 #include "platform/jet/JetTable.h"
 
+#include "platform/jet/JetAnswer.h"
 #include "runtime/Error.h"
+#include "runtime/SystemCause.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
 
-#include <memory>
+#include <cerrno>
+#include <csignal>
 
-#include <mdbtools.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace jet {
 
@@ -14,92 +22,124 @@ namespace {
 
 [[noreturn]] void refuse(const QString& why) { throw rt::Error(0, why.toStdString()); }
 
-struct HandleCloser {
-    void operator()(MdbHandle* mdb) const { mdb_close(mdb); }
-};
-struct TableFreer {
-    void operator()(MdbTableDef* table) const { mdb_free_tabledef(table); }
+QString readerProgram() {
+    const QString program = QCoreApplication::applicationFilePath();
+    return program.isEmpty() ? QStringLiteral("/proc/self/exe") : program;
+}
+
+// Runs in the child between fork and exec: only async-signal-safe calls.
+void limit(int resource, rlim_t soft, rlim_t hard) {
+    const rlimit value{soft, hard};
+    ::setrlimit(resource, &value);
+}
+
+struct Outcome {
+    QByteArray answer;
+    bool started = false;
+    bool timedOut = false;
+    bool tooLong = false;
+    QProcess::ExitStatus status = QProcess::NormalExit;
+    int code = 0;   // exit code, or the signal that ended it
 };
 
-// libmdb hands every value over as text; numbers are turned back into
-// numbers so the caller checks them as such. Floating-point values are
-// printed in the C library's locale, which may use a decimal comma.
-QVariant valueOf(int columnType, const char* text, int length) {
-    if (length <= 0)
-        return {};
-    const QString value = QString::fromUtf8(text, length);
-    switch (columnType) {
-    case MDB_BOOL:
-    case MDB_BYTE:
-    case MDB_INT:
-    case MDB_LONGINT: {
-        bool ok = false;
-        const qlonglong number = value.toLongLong(&ok);
-        return ok ? QVariant(number) : QVariant(value);
+Outcome runReader(const QString& path, const QString& table, int maxRows, const ReaderLimits& limits) {
+    QProcess child;
+    child.setProgram(readerProgram());
+    child.setArguments({QString::fromLatin1(kReaderArgument), path, table, QString::number(maxRows)});
+    child.setStandardInputFile(QProcess::nullDevice());
+    child.setStandardErrorFile(QProcess::nullDevice());   // libmdb's warnings
+    const auto cpu = static_cast<rlim_t>(limits.cpuSeconds);
+    const auto memory = static_cast<rlim_t>(limits.memoryBytes);
+    child.setChildProcessModifier([cpu, memory] {
+        limit(RLIMIT_CPU, cpu, cpu + 1);   // SIGXCPU, then SIGKILL a second later
+        limit(RLIMIT_AS, memory, memory);
+        limit(RLIMIT_FSIZE, 0, 0);          // it has no file to write
+        limit(RLIMIT_CORE, 0, 0);
+    });
+
+    Outcome outcome;
+    QEventLoop loop;
+    QTimer killTimer;
+    killTimer.setSingleShot(true);
+    QObject::connect(&killTimer, &QTimer::timeout, &child, [&] {
+        outcome.timedOut = true;
+        child.kill();
+    });
+    QObject::connect(&child, &QProcess::readyReadStandardOutput, &child, [&] {
+        outcome.answer += child.readAllStandardOutput();
+        if (outcome.answer.size() > limits.answerBytes && !outcome.tooLong) {
+            outcome.tooLong = true;
+            child.kill();
+        }
+    });
+    QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
+
+    child.start();
+    if (!child.waitForStarted(30000))
+        return outcome;
+    outcome.started = true;
+    killTimer.start(limits.wallSeconds * 1000);
+    // Paint while waiting, but take no commands: the import is not done yet.
+    if (child.state() != QProcess::NotRunning)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    outcome.answer += child.readAllStandardOutput();
+    outcome.status = child.exitStatus();
+    outcome.code = child.exitCode();
+    return outcome;
+}
+
+QString causeOf(const Outcome& outcome, const ReaderLimits& limits) {
+    if (!outcome.started) {
+        const QByteArray program = readerProgram().toLocal8Bit();
+        const int error = ::access(program.constData(), X_OK) != 0 ? errno : 0;
+        return QStringLiteral("the reader could not be started%1")
+            .arg(error ? QStringLiteral(" (%1)").arg(QString::fromStdString(rt::SystemCause(error))) : QString());
     }
-    case MDB_MONEY:
-    case MDB_FLOAT:
-    case MDB_DOUBLE:
-    case MDB_NUMERIC: {
-        bool ok = false;
-        const double number = QString(value).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-        return ok ? QVariant(number) : QVariant(value);
+    if (outcome.timedOut)
+        return QStringLiteral("reading it took longer than %1 s").arg(limits.wallSeconds);
+    if (outcome.tooLong)
+        return QStringLiteral("reading it gave more than %1 MB").arg(limits.answerBytes >> 20);
+    if (outcome.status == QProcess::CrashExit) {
+        if (outcome.code == SIGXCPU || outcome.code == SIGKILL)
+            return QStringLiteral("reading it took more than %1 s of processor time").arg(limits.cpuSeconds);
+        return QStringLiteral("reading it crashed (signal %1)").arg(outcome.code);
     }
-    default:
-        return value;
-    }
+    if (outcome.code != 0)
+        return QStringLiteral("reading it failed (exit code %1)").arg(outcome.code);
+    return {};
 }
 
 }  // namespace
 
-TableContents ReadTable(const QString& path, const QString& table, int maxRows) {
+TableContents ReadTable(const QString& path, const QString& table, int maxRows, const ReaderLimits& limits) {
     const QString notVersion1 = QStringLiteral("The file '%1' is not a database of version 1.").arg(path);
     if (!QFileInfo(path).isFile())
         refuse(notVersion1);
-    std::unique_ptr<MdbHandle, HandleCloser> mdb(mdb_open(path.toLocal8Bit().constData(), MDB_NOFLAGS));
-    if (!mdb || (mdb->f->jet_version != MDB_VER_JET3 && mdb->f->jet_version != MDB_VER_JET4))
-        refuse(notVersion1);
-    if (!mdb_read_catalog(mdb.get(), MDB_TABLE))
-        refuse(notVersion1);
-
-    QString stored;
-    for (unsigned int i = 0; i < mdb->num_catalog; ++i) {
-        const auto* entry = static_cast<const MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-        const QString name = QString::fromUtf8(entry->object_name);
-        if (entry->object_type == MDB_TABLE && name.compare(table, Qt::CaseInsensitive) == 0)
-            stored = name;
+    const Outcome outcome = runReader(path, table, maxRows, limits);
+    QString cause = causeOf(outcome, limits);
+    Answer answer;
+    if (cause.isEmpty()) {
+        try {
+            answer = ParseAnswer(outcome.answer, maxRows);
+        } catch (const rt::Error& error) {
+            cause = QString::fromStdString(error.description());
+        }
     }
-    if (stored.isEmpty())
+    if (!cause.isEmpty())
+        refuse(QStringLiteral("The file '%1' cannot be read: %2.").arg(path, cause));
+    if (!answer.refusal)
+        return std::move(answer.contents);
+    switch (*answer.refusal) {
+    case Refusal::NotVersion1:
+        refuse(notVersion1);
+    case Refusal::NoTable:
         refuse(QStringLiteral("The file '%1' has no table %2.").arg(path, table));
-    QByteArray name = stored.toUtf8();
-    std::unique_ptr<MdbTableDef, TableFreer> def(mdb_read_table_by_name(mdb.get(), name.data(), MDB_TABLE));
-    if (!def || !mdb_read_columns(def.get()))
-        refuse(QStringLiteral("The table %1 of the file '%2' cannot be read.").arg(stored, path));
-
-    TableContents contents;
-    const unsigned int columnCount = def->num_cols;
-    std::vector<QByteArray> buffers(columnCount, QByteArray(static_cast<int>(mdb->bind_size) + 1, '\0'));
-    std::vector<int> lengths(columnCount, 0);
-    std::vector<int> types(columnCount, 0);
-    for (unsigned int i = 0; i < columnCount; ++i) {
-        const auto* column = static_cast<const MdbColumn*>(g_ptr_array_index(def->columns, i));
-        contents.columns << QString::fromUtf8(column->name);
-        types[i] = column->col_type;
-        mdb_bind_column(def.get(), static_cast<int>(i + 1), buffers[i].data(), &lengths[i]);
+    case Refusal::TableUnreadable:
+        refuse(QStringLiteral("The table %1 of the file '%2' cannot be read.").arg(table, path));
+    case Refusal::TooManyRows:
+        break;
     }
-    mdb_rewind_table(def.get());
-    while (mdb_fetch_row(def.get())) {
-        if (static_cast<int>(contents.rows.size()) >= maxRows)
-            refuse(QStringLiteral("The table %1 of the file '%2' holds more than %3 rows.")
-                       .arg(stored, path)
-                       .arg(maxRows));
-        std::vector<QVariant> row;
-        row.reserve(columnCount);
-        for (unsigned int i = 0; i < columnCount; ++i)
-            row.push_back(valueOf(types[i], buffers[i].constData(), lengths[i]));
-        contents.rows.push_back(std::move(row));
-    }
-    return contents;
+    refuse(QStringLiteral("The table %1 of the file '%2' holds more than %3 rows.").arg(table, path).arg(maxRows));
 }
 
 }  // namespace jet

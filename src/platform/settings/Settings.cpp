@@ -5,6 +5,12 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace settings {
 
 namespace {
@@ -67,9 +73,43 @@ std::optional<QString> readValue(const QString& file, const QString& group, cons
     return textOf(value);
 }
 
+struct Ownership {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    bool operator==(const Ownership&) const = default;
+};
+
+std::optional<Ownership> ownershipOf(const QString& file) {
+    struct stat s {};
+    if (::stat(file.toLocal8Bit().constData(), &s) != 0)
+        return std::nullopt;
+    return Ownership{s.st_uid, s.st_gid, static_cast<mode_t>(s.st_mode & 07777)};
+}
+
+// The store is written as a new file, which would belong to the writer with
+// the writer's default mode: the machine-wide file given to a group (it
+// holds the database key) would be lost to that group.
+bool restoreOwnership(const QString& file, const Ownership& wanted) {
+    const std::optional<Ownership> now = ownershipOf(file);
+    if (!now)
+        return false;
+    const QByteArray path = file.toLocal8Bit();
+    if ((now->owner != wanted.owner || now->group != wanted.group) &&
+        ::chown(path.constData(), wanted.owner, wanted.group) != 0)
+        return false;
+    if (now->mode != wanted.mode && ::chmod(path.constData(), wanted.mode) != 0)
+        return false;
+    return ownershipOf(file) == wanted;
+}
+
 bool writeValue(const QString& file, const QString& group, const QString& key, const QString& data) {
     // A store that cannot be read as it is must not be rewritten from nothing.
     if (QFileInfo::exists(file) && !QFileInfo(file).isReadable())
+        return false;
+    const std::optional<Ownership> before = ownershipOf(file);
+    // Only its owner (or root) can write a file and keep it the owner's.
+    if (before && before->owner != ::geteuid() && ::geteuid() != 0)
         return false;
     QSettings store(file, QSettings::IniFormat);
     if (!readable(store))
@@ -78,7 +118,9 @@ bool writeValue(const QString& file, const QString& group, const QString& key, c
     store.setValue(key, data);
     store.endGroup();
     store.sync();
-    return readable(store);
+    if (!readable(store))
+        return false;
+    return !before || restoreOwnership(file, *before);
 }
 
 }  // namespace
@@ -108,6 +150,15 @@ QString GetSetting(const QString& appName, const QString& section, const QString
 bool SaveSetting(const QString& appName, const QString& section, const QString& key,
                  const QString& value) {
     return writeValue(UserSettingsFile(), appName + u'/' + section, key, value);
+}
+
+int MachineSettingsReadError() {
+    const QString file = MachineSettingsFile();
+    const int fd = ::open(file.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? 0 : errno;
+    ::close(fd);
+    return 0;
 }
 
 bool MachineKeyExists(const QString& keyPath) {

@@ -34,8 +34,13 @@ bool MachineKeyExists(const QString& keyPath);
 // The value's text; nothing when the key or the value is missing.
 std::optional<QString> MachineValue(const QString& keyPath, const QString& valueName);
 // Creates the key when missing and sets the value. False when the store may
-// not be written (nothing is then changed).
+// not be written (nothing is then changed). Both stores keep their file's
+// owner, group and mode; a file of another user is written only by root.
 bool SetMachineValue(const QString& keyPath, const QString& valueName, const QString& data);
+
+// The system's error number when the machine-wide file exists but cannot be
+// read (a missing file is no error: 0).
+int MachineSettingsReadError();
 
 // Where the two files are looked for or written now.
 QString UserSettingsFile();

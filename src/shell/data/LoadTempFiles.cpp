@@ -79,7 +79,9 @@ QString Folder() {
         QFile pid(folder->filePath(QString::fromLatin1(kPidFile)));
         if (!folder->isValid() || !pid.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
             pid.write(QByteArray::number(QCoreApplication::applicationPid())) <= 0 || !pid.flush())
-            throw rt::Error(rt::kFileNotFound, "Cannot make the folder for temporary load pictures.");
+            throw rt::Error(rt::kFileNotFound,
+                            "Der Ordner für die vorübergehenden Ladungsbilder kann nicht angelegt werden (" +
+                                QDir::tempPath().toStdString() + ").");
         s.folder = std::move(folder);
     }
     return s.folder->path();

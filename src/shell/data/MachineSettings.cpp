@@ -2,7 +2,9 @@
 
 #include "platform/dao/DaoErrors.h"
 #include "platform/settings/Settings.h"
+#include "platform/strings/ResStrings.h"
 #include "runtime/Error.h"
+#include "runtime/SystemCause.h"
 
 #include <QRegularExpression>
 
@@ -25,13 +27,17 @@ bool IsValidDatabasePassword(const QString& password) {
 }
 
 QString DatabaseConnectString() {
+    // A file the user may not read is no missing password: say which file and why.
+    if (const int error = settings::MachineSettingsReadError(); error != 0)
+        throw rt::Error(kErrSettingsUnreadable, LoadResString(8952)
+                                                    .arg(settings::MachineSettingsFile(),
+                                                         QString::fromStdString(rt::SystemCause(error)))
+                                                    .toStdString());
     const QString password =
         settings::MachineValue(QString::fromLatin1(kSettingsKey), QString::fromLatin1(kDatabasePassword))
             .value_or(QString());
     if (!IsValidDatabasePassword(password))
-        throw rt::Error(dao::kErrBadPassword,
-                        "The database password of this installation is missing or is not 8 digits "
-                        "(machine-wide setting DatabasePassword).");
+        throw rt::Error(dao::kErrBadPassword, LoadResString(8951).arg(settings::MachineSettingsFile()).toStdString());
     return QStringLiteral(";pwd=") + password;
 }
 

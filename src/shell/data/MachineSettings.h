@@ -25,7 +25,10 @@ bool RegKeyExists(const QString& keyPath);
 
 // The connect string ";pwd=<DatabasePassword>" for opening the database.
 // Fails with 3031 and a description that names the setting but never shows
-// its value when the setting is missing or is not 8 decimal digits.
+// its value when the setting is missing or is not 8 decimal digits, and
+// with 75 naming the file and the system's cause when the settings file
+// exists but may not be read.
+inline constexpr int kErrSettingsUnreadable = 75;
 QString DatabaseConnectString();
 bool IsValidDatabasePassword(const QString& password);
 

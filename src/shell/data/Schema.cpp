@@ -82,13 +82,14 @@ void Create(dao::Database& db) {
                    "CREATE TABLE Voertuig ("
                    "[voe-nummer] INTEGER PRIMARY KEY AUTOINCREMENT, "
                    "[vty-nummer] SMALLINT DEFAULT 0, "
-                   "[voe-naam] TEXT(50) COLLATE WELKA_TEXT, "
-                   "[voe-IDCode] TEXT(50) COLLATE WELKA_TEXT, %1);"
+                   "[voe-naam] TEXT(%2) COLLATE WELKA_TEXT, "
+                   "[voe-IDCode] TEXT(%2) COLLATE WELKA_TEXT, %1);"
                    "CREATE INDEX VoertuigNaam ON Voertuig([voe-naam]);"
                    "CREATE INDEX VoertuigCode ON Voertuig([voe-IDCode]);"
                    "CREATE INDEX VoertuigType_ ON Voertuig([vty-nummer]);"
                    "CREATE INDEX VoertuigTypeNaam ON Voertuig([vty-nummer], [voe-naam]);")
-                   .arg(vehicleColumns.join(QStringLiteral(", "))));
+                   .arg(vehicleColumns.join(QStringLiteral(", ")))
+                   .arg(kVehicleTextLength));
     db.Execute(QStringLiteral(
         "CREATE TABLE LoadDrawings ("
         "[ld-number] INTEGER PRIMARY KEY AUTOINCREMENT, [ld-name] TEXT(80) COLLATE WELKA_TEXT, "

@@ -11,6 +11,9 @@
 // database, and the reference rows of the vehicle types and groups.
 namespace WelkaSchema {
 
+// Characters (UTF-16 units, as the engine counts them) of voe-naam and voe-IDCode.
+inline constexpr int kVehicleTextLength = 50;
+
 struct VehicleTypeRow {
     int number;          // vty-nummer 1..26
     const char* name;    // vty-naam

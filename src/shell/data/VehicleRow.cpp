@@ -15,7 +15,7 @@ std::int32_t VehicleRow::Long(const QString& name) const {
     const QVariant v = column_(name);
     if (v.isNull()) {
         if (emptyFails_)
-            throw rt::Error(rt::kInvalidCall, "The vehicle has no value for " + name.toStdString() + ".");
+            throw rt::Error(rt::kInvalidCall, "Das Fahrzeug hat keinen Wert für " + name.toStdString() + ".");
         return 0;
     }
     return rt::CLng(v.toDouble());

@@ -49,6 +49,12 @@ QString nonBlankText(const QVariant& value, const QString& column, int row) {
     const QString text = value.isNull() ? QString() : value.toString();
     if (text.trimmed().isEmpty())
         refuse(QStringLiteral("Vehicle %1: column '%2' is empty.").arg(row).arg(column));
+    if (text.size() > WelkaSchema::kVehicleTextLength)
+        refuse(QStringLiteral("Vehicle %1: column '%2' holds %3 characters, at most %4 fit.")
+                   .arg(row)
+                   .arg(column)
+                   .arg(text.size())
+                   .arg(WelkaSchema::kVehicleTextLength));
     return text;
 }
 

@@ -45,7 +45,7 @@ TEST_F(Dialogs, ScriptedMessageBoxesRecordAndAnswer) {
     EXPECT_EQ(shown[0].title, "Title");
     EXPECT_EQ(shown[0].buttons, vb::vbYesNo | vb::vbExclamation);
     EXPECT_EQ(shown[1].title, "Welka 2000");
-    EXPECT_EQ(shown[3].prompt, "Overflow [6] in main ");
+    EXPECT_EQ(shown[3].prompt, "Überlauf [6] in main ");
     EXPECT_EQ(shown[3].buttons, vb::vbOKOnly);
 }
 

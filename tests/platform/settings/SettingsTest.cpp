@@ -2,11 +2,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -76,6 +81,45 @@ TEST_F(Settings, RefusedMachineWriteChangesNothing) {
     EXPECT_FALSE(settings::SetMachineValue(kKey, "DetectV1", "-1"));
     EXPECT_EQ(settings::MachineValue(kKey, "DetectV1").value_or(""), "1");
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// The machine-wide file given to the users' group (it holds the database
+// key) stays theirs when the program writes a value into it, and a user
+// file keeps its mode. Giving a file to another owner needs root.
+TEST_F(Settings, WritingKeepsTheFilesOwnerGroupAndMode) {
+    ASSERT_TRUE(settings::SetMachineValue(kKey, "DetectV1", "1"));
+    ASSERT_TRUE(settings::SaveSetting("Welka 2000", "User Settings", "Print Language", "3"));
+    const group* users = ::getgrnam("nogroup");
+    if (::geteuid() != 0 || users == nullptr)
+        GTEST_SKIP() << "giving a file to another owner and group needs root and the group nogroup";
+    const uid_t owner = 65534;   // nobody
+    for (const QString& file : {settings::MachineSettingsFile(), settings::UserSettingsFile()}) {
+        const QByteArray path = file.toLocal8Bit();
+        ASSERT_EQ(::chown(path.constData(), owner, users->gr_gid), 0);
+        ASSERT_EQ(::chmod(path.constData(), 0640), 0);
+    }
+
+    ASSERT_TRUE(settings::SetMachineValue(kKey, "DetectV1", "-1"));
+    ASSERT_TRUE(settings::SaveSetting("Welka 2000", "User Settings", "Print Language", "4"));
+    EXPECT_EQ(settings::MachineValue(kKey, "DetectV1").value_or(""), "-1");
+    EXPECT_EQ(settings::GetSetting("Welka 2000", "User Settings", "Print Language", "1"), "4");
+    for (const QString& file : {settings::MachineSettingsFile(), settings::UserSettingsFile()}) {
+        struct stat s {};
+        ASSERT_EQ(::stat(file.toLocal8Bit().constData(), &s), 0);
+        EXPECT_EQ(s.st_uid, owner) << file.toStdString();
+        EXPECT_EQ(s.st_gid, users->gr_gid) << file.toStdString();
+        EXPECT_EQ(s.st_mode & 07777, 0640u) << file.toStdString();
+    }
+}
+
+TEST_F(Settings, AFileThatCannotBeReadIsToldApart) {
+    EXPECT_EQ(settings::MachineSettingsReadError(), 0);   // no file: nothing to read
+    ASSERT_TRUE(settings::SetMachineValue(kKey, "DetectV1", "1"));
+    EXPECT_EQ(settings::MachineSettingsReadError(), 0);
+    QFile::setPermissions(settings::MachineSettingsFile(), QFileDevice::WriteOwner);
+    if (QFileInfo(settings::MachineSettingsFile()).isReadable())
+        GTEST_SKIP() << "running with rights that ignore file modes";
+    EXPECT_EQ(settings::MachineSettingsReadError(), EACCES);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -128,13 +129,83 @@ TEST_F(SharedFolder, ALockFileTheUserMayNotWriteIsNamed) {
 
     QString output;
     EXPECT_EQ(runAsSecondUser(&output), 1);
-    EXPECT_TRUE(output.contains(lockFile() + QStringLiteral("' may not be written"))) << output.toStdString();
+    EXPECT_TRUE(output.contains("Sperrdatei '" + lockFile() + "' darf nicht beschrieben werden (Zugriff verweigert)"))
+        << output.toStdString();
+    // How to put it right, without deleting it.
+    EXPECT_TRUE(output.contains("chgrp nogroup '" + lockFile() + "' && chmod 660 '" + lockFile() + "'"))
+        << output.toStdString();
     EXPECT_TRUE(output.endsWith(QStringLiteral("[3051]"))) << output.toStdString();
 
     // The first user to open it again (its owner) puts it right.
     dao::Workspace workspace(QString(), QStringLiteral("admin"));
     workspace.OpenDatabase(database(), false, false, kConnect)->Close();
     EXPECT_EQ(runAsSecondUser(&output), 0) << output.toStdString();
+}
+
+// A first user makes the data folder for himself (umask 022, as
+// tools/run.sh does), works in it, and then shares it with the one command
+// the README gives; a second user then starts, changes a vehicle, saves over
+// a drawing the first user made and makes a new load definition.
+TEST_F(SharedFolder, ASecondUserWorksInAFolderSharedAsTheReadmeSays) {
+    const QString folder = data_ + QStringLiteral("/welka");
+    ASSERT_EQ(::chmod(system_.path().toLocal8Bit().constData(), 0755), 0);   // /etc/xdg is open to all
+    const auto tool = [](const QStringList& arguments) {
+        QProcess process;
+        process.start(QStringLiteral(SAMPLEDATA_TOOL), arguments);
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return process.exitCode();
+    };
+    ASSERT_EQ(tool({QStringLiteral("--create-password"), QStringLiteral("--set-netpath"), folder}), 0);
+    {
+        dao::Workspace workspace(QString(), QStringLiteral("admin"));
+        workspace.OpenDatabase(DataFiles::DatabaseFile(folder), false, false, mdMain::DatabaseConnectString())
+            ->Close();
+    }
+    const QString lock = DataFiles::DatabaseFile(folder) + QStringLiteral(".lock");
+    const QString drawings = DataFiles::DrawingsFolder(folder);
+    const QString drawing = DataFiles::LoadDrawingFile(folder, 1);
+    ASSERT_EQ(modeOf(lock).mode, 0644u);
+    ASSERT_EQ(modeOf(drawings).mode, 0755u);
+    ASSERT_EQ(modeOf(settings::MachineSettingsFile()).mode, 0600u);
+
+    // Not yet shared: the second user is told which file he may not read.
+    QString output;
+    EXPECT_EQ(runAsSecondUser(&output, QStringList{folder, QStringLiteral("--installed")}), 1);
+    EXPECT_TRUE(output.startsWith("Die Einstellungsdatei '" + settings::MachineSettingsFile() +
+                                  "' kann nicht gelesen werden: Zugriff verweigert."))
+        << output.toStdString();
+    EXPECT_TRUE(output.endsWith("[75]")) << output.toStdString();
+
+    ASSERT_EQ(tool({QStringLiteral("--group"), QStringLiteral("nogroup"), folder}), 0);
+    for (const QString& path : {folder, drawings})
+        EXPECT_EQ(modeOf(path).mode, 02775u) << path.toStdString();
+    for (const QString& path : {DataFiles::DatabaseFile(folder), lock, drawing, DataFiles::CabPictureFile(folder)}) {
+        EXPECT_EQ(modeOf(path).mode, 0664u) << path.toStdString();
+        EXPECT_EQ(modeOf(path).group, group_) << path.toStdString();
+    }
+    EXPECT_EQ(modeOf(settings::MachineSettingsFile()).mode, 0640u);
+    EXPECT_EQ(modeOf(settings::MachineSettingsFile()).group, group_);
+
+    ASSERT_EQ(runAsSecondUser(&output, QStringList{folder, QStringLiteral("--installed")}), 0) << output.toStdString();
+    const int added = output.toInt();
+    ASSERT_GT(added, 1);
+    for (const QString& path : {drawing, DataFiles::LoadPictureFile(folder, 1), DataFiles::LoadDrawingFile(folder, added),
+                                DataFiles::LoadPictureFile(folder, added)}) {
+        EXPECT_EQ(modeOf(path).mode, 0664u) << path.toStdString();
+        EXPECT_EQ(modeOf(path).group, group_) << path.toStdString();
+    }
+
+    // The first user sees the second user's work and can still write it all.
+    dao::Workspace workspace(QString(), QStringLiteral("admin"));
+    auto db = workspace.OpenDatabase(DataFiles::DatabaseFile(folder), false, false, mdMain::DatabaseConnectString());
+    auto rows = db->OpenRecordset(QStringLiteral("LoadDrawings"));
+    rows->FindFirst(dao::Criteria{{QStringLiteral("ld-number"), added}});
+    EXPECT_FALSE(rows->NoMatch());
+    rows->Close();
+    db->Close();
+    QFile file(DataFiles::LoadDrawingFile(folder, added));
+    EXPECT_TRUE(file.open(QIODevice::ReadWrite));
 }
 
 }  // namespace

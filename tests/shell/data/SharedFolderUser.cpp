@@ -1,38 +1,71 @@
 // Acts as a second user of a shared data folder: opens the database for
 // shared use, changes a vehicle and rewrites a load drawing the way the
-// program does. Usage: welka_shared_folder_user <data folder>; the database
-// password comes in WELKA_TEST_PASSWORD. Prints the error and ends with 1
-// when anything is refused.
+// program does. Usage: welka_shared_folder_user <data folder> [--installed];
+// the database password comes in WELKA_TEST_PASSWORD, or with --installed
+// from the installation's settings file as the program reads it, and then it
+// also changes a vehicle, saves over both files of the first load drawing
+// and makes a new load definition with its two files. Prints the error and
+// ends with 1 when anything is refused.
 #include "platform/dao/Dao.h"
 #include "runtime/Error.h"
 #include "shell/data/DataFiles.h"
+#include "shell/data/MachineSettings.h"
 
 #include <QSaveFile>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// As the load view saves a drawing: a new file put in place, then given the
+// database's group and mode.
+void saveDrawing(const QString& data, const QString& file, const QByteArray& content) {
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(content) < 0 || !out.commit())
+        throw rt::Error(0, "Cannot write " + file.toStdString() + ": " + out.errorString().toStdString());
+    DataFiles::ShareLikeDatabase(data, file);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2)
+    if (argc < 2 || argc > 3 || (argc == 3 && std::strcmp(argv[2], "--installed") != 0))
         return 2;
+    const bool installed = argc == 3;
     const QString data = QString::fromLocal8Bit(argv[1]);
     const char* password = std::getenv("WELKA_TEST_PASSWORD");
     try {
+        const QString connect = installed ? mdMain::DatabaseConnectString()
+                                          : QStringLiteral(";pwd=") + QString::fromLatin1(password ? password : "");
         dao::Workspace workspace(QString(), QStringLiteral("admin"));
-        auto db = workspace.OpenDatabase(DataFiles::DatabaseFile(data), false, false,
-                                         QStringLiteral(";pwd=") + QString::fromLatin1(password ? password : ""));
-        auto rows = db->OpenRecordset(QStringLiteral("VoertuigGroep"), dao::dbOpenDynaset);
+        auto db = workspace.OpenDatabase(DataFiles::DatabaseFile(data), false, false, connect);
+        auto rows = db->OpenRecordset(installed ? QStringLiteral("Voertuig") : QStringLiteral("VoertuigGroep"),
+                                      dao::dbOpenDynaset);
         rows->Edit();
-        rows->Fields(QStringLiteral("vgr-naam")) = QStringLiteral("Zweiter Benutzer");
+        rows->Fields(installed ? QStringLiteral("voe-naam") : QStringLiteral("vgr-naam")) =
+            QStringLiteral("Zweiter Benutzer");
         rows->Update();
         rows->Close();
+        int added = 0;
+        if (installed) {
+            auto drawings = db->OpenRecordset(QStringLiteral("LoadDrawings"), dao::dbOpenDynaset);
+            drawings->AddNew();
+            added = drawings->Fields(QStringLiteral("ld-number")).Value().toInt();
+            drawings->Fields(QStringLiteral("ld-name")) = QStringLiteral("Neu vom zweiten Benutzer");
+            drawings->Update();
+            drawings->Close();
+        }
         db->Close();
 
-        const QString drawing = DataFiles::LoadDrawingFile(data, 1);
-        QSaveFile file(drawing);
-        if (!file.open(QIODevice::WriteOnly) || file.write("second user") < 0 || !file.commit())
-            throw rt::Error(0, "Cannot write " + drawing.toStdString() + ": " + file.errorString().toStdString());
-        DataFiles::ShareLikeDatabase(data, drawing);
+        saveDrawing(data, DataFiles::LoadDrawingFile(data, 1), "second user");
+        if (installed) {
+            saveDrawing(data, DataFiles::LoadPictureFile(data, 1), "second user");
+            saveDrawing(data, DataFiles::LoadDrawingFile(data, added), "new definition");
+            saveDrawing(data, DataFiles::LoadPictureFile(data, added), "new definition");
+            std::printf("%d\n", added);
+        }
     } catch (const rt::Error& error) {
         std::puts(error.message().c_str());
         return 1;

@@ -3,12 +3,16 @@
 #include "SampleData.h"
 #include "Version1File.h"
 #include "platform/dao/Dao.h"
+#include "platform/jet/JetTable.h"
 #include "shell/data/Schema.h"
 #include "shell/data/Version1Import.h"
 
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QTimer>
 
 #include <functional>
 
@@ -40,6 +44,13 @@ protected:
 public:
     void makeOld(const std::vector<Vehicle>& vehicles, JetFile::Version version = JetFile::Version::Jet4) {
         Version1File::Write(oldPath_, version, vehicles);
+    }
+
+    void patchOld(qint64 offset, char byte) {
+        QFile file(oldPath_);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(offset));
+        ASSERT_EQ(file.write(&byte, 1), 1);
     }
 
     // Answers: first question, then the file (empty = cancel).
@@ -147,6 +158,64 @@ TEST_F(Import, ReadsEveryVehicleTypeFromJet3AndJet4Files) {
     }
 }
 
+// libmdb's own conversion gives "??" for a character outside the Basic
+// Multilingual Plane; the names and codes arrive as they were written.
+TEST_F(Import, TextsOutsideTheBasicPlaneArriveExactly) {
+    const QString name = QString::fromUtf8("Sattel \xf0\x9f\x9a\x9a Bär ?? \xf0\x9d\x94\xb8");
+    const QString code = QString::fromUtf8("\xf0\x9f\x9a\x9a-1");
+    makeOld({old(9, name, code, 1), old(9, "Fragen?", "F?", 2)});
+    run(oldPath_);
+    EXPECT_EQ(lastMessage(), kLoaded);
+    EXPECT_EQ(field(code, "voe-naam").toString(), name);
+    EXPECT_EQ(field(code, "Voe-LenBak").toInt(), 1);
+    EXPECT_EQ(field("F?", "voe-naam").toString(), "Fragen?");
+}
+
+// A usage map of an unknown kind sends libmdb through every page of the
+// file, and a damaged file may claim a terabyte: reading it does not end.
+// The reader is stopped by its limits while the program goes on painting.
+TEST_F(Import, AReaderThatDoesNotEndIsStoppedWhileTheProgramPaints) {
+    makeOld({old(1, "Gut", "NEU", 1)});
+    QFile file(oldPath_);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const int usageMaps = 4096;   // page 1; the table's map is its third row
+    const int mapRow = usageMaps + (qFromLittleEndian<quint16>(bytes.constData() + usageMaps + 14 + 2 * 2) & 0x1fff);
+    patchOld(mapRow, '\x07');
+    ASSERT_TRUE(QFile::resize(oldPath_, qint64{1} << 40));   // sparse: nothing is written
+
+    const struct {
+        const char* what;
+        jet::ReaderLimits limits;
+        QString cause;
+    } cases[] = {
+        {"processor time", {1, 60, jet::ReaderLimits{}.memoryBytes, jet::ReaderLimits{}.answerBytes},
+         "cannot be read: reading it took more than 1 s of processor time."},
+        {"kill timer", {60, 1, jet::ReaderLimits{}.memoryBytes, jet::ReaderLimits{}.answerBytes},
+         "cannot be read: reading it took longer than 1 s."},
+    };
+    for (const auto& c : cases) {
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(20);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            jet::ReadTable(oldPath_, QStringLiteral("Voertuig"), 100, c.limits);
+            ADD_FAILURE() << c.what << ": the file was read";
+        } catch (const rt::Error& error) {
+            const QString message = QString::fromStdString(error.description());
+            EXPECT_TRUE(message.startsWith("The file '" + oldPath_ + "'")) << message.toStdString();
+            EXPECT_TRUE(message.endsWith(c.cause)) << c.what << ": " << message.toStdString();
+        }
+        EXPECT_LT(clock.elapsed(), 30000) << c.what;
+        // The event loop ran while the reader worked: about every 20 ms.
+        EXPECT_GT(ticks, 10) << c.what;
+    }
+}
+
 TEST_F(Import, VehiclesAreAddedOrOverwrittenByCode) {
     makeOld({old(9, "Alter Auflieger", "zm-4x2-01", 111),    // the sample tractor's code in other case
              old(17, "Irischer Wagen", "O'Neil 1", 222),
@@ -219,6 +288,23 @@ TEST_F(Import, FailuresChangeNothingAndNameTheirCause) {
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
              f.write(QByteArray(4096, 'z'));
          }, "old", "not a database of version 1"},
+        // One byte of the table's definition (its usage map's row) makes
+        // libmdb follow a null pointer: the reader dies, the program not.
+        {"reader crashes", [](Import& t) {
+             t.makeOld({old(1, "Gut", "NEU", 1)});
+             t.patchOld(4 * 4096 + 55, '\xff');
+         }, "old", "cannot be read: reading it crashed (signal 11)."},
+        {"name longer than its column", [](Import& t) {
+             JetFile::Table table = Version1File::VoertuigTable(
+                 {old(1, "Gut", "NEU", 1), old(9, QString(51, QLatin1Char('N')), "LANG", 1)});
+             table.columns[2].length = 255;   // voe-naam
+             JetFile::Write(t.oldPath_, JetFile::Version::Jet4, {table}, "31415926");
+         }, "old", "Vehicle 2: column 'voe-naam' holds 51 characters, at most 50 fit."},
+        {"code longer than its column", [](Import& t) {
+             JetFile::Table table = Version1File::VoertuigTable({old(1, "Gut", QString(60, QLatin1Char('C')), 1)});
+             table.columns[3].length = 255;   // voe-IDCode
+             JetFile::Write(t.oldPath_, JetFile::Version::Jet3, {table}, "31415926");
+         }, "old", "Vehicle 1: column 'voe-IDCode' holds 60 characters, at most 50 fit."},
         {"empty file", [](Import& t) {
              QFile f(t.oldPath_);
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
