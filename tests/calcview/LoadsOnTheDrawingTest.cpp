@@ -5,6 +5,10 @@
 #include "calcview/ModalDialog.h"
 #include "calcview/dlgLoadChange.h"
 #include "calcview/dlgLoadSelect.h"
+#include "platform/printer/Printer.h"
+#include "printout/dlgLanguagePrint.h"
+#include "PdfWords.h"
+#include "WhenModal.h"
 #include "platform/fields/TDBText.h"
 #include "platform/fields/fpLongInteger.h"
 #include "platform/flexgrid/MSFlexGrid.h"
@@ -25,6 +29,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -558,6 +563,33 @@ TEST_F(LoadsOnTheDrawing, ThePageHoldsEveryLoadWhateverTheirOrder) {
     addFreeBlock({1000, 500, 500, 500});
     EXPECT_EQ(view().VehicleDrawingWidth, width);
 
+    const QString pdf = QDir(mdMain::DataPath).filePath("page.pdf");
+    vb::Printer().PrintToFile(pdf);
+    WhenModal<dlgLanguagePrint>([](dlgLanguagePrint& dialog) {
+        dialog.OpLanguage[0]->setChecked(true);
+        dialog.OKButton->click();
+    });
+    CommonDialogScript::SetNextPrintToFile(pdf);
+    emit main->SSATBMain().ToolClick(&main->SSATBMain().Tools(QStringLiteral("ID_Print")));
+    // On paper the drawing stands left of the data column. The numbers of
+    // loads 1 and 2 give its scale; load 2's rear end must stay left of
+    // the column too, not run under it or be cut off.
+    const std::vector<testsupport::PdfWord> words = testsupport::PdfWords(pdf, 1);
+    const double column = testsupport::FindWord(words, QStringLiteral("VEHICLE")).xMin;
+    ASSERT_GT(column, 0);
+    const auto number = [&](const char* text) {
+        for (const testsupport::PdfWord& w : words)
+            if (w.text == QLatin1String(text) && w.xMax < column && w.yMin > 300)
+                return w.xMin;
+        ADD_FAILURE() << "no load number " << text;
+        return 0.0;
+    };
+    const double first = number("1");
+    const double second = number("2");
+    const double scale = (second - first) / (load(2).Xpos - load(1).Xpos);
+    ASSERT_GT(scale, 0);
+    const double rearEnd = second + scale * (rightOf(2) - load(2).Xpos);
+    EXPECT_LT(rearEnd, column);
 }
 
 // A load dragged in front of the vehicle stops at the page's left edge.
