@@ -414,6 +414,9 @@ TEST_F(LoadsOnTheDrawing, AFailedVehicleChangeKeepsALiftedAxleAndItsMarks) {
     EXPECT_EQ(legendAfter, legendBefore);
     EXPECT_EQ(italicRows(), italicBefore);
     EXPECT_EQ(liftedWheel(), wheelBefore);
+    // The pointer leaves the axle: a later move onto the same place of the
+    // screen would otherwise bring no move event.
+    QTest::mouseMove(&md(), QPoint(3, 3));
 }
 
 TEST_F(LoadsOnTheDrawing, AFailedFirstLoadLeavesTheTrailerTelescopedAsItWas) {
