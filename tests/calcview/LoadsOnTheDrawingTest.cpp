@@ -561,6 +561,9 @@ TEST_F(LoadsOnTheDrawing, ThePageHoldsEveryLoadWhateverTheirOrder) {
     EXPECT_LE(rightOf(2), rightOfPage());
     EXPECT_EQ(panel(2), QString::fromStdString(rt::FormatThousands((load(2).Xpos + 3000 - 750 + 5) / 10 * 10)) + " mm");
 
+    if (const QString dir = qEnvironmentVariable("WELKA_SNAPSHOT_DIR"); !dir.isEmpty())
+        main->grab().save(QDir(dir).filePath(QStringLiteral("page-holds-every-load.png")));
+
     // A redraw (another load added) keeps the page as wide.
     const std::int32_t width = view().VehicleDrawingWidth;
     addFreeBlock({1000, 500, 500, 500});

@@ -3,6 +3,7 @@
 #include "runtime/Error.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
@@ -84,6 +85,9 @@ TEST(HelpWindow, OpensBesideItsDialogAndEscapeClosesIt) {
         HelpWindow& w = HelpWindow::Open(kHelpFile, HelpWindow::HelpContext, 4);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         help = w.frameGeometry();
+        // A look at the screen when WELKA_SNAPSHOT_DIR is set.
+        if (const QString dir = qEnvironmentVariable("WELKA_SNAPSHOT_DIR"); !dir.isEmpty())
+            QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(dir).filePath(QStringLiteral("help-beside.png")));
         QPointer<HelpWindow> window(&w);
         QTest::keyClick(w.findChild<QTextBrowser*>(), Qt::Key_Escape);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
