@@ -165,6 +165,8 @@ frmLoadMaintance::frmLoadMaintance(QWidget* parent)
             [this](bool* cancel) { Guarded([&] { SSDBGridLoads_BeforeRowColChange(cancel); }); });
     connect(grid_, &SSDBGrid::RowColChange, this, [this](int, int) { Guarded([&] { SSDBGridLoads_RowColChange(); }); });
     connect(grid_, &SSDBGrid::DblClick, this, [this] { Guarded([&] { SSDBGridLoads_DblClick(); }); });
+    connect(grid_, &SSDBGrid::Error, this,
+            [this](int error, int* response) { Guarded([&] { SSDBGridLoads_Error(error, response); }); });
     connect(split_, &SSSplitter::PaneResize, this, [this](SSPane*) { Guarded([&] { ArrangeView(); }); });
 }
 
@@ -458,6 +460,14 @@ void frmLoadMaintance::SSDBGridLoads_BeforeRowColChange(bool* Cancel) {
 void frmLoadMaintance::SSDBGridLoads_RowColChange() {
     if (grid_->Rows() > 0 && !definitionDialogOpen_)
         LoadDrawing();
+}
+
+void frmLoadMaintance::SSDBGridLoads_Error(int DataError, int* Response) {
+    if (DataError != dao::kErrRecordDeleted)
+        return;
+    // A row another workstation deleted: said in German, the list read again.
+    *Response = 0;
+    definitionGone(kDefinitionGoneOnEdit);
 }
 
 void frmLoadMaintance::SSDBGridLoads_DblClick() {

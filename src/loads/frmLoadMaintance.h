@@ -64,6 +64,7 @@ public:
     void SSDBGridLoads_BeforeRowColChange(bool* Cancel);
     void SSDBGridLoads_RowColChange();
     void SSDBGridLoads_DblClick();
+    void SSDBGridLoads_Error(int DataError, int* Response);
 
     // View state.
     bool DrawingChanged() const { return drawingChanged_; }

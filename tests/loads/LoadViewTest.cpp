@@ -496,6 +496,7 @@ TEST_F(LoadView, SavingOrOpeningADefinitionDeletedElsewhere) {
     const int a = addDefinition("A");
     const int b = addDefinition("B");
     const int c = addDefinition("C");
+    const int d = addDefinition("D");
     start();
     const auto deleteElsewhere = [&](int number) {
         auto other = openDatabase(false);
@@ -527,7 +528,7 @@ TEST_F(LoadView, SavingOrOpeningADefinitionDeletedElsewhere) {
     main->SSATBMain_ToolClick(tool("ID_Save"));
     EXPECT_EQ(shown(), savedOnce);
     EXPECT_FALSE(files(a));
-    EXPECT_EQ(view->SSDBGridLoads().Rows(), 2);
+    EXPECT_EQ(view->SSDBGridLoads().Rows(), 3);
     EXPECT_EQ(currentNumber(), b);
     EXPECT_EQ(markedGridRows(), QList<int>{0});
     EXPECT_FALSE(view->DrawingChanged());
@@ -542,16 +543,26 @@ TEST_F(LoadView, SavingOrOpeningADefinitionDeletedElsewhere) {
     ASSERT_EQ(shown().size(), 2);
     EXPECT_EQ(shown()[1], savedOnce[0]);
     EXPECT_FALSE(files(b));
-    EXPECT_EQ(view->SSDBGridLoads().Rows(), 1);
+    EXPECT_EQ(view->SSDBGridLoads().Rows(), 2);
     EXPECT_EQ(currentNumber(), c);
     EXPECT_FALSE(view->DrawingChanged());
+
+    // Opened with a click on its row.
+    const QStringList openedOnce = {"Ladungsdefinition gelöscht | Die Ladungsdefinition wurde inzwischen an einem "
+                                    "anderen Arbeitsplatz gelöscht; die Liste wird neu gelesen."};
+    deleteElsewhere(d);
+    MessageBoxScript::ClearShown();
+    clickGridRow(1);
+    EXPECT_EQ(shown(), openedOnce);
+    EXPECT_EQ(view->SSDBGridLoads().Rows(), 1);
+    EXPECT_EQ(currentNumber(), c);
+    EXPECT_EQ(markedGridRows(), QList<int>{0});
 
     // Opened for editing.
     deleteElsewhere(c);
     MessageBoxScript::ClearShown();
     main->SSATBMain_ToolClick(tool("ID_Open"));
-    EXPECT_EQ(shown(), QStringList({"Ladungsdefinition gelöscht | Die Ladungsdefinition wurde inzwischen an einem "
-                                    "anderen Arbeitsplatz gelöscht; die Liste wird neu gelesen."}));
+    EXPECT_EQ(shown(), openedOnce);
     EXPECT_EQ(view->SSDBGridLoads().Rows(), 0);
     EXPECT_FALSE(view->DrawingShown());
     EXPECT_FALSE(tool("ID_Open").Enabled());
