@@ -39,23 +39,23 @@ Body freeBlock(mdraw::Drawing& d, const VehicleLoad& load) {
     return b;
 }
 
-// The library picture scaled to the load; false (and nothing left on the
-// page) when the file cannot be read or the picture has no extent.
-bool picture(mdraw::Drawing& d, VehicleLoad& load, Body& b) {
+// The library picture scaled to the load; the number of the error that
+// kept it off the page (nothing is left there), or 0.
+std::int32_t picture(mdraw::Drawing& d, VehicleLoad& load, Body& b) {
     const QString file = QString::fromStdString(load.sImageFile);
     if (file.isEmpty() || !QFileInfo(file).isFile())
-        return false;
+        return rt::kFileNotFound;
     try {
         d.LoadFile(file, mdraw::kFileInsertPicture);
-    } catch (const rt::Error&) {
-        return false;
+    } catch (const rt::Error& e) {
+        return e.number();
     }
     d.ObjectAction(mdraw::kActionAfterInsert);
     b.W = width(d);
     b.H = height(d);
     if (b.W < 1 || b.H < 1) {
         d.DeleteObject(d.CurrentObject());
-        return false;
+        return mdraw::kErrBadFile;
     }
     d.ObjectName(QStringLiteral("Lading"));
     b.a = CSng(static_cast<double>(load.LoadWidth) / b.W);
@@ -70,7 +70,7 @@ bool picture(mdraw::Drawing& d, VehicleLoad& load, Body& b) {
     d.SetObjectBounds(left, top, left + CLng(static_cast<double>(b.a) * b.W),
                       top + CLng(static_cast<double>(b.ratio) * b.H), 0);
     d.MoveObject(-left, -top, mdraw::kMoveFlags);
-    return true;
+    return 0;
 }
 
 }  // namespace
@@ -81,13 +81,14 @@ QString LoadNumberDigits(std::int32_t index) {
     return QString::number(static_cast<qint64>(index) + 100).mid(1, 2);
 }
 
-void DrawLoad(mdraw::Drawing& d, VehicleLoad& load, std::int32_t index) {
+std::int32_t DrawLoad(mdraw::Drawing& d, VehicleLoad& load, std::int32_t index) {
     mdraw::RedrawOff redrawOff(d);
     if (d.Selected())
         d.Selected(false);
 
     Body b;
-    if (load.ImageFileNr < 1 || !picture(d, load, b)) {
+    const std::int32_t pictureError = load.ImageFileNr < 1 ? 0 : picture(d, load, b);
+    if (load.ImageFileNr < 1 || pictureError != 0) {
         if (load.ImageFileNr >= 1 && load.LoadHeight <= 0)
             load.LoadHeight = load.LoadWidth;  // nothing to take proportions from
         b = freeBlock(d, load);
@@ -156,6 +157,7 @@ void DrawLoad(mdraw::Drawing& d, VehicleLoad& load, std::int32_t index) {
     d.MoveObject(load.Xpos, load.Ypos, mdraw::kMoveFlags);
     load.ObjectNr = d.CurrentObject();
     d.Selected(true);
+    return pictureError;
 }
 
 }  // namespace LoadDrawing

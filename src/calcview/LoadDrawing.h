@@ -15,8 +15,9 @@ namespace LoadDrawing {
 // load whose LoadHeight is 0 or less gets the height of its picture's
 // proportions. A picture that cannot be read, or has no width or height,
 // gives the grey block of a free load instead, so the load is never drawn
-// half-built.
-void DrawLoad(mdraw::Drawing& drawing, VehicleLoad& load, std::int32_t index);
+// half-built; the number of the error that kept the picture off the page is
+// returned (53 when the file is missing), else 0.
+std::int32_t DrawLoad(mdraw::Drawing& drawing, VehicleLoad& load, std::int32_t index);
 
 // "01" for load 1: the second and third digit of index + 100.
 QString LoadNumberDigits(std::int32_t index);

@@ -624,14 +624,16 @@ std::int32_t frmDraw::VehicleAreaWidth() const {
     } else {
         return VehicleDrawingWidth;
     }
+    // The rear end that lies furthest back over all loads, whatever their
+    // order; a load whose front lies before the floor start counts with its
+    // length.
     std::int32_t far = 0;
     for (const VehicleLoad& load : PlacedLoads) {
-        if (load.LoadWidth > far) {
-            far = load.LoadWidth;
-            const std::int32_t d = rt::Sub32(load.Xpos, floorStartX);
-            if (load.Xpos > 0 && d > 0)
-                far = rt::Add32(far, d);
-        }
+        std::int32_t rearEnd = load.LoadWidth;
+        const std::int32_t d = rt::Sub32(load.Xpos, floorStartX);
+        if (load.Xpos > 0 && d > 0)
+            rearEnd = rt::Add32(rearEnd, d);
+        far = std::max(far, rearEnd);
     }
     const std::int32_t overhang = far >= floorLength ? rt::Sub32(far, floorLength) : 0;
     return rt::Add32(baseLength, overhang);
@@ -950,13 +952,16 @@ void frmDraw::updateLegendaRow(std::int32_t row, std::int32_t working, std::int3
     if (row < 0 || row >= grid.Rows())
         return;
     const QString text = kg(working);
-    if (grid.TextMatrix(row, 1) == text)
-        return;
+    const bool italic = working != original;
     grid.Row(row);
-    grid.Col(0);
-    grid.CellFontItalic(working != original);
     grid.Col(1);
-    grid.CellFontItalic(working != original);
+    // A legend filled anew (a vehicle change taken back) already holds the
+    // value but not its mark.
+    if (grid.TextMatrix(row, 1) == text && grid.CellFontItalic() == italic)
+        return;
+    grid.CellFontItalic(italic);
+    grid.Col(0);
+    grid.CellFontItalic(italic);
     grid.TextMatrix(row, 1, text);
 }
 

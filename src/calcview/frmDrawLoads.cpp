@@ -30,10 +30,13 @@
 #include "shell/frmMain.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 
 #include <algorithm>
+#include <set>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace {
@@ -44,6 +47,8 @@ constexpr std::uint32_t kRed = 255;
 constexpr std::uint32_t kActiveTitle = 0x80000002;
 constexpr std::int32_t kMaxLoadHeight = 8000;
 constexpr std::int16_t kLoadLegendaRows = 6;  // header, mass, length, height, centre, position
+constexpr int kPictureDrawnAsBlock = 8723;
+constexpr int kPictureRefused = 8724;
 
 void enableTool(const char* id, bool enabled) {
     if (frmMain* main = frmMain::Instance())
@@ -75,6 +80,19 @@ std::pair<std::int32_t, std::int32_t> pictureExtent(mdraw::Drawing& d, const QSt
     return {w, h};
 }
 
+// The load as the user knows it: its stored name, else its drawing's name.
+QString loadLabel(const VehicleLoad& load) {
+    return QString::fromStdString(load.LoadName.empty() ? load.Group : load.LoadName);
+}
+
+// A load picture that cannot be read: message `id` naming it and the load,
+// with the error's number.
+void tellPicture(int id, const QString& file, const VehicleLoad& load, std::int32_t number) {
+    vb::MsgBox(LoadResString(id).arg(QDir::toNativeSeparators(file), loadLabel(load)) + QStringLiteral(" [") +
+                   QString::number(number) + QLatin1Char(']'),
+               vb::vbExclamation | vb::vbOKOnly);
+}
+
 }  // namespace
 
 // ----- sharing and placing -------------------------------------------------
@@ -98,8 +116,18 @@ std::int32_t frmDraw::ShareLoad(std::int32_t i, bool bRated) {
 void frmDraw::shareAllLoads() { LoadPlacement::ShareAllLoads(currentVehicle(*this), PlacedLoads); }
 
 void frmDraw::DrawLoad(std::int32_t i) {
-    LoadDrawing::DrawLoad(*MDWelka, PlacedLoads.Item(i), i);
+    VehicleLoad& load = PlacedLoads.Item(i);
+    const std::int32_t pictureError = LoadDrawing::DrawLoad(*MDWelka, load, i);
     MDWelka->DrawTool(mdraw::kToolNone);
+    // Told once per picture and run, not on every redraw.
+    static std::set<std::string> told;
+    if (pictureError != 0 && told.insert(load.sImageFile).second) {
+        const std::int32_t current = MDWelka->CurrentObject();
+        tellPicture(kPictureDrawnAsBlock, QString::fromStdString(load.sImageFile), load, pictureError);
+        // The message took the mouse's release: no drag goes on without it.
+        MDWelka_MouseUp(0, 0, 0, 0);
+        MDWelka->CurrentObject(current);
+    }
 }
 
 void frmDraw::standOnFloor(VehicleLoad& load) {
@@ -232,6 +260,14 @@ void frmDraw::SelectLoad() {
             if (load.LoadHeight <= 0)
                 load.LoadHeight = static_cast<double>(rt::CSng(static_cast<double>(load.LoadWidth) / pw)) * ph;
         }
+    } catch (const rt::Error& e) {
+        if (e.number() != rt::kFileNotFound && e.number() != mdraw::kErrBadFile) {
+            PlacedLoads.Remove(n);
+            throw;
+        }
+        tellPicture(kPictureRefused, picture, load, e.number());
+        PlacedLoads.Remove(n);
+        return;
     } catch (...) {
         PlacedLoads.Remove(n);
         throw;
@@ -246,8 +282,9 @@ void frmDraw::SelectLoad() {
         load.sImageFile = LoadTempFiles::MakeCopy(picture, &copied).toStdString();
         if (!copied) {
             // Without its picture the load could only be drawn as a block.
+            tellPicture(kPictureRefused, picture, load, rt::kFileNotFound);
             PlacedLoads.Remove(n);
-            throw rt::Error(rt::kFileNotFound, "File not found: " + picture.toStdString());
+            return;
         }
     }
     AddLoadToVehicle();
@@ -295,8 +332,9 @@ void frmDraw::CopyLoad() {
     if (load.ImageFileNr > 0 && !copied) {
         // As when a library load is chosen: without its picture the copy
         // could only be drawn as a block.
+        tellPicture(kPictureRefused, QString::fromStdString(source.sImageFile), load, rt::kFileNotFound);
         PlacedLoads.Remove(PlacedLoads.Count());
-        throw rt::Error(rt::kFileNotFound, "File not found: " + source.sImageFile);
+        return;
     }
     AddLoadToVehicle();
 }
@@ -499,8 +537,22 @@ void frmDraw::MDWelka_MouseMove(int, int, float X, float Y) {
     if (DraggingLoad) {
         const std::int32_t dx = CLng(static_cast<double>(x) - DragLastX);
         const std::int32_t dy = VerticalDragAllowed ? CLng(static_cast<double>(y) - DragLastY) : 0;
-        if (moveLoad(DraggedLoadIndex, dx, dy)) {
-            // The wider page has a new scale: go on from the pointer's place on it.
+        const std::int32_t i = DraggedLoadIndex;
+        if (moveLoad(i, dx, dy)) {
+            // The wider page has a new scale: the point of the load that was
+            // under the pointer goes back under it. Each step may widen the
+            // page again, by less each time.
+            const VehicleLoad& load = PlacedLoads.Item(i);
+            const std::int32_t grabX = rt::Sub32(x, load.Xpos);
+            const std::int32_t grabY = rt::Sub32(y, load.Ypos);
+            constexpr int kMaxSteps = 20;
+            for (int step = 0; step < kMaxSteps; ++step) {
+                const auto [nx, ny] = drawingPoint(X, Y);
+                const std::int32_t sx = rt::Sub32(rt::Sub32(nx, grabX), load.Xpos);
+                const std::int32_t sy = VerticalDragAllowed ? rt::Sub32(rt::Sub32(ny, grabY), load.Ypos) : 0;
+                if ((sx == 0 && sy == 0) || !moveLoad(i, sx, sy))
+                    break;
+            }
             const auto [nx, ny] = drawingPoint(X, Y);
             DragLastX = static_cast<float>(nx);
             DragLastY = static_cast<float>(ny);
@@ -534,6 +586,8 @@ bool frmDraw::moveLoad(std::int32_t i, std::int32_t dx, std::int32_t dy) {
     VehicleLoad& load = PlacedLoads.Item(i);
     const std::int32_t oldX = load.Xpos;
     const std::int32_t oldY = load.Ypos;
+    // The page holds no load in front of its left edge: the load stops there.
+    dx = std::max(dx, -std::max(0, MDWelka->ObjectLeft()));
     MDWelka->MoveObject(dx, dy, mdraw::kMoveFlags);
     load.Xpos = MDWelka->ObjectLeft();
     load.Ypos = MDWelka->ObjectTop();

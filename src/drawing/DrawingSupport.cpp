@@ -7,6 +7,7 @@
 #include "runtime/Error.h"
 #include "runtime/Text.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace mdDrawing::detail {
@@ -56,7 +57,8 @@ QString Fmt(double value) {
 }
 
 double DrawingTextSize(mdraw::Drawing& drawing) {
-    return rt::Mul32(drawing.DrawingWidth(), 24) / 24000.0;
+    // A drawing many kilometres long still gets a text the control can take.
+    return std::min(drawing.DrawingWidth() * 24.0 / 24000.0, mdraw::kMaxFontSize);
 }
 
 std::int32_t PictureRoadY(mdraw::Drawing& drawing) {

@@ -1,6 +1,7 @@
 #include "loads/dlgLoadDef.h"
 
 #include "loads/dlgRealLoad.h"
+#include "platform/dao/DaoErrors.h"
 #include "platform/dialogs/Guarded.h"
 #include "platform/dialogs/MsgBox.h"
 #include "platform/fields/TDBText.h"
@@ -11,6 +12,7 @@
 #include "runtime/Error.h"
 #include "runtime/Text.h"
 #include "shell/MdLanguage.h"
+#include "shell/data/DataFiles.h"
 #include "shell/data/MainDatabase.h"
 #include "shell/ViewWindow.h"
 #include "shell/frmMain.h"
@@ -21,6 +23,8 @@
 #include <QPushButton>
 
 namespace {
+
+constexpr int kNumberTooLarge = 8623;
 
 QPushButton* button(QWidget* parent, const char* name, const char* id, double left, double top) {
     auto* b = new QPushButton(QString::fromLatin1(id), parent);
@@ -138,12 +142,22 @@ bool dlgLoadDef::Mode(const QString& mode) {
         try {
             rs->Edit();
         } catch (const rt::Error& e) {
-            // Held or deleted by another workstation.
+            // Deleted by another workstation: the view reads its list again.
+            if (e.number() == dao::kErrRecordDeleted)
+                throw;
+            // Held by another workstation.
             vb::ShowError(e);
             return false;
         }
     } else {
         rs->AddNew();
+        const QVariant number = rs->Fields(QStringLiteral("ld-number")).Value();
+        if (!DataFiles::FitsLoadFileNumber(number.toLongLong())) {
+            // Its drawing files would be those of another definition.
+            rs->CancelUpdate();
+            vb::MsgBox(LoadResString(kNumberTooLarge).arg(number.toLongLong()), vb::vbCritical);
+            return false;
+        }
         try {
             openLoads(rs->Fields(QStringLiteral("ld-number")).Value());
         } catch (...) {

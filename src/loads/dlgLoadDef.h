@@ -26,7 +26,8 @@ public:
     ~dlgLoadDef() override;
 
     // "Edit" edits the current definition, any other text begins a new one.
-    // False when the row cannot be taken (the message has been shown).
+    // False when the row cannot be taken (the message has been shown); a
+    // definition deleted meanwhile fails with 3167 for the view to handle.
     bool Mode(const QString& mode);
     // "0" after Cancel, the definition's ld-number after OK.
     const QString& Tag() const { return tag_; }

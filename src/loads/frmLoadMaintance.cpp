@@ -1,6 +1,8 @@
 #include "loads/frmLoadMaintance.h"
 
 #include "loads/dlgLoadDef.h"
+#include "platform/dao/Dao.h"
+#include "platform/dao/DaoErrors.h"
 #include "platform/dialogs/Guarded.h"
 #include "platform/dialogs/MsgBox.h"
 #include "platform/grid/DataControl.h"
@@ -34,6 +36,27 @@ namespace {
 constexpr double kTwipsPerPixel = mdraw::kTwipsPerPixel;
 constexpr std::int32_t kNewPageWidth = 15000;
 constexpr std::int32_t kNewPageHeight = 10000;
+// Messages of the metafile import.
+constexpr int kMetafileHasNoShapes = 8624;
+constexpr int kMetafileTextsAndBitmaps = 8625;
+constexpr int kMetafileTexts = 8626;
+constexpr int kMetafileBitmaps = 8627;
+
+// What the drawing did not take from a metafile, or "" when it took all.
+QString metafileLeftOutText(const mdraw::MetafileLeftOut& left) {
+    if (left.texts > 0 && left.bitmaps > 0)
+        return LoadResString(kMetafileTextsAndBitmaps);
+    if (left.texts > 0)
+        return LoadResString(kMetafileTexts);
+    if (left.bitmaps > 0)
+        return LoadResString(kMetafileBitmaps);
+    return {};
+}
+
+// Messages for a definition another workstation deleted meanwhile.
+constexpr int kDefinitionGoneTitle = 8620;
+constexpr int kDefinitionGoneOnSave = 8621;
+constexpr int kDefinitionGoneOnEdit = 8622;
 
 const char* const kDrawingTools[] = {"ID_Select",    "ID_Line",           "ID_Arc", "ID_Polyline", "ID_ClosedPolyline",
                                      "ID_Rectangle", "ID_RoundRectangle", "ID_Pie", "ID_Ellipse"};
@@ -142,6 +165,8 @@ frmLoadMaintance::frmLoadMaintance(QWidget* parent)
             [this](bool* cancel) { Guarded([&] { SSDBGridLoads_BeforeRowColChange(cancel); }); });
     connect(grid_, &SSDBGrid::RowColChange, this, [this](int, int) { Guarded([&] { SSDBGridLoads_RowColChange(); }); });
     connect(grid_, &SSDBGrid::DblClick, this, [this] { Guarded([&] { SSDBGridLoads_DblClick(); }); });
+    connect(grid_, &SSDBGrid::Error, this,
+            [this](int error, int* response) { Guarded([&] { SSDBGridLoads_Error(error, response); }); });
     connect(split_, &SSSplitter::PaneResize, this, [this](SSPane*) { Guarded([&] { ArrangeView(); }); });
 }
 
@@ -319,8 +344,50 @@ void frmLoadMaintance::LoadDrawing() {
     ArrangeView();
 }
 
-void frmLoadMaintance::Save() {
+void frmLoadMaintance::Save() { saveDrawing(); }
+
+bool frmLoadMaintance::definitionStored(std::int32_t number) {
+    auto query = mdMain::MainDatabase->CreateQueryDef(
+        QString(), QStringLiteral("PARAMETERS pLoadNum Long;SELECT [ld-number] FROM LoadDrawings "
+                                  "WHERE [ld-number] = [pLoadNum]"));
+    query->Parameters(QStringLiteral("pLoadNum")) = number;
+    auto rows = query->OpenRecordset(dao::dbOpenSnapshot);
+    const bool stored = !rows->Eof();
+    rows->Close();
+    return stored;
+}
+
+void frmLoadMaintance::definitionGone(int messageId) {
+    // Nothing is left to save into: the list is read as it now is.
+    SetChanged(false);
+    vb::MsgBox(LoadResString(messageId), vb::vbCritical, LoadResString(kDefinitionGoneTitle));
+    dsrLoads_->Refresh();
+    showCurrentRow();
+}
+
+bool frmLoadMaintance::saveDrawing() {
     const std::int32_t n = currentNumber();
+    // The row is confirmed inside one write transaction, so that another
+    // workstation cannot delete it while its files are written.
+    dao::Database& db = *mdMain::MainDatabase;
+    db.BeginTrans();
+    try {
+        if (!definitionStored(n)) {
+            db.Rollback();
+            definitionGone(kDefinitionGoneOnSave);
+            return false;
+        }
+        writeDrawingFiles(n);
+        db.CommitTrans();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+    SetChanged(false);
+    return true;
+}
+
+void frmLoadMaintance::writeDrawingFiles(std::int32_t n) {
     MDrawPro& md = *mDrawing_;
     // A data folder copied without its drawings folder gets it back, open to
     // the database's users; when it cannot be made, writing the file below
@@ -338,7 +405,6 @@ void frmLoadMaintance::Save() {
         md.SaveFile(pictureFile, mdraw::kFileChosenAsPicture);
         DataFiles::ShareLikeDatabase(mdMain::DataPath, pictureFile);
     }
-    SetChanged(false);
 }
 
 void frmLoadMaintance::SetChanged(bool flag) {
@@ -377,7 +443,10 @@ void frmLoadMaintance::SSDBGridLoads_BeforeRowColChange(bool* Cancel) {
     const int answer = askToSave(vb::vbYesNoCancel);
     if (answer == vb::vbYes) {
         try {
-            Save();
+            // A definition deleted meanwhile: the list has been read again
+            // and shows its own row.
+            if (!saveDrawing())
+                *Cancel = true;
         } catch (const rt::Error& e) {
             // Not saved: stay on the row so the changes are not lost.
             vb::ShowError(e);
@@ -391,6 +460,14 @@ void frmLoadMaintance::SSDBGridLoads_BeforeRowColChange(bool* Cancel) {
 void frmLoadMaintance::SSDBGridLoads_RowColChange() {
     if (grid_->Rows() > 0 && !definitionDialogOpen_)
         LoadDrawing();
+}
+
+void frmLoadMaintance::SSDBGridLoads_Error(int DataError, int* Response) {
+    if (DataError != dao::kErrRecordDeleted)
+        return;
+    // A row another workstation deleted: said in German, the list read again.
+    *Response = 0;
+    definitionGone(kDefinitionGoneOnEdit);
 }
 
 void frmLoadMaintance::SSDBGridLoads_DblClick() {
@@ -423,6 +500,12 @@ void frmLoadMaintance::EditDefinition() {
         dlgLoadDef dialog(*dsrLoads_, this);
         if (dialog.Mode(QStringLiteral("Edit")))
             dialog.exec();
+    } catch (const rt::Error& e) {
+        restore();
+        if (e.number() != dao::kErrRecordDeleted)
+            throw;
+        definitionGone(kDefinitionGoneOnEdit);
+        return;
     } catch (...) {
         restore();
         throw;
@@ -459,8 +542,8 @@ void frmLoadMaintance::Add() {
     loadingEnabled_ = false;
     try {
         dlgLoadDef dialog(*dsrLoads_, this);
-        dialog.Mode(QStringLiteral("Add"));
-        dialog.exec();
+        if (dialog.Mode(QStringLiteral("Add")))
+            dialog.exec();
         const int number = dialog.Tag().toInt();
         if (number > 0) {
             dsrLoads_->Refresh();
@@ -501,7 +584,11 @@ void frmLoadMaintance::showRowAfterRemoval() {
         rs->MoveNext();
     if (rs->Eof() && !rs->Bof())
         rs->MovePrevious();
-    if (rs->Bof()) {
+    showCurrentRow();
+}
+
+void frmLoadMaintance::showCurrentRow() {
+    if (dsrLoads_->Recordset()->Bof()) {
         showDrawing(false);
         SetToolbarState(true);
         return;
@@ -741,7 +828,15 @@ void frmLoadMaintance::Import() {
         md.LoadFile(fileOpenDialog_.FileName, mdraw::kFileInsertPicture);
     } catch (const rt::Error& e) {
         // A metafile that cannot be read is refused with its reason.
-        vb::ShowError(e);
+        const mdraw::MetafileLeftOut& left = md.LastMetafileLeftOut();
+        if (!left.noShapes) {
+            vb::ShowError(e);
+            return;
+        }
+        QString text = LoadResString(kMetafileHasNoShapes);
+        if (const QString more = metafileLeftOutText(left); !more.isEmpty())
+            text += QLatin1Char(' ') + more;
+        vb::MsgBox(text, vb::vbCritical);
         return;
     }
     md.ObjectAction(mdraw::kActionAfterInsert);
@@ -750,6 +845,9 @@ void frmLoadMaintance::Import() {
     md.Selected(false);
     md.DrawTool(mdraw::kToolSelect);
     tool("ID_Select").setState(1);
+    // Once per import: what the drawing could not take.
+    if (const QString more = metafileLeftOutText(md.LastMetafileLeftOut()); !more.isEmpty())
+        vb::MsgBox(more, vb::vbOKOnly);
 }
 
 void frmLoadMaintance::Help() { frmMain::Instance()->ContextHelp(5); }

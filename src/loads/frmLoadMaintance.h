@@ -64,6 +64,7 @@ public:
     void SSDBGridLoads_BeforeRowColChange(bool* Cancel);
     void SSDBGridLoads_RowColChange();
     void SSDBGridLoads_DblClick();
+    void SSDBGridLoads_Error(int DataError, int* Response);
 
     // View state.
     bool DrawingChanged() const { return drawingChanged_; }
@@ -88,6 +89,13 @@ private:
     // first shown rather than while it is loaded hidden at start-up.
     void fitTopLabel();
     std::int32_t currentNumber() const;
+    // Writes both drawing files of the current definition; false, with
+    // nothing written, when another workstation has deleted it (said, and
+    // the list read again).
+    bool saveDrawing();
+    void writeDrawingFiles(std::int32_t number);
+    static bool definitionStored(std::int32_t number);
+    void definitionGone(int messageId);
     void newPage();
     // The drawing control is shown exactly while the library has a definition.
     void showDrawing(bool shown);
@@ -96,6 +104,8 @@ private:
     // After the current row was deleted: the next row, else the one before,
     // else no drawing at all.
     void showRowAfterRemoval();
+    // The current row marked with its drawing; with no row, no drawing.
+    void showCurrentRow();
     // The question whether to save the changed drawing.
     static int askToSave(int buttons);
 

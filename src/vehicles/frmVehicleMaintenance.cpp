@@ -32,6 +32,7 @@
 #include <QPixmap>
 #include <QPrinter>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -236,7 +237,11 @@ void frmVehicleMaintenance::RequeryVehicles() {
     UpdateToolbarState();
 }
 
-void frmVehicleMaintenance::markCurrentRow() { SSDBGrVehicles->SelBookmarks().Add(SSDBGrVehicles->Bookmark()); }
+void frmVehicleMaintenance::markCurrentRow() {
+    // One marked row, the current one: deleting takes the row the user sees.
+    SSDBGrVehicles->SelBookmarks().RemoveAll();
+    SSDBGrVehicles->SelBookmarks().Add(SSDBGrVehicles->Bookmark());
+}
 
 void frmVehicleMaintenance::UpdateToolbarState() {
     if (!frmMain::Instance())
@@ -352,7 +357,7 @@ void frmVehicleMaintenance::ShowVehicle() {
     md.TextAlignH(0);
     md.TextAlignV(2);
     md.TextColor(0);
-    md.FontSize(md.DrawingWidth() * 24 / 24000.0);
+    md.FontSize(std::min(md.DrawingWidth() * 24 / 24000.0, mdraw::kMaxFontSize));
     md.MoveObject(-md.ObjectLeft(), md.DrawingHeight() - md.ObjectTop(), mdraw::kMoveFlags);
     md.MoveObject(md.ObjectRight() - md.ObjectLeft(), md.ObjectTop() - md.ObjectBottom(), mdraw::kMoveFlags);
     md.Text(LoadResString(7600));

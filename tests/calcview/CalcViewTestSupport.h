@@ -10,6 +10,7 @@
 #include "shell/data/MainDatabase.h"
 
 #include <QDir>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -66,6 +67,13 @@ protected:
 inline QString lastMessage() {
     const auto& shown = MessageBoxScript::ShownBoxes();
     return shown.empty() ? QString() : shown.back().prompt;
+}
+
+inline QStringList shownPrompts() {
+    QStringList prompts;
+    for (const auto& box : MessageBoxScript::ShownBoxes())
+        prompts << box.prompt;
+    return prompts;
 }
 
 }  // namespace calcviewtest

@@ -451,7 +451,8 @@ TEST_F(CalculationView, PageWidthTakesInWhatLoadsStickOutBehindTheFloor) {
         {{}, 7500},
         {{{7000, 0}}, 8500},                // 1000 behind the floor's end
         {{{4000, 1000}}, 7500},             // wholly on the floor
-        {{{5000, 2000}, {3000, 6000}}, 8500},  // the shorter second load is not looked at
+        {{{5000, 2000}, {3000, 6000}}, 10500},  // the rear end furthest back counts, whatever the order
+        {{{3000, 6000}, {5000, 2000}}, 10500},
         {{{7000, -500}}, 8500},             // in front of the floor start: its length alone
     };
     for (const Case& c : cases) {

@@ -5,6 +5,10 @@
 #include "calcview/ModalDialog.h"
 #include "calcview/dlgLoadChange.h"
 #include "calcview/dlgLoadSelect.h"
+#include "platform/printer/Printer.h"
+#include "printout/dlgLanguagePrint.h"
+#include "PdfWords.h"
+#include "WhenModal.h"
 #include "platform/fields/TDBText.h"
 #include "platform/fields/fpLongInteger.h"
 #include "platform/flexgrid/MSFlexGrid.h"
@@ -25,11 +29,16 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
+QT_END_NAMESPACE
 
 namespace {
 
@@ -356,6 +365,60 @@ TEST_F(LoadsOnTheDrawing, AVehicleChangeThatFailsLeavesEverythingAsItWas) {
     EXPECT_TRUE(calcviewtest::lastMessage().endsWith("Fahrzeugansicht. [11]"));
 }
 
+// A trailer with a lifted axle comes back whole: the axle drawn lifted and
+// the legend's values of the lifted state in italics.
+TEST_F(LoadsOnTheDrawing, AFailedVehicleChangeKeepsALiftedAxleAndItsMarks) {
+    mdMain::MainDatabase->Execute(
+        QStringLiteral("UPDATE Voertuig SET [Voe-DrukVoorasBeladen] = [Voe-DrukVoorasLeeg], "
+                       "[Voe-DrukAchterasBeladen] = [Voe-DrukAchterasLeeg] WHERE [voe-IDCode] = 'MW-6X2-01'"));
+    chooseVehicle("ZM-4X2-01", "AL-PL-136");
+    addFreeBlock(kBlock);
+    {
+        Trailer& t = view().CurrentCombination->RearTrailer;
+        const QPoint p = centreOf(t.RearAxes.Item(1).ObjectNr);
+        QTest::mouseMove(&md(), p);
+        QTest::mouseDClick(&md(), Qt::LeftButton, {}, p);
+        ASSERT_TRUE(t.RearAxes.Item(1).Lifted);
+    }
+    const auto italicRows = [&] {
+        std::vector<int> rows;
+        MSFlexGrid& grid = *view().LegendaGrid;
+        for (int r = 0; r < grid.Rows(); ++r)
+            for (int c = 0; c < 2; ++c) {
+                grid.Row(r);
+                grid.Col(c);
+                if (grid.CellFontItalic())
+                    rows.push_back(r * 2 + c);
+            }
+        return rows;
+    };
+    const auto liftedWheel = [&] {
+        const Trailer& t = view().CurrentCombination->RearTrailer;
+        md().CurrentObject(t.RearAxes.Item(1).ObjectNr);
+        return std::pair{t.RearAxes.Item(1).Lifted, md().ObjectBottom()};
+    };
+    const std::vector<int> italicBefore = italicRows();
+    ASSERT_FALSE(italicBefore.empty());
+    const auto wheelBefore = liftedWheel();
+    QStringList legendBefore;
+    for (int r = 0; r < view().LegendaGrid->Rows(); ++r)
+        legendBefore << legend(r, 0) + " | " + legend(r, 1);
+
+    MessageBoxScript::ClearShown();
+    chooseVehicle("MW-6X2-01");
+    ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
+    ASSERT_TRUE(view().CurrentCombination);
+    QStringList legendAfter;
+    for (int r = 0; r < view().LegendaGrid->Rows(); ++r)
+        legendAfter << legend(r, 0) + " | " + legend(r, 1);
+    EXPECT_EQ(legendAfter, legendBefore);
+    EXPECT_EQ(italicRows(), italicBefore);
+    EXPECT_EQ(liftedWheel(), wheelBefore);
+    // The pointer leaves the axle: a later move onto the same place of the
+    // screen would otherwise bring no move event.
+    QTest::mouseMove(&md(), QPoint(3, 3));
+}
+
 TEST_F(LoadsOnTheDrawing, AFailedFirstLoadLeavesTheTrailerTelescopedAsItWas) {
     // Laden loads equal to the empty ones: no rated position on this trailer.
     mdMain::MainDatabase->Execute(
@@ -401,6 +464,47 @@ TEST_F(LoadsOnTheDrawing, ACopyWhosePictureCannotBeCopiedIsNotAdded) {
     EXPECT_TRUE(calcviewtest::lastMessage().endsWith("[53]"));
 }
 
+// Pictures that cannot be read are told in German: a placed load whose copy
+// has gone is drawn as a grey block and told once, however often it is
+// drawn again; a library load whose picture is missing is not added.
+TEST_F(LoadsOnTheDrawing, MissingPicturesAreToldInGerman) {
+    chooseVehicle("MW-4X2-01");
+    addStoredLoad(QStringLiteral("Minibagger 5 t"));
+    ASSERT_EQ(view().PlacedLoads.Count(), 1);
+    const QString copy = QString::fromStdString(load(1).sImageFile);
+    ASSERT_TRUE(QFile::remove(copy));
+    MessageBoxScript::ClearShown();
+    addFreeBlock(kBlock);
+    addFreeBlock(kBlock);
+    EXPECT_EQ(view().PlacedLoads.Count(), 3);
+    const QString asBlock = QStringLiteral("Das Bild %1 der Ladung \u201EMinibagger 5 t\u201C fehlt oder ist nicht lesbar. "
+                                           "Die Ladung wird als grauer Block gezeichnet. [53]")
+                                .arg(QDir::toNativeSeparators(copy));
+    EXPECT_EQ(calcviewtest::shownPrompts(), QStringList({asBlock}));
+
+    // The library's picture goes (another workstation deletes the drawing)
+    // while the dialog shows its preview.
+    const QString picture = DataFiles::LoadPictureFile(mdMain::DataPath, load(1).ImageFileNr);
+    QFile::copy(picture, picture + ".kept");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        MessageBoxScript::ClearShown();
+        selectLoad([&](dlgLoadSelect& d) {
+            QFile::copy(picture + ".kept", picture);
+            SSNodes& nodes = d.LoadTree->Nodes();
+            for (int i = 1; i <= nodes.Count(); ++i)
+                if (nodes.Item(i).Text() == QStringLiteral("Minibagger 5 t"))
+                    click(*d.LoadTree, nodes.Item(i));
+            ASSERT_TRUE(QFile::remove(picture));
+            d.bntOk->click();
+        });
+        EXPECT_EQ(view().PlacedLoads.Count(), 3);
+        EXPECT_EQ(calcviewtest::shownPrompts(),
+                  QStringList({QStringLiteral("Das Bild %1 der Ladung \u201EMinibagger 5 t\u201C fehlt oder ist nicht "
+                                              "lesbar. Die Ladung wird nicht hinzugef\u00FCgt. [53]")
+                                   .arg(QDir::toNativeSeparators(picture))}));
+    }
+}
+
 TEST_F(LoadsOnTheDrawing, ThePageWidensForALoadMovedBeyondIt) {
     chooseVehicle("MW-4X2-01");  // VZ-Bak 2300 + Bak 7200: a vehicle area of 9500
     addFreeBlock(kBlock);
@@ -427,6 +531,107 @@ TEST_F(LoadsOnTheDrawing, ThePageWidensForALoadMovedBeyondIt) {
     EXPECT_GT(load(1).Xpos, 9251);
     EXPECT_EQ(view().VehicleDrawingWidth, 9500 + load(1).Xpos - 750 - 2300 + 2000 - 7200);
     EXPECT_EQ(md().PageWidth(), view().VehicleDrawingWidth + 1500);
+}
+
+// The page takes in the load whose rear end lies furthest back, whichever
+// place it has in the list, on the screen, in the status bar and on paper.
+TEST_F(LoadsOnTheDrawing, ThePageHoldsEveryLoadWhateverTheirOrder) {
+    chooseVehicle("MW-4X2-01");  // floor from 3050, 7200 long; a vehicle area of 9500
+    addFreeBlock({6000, 1000, 3000, 3000});
+    addFreeBlock({3000, 1000, 2000, 1500});
+    ASSERT_EQ(load(2).Xpos, 3050);
+    ASSERT_LE(load(1).Xpos + 6000, 3050 + 7200);
+    const auto rightOfPage = [&] { return md().PageWidth() - Layout::DrawingFrontX; };
+    const auto rightOf = [&](int i) {
+        md().CurrentObject(load(i).ObjectNr);
+        return md().ObjectRight();
+    };
+    // Load 2 nudged 6000 back: its rear end 1800 behind the platform.
+    md().CurrentObject(load(2).ObjectNr);
+    for (int k = 0; k < 60; ++k)
+        QTest::keyClick(&md(), Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(load(2).Xpos, 9050);
+    EXPECT_EQ(view().VehicleDrawingWidth, 9500 + 1800);
+    EXPECT_LE(rightOf(2), rightOfPage());
+
+    // Dragged further back with the mouse: the page follows.
+    drag(centreOf(load(2).ObjectNr), centreOf(load(2).ObjectNr) + QPoint(50, 0));
+    ASSERT_GT(load(2).Xpos, 9050);
+    EXPECT_EQ(view().VehicleDrawingWidth, load(2).Xpos + 3000 - 750);
+    EXPECT_LE(rightOf(2), rightOfPage());
+    EXPECT_EQ(panel(2), QString::fromStdString(rt::FormatThousands((load(2).Xpos + 3000 - 750 + 5) / 10 * 10)) + " mm");
+
+    if (const QString dir = qEnvironmentVariable("WELKA_SNAPSHOT_DIR"); !dir.isEmpty())
+        main->grab().save(QDir(dir).filePath(QStringLiteral("page-holds-every-load.png")));
+
+    // A redraw (another load added) keeps the page as wide.
+    const std::int32_t width = view().VehicleDrawingWidth;
+    addFreeBlock({1000, 500, 500, 500});
+    EXPECT_EQ(view().VehicleDrawingWidth, width);
+
+    const QString pdf = QDir(mdMain::DataPath).filePath("page.pdf");
+    vb::Printer().PrintToFile(pdf);
+    WhenModal<dlgLanguagePrint>([](dlgLanguagePrint& dialog) {
+        dialog.OpLanguage[0]->setChecked(true);
+        dialog.OKButton->click();
+    });
+    CommonDialogScript::SetNextPrintToFile(pdf);
+    emit main->SSATBMain().ToolClick(&main->SSATBMain().Tools(QStringLiteral("ID_Print")));
+    // On paper the drawing stands left of the data column. The numbers of
+    // loads 1 and 2 give its scale; load 2's rear end must stay left of
+    // the column too, not run under it or be cut off.
+    const std::vector<testsupport::PdfWord> words = testsupport::PdfWords(pdf, 1);
+    const double column = testsupport::FindWord(words, QStringLiteral("VEHICLE")).xMin;
+    ASSERT_GT(column, 0);
+    const auto number = [&](const char* text) {
+        for (const testsupport::PdfWord& w : words)
+            if (w.text == QLatin1String(text) && w.xMax < column && w.yMin > 300)
+                return w.xMin;
+        ADD_FAILURE() << "no load number " << text;
+        return 0.0;
+    };
+    const double first = number("1");
+    const double second = number("2");
+    const double scale = (second - first) / (load(2).Xpos - load(1).Xpos);
+    ASSERT_GT(scale, 0);
+    const double rearEnd = second + scale * (rightOf(2) - load(2).Xpos);
+    EXPECT_LT(rearEnd, column);
+}
+
+// A load dragged in front of the vehicle stops at the page's left edge.
+TEST_F(LoadsOnTheDrawing, ALoadStopsAtThePagesLeftEdge) {
+    chooseVehicle("MW-4X2-01");
+    addFreeBlock(kBlock);
+    const QPoint from = centreOf(load(1).ObjectNr);
+    drag(from, {2, from.y()});
+    EXPECT_EQ(load(1).Xpos, 0);
+    md().CurrentObject(load(1).ObjectNr);
+    EXPECT_EQ(md().ObjectLeft(), 0);
+    QTest::keyClick(&md(), Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(load(1).Xpos, 0);
+    EXPECT_EQ(legend(load(1).FirstLegendaRow + 5, 1), QString::fromStdString(rt::FormatThousands(-750 - 2300)) + " mm");
+    QTest::keyClick(&md(), Qt::Key_Right);
+    EXPECT_EQ(load(1).Xpos, 1);
+}
+
+// While the page widens under a drag, the point of the load that was
+// grabbed stays under the pointer.
+TEST_F(LoadsOnTheDrawing, TheLoadStaysUnderThePointerWhenThePageWidens) {
+    chooseVehicle("MW-4X2-01");
+    addFreeBlock({3000, 1000, 2000, 1500});
+    const QPoint from = centreOf(load(1).ObjectNr);
+    const std::int32_t grab = drawingX(from.x()) - load(1).Xpos;
+    const double pageBefore = md().PageWidth();
+    const QPoint to = pixelAt(md().PageWidth() - 800, 0);
+    QTest::mousePress(&md(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(&md(), {to.x(), from.y()});
+    ASSERT_GT(md().PageWidth(), pageBefore);
+    const double perPixel = md().PageWidth() / (md().ViewWidth() / mdraw::kTwipsPerPixel);
+    EXPECT_NEAR(drawingX(to.x()) - load(1).Xpos, grab, 1.5 * perPixel);
+    // The next move goes on from there.
+    QTest::mouseMove(&md(), {to.x() - 20, from.y()});
+    EXPECT_NEAR(drawingX(to.x() - 20) - load(1).Xpos, grab, 1.5 * perPixel);
+    QTest::mouseRelease(&md(), Qt::LeftButton, {}, {to.x() - 20, from.y()});
 }
 
 TEST_F(LoadsOnTheDrawing, AHeightFromTheDrawingAbove8000IsRefused) {

@@ -487,3 +487,168 @@ TEST_F(LoadView, ZoomedPageScrollsAndPastedObjectsAreSeen) {
     EXPECT_EQ(b.topLeft() - a.topLeft(), QPointF(md.GridSpacingX(), md.GridSpacingY()));
     EXPECT_EQ(b.size(), a.size());
 }
+
+// Workstation A changes a drawing while B deletes its definition: A's save
+// writes nothing, says so in German and shows the list as it now is; so
+// does opening a definition that B deleted.
+TEST_F(LoadView, SavingOrOpeningADefinitionDeletedElsewhere) {
+    install.setMachineValue(mdMain::kNetPath, data);  // shared
+    const int a = addDefinition("A");
+    const int b = addDefinition("B");
+    const int c = addDefinition("C");
+    const int d = addDefinition("D");
+    start();
+    const auto deleteElsewhere = [&](int number) {
+        auto other = openDatabase(false);
+        other->Execute(QStringLiteral("DELETE FROM LoadDrawings WHERE [ld-number] = %1").arg(number));
+        other->Close();
+        QFile::remove(DataFiles::LoadDrawingFile(data, number));
+        QFile::remove(DataFiles::LoadPictureFile(data, number));
+    };
+    const auto files = [&](int number) {
+        return QFile::exists(DataFiles::LoadDrawingFile(data, number)) ||
+               QFile::exists(DataFiles::LoadPictureFile(data, number));
+    };
+    const QStringList savedOnce = {"Ladungsdefinition gelöscht | Die Ladungsdefinition wurde inzwischen an einem "
+                                   "anderen Arbeitsplatz gelöscht. Die Zeichnung wurde nicht gespeichert; die Liste "
+                                   "wird neu gelesen."};
+    const auto shown = [] {
+        QStringList boxes;
+        for (const auto& box : MessageBoxScript::ShownBoxes())
+            boxes << box.title + " | " + box.prompt;
+        return boxes;
+    };
+
+    // Saved with the tool.
+    ASSERT_EQ(currentNumber(), a);
+    view->DrawObject(mdraw::kEllipse);
+    dragOnDrawing(QPoint(100, 100), QPoint(200, 160));
+    ASSERT_TRUE(view->DrawingChanged());
+    deleteElsewhere(a);
+    main->SSATBMain_ToolClick(tool("ID_Save"));
+    EXPECT_EQ(shown(), savedOnce);
+    EXPECT_FALSE(files(a));
+    EXPECT_EQ(view->SSDBGridLoads().Rows(), 3);
+    EXPECT_EQ(currentNumber(), b);
+    EXPECT_EQ(markedGridRows(), QList<int>{0});
+    EXPECT_FALSE(view->DrawingChanged());
+
+    // Saved on leaving the row.
+    view->DrawObject(mdraw::kEllipse);
+    dragOnDrawing(QPoint(100, 100), QPoint(200, 160));
+    deleteElsewhere(b);
+    MessageBoxScript::ClearShown();
+    MessageBoxScript::SetNextAnswer(vb::vbYes);
+    clickGridRow(1);
+    ASSERT_EQ(shown().size(), 2);
+    EXPECT_EQ(shown()[1], savedOnce[0]);
+    EXPECT_FALSE(files(b));
+    EXPECT_EQ(view->SSDBGridLoads().Rows(), 2);
+    EXPECT_EQ(currentNumber(), c);
+    EXPECT_FALSE(view->DrawingChanged());
+
+    // Opened with a click on its row.
+    const QStringList openedOnce = {"Ladungsdefinition gelöscht | Die Ladungsdefinition wurde inzwischen an einem "
+                                    "anderen Arbeitsplatz gelöscht; die Liste wird neu gelesen."};
+    deleteElsewhere(d);
+    MessageBoxScript::ClearShown();
+    clickGridRow(1);
+    EXPECT_EQ(shown(), openedOnce);
+    EXPECT_EQ(view->SSDBGridLoads().Rows(), 1);
+    EXPECT_EQ(currentNumber(), c);
+    EXPECT_EQ(markedGridRows(), QList<int>{0});
+
+    // Opened for editing.
+    deleteElsewhere(c);
+    MessageBoxScript::ClearShown();
+    main->SSATBMain_ToolClick(tool("ID_Open"));
+    EXPECT_EQ(shown(), openedOnce);
+    EXPECT_EQ(view->SSDBGridLoads().Rows(), 0);
+    EXPECT_FALSE(view->DrawingShown());
+    EXPECT_FALSE(tool("ID_Open").Enabled());
+}
+
+// A definition number from 1,000,000 on would share the drawing files of an
+// earlier definition: it is refused before anything is stored or written.
+TEST_F(LoadView, ANumberBeyondTheFileNamesIsRefused) {
+    const int first = addDefinition("Erste");
+    {
+        auto db = openDatabase(true);
+        db->Execute("INSERT INTO LoadDrawings ([ld-number], [ld-name]) VALUES (1000000, 'Letzte')");
+        db->Close();
+    }
+    QFile drawing(DataFiles::LoadDrawingFile(data, first));
+    ASSERT_TRUE(drawing.open(QIODevice::ReadOnly));
+    const QByteArray firstDrawing = drawing.readAll();
+    drawing.close();
+    start();
+    const int rows = view->SSDBGridLoads().Rows();
+    whenModal([](QDialog* d) {
+        if (d) {
+            ADD_FAILURE() << "the dialog opened";
+            d->done(QDialog::Rejected);
+        }
+    });
+    main->SSATBMain_ToolClick(tool("ID_New"));
+    ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
+    EXPECT_EQ(MessageBoxScript::ShownBoxes()[0].prompt,
+              "Es kann keine weitere Ladungsdefinition angelegt werden: die Nummer 1000001 passt nicht mehr in die "
+              "Namen der Zeichnungsdateien (höchstens 999999).");
+    EXPECT_EQ(view->SSDBGridLoads().Rows(), rows);
+    EXPECT_EQ(mdMain::MainDatabase->OpenRecordset("LoadDrawings")->RecordCount(), 2);
+    ASSERT_TRUE(drawing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(drawing.readAll(), firstDrawing);
+    EXPECT_EQ(view->dsrLoads().Recordset()->EditMode(), dao::dbEditNone);
+}
+
+// What the import of a metafile leaves out is told once, in German; a
+// metafile of pictures alone is refused in German.
+TEST_F(LoadView, MetafileImportTellsWhatItLeftOut) {
+    addDefinition("A");
+    start();
+    MDrawPro& md = view->MDrawing();
+    const auto textOut = [](WmfBuilder& b) -> WmfBuilder& { return b.rec(0x0521, {2, 'A' | 'B' << 8, 10, 10}); };
+    // A bitmap: a DIB after the eight words of a StretchDIB's place.
+    const auto stretchDib = [](WmfBuilder& b) -> WmfBuilder& {
+        return b.rec(0x0F43, {0x0020, 0x00CC, 0, 0, 0, 1, 1, 0, 0, 20, 20, 10, 10, 40, 0, 1, 0, 1, 0, 1, 0, 24, 0});
+    };
+    // A pattern fill without a bitmap is no picture.
+    const auto patternFill = [](WmfBuilder& b) -> WmfBuilder& {
+        return b.rec(0x0940, {0x0021, 0x00F0, 0, 0, 0, 100, 100, 0, 0});
+    };
+    const auto shownNow = [] {
+        QStringList boxes;
+        for (const auto& box : MessageBoxScript::ShownBoxes())
+            boxes << box.prompt;
+        MessageBoxScript::ClearShown();
+        return boxes;
+    };
+    struct Case {
+        QByteArray bytes;
+        QStringList told;
+        std::size_t objects;
+    };
+    WmfBuilder all, texts, pictures, plain, only;
+    const Case cases[] = {
+        {textOut(stretchDib(all.rectangle(0, 0, 400, 300))).eof().bytes(),
+         {"Texte und Bilder der Metadatei wurden nicht übernommen."}, 2},
+        {textOut(textOut(texts.rectangle(0, 0, 400, 300))).eof().bytes(),
+         {"Texte der Metadatei wurden nicht übernommen."}, 3},
+        {stretchDib(pictures.ellipse(0, 0, 400, 300)).eof().bytes(),
+         {"Bilder der Metadatei wurden nicht übernommen."}, 4},
+        {patternFill(plain.rectangle(0, 0, 400, 300)).eof().bytes(), {}, 5},
+        {stretchDib(only).eof().bytes(),
+         {"Die Metadatei enthält keine Linien oder Formen, die übernommen werden können; es wurde nichts "
+          "eingefügt. Bilder der Metadatei wurden nicht übernommen."},
+         5},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(k);
+        CommonDialogScript::SetNextFile(writeFile(QStringLiteral("m%1.wmf").arg(++k), c.bytes));
+        MessageBoxScript::ClearShown();
+        view->Import();
+        EXPECT_EQ(shownNow(), c.told);
+        EXPECT_EQ(md.Root().children.size(), c.objects);
+    }
+}

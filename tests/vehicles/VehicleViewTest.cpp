@@ -250,6 +250,91 @@ TEST_F(VehicleView, ExportThenImportGivesTheSameVehicleUnderANewCode) {
     EXPECT_EQ(imported, exported);
 }
 
+// Copy and Import leave one row marked, the new one, and Entfernen deletes
+// the row that is marked.
+TEST_F(VehicleView, ANewRowIsTheOnlyMarkedRowAndTheOneDeleted) {
+    auto* table = view->SSDBGrVehicles->findChild<QTableView*>();
+    const auto markedCodes = [&] {
+        QStringList codes;
+        for (const QModelIndex& index : table->selectionModel()->selectedRows())
+            codes << table->model()->index(index.row(), 1).data().toString();
+        return codes;
+    };
+    const auto storedCodes = [] {
+        QStringList codes;
+        auto all = mdMain::MainDatabase->OpenRecordset("Voertuig");
+        for (; !all->Eof(); all->MoveNext())
+            codes << all->Fields("voe-IDCode").Value().toString();
+        return codes;
+    };
+    const QString first = current("voe-IDCode");
+    ASSERT_EQ(markedCodes(), QStringList({first}));
+    const QString path = QDir(install.path("")).filePath("one.wlk");
+    CommonDialogScript::SetNextFile(path);
+    view->Export();
+    const QStringList before = storedCodes();
+
+    struct Way {
+        const char* tool;
+        const char* code;
+    };
+    for (const Way way : {Way{"ID_CopyVehicle", "KOPIE-1"}, Way{"ID_Import", "IMPORT-1"}}) {
+        SCOPED_TRACE(way.tool);
+        if (QLatin1String(way.tool) == QLatin1String("ID_Import"))
+            chooseType(1);  // the import brings the view back to the file's type
+        CommonDialogScript::SetNextFile(path);
+        WhenModal<dlgImportCopy>([&](dlgImportCopy& d) {
+            d.TDBTGeneral[0]->setText("Zuletzt");  // listed after the first row
+            d.TDBTGeneral[1]->setText(way.code);
+            d.bntOk->click();
+        });
+        main->SSATBMain_ToolClick(main->SSATBMain().Tools(way.tool));
+        EXPECT_EQ(current("voe-IDCode"), way.code);
+        EXPECT_EQ(markedCodes(), QStringList({way.code}));
+        EXPECT_EQ(view->SSDBGrVehicles->SelBookmarks().Count(), 1);
+
+        MessageBoxScript::ClearShown();
+        MessageBoxScript::SetNextAnswer(vb::vbOK);
+        main->SSATBMain_ToolClick(main->SSATBMain().Tools("ID_Delete"));
+        EXPECT_EQ(shown(), QStringList({"Löschen Fahrzeug | Wollen Sie dieses Fahrzeug löschen?"}));
+        EXPECT_EQ(storedCodes(), before);
+        EXPECT_EQ(markedCodes().size(), 1);
+    }
+}
+
+// Every value the editor accepts can be drawn: lengths, distances and loads
+// of 9,999,999 give a picture and no message, on every click of the row.
+TEST_F(VehicleView, TheLargestValuesDrawWithoutAMessage) {
+    QStringList assignments;
+    for (const char* column : WelkaSchema::VehicleDataColumns())
+        if (!QLatin1String(column).startsWith(QLatin1String("Voe-Aantal")))
+            assignments << QStringLiteral("[%1] = 9999999").arg(QLatin1String(column));
+    mdMain::MainDatabase->Execute("UPDATE Voertuig SET " + assignments.join(", "));
+    // A dolly semi-trailer needs room between its empty and laden loads to
+    // place its kingpin on the dolly.
+    mdMain::MainDatabase->Execute("UPDATE Voertuig SET [Voe-DrukVoorasLeeg] = 1, [Voe-DrukKoppelLeeg] = 1 "
+                                  "WHERE [vty-nummer] = 12");
+    std::set<int> types;
+    auto all = mdMain::MainDatabase->OpenRecordset("Voertuig");
+    for (; !all->Eof(); all->MoveNext())
+        types.insert(all->Fields("vty-nummer").Value().toInt());
+    ASSERT_GE(types.size(), 4u);
+    auto* table = view->SSDBGrVehicles->findChild<QTableView*>();
+    for (int type : types) {
+        SCOPED_TRACE(type);
+        MessageBoxScript::ClearShown();
+        chooseType(type);
+        ASSERT_GT(view->SSDBGrVehicles->Rows(), 0);
+        for (int row = std::min(1, view->SSDBGrVehicles->Rows() - 1); row >= 0; --row) {
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                              table->visualRect(table->model()->index(row, 0)).center());
+            EXPECT_EQ(shown(), QStringList());
+            EXPECT_GT(view->MDrawVehiclePicture->Root().children.size(), 1u);
+        }
+    }
+    render(*main, "vehicle-view-largest.png");
+}
+
 TEST_F(VehicleView, ExportProposesTheCodeAsAPlainFileName) {
     // A code from another workstation or an old database may hold anything.
     rows().Edit();

@@ -6,10 +6,15 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -76,11 +81,18 @@ HelpWindow& HelpWindow::Open(const QString& helpFile, int command, int context) 
     if (!instance())
         instance() = new HelpWindow();
     HelpWindow& w = *instance();
-    w.belongTo(QApplication::activeModalWidget());
+    QWidget* const owner = QApplication::activeModalWidget();
+    w.belongTo(owner);
     w.topics_ = std::move(topics);
     w.file_ = helpFile;
     w.ShowTopic(command == HelpContext ? context : 0);
+    const bool first = !w.isVisible();
+    QWidget* const beside = owner ? owner : QApplication::activeWindow();
+    if (first)
+        w.placeBeside(beside);
     w.show();
+    if (first)
+        w.placeBeside(beside);  // again, now that its frame is known
     w.raise();
     w.activateWindow();
     return w;
@@ -99,6 +111,48 @@ void HelpWindow::belongTo(QWidget* owner) {
         owner->installEventFilter(this);
     if (wasShown)
         show();
+}
+
+void HelpWindow::placeBeside(const QWidget* owner) {
+    // On the owner's screen, right of it where there is room, else left of
+    // it, else where it fits best; never with its title bar off the screen.
+    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    QSize size(std::min(frame.width(), area.width()), std::min(frame.height(), area.height()));
+    if (size != frame.size())
+        resize(width() - (frame.width() - size.width()), height() - (frame.height() - size.height()));
+    QPoint at = area.topLeft() + QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2);
+    if (owner) {
+        // The side with more room; narrower when needed, as long as a
+        // topic can still be read there.
+        constexpr int kNarrowest = 320;
+        const QRect beside = owner->frameGeometry();
+        const int right = area.right() - beside.right();
+        const int left = beside.left() - area.left();
+        const int room = std::max(left, right);
+        if (room >= std::min(size.width(), kNarrowest)) {
+            const int narrower = std::min(size.width(), room);
+            resize(width() - (size.width() - narrower), height());
+            size.setWidth(narrower);
+            at = QPoint(right >= left ? beside.right() + 1 : beside.left() - narrower, beside.top());
+        } else {
+            at = QPoint(area.right() + 1 - size.width(), beside.top());
+        }
+    }
+    at.setX(std::clamp(at.x(), area.left(), area.right() + 1 - size.width()));
+    at.setY(std::clamp(at.y(), area.top(), area.bottom() + 1 - size.height()));
+    move(at);
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -38,11 +38,16 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Escape closes the window.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     HelpWindow();
     // Makes the window a window of `owner` (none: a window of its own).
     void belongTo(QWidget* owner);
+    // Puts the window, before it is first shown, on screen beside `owner`
+    // (null: in the middle of the screen).
+    void placeBeside(const QWidget* owner);
     QMap<int, Topic> topics_;
     QString file_;
     QTextBrowser* browser_;

@@ -714,7 +714,7 @@ const TextStyle* readText(const DrawObject* o, const TextStyle& defaults) {
 
 MDRAW_TEXT(TextColor, std::uint32_t, color, (void)0)
 MDRAW_TEXT(FontSize, double, fontSize,
-           if (!std::isfinite(value) || value < 0 || value > 10000) invalidCall("Invalid font size."))
+           if (!std::isfinite(value) || value < 0 || value > kMaxFontSize) invalidCall("Invalid font size."))
 MDRAW_TEXT(TextAlignH, std::int32_t, alignH,
            if (value < 0 || value > 2) invalidCall("Invalid text alignment."))
 MDRAW_TEXT(TextAlignV, std::int32_t, alignV,
@@ -849,6 +849,7 @@ void fitIntoPage(DrawObject& group, double pageWidth, double pageHeight) {
 }  // namespace
 
 void Drawing::LoadFile(const QString& path, std::int32_t mode) {
+    metafileLeftOut_ = {};
     if (mode != kFileWholeDrawing && mode != kFileInsertPicture)
         invalidCall("Unknown file mode " + std::to_string(mode) + ".");
     QFile file;
@@ -869,7 +870,7 @@ void Drawing::LoadFile(const QString& path, std::int32_t mode) {
     const bool metafile = mode == kFileInsertPicture && LooksLikeMetafile(data);
     try {
         if (metafile)
-            content.objects = ReadMetafile(data);
+            content.objects = ReadMetafile(data, &metafileLeftOut_);
         else
             content = ReadPicture(data);
     } catch (const rt::Error& e) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/mdraw/Metafile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -91,6 +93,7 @@ inline constexpr std::int32_t kErrFileAccess = 75;   // cannot read or write the
 // a drawing unit were a twip, so texts keep their size relative to the page.
 inline constexpr double kUnitsPerPoint = 20.0;
 inline constexpr double kDefaultFontSize = 12.0;
+inline constexpr double kMaxFontSize = 10000.0;
 
 // What must be painted again: everything, or an area of the page (drawing
 // units) whose objects draw lines up to lineWidth screen pixels wide.
@@ -217,6 +220,8 @@ public:
     // A bad file is refused with an error and changes nothing.
     void LoadFile(const QString& path, std::int32_t mode);
     void SaveFile(const QString& path, std::int32_t mode) const;
+    // What the last LoadFile left out of a metafile, also when it refused one.
+    const MetafileLeftOut& LastMetafileLeftOut() const { return metafileLeftOut_; }
 
     // Printing. Source in drawing units (width or height 0: the whole
     // drawing extent); target in device pixels, a width or height of 0
@@ -290,6 +295,7 @@ private:
 
     struct State;
     std::unique_ptr<State> d_;
+    MetafileLeftOut metafileLeftOut_;
 };
 
 // Painting stays off while the object lives, and comes back on every way out.

@@ -50,6 +50,14 @@ enum : std::uint16_t {
     kRecRoundRect = 0x061C,
     kRecArc = 0x0817,
     kRecPie = 0x081A,
+    kRecTextOut = 0x0521,
+    kRecExtTextOut = 0x0A32,
+    kRecBitBlt = 0x0922,
+    kRecStretchBlt = 0x0B23,
+    kRecDibBitBlt = 0x0940,
+    kRecDibStretchBlt = 0x0B41,
+    kRecStretchDib = 0x0F43,
+    kRecSetDibToDev = 0x0D33,
 };
 
 [[noreturn]] void bad(const std::string& what) {
@@ -289,13 +297,32 @@ public:
             add(std::move(o));
             break;
         }
+        case kRecTextOut:
+        case kRecExtTextOut:
+            ++leftOut_.texts;
+            break;
+        case kRecBitBlt:
+        case kRecDibBitBlt:
+        case kRecStretchBlt:
+        case kRecDibStretchBlt: {
+            // Without a bitmap these only fill a rectangle with a pattern.
+            const std::size_t plain = function == kRecBitBlt || function == kRecDibBitBlt ? 9 : 11;
+            if (p.words() > plain)
+                ++leftOut_.bitmaps;
+            break;
+        }
+        case kRecStretchDib:
+        case kRecSetDibToDev:
+            ++leftOut_.bitmaps;
+            break;
         default:
-            // Texts, bitmaps, clipping, mapping modes, escapes: passed over.
+            // Clipping, mapping modes, escapes: passed over.
             break;
         }
     }
 
     std::vector<std::unique_ptr<DrawObject>> take() { return std::move(shapes_); }
+    const MetafileLeftOut& leftOut() const { return leftOut_; }
 
 private:
     GdiObject& slot(std::size_t index) {
@@ -370,6 +397,7 @@ private:
     double posX_ = 0, posY_ = 0;
     std::vector<std::unique_ptr<DrawObject>> shapes_;
     std::size_t points_ = 0;
+    MetafileLeftOut leftOut_;
 };
 
 }  // namespace
@@ -379,7 +407,7 @@ bool LooksLikeMetafile(const QByteArray& data) {
     return start > 0 || plainHeader(data, 0);
 }
 
-std::vector<std::unique_ptr<DrawObject>> ReadMetafile(const QByteArray& data) {
+std::vector<std::unique_ptr<DrawObject>> ReadMetafile(const QByteArray& data, MetafileLeftOut* leftOut) {
     const auto size = static_cast<std::size_t>(data.size());
     const std::size_t start = headerStart(data);
     if (start > 0 && size < start + kHeaderSize)
@@ -406,6 +434,10 @@ std::vector<std::unique_ptr<DrawObject>> ReadMetafile(const QByteArray& data) {
         at += static_cast<std::size_t>(words) * 2;
     }
     auto shapes = player.take();
+    if (leftOut) {
+        *leftOut = player.leftOut();
+        leftOut->noShapes = shapes.empty();
+    }
     if (shapes.empty())
         throw rt::Error(kErrBadFile, "The metafile holds no lines or shapes that can be imported.");
     return shapes;

@@ -18,9 +18,17 @@ namespace mdraw {
 // True when the data begin like a Windows metafile.
 bool LooksLikeMetafile(const QByteArray& data);
 
+// What a reading of a metafile passed over, for telling the user.
+struct MetafileLeftOut {
+    int texts = 0;
+    int bitmaps = 0;
+    bool noShapes = false;  // refused: nothing in it could be taken
+};
+
 // The shapes of the metafile in its window's coordinates (y downwards),
 // back to front. Throws rt::Error(kErrBadFile) for damaged data and for a
-// metafile without any shape that can be taken.
-std::vector<std::unique_ptr<DrawObject>> ReadMetafile(const QByteArray& data);
+// metafile without any shape that can be taken; `leftOut`, when given, says
+// what was passed over (also for the latter).
+std::vector<std::unique_ptr<DrawObject>> ReadMetafile(const QByteArray& data, MetafileLeftOut* leftOut = nullptr);
 
 }  // namespace mdraw

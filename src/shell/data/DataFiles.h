@@ -22,6 +22,10 @@ QString DrawingsFolder(const QString& dataPath);    // <DataPath>/Drawings
 QString CabPictureFile(const QString& dataPath);    // <DataPath>/QPTruck.QMV
 // The definition's number as six digits: 7 gives "000007".
 QString LoadFileNumber(int ldNumber);
+// Whether a definition's number has file names of its own: from 1000000 on
+// the six digits would repeat those of an earlier definition.
+inline constexpr qint64 kLastLoadFileNumber = 999999;
+inline bool FitsLoadFileNumber(qint64 ldNumber) { return ldNumber >= 0 && ldNumber <= kLastLoadFileNumber; }
 QString LoadDrawingFile(const QString& dataPath, int ldNumber);   // Drawings/QD000007.QMV
 QString LoadPictureFile(const QString& dataPath, int ldNumber);   // Drawings/QP000007.QMV
 // Gives a file just written in the data folder the permissions of the

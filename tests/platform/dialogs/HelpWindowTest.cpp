@@ -3,7 +3,11 @@
 #include "runtime/Error.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -65,6 +69,50 @@ TEST(HelpWindow, UsableWhileAModalDialogIsOpen) {
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(HelpWindow::Current(), nullptr);
+}
+
+// Help asked for in a dialog opens beside the dialog, wholly on the screen,
+// and Escape closes it (not the dialog).
+TEST(HelpWindow, OpensBesideItsDialogAndEscapeClosesIt) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QDialog dialog;
+    dialog.resize(screen.width() / 4, screen.height() / 2);
+    dialog.move(screen.right() - screen.width() / 3, screen.top() + screen.height() / 4);
+    QRect help;
+    bool closedByEscape = false;
+    bool dialogStayed = false;
+    QTimer::singleShot(0, [&] {
+        HelpWindow& w = HelpWindow::Open(kHelpFile, HelpWindow::HelpContext, 4);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        help = w.frameGeometry();
+        // A look at the screen when WELKA_SNAPSHOT_DIR is set.
+        if (const QString dir = qEnvironmentVariable("WELKA_SNAPSHOT_DIR"); !dir.isEmpty())
+            QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(dir).filePath(QStringLiteral("help-beside.png")));
+        QPointer<HelpWindow> window(&w);
+        QTest::keyClick(w.findChild<QTextBrowser*>(), Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closedByEscape = window.isNull() || !window->isVisible();
+        dialogStayed = dialog.isVisible();
+        dialog.accept();
+    });
+    dialog.exec();
+    EXPECT_TRUE(screen.contains(help)) << help.x() << "," << help.y() << " " << help.width() << "x" << help.height();
+    EXPECT_FALSE(help.intersects(dialog.frameGeometry()));
+    EXPECT_EQ(help.top(), dialog.frameGeometry().top());
+    EXPECT_TRUE(closedByEscape);
+    EXPECT_TRUE(dialogStayed);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(HelpWindow::Current(), nullptr);
+}
+
+// The topic of the vehicle choice speaks of the trees as the dialog shows
+// them, side by side.
+TEST(HelpWindow, TheVehicleChoiceTopicNamesTheTreesAsShown) {
+    const QString html = HelpWindow::ReadHelpFile(kHelpFile).value(1).html;
+    EXPECT_TRUE(html.contains(QStringLiteral("linken Baum")));
+    EXPECT_TRUE(html.contains(QStringLiteral("rechten Baum")));
+    EXPECT_FALSE(html.contains(QStringLiteral("oberen")));
+    EXPECT_FALSE(html.contains(QStringLiteral("unteren")));
 }
 
 TEST(HelpWindow, RefusesMissingAndForeignFiles) {
