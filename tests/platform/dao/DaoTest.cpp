@@ -118,6 +118,39 @@ TEST_F(Dao, DamagedFilesAreRefusedAndLeftAsTheyWere) {
     }
 }
 
+// Checked beside the caller: the header at once, the whole file while the
+// caller reads. Nothing is written before the check has passed, and damage
+// it finds is refused as damage found at the opening is.
+TEST_F(Dao, TheWholeFileIsCheckedBesideTheFirstReads) {
+    const QByteArray good = fileBytes();
+    ASSERT_GT(good.size(), 4 * 1024);
+    const auto openBeside = [&] {
+        return workspace_.OpenDatabase(path_, false, false, kConnect, dao::Workspace::WholeCheck::Beside);
+    };
+    {
+        auto db = openBeside();
+        EXPECT_TRUE(db->CheckPending());
+        EXPECT_GT(db->OpenRecordset(QStringLiteral("Voertuig"))->RecordCount(), 0);
+        EXPECT_EQ(fileBytes(), good) << "written before the check passed";
+        db->FinishCheck();
+        EXPECT_FALSE(db->CheckPending());
+        EXPECT_NE(fileBytes(), good) << "the session did not join the file";
+        db->Close();
+    }
+
+    QByteArray damaged = fileBytes();
+    damaged[damaged.size() - 600] = static_cast<char>(damaged[damaged.size() - 600] ^ 1);
+    QFile file(path_);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(damaged);
+    file.close();
+    auto db = openBeside();
+    EXPECT_EQ(errorOf([&] { db->FinishCheck(); }), dao::kErrDatabaseDamaged);
+    EXPECT_FALSE(db->IsOpen());
+    EXPECT_EQ(fileBytes(), damaged);
+    EXPECT_EQ(errorOf([&] { open(); }), dao::kErrDatabaseDamaged);
+}
+
 TEST_F(Dao, FieldsByIndexAndByNameIgnoringCase) {
     auto db = open();
     auto rows = db->OpenRecordset(QStringLiteral("Voertuig"));
