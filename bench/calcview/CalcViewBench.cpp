@@ -25,12 +25,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -205,6 +207,44 @@ void BM_DragLoadStep(benchmark::State& state) {
     state.counters["vs_plain"] = plain > 0 ? drag / plain : 0;
 }
 BENCHMARK(BM_DragLoadStep)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A drag as a hand makes it: sweeps of 8 steps of 3 pixels one way, then
+// back. The first step after a turn changes texts at both ends of the
+// vehicle; "reversal_ms" is the median of those steps, "normal_ms" of the
+// others, "p99_ms" of all.
+void BM_DragSweep(benchmark::State& state) {
+    MessageBoxScript::Begin();
+    DragScene scene;
+    if (!MessageBoxScript::ShownBoxes().empty() || !scene.view.DraggingLoad) {
+        state.SkipWithError("the drag did not begin");
+        return;
+    }
+    constexpr int kSweep = 8;
+    int step = 0;
+    int offset = 0;
+    std::vector<double> normal, reversal, all;
+    for (auto _ : state) {
+        const bool forward = (step / kSweep) % 2 == 0;
+        const bool turn = step > 0 && step % kSweep == 0;
+        offset += forward ? 3 : -3;
+        ++step;
+        const double s = secondsOf([&] { scene.dragTo(scene.grip + QPoint(offset, 0)); });
+        state.SetIterationTime(s);
+        (turn ? reversal : normal).push_back(s);
+        all.push_back(s);
+    }
+    const auto quantile = [](std::vector<double> v, double q) {
+        if (v.empty())
+            return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
+    };
+    state.counters["normal_ms"] = quantile(normal, 0.5) * 1000;
+    state.counters["reversal_ms"] = quantile(reversal, 0.5) * 1000;
+    state.counters["p99_ms"] = quantile(all, 0.99) * 1000;
+    state.counters["reversal_vs_normal"] = quantile(normal, 0.5) > 0 ? quantile(reversal, 0.5) / quantile(normal, 0.5) : 0;
+}
+BENCHMARK(BM_DragSweep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(800);
 
 // ----- re-sharing 50 loads -------------------------------------------------
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRectF>
 #include <QString>
 
 #include <cstdint>
@@ -92,12 +93,13 @@ inline constexpr std::int32_t kErrFileAccess = 75;   // cannot read or write the
 inline constexpr double kUnitsPerPoint = 20.0;
 inline constexpr double kDefaultFontSize = 12.0;
 
-// What must be painted again: everything, or an area of the page (drawing
-// units) whose objects draw lines up to lineWidth screen pixels wide.
+// What must be painted again: everything, or the areas of the page (drawing
+// units) of the changed objects, which draw lines up to lineWidth screen
+// pixels wide. The areas are kept apart: changes at both ends of a drawing
+// must not repaint all that lies between them.
 struct Damage {
     bool all = false;
-    bool any = false;
-    double left = 0, top = 0, right = 0, bottom = 0;
+    std::vector<QRectF> areas;
     std::int32_t lineWidth = 0;
 };
 
