@@ -91,7 +91,7 @@ void work(const QString& file, double seconds, unsigned seed, FILE* out) {
             } else if (r < 75) {
                 toRandomRow();
                 rows->Edit();
-                rows->Fields(QStringLiteral("voe-lengte")).SetValue(10000 + pick(5000));
+                rows->Fields(QStringLiteral("Voe-LenBak")).SetValue(10000 + pick(5000));
                 std::this_thread::sleep_for(std::chrono::milliseconds(pick(5)));
                 rows->Update();
             } else if (r < 85) {

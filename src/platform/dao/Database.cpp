@@ -6,7 +6,10 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -97,6 +100,22 @@ void applyFileKey(sqlite3* db, const QByteArray& raw, const QString& password) {
         sqlite3_key(db, raw.constData(), static_cast<int>(raw.size()));
 }
 
+// Waits for a lock another process holds, trying again every half
+// millisecond for up to kBusyTimeoutMs. The engine's own wait backs off to a
+// try every 100 ms: while other processes write one transaction after the
+// next, such a waiter rarely finds the lock free when it looks and gives up
+// after the whole wait, though the lock was free between their transactions.
+int waitForLock(void*, int tries) {
+    thread_local std::chrono::steady_clock::time_point since;
+    const auto now = std::chrono::steady_clock::now();
+    if (tries == 0)
+        since = now;
+    if (now - since >= std::chrono::milliseconds(kBusyTimeoutMs))
+        return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+    return 1;
+}
+
 [[noreturn]] void fileInUse(const QString& path) {
     fail(kErrFileInUse,
          QStringLiteral("Could not use '%1'; the file is already in use by another user.").arg(path));
@@ -159,7 +178,7 @@ int wholeFileCheckBeside(const QString& path, QByteArray raw, const QString& pas
         sqlite3_extended_result_codes(db, 1);
         applyFileKey(db, raw, password);
         detail::registerCollation(db);
-        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        sqlite3_busy_handler(db, waitForLock, nullptr);
         result = wholeFileCheck(db);
     }
     sqlite3_close_v2(db);
@@ -407,7 +426,7 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
     QByteArray raw = rawFileKey(path, passwordOf(connect));
     applyFileKey(session.db, raw, passwordOf(connect));
     detail::registerCollation(session.db);
-    sqlite3_busy_timeout(session.db, kBusyTimeoutMs);
+    sqlite3_busy_handler(session.db, waitForLock, nullptr);
     // Lists in name order read the table's pages out of order; with the
     // engine's 2 MB default every page of a large fleet is read and
     // decrypted again for each row. 64 MB holds 200,000 vehicles.
