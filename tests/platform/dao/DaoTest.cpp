@@ -214,6 +214,32 @@ TEST_F(Dao, FindTakesQuotesCaseAndUmlautsAsPlainValues) {
 
 // A run of FindNext goes on over the rows its FindFirst found; a change made
 // through this connection meanwhile is seen at the next step.
+// A snapshot finds by a number the rows a dynaset of the same rows finds,
+// in the same order, whether the column holds only numbers and Null or
+// texts as well.
+TEST_F(Dao, SnapshotFindsByNumberMatchTheDynasets) {
+    auto db = open();
+    db->Execute(QStringLiteral("INSERT INTO Voertuig ([vty-nummer], [voe-naam]) VALUES (NULL, 'Ohne Typ')"));
+    const auto found = [](dao::Recordset& rows, const QString& criteria) {
+        QStringList names;
+        const dao::Criteria parsed = dao::ParseCriteria(criteria);
+        for (rows.FindFirst(parsed); !rows.NoMatch(); rows.FindNext(parsed))
+            names << rows.Fields(QStringLiteral("voe-naam")).Value().toString();
+        return names;
+    };
+    auto dynaset = db->OpenRecordset(QStringLiteral("SELECT * FROM Voertuig ORDER BY [voe-naam]"));
+    for (const char* source : {"SELECT [vty-nummer], [voe-naam] FROM Voertuig ORDER BY [voe-naam]",
+                               "SELECT [vty-nummer], [voe-naam] FROM Voertuig UNION ALL SELECT 'x', 'Text' "
+                               "ORDER BY 2"}) {
+        auto snapshot = db->OpenRecordset(QString::fromLatin1(source), dao::dbOpenSnapshot);
+        for (const char* criteria : {"[vty-nummer] = 17", "[vty-nummer] = 9", "[vty-nummer] = 99"}) {
+            EXPECT_EQ(found(*snapshot, QString::fromLatin1(criteria)), found(*dynaset, QString::fromLatin1(criteria)))
+                << source << " " << criteria;
+        }
+        EXPECT_FALSE(found(*snapshot, QStringLiteral("[vty-nummer] = 17")).isEmpty());
+    }
+}
+
 TEST_F(Dao, FindNextFollowsChangesMadeThroughThisConnection) {
     auto db = open();
     auto rows = db->OpenRecordset(QStringLiteral("Select * from Voertuig ORDER BY [voe-naam]"));
