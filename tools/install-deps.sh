@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils fonts-dejavu-core fonts-liberation2
   xvfb xauth locales
+  libx11-dev libxdamage-dev
 )
 
 missing=()

@@ -25,12 +25,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -205,6 +207,51 @@ void BM_DragLoadStep(benchmark::State& state) {
     state.counters["vs_plain"] = plain > 0 ? drag / plain : 0;
 }
 BENCHMARK(BM_DragLoadStep)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A drag as a hand makes it: sweeps of 8 steps of 3 pixels one way, then
+// back. Some steps change texts at both ends of the vehicle (an axle load
+// passing a rounding step, the turns); "slowest12_ms" is the mean of the
+// slowest 12 % of the steps, "turn_ms" the median of the first steps after a
+// turn, "median_ms" and "p99_ms" of all steps.
+void BM_DragSweep(benchmark::State& state) {
+    MessageBoxScript::Begin();
+    DragScene scene;
+    if (!MessageBoxScript::ShownBoxes().empty() || !scene.view.DraggingLoad) {
+        state.SkipWithError("the drag did not begin");
+        return;
+    }
+    constexpr int kSweep = 8;
+    int step = 0;
+    int offset = 0;
+    std::vector<double> turns, all;
+    for (auto _ : state) {
+        const bool forward = (step / kSweep) % 2 == 0;
+        const bool turn = step > 0 && step % kSweep == 0;
+        offset += forward ? 3 : -3;
+        ++step;
+        const double s = secondsOf([&] { scene.dragTo(scene.grip + QPoint(offset, 0)); });
+        state.SetIterationTime(s);
+        if (turn)
+            turns.push_back(s);
+        all.push_back(s);
+    }
+    std::sort(all.begin(), all.end());
+    std::sort(turns.begin(), turns.end());
+    const auto at = [](const std::vector<double>& v, double q) {
+        return v.empty() ? 0.0 : v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
+    };
+    const size_t slowFrom = all.size() - all.size() * 12 / 100;
+    double slow = 0;
+    for (size_t i = slowFrom; i < all.size(); ++i)
+        slow += all[i];
+    slow /= static_cast<double>(std::max<size_t>(1, all.size() - slowFrom));
+    state.counters["median_ms"] = at(all, 0.5) * 1000;
+    state.counters["slowest12_ms"] = slow * 1000;
+    state.counters["turn_ms"] = at(turns, 0.5) * 1000;
+    state.counters["p99_ms"] = at(all, 0.99) * 1000;
+    state.counters["slowest12_vs_median"] = at(all, 0.5) > 0 ? slow / at(all, 0.5) : 0;
+}
+BENCHMARK(BM_DragSweep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(800);
 
 // ----- re-sharing 50 loads -------------------------------------------------
 

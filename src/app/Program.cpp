@@ -12,8 +12,47 @@
 #include "vehicles/frmVehicleMaintenance.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QScreen>
+#include <QTimer>
+
+namespace {
+
+// Notes the end of a window's first paint pass: the rest of the pass runs
+// before a queued call.
+class FirstPaintWatch : public QObject {
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !queued_) {
+            queued_ = true;
+            QMetaObject::invokeMethod(this, [this] { painted = true; }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool queued_ = false;
+};
+
+// Runs the event loop until the window's first paint has been handed to
+// the window system, or a signal ends the program; at most two seconds.
+void waitForFirstPaint(QWidget& window) {
+    FirstPaintWatch watch;
+    window.installEventFilter(&watch);
+    QElapsedTimer clock;
+    clock.start();
+    QTimer wake;
+    wake.start(100);
+    while (!watch.painted && !App::Ending() && clock.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    window.removeEventFilter(&watch);
+}
+
+}  // namespace
 
 MainWindowServices ProgramServices() {
     return {
@@ -27,11 +66,12 @@ MainWindowServices ProgramServices() {
 }
 
 int RunProgram() {
-    QApplication::setApplicationName(QStringLiteral("Welka 2000"));
-    // The system's font list and the database's key derivation each take
-    // about half as long as building the main window; they run beside it.
-    App::BeginReadingFonts();
+    // The database's key derivation and the system's font list each take
+    // about half as long as building the main window; they run beside it,
+    // the key first: on a busy machine it is the longer.
     mdMain::BeginOpeningDatabase();
+    QApplication::setApplicationName(QStringLiteral("Welka 2000"));
+    App::BeginReadingFonts();
     App::SetInterfaceFont();
     CalcPictures::PrepareStartPicture();
     App::InstallToolkitTranslation();
@@ -51,14 +91,21 @@ int RunProgram() {
     if (!loaded)
         return 0;
     QObject::connect(&window, &frmMain::unloaded, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    int result = 0;
     if (!App::Ending()) {
         // Without a window manager maximising does nothing; start at full size.
         if (const QScreen* screen = QApplication::primaryScreen())
             window.setGeometry(screen->availableGeometry());
         window.showMaximized();
-        result = QApplication::exec();
+        waitForFirstPaint(window);
     }
+    // The check of the whole database file ran beside the first paint.
+    if (!mdMain::FinishStartup()) {
+        window.AbandonStart();
+        return 0;
+    }
+    int result = 0;
+    if (!App::Ending())
+        result = QApplication::exec();
     // After a signal the window is still loaded; otherwise this does nothing.
     window.close();
     delete HelpWindow::Current();

@@ -128,8 +128,11 @@ void dlgVehicleSelect::FillTrees() {
     if (!mdMain::MainDatabase)
         throw rt::Error(91, "Object variable or With block variable not set");
     auto types = mdMain::MainDatabase->OpenRecordset(QStringLiteral("VoertuigType"), dao::dbOpenDynaset);
-    auto vehicles =
-        mdMain::MainDatabase->OpenRecordset(QStringLiteral("Select * from Voertuig ORDER BY [voe-naam]"), dao::dbOpenDynaset);
+    // Only the columns the trees show, read in one pass: reading each found
+    // row again with all its columns took most of the time of a large fleet.
+    auto vehicles = mdMain::MainDatabase->OpenRecordset(
+        QStringLiteral("Select [voe-nummer], [vty-nummer], [voe-naam], [voe-IDCode] from Voertuig ORDER BY [voe-naam]"),
+        dao::dbOpenSnapshot);
 
     TopTree->Nodes().Add({}, 0, groupKey(1), LoadResString(9000));
     BottomTree->Nodes().Add({}, 0, groupKey(2), LoadResString(9001));
@@ -146,7 +149,7 @@ void dlgVehicleSelect::FillTrees() {
             const QString typeKey = TypeKey(type);
             if (!tree.Nodes().Find(typeKey)) {
                 tree.Nodes().Add(groupKey(group), sstree::tvwChild, typeKey, text(*types, "vty-naam"));
-                const QString criteria = QStringLiteral("[vty-nummer] = %1").arg(type);
+                const dao::Criteria criteria = dao::ParseCriteria(QStringLiteral("[vty-nummer] = %1").arg(type));
                 vehicles->FindFirst(criteria);
                 while (!vehicles->NoMatch()) {
                     const std::int32_t vehicle = number(*vehicles, "voe-nummer");

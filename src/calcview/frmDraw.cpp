@@ -31,6 +31,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <span>
 #include <vector>
@@ -163,7 +165,8 @@ void frmDraw::Form_Load() {
     VehicleDrawingHeight = 9000;
     if (!mdMain::MainDatabase)
         throw rt::Error(91, "Object variable or With block variable not set");
-    VehicleRecords = mdMain::MainDatabase->OpenRecordset(QStringLiteral("Voertuig"), dao::dbOpenDynaset, dao::dbReadOnly);
+    // The vehicle table is opened at the first choice: a large fleet's
+    // would hold up the start.
     VehicleTypeRecords =
         mdMain::MainDatabase->OpenRecordset(QStringLiteral("VoertuigType"), dao::dbOpenDynaset, dao::dbReadOnly);
     MdLanguage::ApplyLanguage(*this);
@@ -430,6 +433,9 @@ void frmDraw::Selectvehicle() {
         ModalDialog::Show(dialog);
         chosen = dialog.Chosen();
     }
+    // The dialog's rows and tree nodes of a large fleet are tens of MB that
+    // the allocator would otherwise keep for good.
+    malloc_trim(0);
     if (chosen.vehicle == 0)
         return;
 
@@ -490,8 +496,11 @@ bool frmDraw::LoadVehicle(std::int32_t N) {
 }
 
 bool frmDraw::LoadVehicle(std::int32_t vehicle, std::int32_t semiTrailer) {
-    if (!VehicleRecords || !VehicleTypeRecords)
+    if (!VehicleTypeRecords)
         throw rt::Error(91, "Object variable or With block variable not set");
+    if (!VehicleRecords)
+        VehicleRecords =
+            mdMain::MainDatabase->OpenRecordset(QStringLiteral("Voertuig"), dao::dbOpenDynaset, dao::dbReadOnly);
     dao::Recordset& rs = *VehicleRecords;
     std::unique_ptr<Lorry> lorry;
     std::unique_ptr<DrawbarTrailer> drawbar;

@@ -220,6 +220,12 @@ bool frmMain::Form_Load() {
     return true;
 }
 
+void frmMain::AbandonStart() {
+    startupComplete_ = false;
+    unloaded_ = true;
+    hide();
+}
+
 void frmMain::Form_Activate() {
     if (!viewShown_ && frmDraw_)
         ChangeView(frmDraw_);

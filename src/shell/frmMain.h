@@ -42,6 +42,9 @@ public:
     // Runs start-up and loads the views; false when start-up failed (its
     // message was shown) and the program is to end.
     bool Form_Load();
+    // Ends a start-up that failed after the window was shown as a failed
+    // Form_Load ends it: hidden, unloaded, without shutdown.
+    void AbandonStart();
     // Shows the calculation view on the first activation.
     void Form_Activate();
     // Unloads the views and shuts down, once, after a completed start-up.

@@ -40,7 +40,7 @@ struct Opening {
     std::exception_ptr failure;
 };
 
-Opening open() {
+Opening open(dao::Workspace::WholeCheck check) {
     // Left-over folders concern the file system only, so they are cleared
     // beside the opening, off the window's thread when that begins early.
     LoadTempFiles::RemoveLeftOvers();
@@ -51,27 +51,50 @@ Opening open() {
         opening.workspace = dao::DBEngine::CreateWorkspace(QString(), QStringLiteral("admin"), QString());
         if (!QFileInfo(folder.path).isDir())
             throw rt::Error(kInvalidPath, "'" + folder.path.toStdString() + "' ist kein gültiger Pfad.");
-        opening.database = OpenMainDatabase(*opening.workspace, folder);
-        WelkaSchema::Upgrade(*opening.database);
+        opening.database = OpenMainDatabase(*opening.workspace, folder, check);
     } catch (...) {
         opening.failure = std::current_exception();
     }
     return opening;
 }
 
-// An opening begun before start-up reached it.
+Opening openCheckingAtOnce() { return open(dao::Workspace::WholeCheck::AtOpen); }
+
+// An opening begun before start-up reached it. Its whole-file check runs on
+// beside the window until FinishStartup.
 rt::EarlyWork<Opening>& early() {
-    static rt::EarlyWork<Opening> opening(open);
+    static rt::EarlyWork<Opening> opening([] { return open(dao::Workspace::WholeCheck::Beside); });
     return opening;
 }
 
 void openDatabase() {
-    Opening opening = early().Take();
+    Opening opening = early().Take(openCheckingAtOnce);
     DataPath = opening.path;
     MainWorkspace = opening.workspace;
     if (opening.failure)
         std::rethrow_exception(opening.failure);
     MainDatabase = opening.database;
+}
+
+// Start-up's first writes, once the whole file has passed its check.
+void finishOpening() {
+    MainDatabase->FinishCheck();
+    WelkaSchema::Upgrade(*MainDatabase);
+    // The private folder exists from here on, so that a run that ends
+    // without its exit steps leaves a folder the next start can tell as
+    // left over; when it cannot be made now, the first copy tries again.
+    try {
+        LoadTempFiles::Folder();
+    } catch (const rt::Error&) {
+    }
+}
+
+// The failure message of start-up.
+void showFailure(const rt::Error& e) {
+    if (e.number() == dao::kErrFileNotFound)
+        vb::MsgBox(LoadResString(8903), vb::vbExclamation | vb::vbOKOnly, LoadResString(8902));
+    else
+        vb::ShowError(e, QStringLiteral(" in main "));
 }
 
 }  // namespace
@@ -92,24 +115,30 @@ bool Startup() {
                                                QString::number(setting.used)),
                        vb::vbExclamation | vb::vbOKOnly);
         openDatabase();
-        if (RegGetString(QString::fromLatin1(kSettingsKey), QString::fromLatin1(kDetectV1), QStringLiteral("-1")) ==
-            QLatin1String("1"))
+        const bool import = RegGetString(QString::fromLatin1(kSettingsKey), QString::fromLatin1(kDetectV1),
+                                         QStringLiteral("-1")) == QLatin1String("1");
+        // The import writes: it waits for the check.
+        if (import || !MainDatabase->CheckPending())
+            finishOpening();
+        if (import)
             mdConst::ImportVersion1Vehicles(*MainDatabase);
-        // The private folder exists from here on, so that a run that ends
-        // without its exit steps leaves a folder the next start can tell as
-        // left over; when it cannot be made now, the first copy tries again.
-        try {
-            LoadTempFiles::Folder();
-        } catch (const rt::Error&) {
-        }
         return true;
     } catch (const rt::Error& e) {
-        if (e.number() == dao::kErrFileNotFound)
-            vb::MsgBox(LoadResString(8903), vb::vbExclamation | vb::vbOKOnly, LoadResString(8902));
-        else
-            vb::ShowError(e, QStringLiteral(" in main "));
+        showFailure(e);
     } catch (const std::exception& e) {
         vb::ShowError(rt::Error(0, e.what()), QStringLiteral(" in main "));
+    }
+    return false;
+}
+
+bool FinishStartup() {
+    if (!MainDatabase || !MainDatabase->CheckPending())
+        return true;
+    try {
+        finishOpening();
+        return true;
+    } catch (const rt::Error& e) {
+        showFailure(e);
     }
     return false;
 }

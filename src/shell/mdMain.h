@@ -8,10 +8,17 @@ namespace mdMain {
 // message has been shown; nothing is then written.
 bool Startup();
 // Starts opening the database (choosing the data folder, deriving the key,
-// checking the file) on a worker thread, so that the key derivation runs
-// while the main window is built. Startup takes its result where it would
-// open the database itself: the same messages, in the same order.
+// checking the file's header) on a worker thread, so that the key
+// derivation runs while the main window is built. Startup takes its result
+// where it would open the database itself: the same messages, in the same
+// order. The check of the whole file then runs on beside the main window
+// until FinishStartup; nothing is written to the database before it.
 void BeginOpeningDatabase();
+// Waits for the whole-file check of an early opening and does what start-up
+// left until it passed (the first writes, the private folder). False after
+// a failure whose message has been shown, as Startup; nothing is then
+// written. True at once when Startup checked the whole file itself.
+bool FinishStartup();
 // Waits for an opening that Startup did not take and closes what it opened.
 void DropEarlyOpening();
 // Closes the database and writes the two user settings.

@@ -176,8 +176,7 @@ void frmVehicleMaintenance::Form_Load() {
         QString(), QStringLiteral("PARAMETERS pVoertuigType Integer;SELECT * FROM Voertuig WHERE [vty-nummer] = "
                                   "[pVoertuigType] ORDER BY [voe-naam]"));
     CurrentVehicleType = 9;
-    VehicleQuery->Parameters(QStringLiteral("pVoertuigType")) = 9;
-    dsrVehicles.setRecordset(VehicleQuery->OpenRecordset());
+    // Opened for type 9 by the list bar's set-up below.
     VehicleTypeRecords = mdMain::MainDatabase->OpenRecordset(QStringLiteral("VoertuigType"), dao::dbOpenDynaset);
     MdLanguage::ApplyLanguage(*this);
     QString heading = QLatin1Char(' ') + TopLabel->text();

@@ -156,6 +156,30 @@ TEST_F(Program, AFailedStartWritesNothing) {
     EXPECT_EQ(frmSplash::Instance(), nullptr);
 }
 
+// Damage that the check beside the shown window finds ends the program as a
+// failed start-up ends it: the message, and nothing written at the close.
+TEST_F(Program, DamageFoundBesideTheShownWindowEndsItWithoutWriting) {
+    const QByteArray bytes = install.damageDatabaseBeyondItsHeader();
+    ASSERT_FALSE(bytes.isEmpty());
+    QFile file(DataFiles::DatabaseFile(install.programDir()));
+
+    mdMain::BeginOpeningDatabase();
+    ASSERT_TRUE(main->Form_Load());
+    mdMain::DropEarlyOpening();
+    main->show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(mdMain::FinishStartup());
+    main->AbandonStart();
+    main->close();
+    EXPECT_TRUE(main->isHidden());
+    EXPECT_FALSE(main->StartupComplete());
+    ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
+    EXPECT_TRUE(MessageBoxScript::ShownBoxes()[0].prompt.endsWith("[3343] in main "));
+    EXPECT_FALSE(install.userSettingsWritten());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
+}
+
 // The real program, ended by the system's signals: the same orderly end as
 // Datei > Beenden (user settings written, the temporary folder removed, the
 // database closed), a question in the way answered by declining it.

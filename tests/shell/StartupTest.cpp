@@ -349,6 +349,37 @@ TEST_F(Startup, ADamagedDatabaseIsReportedAsDamage) {
     EXPECT_TRUE(boxes()[0].prompt.endsWith(password)) << boxes()[0].prompt.toStdString();
 }
 
+// An early opening checks the file's header at once and the whole file
+// beside the main window: start-up goes on, and damage found there ends it
+// with the message of damage found at once; nothing is written.
+TEST_F(Startup, DamageFoundBesideTheWindowEndsStartUpAsDamageFoundAtOnce) {
+    install.createDatabase(install.programDir());
+    const QByteArray bytes = install.damageDatabaseBeyondItsHeader();
+    ASSERT_FALSE(bytes.isEmpty());
+    QFile file(QDir(install.programDir()).filePath("Welka2000.MDB"));
+
+    mdMain::BeginOpeningDatabase();
+    ASSERT_TRUE(mdMain::Startup());
+    mdMain::DropEarlyOpening();
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_FALSE(mdMain::FinishStartup());
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_TRUE(boxes()[0].prompt.endsWith("is damaged or is not a database of this program. [3343] in main "))
+        << boxes()[0].prompt.toStdString();
+    EXPECT_TRUE(boxes()[0].prompt.contains(file.fileName()));
+    EXPECT_EQ(boxes()[0].buttons, vb::vbOKOnly);
+    EXPECT_EQ(boxes()[0].title, "Welka 2000");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
+    EXPECT_FALSE(install.userSettingsWritten());
+    MessageBoxScript::ClearShown();
+
+    // The whole file checked in turn, as before.
+    EXPECT_FALSE(mdMain::Startup());
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_TRUE(boxes()[0].prompt.endsWith("is damaged or is not a database of this program. [3343] in main "));
+}
+
 // A message of the start-up stands on top of the splash, over its middle
 // and whole on the screen.
 TEST_F(Startup, StartUpMessagesStandAboveTheSplash) {

@@ -59,4 +59,18 @@ QString TestInstallation::userSetting(const QString& key) const {
     return settings::GetSetting(mdMain::kUserApp, mdMain::kUserSection, key, QString());
 }
 
+QByteArray TestInstallation::damageDatabaseBeyondItsHeader() const {
+    QFile file(QDir(programDir()).filePath(QStringLiteral("Welka2000.MDB")));
+    if (!file.open(QIODevice::ReadWrite))
+        return {};
+    QByteArray bytes = file.readAll();
+    constexpr qsizetype at = 2 * 1024 + 500;
+    if (bytes.size() <= at)
+        return {};
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x10);
+    file.seek(0);
+    file.write(bytes);
+    return bytes;
+}
+
 bool TestInstallation::userSettingsWritten() const { return QFileInfo::exists(settings::UserSettingsFile()); }

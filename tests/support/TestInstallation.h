@@ -19,6 +19,9 @@ public:
     QString path(const QString& name) const { return root_.filePath(name); }
     // Makes an empty database with the schema in `folder`.
     void createDatabase(const QString& folder) const;
+    // Flips a bit of page 3 of the database in the program folder, a page
+    // that opening it does not read; the file's bytes afterwards.
+    QByteArray damageDatabaseBeyondItsHeader() const;
     void setMachineValue(const QString& name, const QString& value) const;
     QString machineValue(const QString& name) const;
     void setUserSetting(const QString& key, const QString& value) const;

@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -237,6 +238,14 @@ public:
     void CommitTrans();
     void Rollback();
 
+    // Waits for a whole-file check that the opening left running beside
+    // the caller and, once it has passed, does the opening's first writes.
+    // 3343 when the file is damaged, 3045 when another user held it; the
+    // database is then closed. Nothing to do after an opening that checked
+    // the whole file itself.
+    void FinishCheck();
+    bool CheckPending() const { return check_.valid(); }
+
     void Close();
     bool IsOpen() const;
     QString Name() const { return path_; }
@@ -251,11 +260,13 @@ private:
     Database();
     std::shared_ptr<Recordset> openSelect(const QString& sql, const std::vector<Parameter>& params,
                                           int type, int options);
+    void join();
 
     QString path_;
     bool exclusive_ = false;
     bool readOnly_ = false;
     std::unique_ptr<Session> session_;
+    std::future<int> check_;   // the whole-file check, while it runs beside
 };
 
 class Workspace {
@@ -268,8 +279,12 @@ public:
     // Read-only: nothing is written, no lock file is made.
     // Errors: 3024 missing file, 3045 in use, 3051 no access, 3031 wrong
     // password, 3343 damaged or not a database of ours.
+    // With WholeCheck::Beside only the header and the first pages are read
+    // at once; the whole file is checked on a connection of its own beside
+    // the caller, who reads meanwhile and calls FinishCheck before writing.
+    enum class WholeCheck { AtOpen, Beside };
     std::shared_ptr<Database> OpenDatabase(const QString& path, bool exclusive, bool readOnly,
-                                           const QString& connect);
+                                           const QString& connect, WholeCheck check = WholeCheck::AtOpen);
     // Makes a new, empty encrypted file (fails when the file exists) and
     // opens it exclusively.
     std::shared_ptr<Database> CreateDatabase(const QString& path, const QString& connect);

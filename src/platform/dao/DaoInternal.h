@@ -74,6 +74,7 @@ QVariant readAs(const ColumnInfo& column, const QVariant& stored);
 // Checks and converts a value written into a column (3421, 3349, 3163).
 QVariant convertForColumn(const ColumnInfo& column, const QVariant& value);
 bool valuesEqual(const QVariant& a, const QVariant& b);
+bool isNumericType(const QVariant& v);
 
 class Statement {
 public:

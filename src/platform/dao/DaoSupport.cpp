@@ -158,19 +158,6 @@ namespace {
              .arg(column.name));
 }
 
-bool isNumericType(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
-    case QMetaType::ULongLong: case QMetaType::Double: case QMetaType::Float:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Bool:
-    case QMetaType::Long: case QMetaType::ULong: case QMetaType::Char:
-    case QMetaType::SChar: case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A number from a variant: numbers as they are, texts only when the whole
 // text is a decimal number.
 double numberOf(const ColumnInfo& column, const QVariant& value) {
@@ -229,6 +216,19 @@ QVariant convertForColumn(const ColumnInfo& column, const QVariant& value) {
     }
     default:
         return value;
+    }
+}
+
+bool isNumericType(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+    case QMetaType::ULongLong: case QMetaType::Double: case QMetaType::Float:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Bool:
+    case QMetaType::Long: case QMetaType::ULong: case QMetaType::Char:
+    case QMetaType::SChar: case QMetaType::UChar:
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -7,7 +7,10 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
+
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
@@ -70,19 +73,17 @@ void applyKey(sqlite3* db, const QString& password) {
     key.fill('\0');
 }
 
-// Keys an existing file with the key the engine would derive from the
-// password and the file's salt. The engine's own derivation goes through
-// the crypto library's general interface, which makes each of its tens of
-// thousands of rounds several times dearer than the hashing itself; the
-// key, and so the file, are the same.
-void applyFileKey(sqlite3* db, const QString& path, const QString& password) {
+// The key the engine would derive from the password and the file's salt,
+// in the engine's form of a raw key (x'<hex>'), or empty when the file
+// gives no salt. The engine's own derivation goes through the crypto
+// library's general interface, which makes each of its tens of thousands
+// of rounds several times dearer than the hashing itself; the key, and so
+// the file, are the same.
+QByteArray rawFileKey(const QString& path, const QString& password) {
     QByteArray key = detail::FileKey(path, password);
-    if (key.isEmpty()) {
-        applyKey(db, password);
-        return;
-    }
-    // The engine's form of a raw key: x'<hex>', written in place so that no
-    // copy of the key is left behind.
+    if (key.isEmpty())
+        return {};
+    // Written in place so that no copy of the key is left behind.
     static const char digits[] = "0123456789abcdef";
     QByteArray raw(2 * key.size() + 3, '\'');
     raw[0] = 'x';
@@ -91,9 +92,31 @@ void applyFileKey(sqlite3* db, const QString& path, const QString& password) {
         raw[2 + 2 * i] = digits[byte >> 4];
         raw[3 + 2 * i] = digits[byte & 15];
     }
-    sqlite3_key(db, raw.constData(), static_cast<int>(raw.size()));
-    raw.fill('\0');
     key.fill('\0');
+    return raw;
+}
+
+void applyFileKey(sqlite3* db, const QByteArray& raw, const QString& password) {
+    if (raw.isEmpty())
+        applyKey(db, password);
+    else
+        sqlite3_key(db, raw.constData(), static_cast<int>(raw.size()));
+}
+
+// Waits for a lock another process holds, trying again every half
+// millisecond for up to kBusyTimeoutMs. The engine's own wait backs off to a
+// try every 100 ms: while other processes write one transaction after the
+// next, such a waiter rarely finds the lock free when it looks and gives up
+// after the whole wait, though the lock was free between their transactions.
+int waitForLock(void*, int tries) {
+    thread_local std::chrono::steady_clock::time_point since;
+    const auto now = std::chrono::steady_clock::now();
+    if (tries == 0)
+        since = now;
+    if (now - since >= std::chrono::milliseconds(kBusyTimeoutMs))
+        return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+    return 1;
 }
 
 [[noreturn]] void fileInUse(const QString& path) {
@@ -148,6 +171,38 @@ bool looksDamaged(const QString& path) {
     return file.read(16) == QByteArray("SQLite format 3", 16);
 }
 
+// Reads and decrypts every page: 0 when the file is whole, else the error
+// number of the failure.
+int wholeFileCheck(sqlite3* db) {
+    try {
+        Statement check(db, QStringLiteral("PRAGMA quick_check"));
+        if (!check.step() || check.column(0).toString() != QStringLiteral("ok"))
+            return kErrDatabaseDamaged;
+    } catch (const rt::Error& error) {
+        return error.number() == kErrCouldNotUpdateLocked ? kErrFileInUse : kErrDatabaseDamaged;
+    }
+    return 0;
+}
+
+// The whole-file check on a read-only connection of its own, so that it
+// runs beside the reads of the opening connection. Takes the raw key and
+// blanks it.
+int wholeFileCheckBeside(const QString& path, QByteArray raw, const QString& password) {
+    sqlite3* db = nullptr;
+    int result = kErrDatabaseDamaged;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_extended_result_codes(db, 1);
+        applyFileKey(db, raw, password);
+        detail::registerCollation(db);
+        sqlite3_busy_handler(db, waitForLock, nullptr);
+        result = wholeFileCheck(db);
+    }
+    sqlite3_close_v2(db);
+    raw.fill('\0');
+    return result;
+}
+
 }  // namespace
 
 std::shared_ptr<Workspace> DBEngine::CreateWorkspace(const QString& name, const QString& user,
@@ -167,6 +222,8 @@ Database::~Database() {
 bool Database::IsOpen() const { return session_ && session_->db; }
 
 void Database::Close() {
+    if (check_.valid())
+        check_.wait();
     if (!IsOpen()) {
         if (session_ && session_->lockFd >= 0)
             ::close(session_->lockFd);
@@ -333,7 +390,7 @@ std::shared_ptr<Database> Workspace::CreateDatabase(const QString& path, const Q
 }
 
 std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool exclusive,
-                                                  bool readOnly, const QString& connect) {
+                                                  bool readOnly, const QString& connect, WholeCheck whole) {
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
         fail(kErrFileNotFound, QStringLiteral("Die Datei '%1' wurde nicht gefunden.").arg(path));
@@ -383,9 +440,10 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
         fail(kErrCannotOpen, QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden.").arg(path));
     }
     sqlite3_extended_result_codes(session.db, 1);
-    applyFileKey(session.db, path, passwordOf(connect));
+    QByteArray raw = rawFileKey(path, passwordOf(connect));
+    applyFileKey(session.db, raw, passwordOf(connect));
     detail::registerCollation(session.db);
-    sqlite3_busy_timeout(session.db, kBusyTimeoutMs);
+    sqlite3_busy_handler(session.db, waitForLock, nullptr);
     // Lists in name order read the table's pages out of order; with the
     // engine's 2 MB default every page of a large fleet is read and
     // decrypted again for each row. 64 MB holds 200,000 vehicles.
@@ -404,51 +462,71 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
             wrongPassword();
         damaged(path);
     }
-    try {
-        Statement check(session.db, QStringLiteral("PRAGMA quick_check"));
-        if (!check.step() || check.column(0).toString() != QStringLiteral("ok"))
-            damaged(path);
-    } catch (const rt::Error& error) {
+    if (whole == WholeCheck::Beside) {
+        database->check_ = std::async(std::launch::async, wholeFileCheckBeside, path, raw, passwordOf(connect));
+        raw.fill('\0');
+        return database;
+    }
+    raw.fill('\0');
+    if (const int failure = wholeFileCheck(session.db)) {
         database->Close();
-        if (error.number() == kErrCouldNotUpdateLocked)
+        if (failure == kErrFileInUse)
             fileInUse(path);
         damaged(path);
     }
-
-    if (!readOnly) {
-        try {
-            detail::WriteTransaction txn(session.db);
-            detail::execute(session.db,
-                            QStringLiteral("CREATE TABLE IF NOT EXISTS welka_sessions ("
-                                           "slot INTEGER PRIMARY KEY, token TEXT NOT NULL);"
-                                           "CREATE TABLE IF NOT EXISTS welka_row_locks ("
-                                           "tbl TEXT NOT NULL, rowkey INTEGER NOT NULL, "
-                                           "slot INTEGER NOT NULL, token TEXT NOT NULL, "
-                                           "PRIMARY KEY (tbl, rowkey))"));
-            Statement join(session.db,
-                           QStringLiteral("INSERT OR REPLACE INTO welka_sessions (slot, token) "
-                                          "VALUES (?1, ?2)"));
-            join.bind(1, session.slot);
-            join.bind(2, session.token);
-            join.step();
-            // Locks left in this slot by a session that ended without closing.
-            Statement stale(session.db, QStringLiteral("DELETE FROM welka_row_locks WHERE slot = ?1"));
-            stale.bind(1, session.slot);
-            stale.step();
-            txn.commit();
-        } catch (const rt::Error& error) {
-            database->Close();
-            if (error.number() == kErrReadOnly)
-                fail(kErrCannotOpen,
-                     QStringLiteral("Die Datenbankdatei '%1' kann nicht zum Schreiben geöffnet werden: keine Berechtigung.")
-                         .arg(path));
-            if (error.number() == kErrDatabaseDamaged)
-                damaged(path);
-            throw;
-        }
-        session.tracksLocks = true;
-    }
+    database->join();
     return database;
+}
+
+void Database::FinishCheck() {
+    if (!check_.valid())
+        return;
+    const int failure = check_.get();
+    if (failure) {
+        Close();
+        if (failure == kErrFileInUse)
+            fileInUse(path_);
+        damaged(path_);
+    }
+    if (IsOpen())
+        join();
+}
+
+// The opening's first writes: the session joins the file's sessions and
+// clears the row locks that a session of its slot left behind.
+void Database::join() {
+    if (readOnly_)
+        return;
+    Session& session = *session_;
+    try {
+        detail::WriteTransaction txn(session.db);
+        detail::execute(session.db, QStringLiteral("CREATE TABLE IF NOT EXISTS welka_sessions ("
+                                                   "slot INTEGER PRIMARY KEY, token TEXT NOT NULL);"
+                                                   "CREATE TABLE IF NOT EXISTS welka_row_locks ("
+                                                   "tbl TEXT NOT NULL, rowkey INTEGER NOT NULL, "
+                                                   "slot INTEGER NOT NULL, token TEXT NOT NULL, "
+                                                   "PRIMARY KEY (tbl, rowkey))"));
+        Statement join(session.db, QStringLiteral("INSERT OR REPLACE INTO welka_sessions (slot, token) "
+                                                  "VALUES (?1, ?2)"));
+        join.bind(1, session.slot);
+        join.bind(2, session.token);
+        join.step();
+        Statement stale(session.db, QStringLiteral("DELETE FROM welka_row_locks WHERE slot = ?1"));
+        stale.bind(1, session.slot);
+        // Locks left in this slot by a session that ended without closing.
+        stale.step();
+        txn.commit();
+    } catch (const rt::Error& error) {
+        Close();
+        if (error.number() == kErrReadOnly)
+            fail(kErrCannotOpen,
+                 QStringLiteral("Die Datenbankdatei '%1' kann nicht zum Schreiben geöffnet werden: keine Berechtigung.")
+                     .arg(path_));
+        if (error.number() == kErrDatabaseDamaged)
+            damaged(path_);
+        throw;
+    }
+    session.tracksLocks = true;
 }
 
 bool Database::Session::sessionAlive(int otherSlot, const QString& otherToken) {

@@ -84,6 +84,35 @@ struct Recordset::Impl {
         int batch = 0;
     } ahead;
 
+    // A snapshot's places by number, per column whose values are all numbers
+    // or Null, built at the first find on it: finds one type after another
+    // in a large list each took a pass over every row.
+    struct NumberIndex {
+        bool usable = false;
+        std::unordered_map<double, std::vector<int>> places;   // ascending
+    };
+    std::unordered_map<int, NumberIndex> numberIndexes;
+
+    const NumberIndex& numberIndex(int column) {
+        auto [it, made] = numberIndexes.try_emplace(column);
+        NumberIndex& index = it->second;
+        if (made) {
+            index.usable = true;
+            for (int i = 0; i < size() && index.usable; ++i) {
+                const QVariant& value = rows[static_cast<size_t>(i)][static_cast<size_t>(column)];
+                if (value.isNull())
+                    continue;
+                if (!detail::isNumericType(value))
+                    index.usable = false;
+                else
+                    index.places[value.toDouble()].push_back(i);
+            }
+            if (!index.usable)
+                index.places.clear();
+        }
+        return index;
+    }
+
     std::vector<QVariant> current;
     bool currentGone = false;
 
@@ -238,6 +267,7 @@ struct Recordset::Impl {
         liveValid = false;
         placesValid = false;
         matches.valid = false;
+        numberIndexes.clear();
         forgetAhead();
     }
 
@@ -814,12 +844,27 @@ void Recordset::find(const Criteria& criteria, bool fromStart) {
         const int index = d->columnIndex(criterion.column);
         if (index < 0)
             fail(kErrSyntaxInCriteria,
-                 QStringLiteral("'%1' is not a column of this record set.").arg(criterion.column));
+                 QStringLiteral("'%1' ist keine Spalte dieser Datensatzgruppe.").arg(criterion.column));
         columns.push_back(index);
     }
     const int start = fromStart ? -1 : std::min(d->pos, d->size());
     int found = -1;
-    if (d->snapshot()) {
+    const Impl::NumberIndex* index = nullptr;
+    if (d->snapshot() && criteria.size() == 1 && !criteria[0].value.isNull() &&
+        detail::isNumericType(criteria[0].value))
+        index = &d->numberIndex(columns[0]);
+    if (index && index->usable) {
+        // Equal numbers are the rows valuesEqual would find, in order.
+        const auto it = index->places.find(criteria[0].value.toDouble());
+        if (it != index->places.end()) {
+            for (auto p = std::upper_bound(it->second.begin(), it->second.end(), start); p != it->second.end(); ++p) {
+                if (!d->deleted[static_cast<size_t>(*p)]) {
+                    found = *p;
+                    break;
+                }
+            }
+        }
+    } else if (d->snapshot()) {
         for (int i = d->liveStep(start, 1); i < d->size() && found < 0; i = d->liveStep(i, 1)) {
             bool all = true;
             for (size_t c = 0; c < criteria.size() && all; ++c)

@@ -177,25 +177,44 @@ struct Drawing::State {
         return WritePicture(header, chosenObjects);
     }
 
+    static constexpr size_t kMaxDamagedAreas = 32;
+
+    static double areaOf(const QRectF& r) { return r.width() * r.height(); }
+
+    // Areas that overlap or touch so that one rectangle round them covers
+    // no more than they do are painted as that rectangle; areas apart stay
+    // apart.
+    void addDamagedArea(QRectF area) {
+        std::vector<QRectF>& areas = damaged.areas;
+        for (bool merged = true; merged;) {
+            merged = false;
+            for (auto it = areas.begin(); it != areas.end(); ++it) {
+                const QRectF both = it->united(area);
+                if (areaOf(both) <= areaOf(*it) + areaOf(area) + 1e-9 * areaOf(both)) {
+                    area = both;
+                    areas.erase(it);
+                    merged = true;
+                    break;
+                }
+            }
+        }
+        areas.push_back(area);
+        // Many changes at once (a whole vehicle drawn anew): one area round
+        // them all is cheaper to paint than its pieces.
+        if (areas.size() > kMaxDamagedAreas) {
+            QRectF all;
+            for (const QRectF& r : areas)
+                all = all.united(r);
+            areas.assign(1, all);
+        }
+    }
+
     // The objects' present bounds and line widths join the damage.
     void damage(const std::vector<DrawObject*>& objects) {
         for (DrawObject* o : objects) {
             const Box& b = Bounds(*o);
-            if (!b.empty) {
-                Damage& d = damaged;
-                if (!d.any) {
-                    d.left = b.left;
-                    d.top = b.top;
-                    d.right = b.right;
-                    d.bottom = b.bottom;
-                    d.any = true;
-                } else {
-                    d.left = std::min(d.left, b.left);
-                    d.top = std::min(d.top, b.top);
-                    d.right = std::max(d.right, b.right);
-                    d.bottom = std::max(d.bottom, b.bottom);
-                }
-            }
+            if (!b.empty && !damaged.all)
+                addDamagedArea(b.rect());
             forEachInTree(*o, [&](DrawObject& x) {
                 damaged.lineWidth = std::max(damaged.lineWidth, x.style.lineWidth);
             });
@@ -222,6 +241,7 @@ void Drawing::Refresh() {
 
 void Drawing::changed() {
     d_->damaged.all = true;
+    d_->damaged.areas.clear();
     changedArea();
 }
 

@@ -3,6 +3,7 @@
 #include "platform/mdraw/Metafile.h"
 
 #include <QByteArray>
+#include <QRectF>
 #include <QString>
 
 #include <cstdint>
@@ -95,12 +96,13 @@ inline constexpr double kUnitsPerPoint = 20.0;
 inline constexpr double kDefaultFontSize = 12.0;
 inline constexpr double kMaxFontSize = 10000.0;
 
-// What must be painted again: everything, or an area of the page (drawing
-// units) whose objects draw lines up to lineWidth screen pixels wide.
+// What must be painted again: everything, or the areas of the page (drawing
+// units) of the changed objects, which draw lines up to lineWidth screen
+// pixels wide. The areas are kept apart: changes at both ends of a drawing
+// must not repaint all that lies between them.
 struct Damage {
     bool all = false;
-    bool any = false;
-    double left = 0, top = 0, right = 0, bottom = 0;
+    std::vector<QRectF> areas;
     std::int32_t lineWidth = 0;
 };
 

@@ -348,15 +348,17 @@ void MDrawPro::DrawingChanged() {
         update();
         return;
     }
-    if (!d.any)
+    if (d.areas.empty())
         return;
     const QTransform t =
         viewTransform(v_->viewWidth, v_->viewHeight, v_->scrollX, v_->scrollY, PageWidth(), PageHeight());
     // Half the widest line, antialiasing, glyphs reaching past their advance
     // and the selection marks at the corners.
     const double margin = d.lineWidth / 2.0 + 6;
-    const QRectF area = t.mapRect(QRectF(QPointF(d.left, d.top), QPointF(d.right, d.bottom)));
-    update(area.adjusted(-margin, -margin, margin, margin).toAlignedRect());
+    QRegion region;
+    for (const QRectF& area : d.areas)
+        region += t.mapRect(area).adjusted(-margin, -margin, margin, margin).toAlignedRect();
+    update(region);
 }
 
 void MDrawPro::PageChanged() {
@@ -378,21 +380,27 @@ void MDrawPro::PageChanged() {
 }
 
 void MDrawPro::paintEvent(QPaintEvent* event) {
-    // Only the damaged part: the painter is clipped to it, and the objects
-    // outside it are skipped.
-    const QRect dirty = event->rect();
+    // Only the damaged parts, one rectangle at a time: the painter is
+    // clipped to each, and the objects outside it are skipped.
     QPainter painter(this);
-    painter.fillRect(dirty, ToQColor(v_->backColor));
     const QTransform t =
         viewTransform(v_->viewWidth, v_->viewHeight, v_->scrollX, v_->scrollY, PageWidth(), PageHeight());
+    const QRegion& damaged = event->region();
+    for (const QRect& dirty : damaged) {
+        painter.setClipRect(dirty);
+        painter.fillRect(dirty, ToQColor(v_->backColor));
+        if (!t.isInvertible())
+            continue;
+        const QRectF page = t.mapRect(QRectF(0, 0, PageWidth(), PageHeight()));
+        painter.fillRect(page, Qt::white);
+        if (!v_->picture.isNull())
+            painter.drawImage(page, v_->picture);
+        paintGrid(painter, t);
+        Render(painter, *this, t, QRectF(dirty));
+    }
     if (!t.isInvertible())
         return;
-    const QRectF page = t.mapRect(QRectF(0, 0, PageWidth(), PageHeight()));
-    painter.fillRect(page, Qt::white);
-    if (!v_->picture.isNull())
-        painter.drawImage(page, v_->picture);
-    paintGrid(painter, t);
-    Render(painter, *this, t, QRectF(dirty));
+    painter.setClipRegion(damaged);
     paintEditor(painter, t);
     // Selection marks at the corners of each selected object.
     painter.setPen(Qt::NoPen);

@@ -9,9 +9,10 @@ std::shared_ptr<dao::Database> MainDatabase;
 QString DataPath;
 
 std::shared_ptr<dao::Database> OpenMainDatabase(dao::Workspace& workspace,
-                                                const DataFiles::DataFolder& folder) {
+                                                const DataFiles::DataFolder& folder,
+                                                dao::Workspace::WholeCheck check) {
     return workspace.OpenDatabase(DataFiles::DatabaseFile(folder.path), !folder.shared, false,
-                                  DatabaseConnectString());
+                                  DatabaseConnectString(), check);
 }
 
 }  // namespace mdMain

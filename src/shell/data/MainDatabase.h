@@ -19,7 +19,8 @@ extern QString DataPath;
 // shared, for shared use when it is; keyed with the machine-wide
 // DatabasePassword. Errors as Workspace::OpenDatabase (3024 missing file...)
 // and 3031 when the password setting is missing.
-std::shared_ptr<dao::Database> OpenMainDatabase(dao::Workspace& workspace,
-                                                const DataFiles::DataFolder& folder);
+std::shared_ptr<dao::Database> OpenMainDatabase(
+    dao::Workspace& workspace, const DataFiles::DataFolder& folder,
+    dao::Workspace::WholeCheck check = dao::Workspace::WholeCheck::AtOpen);
 
 }  // namespace mdMain

@@ -118,6 +118,39 @@ TEST_F(Dao, DamagedFilesAreRefusedAndLeftAsTheyWere) {
     }
 }
 
+// Checked beside the caller: the header at once, the whole file while the
+// caller reads. Nothing is written before the check has passed, and damage
+// it finds is refused as damage found at the opening is.
+TEST_F(Dao, TheWholeFileIsCheckedBesideTheFirstReads) {
+    const QByteArray good = fileBytes();
+    ASSERT_GT(good.size(), 4 * 1024);
+    const auto openBeside = [&] {
+        return workspace_.OpenDatabase(path_, false, false, kConnect, dao::Workspace::WholeCheck::Beside);
+    };
+    {
+        auto db = openBeside();
+        EXPECT_TRUE(db->CheckPending());
+        EXPECT_GT(db->OpenRecordset(QStringLiteral("Voertuig"))->RecordCount(), 0);
+        EXPECT_EQ(fileBytes(), good) << "written before the check passed";
+        db->FinishCheck();
+        EXPECT_FALSE(db->CheckPending());
+        EXPECT_NE(fileBytes(), good) << "the session did not join the file";
+        db->Close();
+    }
+
+    QByteArray damaged = fileBytes();
+    damaged[damaged.size() - 600] = static_cast<char>(damaged[damaged.size() - 600] ^ 1);
+    QFile file(path_);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(damaged);
+    file.close();
+    auto db = openBeside();
+    EXPECT_EQ(errorOf([&] { db->FinishCheck(); }), dao::kErrDatabaseDamaged);
+    EXPECT_FALSE(db->IsOpen());
+    EXPECT_EQ(fileBytes(), damaged);
+    EXPECT_EQ(errorOf([&] { open(); }), dao::kErrDatabaseDamaged);
+}
+
 TEST_F(Dao, FieldsByIndexAndByNameIgnoringCase) {
     auto db = open();
     auto rows = db->OpenRecordset(QStringLiteral("Voertuig"));
@@ -181,6 +214,32 @@ TEST_F(Dao, FindTakesQuotesCaseAndUmlautsAsPlainValues) {
 
 // A run of FindNext goes on over the rows its FindFirst found; a change made
 // through this connection meanwhile is seen at the next step.
+// A snapshot finds by a number the rows a dynaset of the same rows finds,
+// in the same order, whether the column holds only numbers and Null or
+// texts as well.
+TEST_F(Dao, SnapshotFindsByNumberMatchTheDynasets) {
+    auto db = open();
+    db->Execute(QStringLiteral("INSERT INTO Voertuig ([vty-nummer], [voe-naam]) VALUES (NULL, 'Ohne Typ')"));
+    const auto found = [](dao::Recordset& rows, const QString& criteria) {
+        QStringList names;
+        const dao::Criteria parsed = dao::ParseCriteria(criteria);
+        for (rows.FindFirst(parsed); !rows.NoMatch(); rows.FindNext(parsed))
+            names << rows.Fields(QStringLiteral("voe-naam")).Value().toString();
+        return names;
+    };
+    auto dynaset = db->OpenRecordset(QStringLiteral("SELECT * FROM Voertuig ORDER BY [voe-naam]"));
+    for (const char* source : {"SELECT [vty-nummer], [voe-naam] FROM Voertuig ORDER BY [voe-naam]",
+                               "SELECT [vty-nummer], [voe-naam] FROM Voertuig UNION ALL SELECT 'x', 'Text' "
+                               "ORDER BY 2"}) {
+        auto snapshot = db->OpenRecordset(QString::fromLatin1(source), dao::dbOpenSnapshot);
+        for (const char* criteria : {"[vty-nummer] = 17", "[vty-nummer] = 9", "[vty-nummer] = 99"}) {
+            EXPECT_EQ(found(*snapshot, QString::fromLatin1(criteria)), found(*dynaset, QString::fromLatin1(criteria)))
+                << source << " " << criteria;
+        }
+        EXPECT_FALSE(found(*snapshot, QStringLiteral("[vty-nummer] = 17")).isEmpty());
+    }
+}
+
 TEST_F(Dao, FindNextFollowsChangesMadeThroughThisConnection) {
     auto db = open();
     auto rows = db->OpenRecordset(QStringLiteral("Select * from Voertuig ORDER BY [voe-naam]"));

@@ -221,3 +221,26 @@ TEST_F(Widget, ChangesRepaintOnlyTheirOldAndNewPlaces) {
     EXPECT_TRUE(scrolled.intersects(far));
     w.removeEventFilter(&painted);
 }
+
+// Changes at both ends of the page in one batch paint their own places, not
+// all that lies between them.
+TEST_F(Widget, ChangesFarApartRepaintEachPlaceAlone) {
+    const std::int32_t left = w.AddObject(kRectangle, 200, 200, 400, 400);
+    const std::int32_t right = w.AddObject(kRectangle, 3600, 2600, 3800, 2800);
+    w.CurrentObject(kNoObject);
+    QApplication::processEvents();
+    PaintedArea painted;
+    w.installEventFilter(&painted);
+    {
+        const RedrawOff batch(w);
+        w.CurrentObject(left);
+        w.MoveObject(50, 0);
+        w.CurrentObject(right);
+        w.MoveObject(-50, 0);
+    }
+    QApplication::processEvents();
+    w.removeEventFilter(&painted);
+    EXPECT_EQ(painted.region.intersected(QRect(20, 20, 25, 20)), QRegion(QRect(20, 20, 25, 20)));
+    EXPECT_EQ(painted.region.intersected(QRect(355, 260, 25, 20)), QRegion(QRect(355, 260, 25, 20)));
+    EXPECT_FALSE(painted.region.intersects(QRect(275, 95, 10, 10)));
+}
