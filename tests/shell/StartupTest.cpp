@@ -364,7 +364,7 @@ TEST_F(Startup, DamageFoundBesideTheWindowEndsStartUpAsDamageFoundAtOnce) {
     EXPECT_TRUE(boxes().empty());
     EXPECT_FALSE(mdMain::FinishStartup());
     ASSERT_EQ(boxes().size(), 1u);
-    EXPECT_TRUE(boxes()[0].prompt.endsWith("is damaged or is not a database of this program. [3343] in main "))
+    EXPECT_TRUE(boxes()[0].prompt.endsWith("ist beschädigt oder keine Datenbank dieses Programms. [3343] in main "))
         << boxes()[0].prompt.toStdString();
     EXPECT_TRUE(boxes()[0].prompt.contains(file.fileName()));
     EXPECT_EQ(boxes()[0].buttons, vb::vbOKOnly);
@@ -377,7 +377,7 @@ TEST_F(Startup, DamageFoundBesideTheWindowEndsStartUpAsDamageFoundAtOnce) {
     // The whole file checked in turn, as before.
     EXPECT_FALSE(mdMain::Startup());
     ASSERT_EQ(boxes().size(), 1u);
-    EXPECT_TRUE(boxes()[0].prompt.endsWith("is damaged or is not a database of this program. [3343] in main "));
+    EXPECT_TRUE(boxes()[0].prompt.endsWith("ist beschädigt oder keine Datenbank dieses Programms. [3343] in main "));
 }
 
 // A message of the start-up stands on top of the splash, over its middle
