@@ -19,6 +19,10 @@
 namespace {
 
 constexpr int kTitleId = 7200;
+// Codes and names are made smaller to stay whole, down to this size where
+// the sheet allows.
+constexpr double kSmallestEntrySize = 5;
+constexpr int kNarrowestStretch = 80;
 const QString kFontName = QStringLiteral("Times New Roman");
 // Only measured: the data column is as wide in every language.
 const QString kColumnWidthText = QStringLiteral("VOERTUIGSPECIFICATIE");
@@ -60,6 +64,7 @@ void VehiclePrintout::Print() {
 
 void VehiclePrintout::TitleFont() {
     p_.FontName(kFontName);
+    p_.FontStretch(100);
     p_.FontBold(true);
     p_.FontItalic(false);
     p_.FontSize(36);
@@ -67,6 +72,7 @@ void VehiclePrintout::TitleFont() {
 
 void VehiclePrintout::DataFont() {
     p_.FontName(kFontName);
+    p_.FontStretch(100);
     p_.FontBold(false);
     p_.FontItalic(false);
     p_.FontSize(8);
@@ -175,31 +181,45 @@ void VehiclePrintout::RowLabel(std::int16_t row, const QString& text) {
     PrintAt(rt::Add16(l_.DataColumnLeft, rt::Mul16(2, l_.IndentStep)), RowY(row), text);
 }
 
-void VehiclePrintout::TextValue(std::int16_t row, const QString& text, double labelEnd) {
-    WholeEntry(rt::Add16(l_.DataColumnLeft, rt::Mul16(9, l_.IndentStep)), row, text,
-               labelEnd + p_.TextWidth(QStringLiteral(" ")));
-}
-
 // A code or a name identifies the vehicle only when printed whole: one that
 // would pass the printable area's right edge gets a smaller type, just small
-// enough, and where that would be below 5 points it starts earlier, right
-// after its label.
-void VehiclePrintout::WholeEntry(double x, std::int16_t row, const QString& text, double earliestX) {
-    constexpr double kSmallestSize = 5;
-    const double right = l_.SheetRight - 2 * p_.DrawWidth();
+// enough. Below the smallest type its letters are first made narrower, as
+// a condensed face would be.
+void VehiclePrintout::WholeEntry(double x, std::int16_t row, const QString& text) {
     const double size = p_.FontSize();
-    const double width = p_.TextWidth(text);
-    if (x + width <= right) {
+    const double room = EntryRight() - x;
+    if (p_.TextWidth(text) <= room) {
         PrintAt(x, RowY(row), text);
         return;
     }
-    if (size * (right - x) / width < kSmallestSize && earliestX < x)
-        x = std::max(earliestX, right - width * kSmallestSize / size);
     const double rowHeight = p_.TextHeight(text);
-    vb::FitFontSize(p_, text, right - x);
+    p_.FontSize(kSmallestEntrySize);
+    if (p_.TextWidth(text) > room) {
+        // A percent less than the exact figure: widths are not quite
+        // proportional to the stretch.
+        p_.FontStretch(std::max(kNarrowestStretch, static_cast<int>(100 * room / p_.TextWidth(text)) - 1));
+    }
+    p_.FontSize(size);
+    vb::FitFontSize(p_, text, room);
     // On the row's baseline, near enough: bottom to bottom.
     PrintAt(x, RowY(row) + rowHeight - p_.TextHeight(text), text);
     p_.FontSize(size);
+    p_.FontStretch(100);
+}
+
+double VehiclePrintout::EntryRight() const { return l_.SheetRight - 2 * p_.DrawWidth(); }
+
+double VehiclePrintout::SmallestTypeX(const QString& text) const {
+    return EntryRight() - p_.TextWidth(text) * kSmallestEntrySize / p_.FontSize();
+}
+
+// A load's group or name at the labels' indent, or as far left as the
+// headings where that keeps it at the smallest type.
+void VehiclePrintout::LoadEntry(std::int16_t row, const QString& text) {
+    const double x = std::max<double>(rt::Add16(l_.DataColumnLeft, l_.IndentStep),
+                                      std::min<double>(rt::Add16(l_.DataColumnLeft, rt::Mul16(2, l_.IndentStep)),
+                                                       SmallestTypeX(text)));
+    WholeEntry(x, row, text);
 }
 
 void VehiclePrintout::NumberValue(std::int16_t row, const QString& text) {
@@ -226,11 +246,23 @@ void VehiclePrintout::CountRow(std::int16_t row, std::int16_t label, std::int32_
 
 void VehiclePrintout::Identification(std::int16_t& row, const std::string& code, const std::string& name) {
     GroupHeading(row = rt::Add16(row, 1), PrintText(7));
-    const double labelX = rt::Add16(l_.DataColumnLeft, rt::Mul16(2, l_.IndentStep));
-    RowLabel(row = rt::Add16(row, 1), PrintText(6));
-    TextValue(row, QString::fromStdString(code), labelX + p_.TextWidth(PrintText(6)));
-    RowLabel(row = rt::Add16(row, 1), PrintText(8));
-    TextValue(row, QString::fromStdString(name), labelX + p_.TextWidth(PrintText(8)));
+    IdentificationRow(row, PrintText(6), QString::fromStdString(code));
+    IdentificationRow(row, PrintText(8), QString::fromStdString(name));
+}
+
+// The value column where there is room; where the entry would then be
+// smaller than the smallest type, it starts right after its label, and where
+// even that is too little, it takes the row below, from the headings' indent.
+void VehiclePrintout::IdentificationRow(std::int16_t& row, const QString& label, const QString& text) {
+    RowLabel(row = rt::Add16(row, 1), label);
+    const double labelEnd = rt::Add16(l_.DataColumnLeft, rt::Mul16(2, l_.IndentStep)) + p_.TextWidth(label) +
+                            p_.TextWidth(QStringLiteral(" "));
+    const double x = std::max(labelEnd, std::min<double>(rt::Add16(l_.DataColumnLeft, rt::Mul16(9, l_.IndentStep)),
+                                                         SmallestTypeX(text)));
+    if (x > SmallestTypeX(text))
+        WholeEntry(rt::Add16(l_.DataColumnLeft, l_.IndentStep), row = rt::Add16(row, 1), text);
+    else
+        WholeEntry(x, row, text);
 }
 
 void VehiclePrintout::AxleGroupRows(std::int16_t& row, std::int16_t heading, std::int32_t count,
@@ -352,9 +384,8 @@ void VehiclePrintout::PlacedLoads() {
         }
         const VehicleLoad& load = src_.PlacedLoads->Item(i);
         KindHeader(rt::Add16(b, 1), PrintText(31) + QLatin1Char(' ') + PrintFormat::Count(i));
-        const double labelX = rt::Add16(l_.DataColumnLeft, rt::Mul16(2, l_.IndentStep));
-        WholeEntry(labelX, rt::Add16(b, 2), QString::fromStdString(load.Group), labelX);
-        WholeEntry(labelX, rt::Add16(b, 3), QString::fromStdString(load.LoadName), labelX);
+        LoadEntry(rt::Add16(b, 2), QString::fromStdString(load.Group));
+        LoadEntry(rt::Add16(b, 3), QString::fromStdString(load.LoadName));
         MassRow(rt::Add16(b, 4), 32, load.LoadWeight);
         LengthRow(rt::Add16(b, 5), 33, load.LoadWidth);
         RowLabel(rt::Add16(b, 6), PrintText(35));

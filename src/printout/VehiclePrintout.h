@@ -63,10 +63,16 @@ private:
     void KindHeader(std::int16_t row, const QString& text);
     void GroupHeading(std::int16_t row, const QString& text);
     void RowLabel(std::int16_t row, const QString& text);
-    // A code or a name right of its label, which ends at labelEnd.
-    void TextValue(std::int16_t row, const QString& text, double labelEnd);
-    // A name at x, printed whole: smaller where it would pass the sheet.
-    void WholeEntry(double x, std::int16_t row, const QString& text, double earliestX);
+    // A code or a name at x, printed whole: smaller where it would pass the
+    // printable area.
+    void WholeEntry(double x, std::int16_t row, const QString& text);
+    // Where such an entry ends, and the leftmost start at which it is not
+    // made smaller than the smallest type.
+    double EntryRight() const;
+    double SmallestTypeX(const QString& text) const;
+    // A labelled code or name; takes the row below when it needs the room.
+    void IdentificationRow(std::int16_t& row, const QString& label, const QString& text);
+    void LoadEntry(std::int16_t row, const QString& text);
     void NumberValue(std::int16_t row, const QString& text);
     void MassRow(std::int16_t row, std::int16_t label, std::int32_t kg);
     void LengthRow(std::int16_t row, std::int16_t label, std::int32_t mm);

@@ -125,7 +125,8 @@ TEST_P(PrintedDrawing, WordsAreWholeAndApart) {
     const std::vector<std::string> names = build(c.vehicle);
     band();
     const bool formulas = source.CurrentCombination != nullptr;
-    VehiclePrintout(source, vb::Printer(), formulas, 1000).Print();
+    VehiclePrintout printout(source, vb::Printer(), formulas, 1000);
+    printout.Print();
 
     const auto words = testsupport::PdfWords(pdf, 1);
     ASSERT_FALSE(words.empty());
@@ -175,6 +176,13 @@ TEST_P(PrintedDrawing, WordsAreWholeAndApart) {
         const auto it = std::find_if(words.begin(), words.end(), [&](const auto& w) { return w.text == last; });
         ASSERT_NE(it, words.end()) << name;
         EXPECT_NEAR(it->xMax, printable.right(), 5) << name;
+        // No smaller than 5 points: the page number's label is in the 8
+        // point data type, and pdftotext's boxes of small type come out up
+        // to 3 % low.
+        const double dataHeight = testsupport::FindWord(words, printout.PrintText(37)).yMax -
+                                  testsupport::FindWord(words, printout.PrintText(37)).yMin;
+        ASSERT_GT(dataHeight, 0);
+        EXPECT_GE(8 * (it->yMax - it->yMin) / dataHeight, 5 * 0.97) << name;
     }
 }
 

@@ -99,6 +99,7 @@ struct PrinterObject::State {
     double fontSize = 10;
     bool bold = false;
     bool italic = false;
+    int stretch = 100;
     std::uint32_t foreColor = 0;
     int drawWidth = 1;
 
@@ -111,6 +112,8 @@ struct PrinterObject::State {
         f.setPointSizeF(fontSize / scale());
         f.setBold(bold);
         f.setItalic(italic);
+        if (stretch != 100)
+            f.setStretch(stretch);
         f.setHintingPreference(QFont::PreferNoHinting);
         return f;
     }
@@ -196,6 +199,12 @@ bool PrinterObject::FontBold() const { return s_->bold; }
 void PrinterObject::FontBold(bool bold) { s_->bold = bold; }
 bool PrinterObject::FontItalic() const { return s_->italic; }
 void PrinterObject::FontItalic(bool italic) { s_->italic = italic; }
+int PrinterObject::FontStretch() const { return s_->stretch; }
+void PrinterObject::FontStretch(int percent) {
+    if (!(percent >= 50 && percent <= 200))
+        throw rt::Error(kInvalidPropertyValue, "Invalid property value");
+    s_->stretch = percent;
+}
 std::uint32_t PrinterObject::ForeColor() const { return s_->foreColor; }
 void PrinterObject::ForeColor(std::uint32_t color) { s_->foreColor = color; }
 int PrinterObject::DrawWidth() const { return s_->drawWidth; }

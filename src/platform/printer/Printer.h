@@ -67,6 +67,10 @@ public:
     void FontBold(bool bold);
     bool FontItalic() const;
     void FontItalic(bool italic);
+    // Width of the letters in percent of the font's own, made by scaling
+    // them where the font has no narrower face.
+    int FontStretch() const;
+    void FontStretch(int percent);
     // Colour of text and lines, RGB with red in the low byte.
     std::uint32_t ForeColor() const;
     void ForeColor(std::uint32_t color);
