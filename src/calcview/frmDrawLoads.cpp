@@ -76,7 +76,7 @@ std::pair<std::int32_t, std::int32_t> pictureExtent(mdraw::Drawing& d, const QSt
     d.DeleteObject(d.CurrentObject());
     d.CurrentObject(before);
     if (w < 1 || h < 1)
-        throw rt::Error(mdraw::kErrBadFile, "The load picture " + file.toStdString() + " has no width or height.");
+        throw rt::Error(mdraw::kErrBadFile, "Das Ladungsbild " + file.toStdString() + " hat keine Breite oder Höhe.");
     return {w, h};
 }
 

@@ -213,7 +213,7 @@ bool knownType(int type) { return type >= 1 && type <= static_cast<int>(WelkaSch
 
 void TypeDrawing(mdraw::Drawing& drawing, int type) {
     if (!knownType(type))
-        throw rt::Error(rt::kInvalidCall, "No such vehicle type.");
+        throw rt::Error(rt::kInvalidCall, "Diesen Fahrzeugtyp gibt es nicht.");
     const Typical t = typical(type);
     drawTypical(drawing, t);
     if (GroupOf(type) == VehicleEditorLayout::Lorry)

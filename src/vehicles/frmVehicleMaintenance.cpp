@@ -426,7 +426,7 @@ void frmVehicleMaintenance::AddRecord() {
             rs.Fields(QStringLiteral("vty-nummer")) = CurrentVehicleType;
             if (CurrentVehicleType <= 8 || (CurrentVehicleType >= 17 && CurrentVehicleType <= 25)) {
                 if (VehicleTypeRecords->NoMatch())
-                    throw rt::Error(dao::kErrNoCurrentRecord, "The vehicle type is not in the database.");
+                    throw rt::Error(dao::kErrNoCurrentRecord, "Der Fahrzeugtyp ist nicht in der Datenbank.");
                 rs.Fields(QStringLiteral("Voe-AantalVoorassen")) =
                     VehicleTypeRecords->Fields(QStringLiteral("Vty-AantalVoorAssen")).Value();
                 rs.Fields(QStringLiteral("Voe-AantalAchterassen")) =
@@ -484,7 +484,7 @@ void frmVehicleMaintenance::DeleteRecord() {
 void frmVehicleMaintenance::typeRow() {
     VehicleTypeRecords->FindFirst(equals("vty-nummer", CurrentVehicleType));
     if (VehicleTypeRecords->NoMatch())
-        throw rt::Error(dao::kErrNoCurrentRecord, "The vehicle type is not in the database.");
+        throw rt::Error(dao::kErrNoCurrentRecord, "Der Fahrzeugtyp ist nicht in der Datenbank.");
 }
 
 void frmVehicleMaintenance::Export() {
