@@ -2,18 +2,31 @@
 
 #include "runtime/Convert.h"
 #include "runtime/Error.h"
+#include "runtime/SystemCause.h"
+#include "runtime/WholeFile.h"
 #include "runtime/Text.h"
 #include "shell/data/Schema.h"
 #include "shell/data/VehicleCounts.h"
 
+#include <QDir>
 #include <QFile>
-#include <QSaveFile>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace VehicleExchangeFile {
 
 namespace {
 
 constexpr std::int32_t kErrFileAccess = 75;
+
+[[noreturn]] void accessFailed(const QString& path, int cause) {
+    throw rt::Error(kErrFileAccess, "Fehler beim Zugriff auf Pfad/Datei " + QDir::toNativeSeparators(path).toStdString() +
+                                        ": " + rt::SystemCause(cause));
+}
 
 // Lines as the reader sees them: CR or CR LF ends one.
 class LineReader {
@@ -94,9 +107,10 @@ QByteArray Text(const Values& values) {
 
 void Write(const QString& path, const Values& values) {
     const QByteArray text = Text(values);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw rt::Error(kErrFileAccess, "Path/File access error: " + path.toStdString());
+    // Written beside the old file and checked before it takes its place.
+    if (const int cause = rt::WriteWholeFile(QFile::encodeName(path).toStdString(),
+                                             std::string_view(text.constData(), static_cast<size_t>(text.size()))))
+        accessFailed(path, cause);
 }
 
 QString ProposedFileName(const QString& code) {
@@ -113,8 +127,20 @@ Contents ReadFile(const QString& path) {
     QFile file(path);
     if (!file.exists())
         rt::raise(rt::kFileNotFound);
-    if (!file.open(QIODevice::ReadOnly))
-        throw rt::Error(kErrFileAccess, "Path/File access error: " + path.toStdString());
+    // Opened here so that a refusal can name the system's cause.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        accessFailed(path, errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int cause = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        accessFailed(path, cause);
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        accessFailed(path, EIO);
+    }
     const QByteArray bytes = file.read(kMaxRead);
     return read(bytes, !file.atEnd());
 }

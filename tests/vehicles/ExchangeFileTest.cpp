@@ -1,5 +1,6 @@
 #include "ExchangeFileInvariants.h"
 
+#include "runtime/Error.h"
 #include "vehicles/VehicleExchangeFile.h"
 
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -43,6 +46,33 @@ TEST(ExchangeFile, WritesMarkerAnd36LinesAndReadsThemBack) {
     const auto back = VehicleExchangeFile::ReadFile(path);
     ASSERT_FALSE(back.refusal);
     EXPECT_EQ(back.values, values);
+}
+
+// A file that cannot be written or read is told in German with the
+// system's cause, and a failed write leaves nothing behind.
+TEST(ExchangeFile, AccessFailuresNameTheFileAndTheCause) {
+    QTemporaryDir dir;
+    const auto description = [](const std::function<void()>& access) {
+        try {
+            access();
+        } catch (const rt::Error& e) {
+            EXPECT_EQ(e.number(), 75);
+            return QString::fromStdString(e.description());
+        }
+        return QStringLiteral("(no error)");
+    };
+    const VehicleExchangeFile::Values values{};
+    EXPECT_EQ(description([&] { VehicleExchangeFile::Write(QStringLiteral("/dev/full"), values); }),
+              QString::fromUtf8("Fehler beim Zugriff auf Pfad/Datei /dev/full: Auf dem Gerät ist kein Speicherplatz "
+                                "mehr verfügbar"));
+    const QString missing = dir.filePath("fehlt/v.wlk");
+    EXPECT_EQ(description([&] { VehicleExchangeFile::Write(missing, values); }),
+              QString::fromUtf8("Fehler beim Zugriff auf Pfad/Datei ") + missing +
+                  QString::fromUtf8(": Datei oder Verzeichnis nicht gefunden"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(description([&] { VehicleExchangeFile::ReadFile(dir.path()); }),
+              QString::fromUtf8("Fehler beim Zugriff auf Pfad/Datei ") + dir.path() +
+                  QString::fromUtf8(": Ist ein Verzeichnis"));
 }
 
 TEST(ExchangeFile, ReadsLinesAndNumbersAsTheFormatSays) {
