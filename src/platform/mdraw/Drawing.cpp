@@ -874,17 +874,17 @@ void Drawing::LoadFile(const QString& path, std::int32_t mode) {
         invalidCall("Unknown file mode " + std::to_string(mode) + ".");
     QFile file;
     if (!QFileInfo::exists(path))
-        throw rt::Error(rt::kFileNotFound, "File not found: " + pathText(path));
+        throw rt::Error(rt::kFileNotFound, "Datei nicht gefunden: " + pathText(path));
     // Opened here, so that the system's cause of a failure is known.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         const int cause = fd < 0 ? errno : EIO;
         if (fd >= 0)
             ::close(fd);
-        throw rt::Error(kErrFileAccess, "Cannot read the drawing file " + pathText(path) + ": " + rt::SystemCause(cause));
+        throw rt::Error(kErrFileAccess, "Die Zeichnungsdatei " + pathText(path) + " kann nicht gelesen werden: " + rt::SystemCause(cause));
     }
     if (file.size() > kMaxPictureFileSize)
-        throw rt::Error(kErrBadFile, "The drawing file " + pathText(path) + " is too large.");
+        throw rt::Error(kErrBadFile, "Die Zeichnungsdatei " + pathText(path) + " ist zu groß.");
     const QByteArray data = file.read(kMaxPictureFileSize + 1);
     PictureContent content;
     const bool metafile = mode == kFileInsertPicture && LooksLikeMetafile(data);
@@ -940,7 +940,7 @@ void Drawing::SaveFile(const QString& path, std::int32_t mode) const {
     const int cause = rt::WriteWholeFile(QFile::encodeName(path).toStdString(),
                                          std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
     if (cause != 0)
-        throw rt::Error(kErrFileAccess, "Cannot write the drawing file " + pathText(path) + ": " + rt::SystemCause(cause));
+        throw rt::Error(kErrFileAccess, "Die Zeichnungsdatei " + pathText(path) + " kann nicht geschrieben werden: " + rt::SystemCause(cause));
 }
 
 // Printing ----------------------------------------------------------------
@@ -1042,7 +1042,7 @@ std::vector<std::int32_t> Drawing::PasteObjects(const QByteArray& picture) {
     try {
         content = ReadPicture(picture);
     } catch (const rt::Error& e) {
-        throw rt::Error(e.number(), "Clipboard: " + e.description());
+        throw rt::Error(e.number(), "Zwischenablage: " + e.description());
     }
     State& s = *d_;
     for (auto& c : s.root.children)

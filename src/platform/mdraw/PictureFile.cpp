@@ -25,7 +25,7 @@ constexpr int kMaxDepth = 32;
 constexpr double kMaxCoordinate = 1e9;
 
 [[noreturn]] void bad(const std::string& what) {
-    throw rt::Error(kErrBadFile, "The drawing file is damaged or not a drawing file (" + what + ").");
+    throw rt::Error(kErrBadFile, "Die Zeichnungsdatei ist beschädigt oder keine Zeichnungsdatei (" + what + ").");
 }
 
 class Writer {
@@ -132,7 +132,7 @@ public:
 
     void need(std::size_t n) {
         if (remaining() < n)
-            bad("the file ends too early");
+            bad("die Datei endet zu früh");
     }
     std::uint8_t u8() {
         need(1);
@@ -156,7 +156,7 @@ public:
     std::int32_t i32In(std::int32_t lo, std::int32_t hi, const char* what) {
         const std::int32_t v = i32();
         if (v < lo || v > hi)
-            bad(std::string("bad ") + what);
+            bad(std::string(what) + " ungültig");
         return v;
     }
     double f64(double limit, const char* what) {
@@ -167,13 +167,13 @@ public:
         double v;
         std::memcpy(&v, &bits, sizeof v);
         if (!std::isfinite(v) || std::abs(v) > limit)
-            bad(std::string("bad ") + what);
+            bad(std::string(what) + " ungültig");
         return v;
     }
     QByteArray bytes(std::uint32_t limit) {
         const std::uint32_t n = u32();
         if (n > limit)
-            bad("a block is too large");
+            bad("ein Block ist zu groß");
         need(n);
         QByteArray b = data_.mid(static_cast<qsizetype>(pos_), static_cast<qsizetype>(n));
         pos_ += n;
@@ -181,16 +181,16 @@ public:
     }
     QString str() { return QString::fromUtf8(bytes(kMaxString)); }
     QPointF point() {
-        const double x = f64(kMaxCoordinate, "coordinate");
-        const double y = f64(kMaxCoordinate, "coordinate");
+        const double x = f64(kMaxCoordinate, "Koordinate");
+        const double y = f64(kMaxCoordinate, "Koordinate");
         return QPointF(x, y);
     }
 
     std::unique_ptr<DrawObject> object(int depth) {
         if (depth > kMaxDepth)
-            bad("groups nested too deeply");
+            bad("Gruppen zu tief geschachtelt");
         if (++objectCount_ > kMaxObjects)
-            bad("too many objects");
+            bad("zu viele Objekte");
         auto o = std::make_unique<DrawObject>();
         o->type = u8();
         switch (o->type) {
@@ -198,7 +198,7 @@ public:
         case kPolyline: case kClosedPolyline: case kText: case kGroup: case kPicture:
             break;
         default:
-            bad("unknown object type " + std::to_string(o->type));
+            bad("unbekannte Objektart " + std::to_string(o->type));
         }
         o->name = str();
         const std::uint16_t attributeCount = u16();
@@ -210,21 +210,21 @@ public:
         o->options = i32();
         const std::uint8_t flags = u8();
         if (flags > 3)
-            bad("bad object flags");
+            bad("Objektmerkmale ungültig");
         o->selected = flags & 1;
         o->partFlag = flags & 2;
         o->style.lineColor = u32();
-        o->style.lineStyle = i32In(0, 6, "line style");
-        o->style.lineWidth = i32In(0, 1000, "line width");
-        o->style.fillStyle = i32In(0, 7, "fill style");
+        o->style.lineStyle = i32In(0, 6, "Linienart");
+        o->style.lineWidth = i32In(0, 1000, "Linienbreite");
+        o->style.fillStyle = i32In(0, 7, "Füllart");
         o->style.fillColor = u32();
-        o->style.backStyle = i32In(0, 1, "back style");
+        o->style.backStyle = i32In(0, 1, "Hintergrundart");
         o->style.backColor = u32();
         switch (o->type) {
         case kGroup: {
             const std::uint32_t n = u32();
             if (n > remaining())
-                bad("bad member count");
+                bad("Anzahl der Glieder ungültig");
             for (std::uint32_t i = 0; i < n; ++i) {
                 auto child = object(depth + 1);
                 child->parent = o.get();
@@ -237,9 +237,9 @@ public:
         case kClosedPolyline: {
             const std::uint32_t n = u32();
             if (n == 0 || n > kMaxPoints || n > remaining() / 16)
-                bad("bad vertex count");
+                bad("Anzahl der Eckpunkte ungültig");
             if (o->type == kLine && n != 2)
-                bad("a line needs two points");
+                bad("eine Linie braucht zwei Punkte");
             o->points.reserve(n);
             for (std::uint32_t i = 0; i < n; ++i)
                 o->points.push_back(point());
@@ -248,18 +248,18 @@ public:
         case kArc:
         case kPie:
             o->points = {point(), point()};
-            o->startAngle = f64(1e6, "angle");
-            o->spanAngle = f64(1e6, "angle");
+            o->startAngle = f64(1e6, "Winkel");
+            o->spanAngle = f64(1e6, "Winkel");
             break;
         case kText:
             o->points = {point(), point()};
             o->text.text = str();
             o->text.color = u32();
-            o->text.fontSize = f64(10000, "font size");
+            o->text.fontSize = f64(10000, "Schriftgröße");
             if (o->text.fontSize < 0)
-                bad("bad font size");
-            o->text.alignH = i32In(0, 2, "alignment");
-            o->text.alignV = i32In(0, 2, "alignment");
+                bad("Schriftgröße ungültig");
+            o->text.alignH = i32In(0, 2, "Ausrichtung");
+            o->text.alignV = i32In(0, 2, "Ausrichtung");
             o->text.fitToBox = u8() != 0;
             break;
         case kPicture: {
@@ -272,14 +272,14 @@ public:
                 QImageReader reader(&buffer, "png");
                 const QSize size = reader.size();
                 if (!size.isValid() || size.width() > kMaxImageSide || size.height() > kMaxImageSide)
-                    bad("bad picture size");
+                    bad("Bildgröße ungültig");
                 if (++pictureCount_ > kMaxPictures)
-                    bad("more than " + std::to_string(kMaxPictures) + " pictures");
+                    bad("mehr als " + std::to_string(kMaxPictures) + " Bilder");
                 pixels_ += std::int64_t{size.width()} * size.height();
                 if (pixels_ > kMaxPicturePixels)
-                    bad("the pictures hold more than 8192 x 8192 pixels in all");
+                    bad("die Bilder haben zusammen mehr als 8192 x 8192 Bildpunkte");
                 if (!reader.read(&o->image))
-                    bad("unreadable picture");
+                    bad("unlesbares Bild");
             }
             break;
         }
@@ -320,38 +320,38 @@ QByteArray WritePicture(const PictureContent& header, std::span<const DrawObject
 
 PictureContent ReadPicture(const QByteArray& data) {
     if (data.size() > kMaxPictureFileSize)
-        bad("larger than " + std::to_string(kMaxPictureFileSize >> 20) + " MB");
+        bad("größer als " + std::to_string(kMaxPictureFileSize >> 20) + " MB");
     Reader r(data);
     r.need(kMagicSize);
     if (std::memcmp(data.constData(), kMagic, kMagicSize) != 0)
-        bad("no drawing file signature");
+        bad("keine Kennung einer Zeichnungsdatei");
     for (std::size_t i = 0; i < kMagicSize; ++i)
         r.u8();
     const std::uint16_t version = r.u16();
     if (version == 0 || version > kFileVersion)
-        bad("file version " + std::to_string(version) + " is not supported");
+        bad("die Dateiversion " + std::to_string(version) + " wird nicht unterstützt");
     PictureContent content;
     content.kind = r.u16();
     if (content.kind != kFileWholeDrawing && content.kind != kFileChosenAsPicture)
-        bad("unknown file kind");
+        bad("unbekannte Dateiart");
     constexpr std::int32_t kMaxExtent = 1'000'000'000;
-    content.pageWidth = r.i32In(0, kMaxExtent, "page size");
-    content.pageHeight = r.i32In(0, kMaxExtent, "page size");
-    content.drawingWidth = r.i32In(0, kMaxExtent, "drawing size");
-    content.drawingHeight = r.i32In(0, kMaxExtent, "drawing size");
+    content.pageWidth = r.i32In(0, kMaxExtent, "Seitengröße");
+    content.pageHeight = r.i32In(0, kMaxExtent, "Seitengröße");
+    content.drawingWidth = r.i32In(0, kMaxExtent, "Zeichnungsgröße");
+    content.drawingHeight = r.i32In(0, kMaxExtent, "Zeichnungsgröße");
     content.pageOptions = r.i32();
     content.drawingName = r.str();
     const std::uint32_t count = r.u32();
     if (count > r.remaining())
-        bad("bad object count");
+        bad("Anzahl der Objekte ungültig");
     for (std::uint32_t i = 0; i < count; ++i)
         content.objects.push_back(r.object(1));
     r.need(4);
     for (int i = 0; i < 4; ++i)
         if (r.u8() != static_cast<std::uint8_t>(kEndMarker[i]))
-            bad("the end marker is missing");
+            bad("die Endemarke fehlt");
     if (r.remaining() != 0)
-        bad("data after the end marker");
+        bad("Daten nach der Endemarke");
     return content;
 }
 

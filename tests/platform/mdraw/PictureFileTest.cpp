@@ -197,22 +197,22 @@ TEST_F(PictureFile, PicturesAreLimitedInNumberAndPixelsBeforeTheyAreDecoded) {
     EXPECT_EQ(refusal(picturesFile({big, big})), "accepted");
     const QByteArray declaredOnly = declaredOnlyPng(5000, 5000);
     EXPECT_EQ(refusal(withPicture(picturesFile({small}), 0, declaredOnly)),
-              "The drawing file is damaged or not a drawing file (unreadable picture).");
+              "Die Zeichnungsdatei ist beschädigt oder keine Zeichnungsdatei (unlesbares Bild).");
     // A third goes beyond them, which must be seen from its header: decoding
     // it would fail with "unreadable picture".
     EXPECT_EQ(refusal(withPicture(picturesFile({big, big, small}), 2, declaredOnly)),
-              "The drawing file is damaged or not a drawing file (the pictures hold more than 8192 x 8192 pixels in "
-              "all).");
+              "Die Zeichnungsdatei ist beschädigt oder keine Zeichnungsdatei (die Bilder haben zusammen mehr als 8192 x 8192 "
+              "Bildpunkte).");
 
     const std::vector<QImage> many(kMaxPictures + 1, small);
     EXPECT_EQ(refusal(picturesFile(many)),
-              "The drawing file is damaged or not a drawing file (more than 1000 pictures).");
+              "Die Zeichnungsdatei ist beschädigt oder keine Zeichnungsdatei (mehr als 1000 Bilder).");
     EXPECT_EQ(ReadPicture(picturesFile(std::vector<QImage>(kMaxPictures, small))).objects.size(), kMaxPictures);
 
     // Whatever reads it (a file, the clipboard) stops at the file size.
     QByteArray padded = picturesFile({small});
     padded.resize(kMaxPictureFileSize + 1);   // what follows is never looked at
-    EXPECT_EQ(refusal(padded), "The drawing file is damaged or not a drawing file (larger than 64 MB).");
+    EXPECT_EQ(refusal(padded), "Die Zeichnungsdatei ist beschädigt oder keine Zeichnungsdatei (größer als 64 MB).");
 }
 
 TEST_F(PictureFile, EveryTruncationIsRefused) {
@@ -237,8 +237,8 @@ TEST_F(PictureFile, WriteFailureLeavesTheOldFile) {
     } catch (const rt::Error& e) {
         EXPECT_EQ(e.number(), kErrFileAccess);
         // The system's cause in German.
-        EXPECT_EQ(e.description(), "Cannot write the drawing file " + QDir::toNativeSeparators(path("keep.QMV/x.QMV")).toStdString() +
-                                       ": Ist kein Verzeichnis");
+        EXPECT_EQ(e.description(), "Die Zeichnungsdatei " + QDir::toNativeSeparators(path("keep.QMV/x.QMV")).toStdString() +
+                                       " kann nicht geschrieben werden: Ist kein Verzeichnis");
     }
     EXPECT_EQ(readAll(path("keep.QMV")), before);
 
