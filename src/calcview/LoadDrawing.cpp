@@ -1,11 +1,15 @@
 #include "calcview/LoadDrawing.h"
 
 #include "model/VehicleLoad.h"
+#include "platform/dialogs/MsgBox.h"
 #include "platform/mdraw/Drawing.h"
+#include "platform/strings/ResStrings.h"
 #include "runtime/Convert.h"
 #include "runtime/Error.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -158,6 +162,22 @@ std::int32_t DrawLoad(mdraw::Drawing& d, VehicleLoad& load, std::int32_t index) 
     load.ObjectNr = d.CurrentObject();
     d.Selected(true);
     return pictureError;
+}
+
+void TellPicture(int id, const QString& file, const QString& label, std::int32_t number) {
+    vb::MsgBox(LoadResString(id).arg(QDir::toNativeSeparators(file), label) + QStringLiteral(" [") +
+                   QString::number(number) + QLatin1Char(']'),
+               vb::vbExclamation | vb::vbOKOnly);
+}
+
+bool TellPictureOnce(int id, const QString& file, const QString& label, std::int32_t number) {
+    // Not on every redraw or every press of a button.
+    static QSet<QString> told;
+    if (told.contains(file))
+        return false;
+    told.insert(file);
+    TellPicture(id, file, label, number);
+    return true;
 }
 
 }  // namespace LoadDrawing

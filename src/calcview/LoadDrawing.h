@@ -22,4 +22,10 @@ std::int32_t DrawLoad(mdraw::Drawing& drawing, VehicleLoad& load, std::int32_t i
 // "01" for load 1: the second and third digit of index + 100.
 QString LoadNumberDigits(std::int32_t index);
 
+// Says that the picture `file` of the load `label` cannot be read: message
+// `id` naming both, with the number of the error.
+void TellPicture(int id, const QString& file, const QString& label, std::int32_t number);
+// The same, but each picture only once per program run; true when told.
+bool TellPictureOnce(int id, const QString& file, const QString& label, std::int32_t number);
+
 }  // namespace LoadDrawing

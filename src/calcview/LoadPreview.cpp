@@ -36,15 +36,15 @@ void Clear(MDrawPro& preview) {
     clearDrawing(preview);
 }
 
-bool Show(MDrawPro& d, const QString& file, std::int32_t length, std::int32_t height, bool mirrored) {
+std::int32_t Show(MDrawPro& d, const QString& file, std::int32_t length, std::int32_t height, bool mirrored) {
     mdraw::RedrawOff off(d);
     clearDrawing(d);
-    bool valid = false;
+    std::int32_t error = mdraw::kErrBadFile;
     try {
         d.LoadFile(file, mdraw::kFileInsertPicture);
-    } catch (const rt::Error&) {
+    } catch (const rt::Error& e) {
         d.DrawTool(mdraw::kToolNone);
-        return false;
+        return e.number();
     }
     d.ObjectAction(mdraw::kActionAfterInsert);
     const std::int32_t w = d.ObjectRight() - d.ObjectLeft();
@@ -77,10 +77,10 @@ bool Show(MDrawPro& d, const QString& file, std::int32_t length, std::int32_t he
         }
         if (mirrored)
             d.ObjectAction(mdraw::kActionMirrorLeftRight);
-        valid = true;
+        error = 0;
     }
     d.DrawTool(mdraw::kToolNone);
-    return valid;
+    return error;
 }
 
 }  // namespace LoadPreview

@@ -16,9 +16,10 @@ void FitPage(MDrawPro& preview);
 // Empties the preview; with a file, inserts the picture, gives it the load's
 // proportions when both length and height are above 0, zooms so that it
 // fits with a tenth to spare on each axis, centres it and mirrors it when
-// asked. True when a picture with width and height is shown; a missing or
-// unreadable file shows nothing and gives false.
-bool Show(MDrawPro& preview, const QString& file, std::int32_t length, std::int32_t height, bool mirrored);
+// asked. 0 when a picture with width and height is shown; a missing or
+// unreadable file shows nothing and gives the number of its error (53 when
+// missing, 321 for a picture without width or height).
+std::int32_t Show(MDrawPro& preview, const QString& file, std::int32_t length, std::int32_t height, bool mirrored);
 void Clear(MDrawPro& preview);
 
 }  // namespace LoadPreview

@@ -1,5 +1,6 @@
 #include "calcview/dlgLoadSelect.h"
 
+#include "calcview/LoadDrawing.h"
 #include "calcview/LoadPreview.h"
 #include "platform/dao/Dao.h"
 #include "platform/dialogs/Guarded.h"
@@ -23,6 +24,7 @@
 namespace {
 
 constexpr int kTagFieldWidth = 10;
+constexpr int kPictureRefused = 8724;
 
 fpLongInteger* numberField(QWidget* owner, const char* name, int labelId, std::int32_t max, double left,
                            double width) {
@@ -270,16 +272,21 @@ void dlgLoadSelect::chkPreview_Click() {
 void dlgLoadSelect::ShowPreview(std::int32_t n) {
     if (n < 0) {
         LoadPreview::Clear(*MDPreview);
-        PreviewValid_ = true;
+        previewError_ = 0;
         return;
     }
     const QString file = DataFiles::LoadPictureFile(mdMain::DataPath, n);
-    PreviewValid_ = LoadPreview::Show(*MDPreview, file, fpWidth->Value(), fpHeight->Value(), chkMirror->isChecked());
+    previewError_ = LoadPreview::Show(*MDPreview, file, fpWidth->Value(), fpHeight->Value(), chkMirror->isChecked());
 }
 
 void dlgLoadSelect::bntOk_Click() {
-    if (!PreviewValid_)
+    if (previewError_ != 0) {
+        // As the calculation view would say when it takes the load.
+        if (const std::int32_t n = DrawingNumber(selectedNode()); n > 0)
+            LoadDrawing::TellPictureOnce(kPictureRefused, DataFiles::LoadPictureFile(mdMain::DataPath, n),
+                                         LoadName.isEmpty() ? GroupName : LoadName, previewError_);
         return;
+    }
     const std::int32_t length = fpWidth->Value();
     if (length <= 0 || length > fpWidth->MaxValue()) {
         vb::MsgBox(LoadResString(8400), vb::vbCritical);

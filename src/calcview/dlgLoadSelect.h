@@ -39,7 +39,7 @@ public:
     QPushButton* btnCancel;
     QPushButton* btnHelp;
 
-    bool PreviewValid() const { return PreviewValid_; }
+    bool PreviewValid() const { return previewError_ == 0; }
 
     void FillLoadTree();
     void ShowPreview(std::int32_t n);
@@ -58,7 +58,8 @@ private:
     SSNode* selectedNode() const;
     static std::int32_t DrawingNumber(const SSNode* node);
 
-    bool PreviewValid_ = false;
+    // The error that kept the chosen picture from the preview, or 0.
+    std::int32_t previewError_ = 0;
     int LastNodeLevel = 1;
     bool DrawingKeepRatio = false;
 };

@@ -30,13 +30,10 @@
 #include "shell/frmMain.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QLineEdit>
 
 #include <algorithm>
-#include <set>
 #include <span>
-#include <string>
 #include <vector>
 
 namespace {
@@ -85,12 +82,8 @@ QString loadLabel(const VehicleLoad& load) {
     return QString::fromStdString(load.LoadName.empty() ? load.Group : load.LoadName);
 }
 
-// A load picture that cannot be read: message `id` naming it and the load,
-// with the error's number.
 void tellPicture(int id, const QString& file, const VehicleLoad& load, std::int32_t number) {
-    vb::MsgBox(LoadResString(id).arg(QDir::toNativeSeparators(file), loadLabel(load)) + QStringLiteral(" [") +
-                   QString::number(number) + QLatin1Char(']'),
-               vb::vbExclamation | vb::vbOKOnly);
+    LoadDrawing::TellPicture(id, file, loadLabel(load), number);
 }
 
 }  // namespace
@@ -119,14 +112,14 @@ void frmDraw::DrawLoad(std::int32_t i) {
     VehicleLoad& load = PlacedLoads.Item(i);
     const std::int32_t pictureError = LoadDrawing::DrawLoad(*MDWelka, load, i);
     MDWelka->DrawTool(mdraw::kToolNone);
-    // Told once per picture and run, not on every redraw.
-    static std::set<std::string> told;
-    if (pictureError != 0 && told.insert(load.sImageFile).second) {
+    if (pictureError != 0) {
         const std::int32_t current = MDWelka->CurrentObject();
-        tellPicture(kPictureDrawnAsBlock, QString::fromStdString(load.sImageFile), load, pictureError);
-        // The message took the mouse's release: no drag goes on without it.
-        MDWelka_MouseUp(0, 0, 0, 0);
-        MDWelka->CurrentObject(current);
+        if (LoadDrawing::TellPictureOnce(kPictureDrawnAsBlock, QString::fromStdString(load.sImageFile),
+                                         loadLabel(load), pictureError)) {
+            // The message took the mouse's release: no drag goes on without it.
+            MDWelka_MouseUp(0, 0, 0, 0);
+            MDWelka->CurrentObject(current);
+        }
     }
 }
 

@@ -56,6 +56,15 @@ struct Plan {
     std::function<void()> dataSheet;
 };
 
+// The front support is shared between kingpin and front group by what each
+// takes laden beyond empty. The editor accepts laden loads equal to the
+// empty ones; with nothing to share by, the picture shares evenly.
+bool FrontSupportWithoutCapacity(const Trailer& tr) {
+    return static_cast<std::int64_t>(tr.FrontAxLoadLoaded) - tr.FrontAxLoadEmpty + tr.FifthWheelLoadLoaded -
+               tr.FifthWheelLoadEmpty ==
+           0;
+}
+
 QString KingpinPairText(std::int32_t empty, double telescopedEmpty, std::int32_t laden, bool telescopes) {
     QString text = Fmt(empty);
     if (telescopes)
@@ -177,7 +186,8 @@ void DollyDataSheet(mdraw::Drawing& drawing, const Trailer& tr, const Frame& f) 
     const double shift = static_cast<double>(Coord{tr.RearAxLoadExtended} - tr.RearAxLoadEmpty);
     double share = 0;
     if (f.telescopes)
-        share = EquationsForTrekkerEnStandaardOpleggerModule::KingpinShareOfFrontSupport(tr);
+        share = FrontSupportWithoutCapacity(tr) ? 0.5
+                                                : EquationsForTrekkerEnStandaardOpleggerModule::KingpinShareOfFrontSupport(tr);
     DrawPointLoadArrow(drawing, L(K), L(R + 1500), 500,
                        KingpinPairText(tr.FifthWheelLoadEmpty, tr.FifthWheelLoadEmpty - share * shift,
                                        tr.FifthWheelLoadLoaded, f.telescopes));
@@ -617,9 +627,11 @@ void DrawJeepdollyTrailer(mdraw::Drawing& drawing, Trailer& tr, std::int32_t x, 
                         kBlue, false);
             namespace Dolly = EquationsForTrekkerEnDollyOpleggerModule;
             const std::int32_t centre = rt::CLng(Dolly::FrontGroupCentre(tr, false));
-            P = rt::CLng(Dolly::EffectiveFrontSupportPosition(tr.FrontAxLoadEmpty, tr.FrontAxLoadLoaded,
-                                                              tr.FifthWheelLoadEmpty, tr.FifthWheelLoadLoaded,
-                                                              static_cast<float>(centre)));
+            P = FrontSupportWithoutCapacity(tr)
+                    ? centre / 2
+                    : rt::CLng(Dolly::EffectiveFrontSupportPosition(tr.FrontAxLoadEmpty, tr.FrontAxLoadLoaded,
+                                                                    tr.FifthWheelLoadEmpty, tr.FifthWheelLoadLoaded,
+                                                                    static_cast<float>(centre)));
         };
         auto kingpinOnDolly = [&] {
             FilledShape(drawing,

@@ -10,6 +10,8 @@
 #include "platform/tree/SSTree.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -231,6 +233,51 @@ TEST_F(LoadSelectDialog, FreeDefinitionNeedsAllFourValues) {
     EXPECT_EQ(d.Tag(), "-1");
     EXPECT_EQ(d.GroupName, LoadResString(3500));
     EXPECT_EQ(d.LoadName, "");
+}
+
+// OK on a load whose picture is missing or unreadable says so in the
+// calculation view's words, once per picture, and the dialog stays open.
+TEST_F(LoadSelectDialog, OkOnALoadWithoutItsPictureSaysSo) {
+    const QString missing = DataFiles::LoadPictureFile(dir_.path(), 2);
+    const QString damaged = DataFiles::LoadPictureFile(dir_.path(), 3);
+    ASSERT_TRUE(QFile::remove(missing));
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("kein Bild");
+    }
+    dlgLoadSelect d;
+    d.show();
+    const auto pressOk = [&] {
+        MessageBoxScript::ClearShown();
+        QTest::mouseClick(d.bntOk, Qt::LeftButton);
+        return calcviewtest::shownPrompts();
+    };
+    const auto told = [](const QString& file, const QString& load, int number) {
+        return QStringList{QStringLiteral("Das Bild %1 der Ladung „%2“ fehlt oder ist nicht lesbar. Die Ladung wird "
+                                          "nicht hinzugefügt. [%3]")
+                               .arg(QDir::toNativeSeparators(file), load)
+                               .arg(number)};
+    };
+    click(d, storedLoad(d, 2, 1));
+    EXPECT_EQ(pressOk(), told(missing, QStringLiteral("Kettenbagger 21 t"), 53));
+    EXPECT_EQ(pressOk(), QStringList());
+    EXPECT_EQ(d.Tag(), "");
+    EXPECT_TRUE(d.isVisible());
+
+    // The drawing itself, named by its group.
+    click(d, drawing(d, 3));
+    d.fpWidth->setValue(3000);
+    d.fpHeight->setValue(1000);
+    d.fpWeight->setValue(2000);
+    d.fpMiddle->setValue(1500);
+    EXPECT_EQ(pressOk(), told(damaged, drawing(d, 3).Text(), 321));
+    EXPECT_EQ(d.Tag(), "");
+
+    // A load with its picture is taken as before.
+    click(d, storedLoad(d, 1, 1));
+    EXPECT_EQ(pressOk(), QStringList());
+    EXPECT_EQ(d.Tag(), "1");
 }
 
 }  // namespace

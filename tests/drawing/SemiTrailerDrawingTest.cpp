@@ -275,16 +275,33 @@ TEST_F(SemiTrailerTest, JeepDollyFailuresAreReportedAndCloseTheGroup) {
     EXPECT_TRUE(MessageBoxScript::ShownBoxes().front().prompt.endsWith(" [9]"));
     EXPECT_TRUE(noGroupOpen());
 
-    // A zero front-support capacity fails after the dolly outline.
+    // Loads no editor accepts (the front group laden far below empty) put
+    // the kingpin out of reach: that fails after the dolly outline.
     Trailer z;
     fill(z, 12);
     z.FrontAxes.Add(1500, "");
     z.RearAxes.Add(10000, "");
-    z.FifthWheelLoadLoaded = z.FifthWheelLoadEmpty;
+    z.FifthWheelLoadEmpty = 0;
+    z.FifthWheelLoadLoaded = 9999999;
+    z.FrontAxLoadEmpty = 9999998;
     md::DrawJeepdollyTrailer(drawing, z, 0, true);
     ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 2u);
-    EXPECT_TRUE(MessageBoxScript::ShownBoxes().back().prompt.endsWith(" [11]"));
+    EXPECT_TRUE(MessageBoxScript::ShownBoxes().back().prompt.endsWith(" [6]"));
     EXPECT_NE(polygonWith({750 + 2167, 9500 - 750}, 0xFF0000), nullptr);
+    EXPECT_TRUE(noGroupOpen());
+}
+
+// Laden loads equal to the empty ones leave nothing to share the front
+// support by: the kingpin is drawn halfway to the dolly's axles.
+TEST_F(SemiTrailerTest, AJeepDollyWithoutCapacityDrawsItsKingpinHalfway) {
+    Trailer t;
+    fill(t, 12);
+    t.FrontAxes.Add(1500, "");
+    t.RearAxes.Add(10000, "");
+    t.FifthWheelLoadLoaded = t.FifthWheelLoadEmpty;
+    md::DrawJeepdollyTrailer(drawing, t, 0, true);
+    EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
+    EXPECT_NE(polygonWith({750 + 750 - 50, 9500 - 1430}, 0), nullptr);
     EXPECT_TRUE(noGroupOpen());
 }
 

@@ -237,7 +237,7 @@ TEST_F(LoadView, MetafileImport) {
     CommonDialogScript::SetNextFile(bad);
     view->Import();
     ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
-    EXPECT_TRUE(MessageBoxScript::ShownBoxes()[0].prompt.contains("metafile is damaged"));
+    EXPECT_TRUE(MessageBoxScript::ShownBoxes()[0].prompt.contains("Die Metadatei ist beschädigt"));
     EXPECT_EQ(md.Root().children.size(), 1u);
     EXPECT_FALSE(view->DrawingChanged());
 
@@ -650,5 +650,44 @@ TEST_F(LoadView, MetafileImportTellsWhatItLeftOut) {
         view->Import();
         EXPECT_EQ(shownNow(), c.told);
         EXPECT_EQ(md.Root().children.size(), c.objects);
+    }
+}
+
+// A file the import cannot take is refused naming why, in German: a
+// damaged metafile, and a file that is neither a metafile nor a drawing.
+TEST_F(LoadView, ARefusedImportSaysWhyInGerman) {
+    addDefinition("A");
+    start();
+    const std::size_t objects = view->MDrawing().Root().children.size();
+    const QString metafile = QStringLiteral("Die Metadatei ist beschädigt oder keine Windows-Metadatei (%1).");
+    struct Case {
+        QByteArray bytes;
+        QString reason;
+    };
+    const Case cases[] = {
+        {WmfBuilder().raw(4000, 0x041B).bytes(), metafile.arg("ein Datensatz reicht über das Dateiende hinaus")},
+        {WmfBuilder().raw(0, 0x041B).eof().bytes(), metafile.arg("ein Datensatz ist kleiner als sein eigener Kopf")},
+        {WmfBuilder().rec(0x041B, {1, 2}).eof().bytes(), metafile.arg("ein Datensatz ist kürzer als sein Inhalt")},
+        {WmfBuilder().rec(0x0325, {-2, 0, 0}).eof().bytes(), metafile.arg("eine negative Anzahl von Punkten")},
+        {WmfBuilder().select(7).rectangle(0, 0, 5, 5).eof().bytes(), metafile.arg("ein Objekt, das es nicht gibt")},
+        {WmfBuilder(1).pen(0, 0).pen(0, 0).eof().bytes(), metafile.arg("mehr Objekte, als der Kopf angibt")},
+        {WmfBuilder().windowExt(0, 10).eof().bytes(), metafile.arg("ein Fenster ohne Breite oder Höhe")},
+        {WmfBuilder().rectangle(0, 0, 5, 5).bytes(), metafile.arg("der Schlussdatensatz fehlt")},
+        {QByteArray("GIF89a, kein Metafile"),
+         QStringLiteral("Die Zeichnungsdatei ist beschädigt oder keine Zeichnungsdatei (keine Kennung einer "
+                        "Zeichnungsdatei).")},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(k);
+        const QString file = writeFile(QStringLiteral("d%1.wmf").arg(++k), c.bytes);
+        CommonDialogScript::SetNextFile(file);
+        MessageBoxScript::ClearShown();
+        main->SSATBMain_ToolClick(tool("ID_ImportDrawing"));
+        QStringList shown;
+        for (const auto& box : MessageBoxScript::ShownBoxes())
+            shown << box.prompt;
+        EXPECT_EQ(shown, QStringList{QDir::toNativeSeparators(file) + ": " + c.reason + " [321]"});
+        EXPECT_EQ(view->MDrawing().Root().children.size(), objects);
     }
 }

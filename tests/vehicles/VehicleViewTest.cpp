@@ -335,6 +335,45 @@ TEST_F(VehicleView, TheLargestValuesDrawWithoutAMessage) {
     render(*main, "vehicle-view-largest.png");
 }
 
+// A dolly semi-trailer whose front group and kingpin take no more laden
+// than empty is accepted by the editor, so it draws: without a message, on
+// saving and on every click of its row, also while it telescopes.
+TEST_F(VehicleView, ADollySemiTrailerWithoutCapacityDraws) {
+    auto* table = view->SSDBGrVehicles->findChild<QTableView*>();
+    for (int type : {12, 13, 26}) {
+        SCOPED_TRACE(type);
+        chooseType(type);
+        ASSERT_GT(view->SSDBGrVehicles->Rows(), 0);
+        MessageBoxScript::ClearShown();
+        WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
+            d.fpAxLoads[3]->setValue(d.fpAxLoads[2]->Value());
+            d.fpPinLoads[1]->setValue(d.fpPinLoads[0]->Value());
+            if (type != 12) {
+                // Telescoping shares the weight it moves by those capacities.
+                d.fpMeasures[3]->setValue(d.fpMeasures[2]->Value() + 1000);
+                d.fpAxLoads[5]->setValue(d.fpAxLoads[4]->Value() + 1000);
+            }
+            d.bntOk[0]->click();
+            if (d.isVisible()) {
+                ADD_FAILURE() << "the editor refused the values";
+                d.btnCancel[0]->click();
+            }
+        });
+        main->SSATBMain_ToolClick(main->SSATBMain().Tools("ID_Open"));
+        EXPECT_EQ(current("Voe-DrukVoorasBeladen"), current("Voe-DrukVoorasLeeg"));
+        EXPECT_EQ(current("Voe-DrukKoppelBeladen"), current("Voe-DrukKoppelLeeg"));
+        EXPECT_EQ(shown(), QStringList());
+        EXPECT_GT(view->MDrawVehiclePicture->Root().children.size(), 1u);
+        const int row = view->SSDBGrVehicles->RowFlag();
+        for (int click : {view->SSDBGrVehicles->Rows() > 1 ? 1 - std::min(row, 1) : row, row}) {
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                              table->visualRect(table->model()->index(click, 0)).center());
+            EXPECT_EQ(shown(), QStringList());
+            EXPECT_GT(view->MDrawVehiclePicture->Root().children.size(), 1u);
+        }
+    }
+}
+
 TEST_F(VehicleView, ExportProposesTheCodeAsAPlainFileName) {
     // A code from another workstation or an old database may hold anything.
     rows().Edit();

@@ -61,7 +61,7 @@ enum : std::uint16_t {
 };
 
 [[noreturn]] void bad(const std::string& what) {
-    throw rt::Error(kErrBadFile, "The metafile is damaged or not a Windows metafile (" + what + ").");
+    throw rt::Error(kErrBadFile, "Die Metadatei ist beschädigt oder keine Windows-Metadatei (" + what + ").");
 }
 
 std::uint16_t u16At(const QByteArray& d, std::size_t at) {
@@ -105,7 +105,7 @@ public:
     }
     void need(std::size_t words) const {
         if (words > words_)
-            bad("a record is shorter than its content");
+            bad("ein Datensatz ist kürzer als sein Inhalt");
     }
 
 private:
@@ -186,7 +186,7 @@ public:
             const double y = p.i16(0);
             const double x = p.i16(1);
             if (x == 0 || y == 0)
-                bad("a window extent of zero");
+                bad("ein Fenster ohne Breite oder Höhe");
             if (!refW_) {
                 refW_ = std::abs(x);
                 refH_ = std::abs(y);
@@ -249,7 +249,7 @@ public:
         case kRecPolygon: {
             const std::int16_t count = p.i16(0);
             if (count < 0)
-                bad("a negative point count");
+                bad("eine negative Anzahl von Punkten");
             p.need(1 + 2 * static_cast<std::size_t>(count));
             std::vector<QPointF> points;
             points.reserve(static_cast<std::size_t>(count));
@@ -327,7 +327,7 @@ public:
 private:
     GdiObject& slot(std::size_t index) {
         if (index >= table_.size() || !table_[index])
-            bad("an object index that does not exist");
+            bad("ein Objekt, das es nicht gibt");
         return *table_[index];
     }
 
@@ -336,8 +336,8 @@ private:
     void create(const GdiObject& o) {
         if (free_.empty())
             bad(declaredSlots_ > kMaxObjectSlots
-                    ? "more than " + std::to_string(kMaxObjectSlots) + " objects at once"
-                    : std::string("more objects than the header declares"));
+                    ? "mehr als " + std::to_string(kMaxObjectSlots) + " Objekte zugleich"
+                    : std::string("mehr Objekte, als der Kopf angibt"));
         table_[*free_.begin()] = o;
         free_.erase(free_.begin());
     }
@@ -373,10 +373,10 @@ private:
 
     void add(std::unique_ptr<DrawObject> o) {
         if (shapes_.size() >= kMaxShapes)
-            bad("too many shapes");
+            bad("zu viele Formen");
         points_ += o->points.size();
         if (points_ > kMaxPoints)
-            bad("too many points");
+            bad("zu viele Punkte");
         // Logical coordinates to the window's: the first extent is the scale.
         const double kx = refW_ ? *refW_ / extX_ : 1.0;
         const double ky = refH_ ? *refH_ / extY_ : 1.0;
@@ -411,23 +411,23 @@ std::vector<std::unique_ptr<DrawObject>> ReadMetafile(const QByteArray& data, Me
     const auto size = static_cast<std::size_t>(data.size());
     const std::size_t start = headerStart(data);
     if (start > 0 && size < start + kHeaderSize)
-        bad("the header is cut off");
+        bad("der Kopf ist abgeschnitten");
     if (!plainHeader(data, start))
-        bad("no metafile header");
+        bad("kein Kopf einer Metadatei");
     Player player(u16At(data, start + 10));
 
     std::size_t at = start + kHeaderSize;
     for (std::size_t records = 0;; ++records) {
         if (records > kMaxRecords)
-            bad("more than " + std::to_string(kMaxRecords) + " records");
+            bad("mehr als " + std::to_string(kMaxRecords) + " Datensätze");
         if (size - at < 6)
-            bad("the end record is missing");
+            bad("der Schlussdatensatz fehlt");
         const std::uint64_t words = u32At(data, at);
         const std::uint16_t function = u16At(data, at + 4);
         if (words < 3)
-            bad("a record smaller than its own header");
+            bad("ein Datensatz ist kleiner als sein eigener Kopf");
         if (words * 2 > size - at)
-            bad("a record runs past the end of the file");
+            bad("ein Datensatz reicht über das Dateiende hinaus");
         if (function == kRecEof)
             break;
         player.play(function, Params(data, at + 6, static_cast<std::size_t>(words) - 3));
@@ -439,7 +439,7 @@ std::vector<std::unique_ptr<DrawObject>> ReadMetafile(const QByteArray& data, Me
         leftOut->noShapes = shapes.empty();
     }
     if (shapes.empty())
-        throw rt::Error(kErrBadFile, "The metafile holds no lines or shapes that can be imported.");
+        throw rt::Error(kErrBadFile, "Die Metadatei enthält keine Linien oder Formen, die übernommen werden können.");
     return shapes;
 }
 

@@ -156,7 +156,7 @@ public:
     std::int32_t i32In(std::int32_t lo, std::int32_t hi, const char* what) {
         const std::int32_t v = i32();
         if (v < lo || v > hi)
-            bad(std::string("ungültiger Wert: ") + what);
+            bad(std::string(what) + " ungültig");
         return v;
     }
     double f64(double limit, const char* what) {
@@ -167,7 +167,7 @@ public:
         double v;
         std::memcpy(&v, &bits, sizeof v);
         if (!std::isfinite(v) || std::abs(v) > limit)
-            bad(std::string("ungültiger Wert: ") + what);
+            bad(std::string(what) + " ungültig");
         return v;
     }
     QByteArray bytes(std::uint32_t limit) {
@@ -188,7 +188,7 @@ public:
 
     std::unique_ptr<DrawObject> object(int depth) {
         if (depth > kMaxDepth)
-            bad("Gruppen zu tief ineinander");
+            bad("Gruppen zu tief geschachtelt");
         if (++objectCount_ > kMaxObjects)
             bad("zu viele Objekte");
         auto o = std::make_unique<DrawObject>();
@@ -210,7 +210,7 @@ public:
         o->options = i32();
         const std::uint8_t flags = u8();
         if (flags > 3)
-            bad("ungültige Objektmerkmale");
+            bad("Objektmerkmale ungültig");
         o->selected = flags & 1;
         o->partFlag = flags & 2;
         o->style.lineColor = u32();
@@ -224,7 +224,7 @@ public:
         case kGroup: {
             const std::uint32_t n = u32();
             if (n > remaining())
-                bad("ungültige Zahl der Gruppenglieder");
+                bad("Anzahl der Glieder ungültig");
             for (std::uint32_t i = 0; i < n; ++i) {
                 auto child = object(depth + 1);
                 child->parent = o.get();
@@ -237,7 +237,7 @@ public:
         case kClosedPolyline: {
             const std::uint32_t n = u32();
             if (n == 0 || n > kMaxPoints || n > remaining() / 16)
-                bad("ungültige Zahl der Eckpunkte");
+                bad("Anzahl der Eckpunkte ungültig");
             if (o->type == kLine && n != 2)
                 bad("eine Linie braucht zwei Punkte");
             o->points.reserve(n);
@@ -257,7 +257,7 @@ public:
             o->text.color = u32();
             o->text.fontSize = f64(10000, "Schriftgröße");
             if (o->text.fontSize < 0)
-                bad("ungültige Schriftgröße");
+                bad("Schriftgröße ungültig");
             o->text.alignH = i32In(0, 2, "Ausrichtung");
             o->text.alignV = i32In(0, 2, "Ausrichtung");
             o->text.fitToBox = u8() != 0;
@@ -272,14 +272,14 @@ public:
                 QImageReader reader(&buffer, "png");
                 const QSize size = reader.size();
                 if (!size.isValid() || size.width() > kMaxImageSide || size.height() > kMaxImageSide)
-                    bad("ungültige Bildgröße");
+                    bad("Bildgröße ungültig");
                 if (++pictureCount_ > kMaxPictures)
                     bad("mehr als " + std::to_string(kMaxPictures) + " Bilder");
                 pixels_ += std::int64_t{size.width()} * size.height();
                 if (pixels_ > kMaxPicturePixels)
                     bad("die Bilder haben zusammen mehr als 8192 x 8192 Bildpunkte");
                 if (!reader.read(&o->image))
-                    bad("ein Bild ist nicht lesbar");
+                    bad("unlesbares Bild");
             }
             break;
         }
@@ -324,7 +324,7 @@ PictureContent ReadPicture(const QByteArray& data) {
     Reader r(data);
     r.need(kMagicSize);
     if (std::memcmp(data.constData(), kMagic, kMagicSize) != 0)
-        bad("die Kennung einer Zeichnungsdatei fehlt");
+        bad("keine Kennung einer Zeichnungsdatei");
     for (std::size_t i = 0; i < kMagicSize; ++i)
         r.u8();
     const std::uint16_t version = r.u16();
@@ -343,15 +343,15 @@ PictureContent ReadPicture(const QByteArray& data) {
     content.drawingName = r.str();
     const std::uint32_t count = r.u32();
     if (count > r.remaining())
-        bad("ungültige Zahl der Objekte");
+        bad("Anzahl der Objekte ungültig");
     for (std::uint32_t i = 0; i < count; ++i)
         content.objects.push_back(r.object(1));
     r.need(4);
     for (int i = 0; i < 4; ++i)
         if (r.u8() != static_cast<std::uint8_t>(kEndMarker[i]))
-            bad("die Endmarke fehlt");
+            bad("die Endemarke fehlt");
     if (r.remaining() != 0)
-        bad("Daten hinter der Endmarke");
+        bad("Daten nach der Endemarke");
     return content;
 }
 

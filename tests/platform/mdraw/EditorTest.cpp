@@ -191,8 +191,8 @@ TEST_F(Editor, APasteMayBringOnlySoManyPixels) {
         ADD_FAILURE() << "pasted";
     } catch (const rt::Error& e) {
         EXPECT_EQ(e.number(), kErrBadFile);
-        EXPECT_EQ(e.description(), "Zwischenablage: Die Zeichnungsdatei ist beschädigt oder keine Zeichnungsdatei "
-                                   "(die Bilder haben zusammen mehr als 8192 x 8192 Bildpunkte).");
+        EXPECT_EQ(e.description(), "Zwischenablage: Die Zeichnungsdatei ist beschädigt oder keine Zeichnungsdatei (die "
+                                   "Bilder haben zusammen mehr als 8192 x 8192 Bildpunkte).");
     }
     EXPECT_TRUE(w.Root().children.empty());
     EXPECT_TRUE(codes().empty());

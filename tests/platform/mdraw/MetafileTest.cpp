@@ -158,7 +158,7 @@ TEST(Metafile, ObjectsAndRecordsAreBounded) {
     tooMany.pen(0, 0).rectangle(0, 0, 5, 5).eof();
     EXPECT_EQ(metafileRefusal(many.bytes()), "accepted");
     EXPECT_EQ(metafileRefusal(tooMany.bytes()),
-              "The metafile is damaged or not a Windows metafile (more than 4096 objects at once).");
+              "Die Metadatei ist beschädigt oder keine Windows-Metadatei (mehr als 4096 Objekte zugleich).");
 
     // Objects made and deleted over and over take no more than one slot.
     WmfBuilder churn(1);
@@ -174,7 +174,7 @@ TEST(Metafile, ObjectsAndRecordsAreBounded) {
     for (int i = 0; i < 1'000'000; ++i)
         records.rec(0x0102, {1});   // background mode: six bytes each
     EXPECT_EQ(metafileRefusal(WmfBuilder(records).eof().bytes()),
-              "The metafile is damaged or not a Windows metafile (more than 1000000 records).");
+              "Die Metadatei ist beschädigt oder keine Windows-Metadatei (mehr als 1000000 Datensätze).");
 }
 
 TEST(Metafile, IsNoWholeDrawing) {

@@ -197,12 +197,12 @@ TEST_F(PictureFile, PicturesAreLimitedInNumberAndPixelsBeforeTheyAreDecoded) {
     EXPECT_EQ(refusal(picturesFile({big, big})), "accepted");
     const QByteArray declaredOnly = declaredOnlyPng(5000, 5000);
     EXPECT_EQ(refusal(withPicture(picturesFile({small}), 0, declaredOnly)),
-              "Die Zeichnungsdatei ist beschädigt oder keine Zeichnungsdatei (ein Bild ist nicht lesbar).");
+              "Die Zeichnungsdatei ist beschädigt oder keine Zeichnungsdatei (unlesbares Bild).");
     // A third goes beyond them, which must be seen from its header: decoding
-    // it would fail as an unreadable picture.
+    // it would fail with "unreadable picture".
     EXPECT_EQ(refusal(withPicture(picturesFile({big, big, small}), 2, declaredOnly)),
-              "Die Zeichnungsdatei ist beschädigt oder keine Zeichnungsdatei (die Bilder haben zusammen mehr als "
-              "8192 x 8192 Bildpunkte).");
+              "Die Zeichnungsdatei ist beschädigt oder keine Zeichnungsdatei (die Bilder haben zusammen mehr als 8192 x 8192 "
+              "Bildpunkte).");
 
     const std::vector<QImage> many(kMaxPictures + 1, small);
     EXPECT_EQ(refusal(picturesFile(many)),
@@ -237,8 +237,7 @@ TEST_F(PictureFile, WriteFailureLeavesTheOldFile) {
     } catch (const rt::Error& e) {
         EXPECT_EQ(e.number(), kErrFileAccess);
         // The system's cause in German.
-        EXPECT_EQ(e.description(), "Die Zeichnungsdatei " +
-                                       QDir::toNativeSeparators(path("keep.QMV/x.QMV")).toStdString() +
+        EXPECT_EQ(e.description(), "Die Zeichnungsdatei " + QDir::toNativeSeparators(path("keep.QMV/x.QMV")).toStdString() +
                                        " kann nicht geschrieben werden: Ist kein Verzeichnis");
     }
     EXPECT_EQ(readAll(path("keep.QMV")), before);
