@@ -281,10 +281,11 @@ void dlgLoadSelect::ShowPreview(std::int32_t n) {
 
 void dlgLoadSelect::bntOk_Click() {
     if (previewError_ != 0) {
-        // As the calculation view would say when it takes the load.
+        // As the calculation view says when it is to take the load: at
+        // every press, since OK is refused each time.
         if (const std::int32_t n = DrawingNumber(selectedNode()); n > 0)
-            LoadDrawing::TellPictureOnce(kPictureRefused, DataFiles::LoadPictureFile(mdMain::DataPath, n),
-                                         LoadName.isEmpty() ? GroupName : LoadName, previewError_);
+            LoadDrawing::TellPicture(kPictureRefused, DataFiles::LoadPictureFile(mdMain::DataPath, n),
+                                     LoadName.isEmpty() ? GroupName : LoadName, previewError_);
         return;
     }
     const std::int32_t length = fpWidth->Value();

@@ -236,7 +236,7 @@ TEST_F(LoadSelectDialog, FreeDefinitionNeedsAllFourValues) {
 }
 
 // OK on a load whose picture is missing or unreadable says so in the
-// calculation view's words, once per picture, and the dialog stays open.
+// calculation view's words at every press, and the dialog stays open.
 TEST_F(LoadSelectDialog, OkOnALoadWithoutItsPictureSaysSo) {
     const QString missing = DataFiles::LoadPictureFile(dir_.path(), 2);
     const QString damaged = DataFiles::LoadPictureFile(dir_.path(), 3);
@@ -261,7 +261,7 @@ TEST_F(LoadSelectDialog, OkOnALoadWithoutItsPictureSaysSo) {
     };
     click(d, storedLoad(d, 2, 1));
     EXPECT_EQ(pressOk(), told(missing, QStringLiteral("Kettenbagger 21 t"), 53));
-    EXPECT_EQ(pressOk(), QStringList());
+    EXPECT_EQ(pressOk(), told(missing, QStringLiteral("Kettenbagger 21 t"), 53));
     EXPECT_EQ(d.Tag(), "");
     EXPECT_TRUE(d.isVisible());
 
