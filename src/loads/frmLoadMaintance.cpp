@@ -675,7 +675,12 @@ void frmLoadMaintance::PrintDrawing() {
         for (int copy = 0; copy < copies; ++copy) {
             printer.ScaleMode(vb::PrinterObject::kScalePixels);
             printer.Print();
+            // A long name would run off the page: the title is set smaller
+            // instead, for this title only.
+            const double size = printer.FontSize();
+            vb::FitFontSize(printer, title, printer.ScaleWidth());
             printer.Print(title);
+            printer.FontSize(size);
             md.PrintMode(50);
             md.PrintLeft(360 / static_cast<double>(printer.TwipsPerPixelX()));
             md.PrintTop(360 / static_cast<double>(printer.TwipsPerPixelY()) + printer.CurrentY());

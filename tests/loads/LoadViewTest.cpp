@@ -1,5 +1,6 @@
 #include "LoadViewFixture.h"
 
+#include "PdfWords.h"
 #include "WmfBuilder.h"
 #include "platform/dao/DaoErrors.h"
 #include "platform/dialogs/CommonDialog.h"
@@ -14,6 +15,7 @@
 #include "shell/data/MachineSettings.h"
 
 #include <QLabel>
+#include <QPrinter>
 #include <QFile>
 #include <QProcess>
 #include <QScrollBar>
@@ -293,6 +295,24 @@ TEST_F(LoadView, PrintingKeepsTheChangedFlag) {
     ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
     EXPECT_TRUE(MessageBoxScript::ShownBoxes()[0].prompt.contains(QDir::toNativeSeparators(unwritable)));
     EXPECT_TRUE(view->DrawingChanged());
+}
+
+// The longest name the definition dialog takes, in wide letters, is printed
+// whole in the title and ends inside the page.
+TEST_F(LoadView, ALongNameIsPrintedWholeInTheTitle) {
+    const QString name(80, QLatin1Char('W'));
+    addDefinition(name);
+    start();
+    const QString pdf = QDir(data).filePath("long.pdf");
+    CommonDialogScript::SetNextPrintToFile(pdf);
+    view->PrintDrawing();
+    ASSERT_TRUE(MessageBoxScript::ShownBoxes().empty());
+    const auto words = testsupport::PdfWords(pdf, 1);
+    const testsupport::PdfWord word = testsupport::FindWord(words, name);
+    ASSERT_NE(word.text, "(missing)");
+    const QRectF page = vb::Printer().Device().pageLayout().paintRect(QPageLayout::Point);
+    EXPECT_LE(word.xMax, page.right() + 0.5);
+    EXPECT_EQ(testsupport::FindWord(words, QStringLiteral("]")).text, "]");
 }
 
 // A picture of the view for a look at it.
