@@ -39,7 +39,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QElapsedTimer>
 #include <QTableView>
+#include <QTimer>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -299,6 +301,52 @@ TEST_F(VehicleView, ANewRowIsTheOnlyMarkedRowAndTheOneDeleted) {
         EXPECT_EQ(shown(), QStringList({"Löschen Fahrzeug | Wollen Sie dieses Fahrzeug löschen?"}));
         EXPECT_EQ(storedCodes(), before);
         EXPECT_EQ(markedCodes().size(), 1);
+    }
+}
+
+// A vehicle whose new name sorts it elsewhere in the list is found again
+// after the edit: its row is the one marked and its picture is shown.
+TEST_F(VehicleView, AnEditedVehicleStaysMarkedWhereItsNewNameSortsIt) {
+    auto* table = view->SSDBGrVehicles->findChild<QTableView*>();
+    const auto markedNames = [&] {
+        QStringList names;
+        for (const QModelIndex& index : table->selectionModel()->selectedRows())
+            names << table->model()->index(index.row(), 0).data().toString();
+        return names;
+    };
+    ASSERT_GE(view->SSDBGrVehicles->Rows(), 2);
+    for (const bool byDoubleClick : {false, true}) {
+        SCOPED_TRACE(byDoubleClick ? "double click on the row" : "Bearbeiten");
+        const QRect first = table->visualRect(table->model()->index(0, 0));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, first.center());
+        const QString code = current("voe-IDCode");
+        const qint64 number = rows().Fields("voe-nummer").Value().toLongLong();
+        const QString name = byDoubleClick ? "Zuletzt gelistet 2" : "Zuletzt gelistet 1";
+        // The editor opens once the double click has been taken, so it is
+        // waited for.
+        QTimer editor;
+        QObject::connect(&editor, &QTimer::timeout, [&] {
+            if (auto* d = qobject_cast<dlgVehicleMaintenance*>(QApplication::activeModalWidget())) {
+                editor.stop();
+                d->TDBTGeneral[0]->setText(name);
+                d->bntOk[0]->click();
+            }
+        });
+        editor.start(10);
+        if (byDoubleClick)
+            QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, first.center());
+        else
+            main->SSATBMain_ToolClick(main->SSATBMain().Tools("ID_Open"));
+        QElapsedTimer waited;
+        waited.start();
+        while (editor.isActive() && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_FALSE(editor.isActive()) << "no editor";
+        EXPECT_EQ(rows().Fields("voe-nummer").Value().toLongLong(), number);
+        EXPECT_EQ(current("voe-IDCode"), code);
+        EXPECT_EQ(markedNames(), QStringList({name}));
+        EXPECT_EQ(table->currentIndex().row(), view->SSDBGrVehicles->Rows() - 1);
+        EXPECT_EQ(view->SSDBGrVehicles->SelBookmarks().Count(), 1);
     }
 }
 

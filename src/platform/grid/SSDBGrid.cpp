@@ -223,9 +223,11 @@ void SSDBGrid::DoubleClick() { emit DblClick(); }
 
 bool SSDBGrid::eventFilter(QObject* watched, QEvent* event) {
     if (watched == table_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        const bool result = QWidget::eventFilter(watched, event);
-        emit DblClick();
-        return result;
+        // Told once the table has taken the click: a handler that reads the
+        // list again and marks another row must not have that row moved
+        // back to the clicked one.
+        QMetaObject::invokeMethod(this, [this] { emit DblClick(); }, Qt::QueuedConnection);
+        return QWidget::eventFilter(watched, event);
     }
     return QWidget::eventFilter(watched, event);
 }
