@@ -252,16 +252,19 @@ TEST_F(VehicleView, ExportThenImportGivesTheSameVehicleUnderANewCode) {
     EXPECT_EQ(imported, exported);
 }
 
+// The texts of one column in the rows the grid shows as marked.
+QStringList markedTexts(const QTableView& table, int column) {
+    QStringList texts;
+    for (const QModelIndex& index : table.selectionModel()->selectedRows())
+        texts << table.model()->index(index.row(), column).data().toString();
+    return texts;
+}
+
 // Copy and Import leave one row marked, the new one, and Entfernen deletes
 // the row that is marked.
 TEST_F(VehicleView, ANewRowIsTheOnlyMarkedRowAndTheOneDeleted) {
     auto* table = view->SSDBGrVehicles->findChild<QTableView*>();
-    const auto markedCodes = [&] {
-        QStringList codes;
-        for (const QModelIndex& index : table->selectionModel()->selectedRows())
-            codes << table->model()->index(index.row(), 1).data().toString();
-        return codes;
-    };
+    const auto markedCodes = [&] { return markedTexts(*table, 1); };
     const auto storedCodes = [] {
         QStringList codes;
         auto all = mdMain::MainDatabase->OpenRecordset("Voertuig");
@@ -308,12 +311,7 @@ TEST_F(VehicleView, ANewRowIsTheOnlyMarkedRowAndTheOneDeleted) {
 // after the edit: its row is the one marked and its picture is shown.
 TEST_F(VehicleView, AnEditedVehicleStaysMarkedWhereItsNewNameSortsIt) {
     auto* table = view->SSDBGrVehicles->findChild<QTableView*>();
-    const auto markedNames = [&] {
-        QStringList names;
-        for (const QModelIndex& index : table->selectionModel()->selectedRows())
-            names << table->model()->index(index.row(), 0).data().toString();
-        return names;
-    };
+    const auto markedNames = [&] { return markedTexts(*table, 0); };
     ASSERT_GE(view->SSDBGrVehicles->Rows(), 2);
     for (const bool byDoubleClick : {false, true}) {
         SCOPED_TRACE(byDoubleClick ? "double click on the row" : "Bearbeiten");
