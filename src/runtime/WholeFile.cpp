@@ -1,5 +1,6 @@
 #include "runtime/WholeFile.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -73,6 +74,42 @@ int WriteWholeFile(const std::string& path, std::string_view data) {
     if (error != 0)
         ::unlink(temporary.c_str());
     return error;
+}
+
+int ReadFileStart(const std::string& path, std::size_t limit, std::string& data, bool& more) {
+    data.clear();
+    more = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    // Read in pieces, so that a small file costs no buffer of the limit's
+    // size; one byte beyond the limit tells whether the file goes on.
+    constexpr std::size_t kPiece = 64 * 1024;
+    int error = 0;
+    while (data.size() <= limit) {
+        const std::size_t had = data.size();
+        data.resize(had + std::min(kPiece, limit + 1 - had));
+        const ssize_t n = ::read(fd, data.data() + had, data.size() - had);
+        if (n < 0 && errno == EINTR) {
+            data.resize(had);
+            continue;
+        }
+        if (n <= 0) {
+            data.resize(had);
+            if (n < 0)
+                error = errno;
+            break;
+        }
+        data.resize(had + static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (error != 0) {
+        data.clear();
+        return error;
+    }
+    more = data.size() > limit;
+    data.resize(std::min(data.size(), limit));
+    return 0;
 }
 
 }  // namespace rt

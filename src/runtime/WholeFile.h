@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,11 @@ namespace rt {
 // Returns 0, or the errno of the step that failed; a failure leaves no
 // temporary file behind.
 int WriteWholeFile(const std::string& path, std::string_view data);
+
+// Reads the start of the file `path`, at most `limit` bytes, into `data`;
+// `more` tells whether the file goes on beyond them. Returns 0, or the errno
+// of the step that failed (a folder gives EISDIR), for a message that names
+// the system's cause.
+int ReadFileStart(const std::string& path, std::size_t limit, std::string& data, bool& more);
 
 }  // namespace rt

@@ -3,19 +3,15 @@
 #include "runtime/Convert.h"
 #include "runtime/Error.h"
 #include "runtime/SystemCause.h"
-#include "runtime/WholeFile.h"
 #include "runtime/Text.h"
+#include "runtime/WholeFile.h"
 #include "shell/data/Schema.h"
 #include "shell/data/VehicleCounts.h"
 
 #include <QDir>
 #include <QFile>
 
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string>
 
 namespace VehicleExchangeFile {
 
@@ -124,25 +120,14 @@ QString ProposedFileName(const QString& code) {
 Contents Read(const QByteArray& bytes) { return read(bytes, false); }
 
 Contents ReadFile(const QString& path) {
-    QFile file(path);
-    if (!file.exists())
+    if (!QFile::exists(path))
         rt::raise(rt::kFileNotFound);
-    // Opened here so that a refusal can name the system's cause.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        accessFailed(path, errno);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        const int cause = S_ISDIR(info.st_mode) ? EISDIR : errno;
-        ::close(fd);
+    std::string bytes;
+    bool more = false;
+    if (const int cause = rt::ReadFileStart(QFile::encodeName(path).toStdString(),
+                                            static_cast<std::size_t>(kMaxRead), bytes, more))
         accessFailed(path, cause);
-    }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        accessFailed(path, EIO);
-    }
-    const QByteArray bytes = file.read(kMaxRead);
-    return read(bytes, !file.atEnd());
+    return read(QByteArray::fromStdString(bytes), more);
 }
 
 }  // namespace VehicleExchangeFile

@@ -17,14 +17,10 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace mdraw {
 namespace {
@@ -872,20 +868,23 @@ void Drawing::LoadFile(const QString& path, std::int32_t mode) {
     metafileLeftOut_ = {};
     if (mode != kFileWholeDrawing && mode != kFileInsertPicture)
         invalidCall("Unknown file mode " + std::to_string(mode) + ".");
-    QFile file;
-    if (!QFileInfo::exists(path))
+    const QFileInfo info(path);
+    if (!info.exists())
         throw rt::Error(rt::kFileNotFound, "Datei nicht gefunden: " + pathText(path));
-    // Opened here, so that the system's cause of a failure is known.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        const int cause = fd < 0 ? errno : EIO;
-        if (fd >= 0)
-            ::close(fd);
+    const auto tooLarge = [&] {
+        return rt::Error(kErrBadFile, "Die Zeichnungsdatei " + pathText(path) + " ist zu groß.");
+    };
+    // Refused by its size before anything of it is read.
+    if (info.size() > kMaxPictureFileSize)
+        throw tooLarge();
+    std::string bytes;
+    bool more = false;
+    if (const int cause = rt::ReadFileStart(QFile::encodeName(path).toStdString(),
+                                            static_cast<std::size_t>(kMaxPictureFileSize), bytes, more))
         throw rt::Error(kErrFileAccess, "Die Zeichnungsdatei " + pathText(path) + " kann nicht gelesen werden: " + rt::SystemCause(cause));
-    }
-    if (file.size() > kMaxPictureFileSize)
-        throw rt::Error(kErrBadFile, "Die Zeichnungsdatei " + pathText(path) + " ist zu groß.");
-    const QByteArray data = file.read(kMaxPictureFileSize + 1);
+    if (more)
+        throw tooLarge();
+    const QByteArray data = QByteArray::fromStdString(bytes);
     PictureContent content;
     const bool metafile = mode == kFileInsertPicture && LooksLikeMetafile(data);
     try {
