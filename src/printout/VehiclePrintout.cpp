@@ -257,9 +257,10 @@ void VehiclePrintout::IdentificationRow(std::int16_t& row, const QString& label,
     RowLabel(row = rt::Add16(row, 1), label);
     const double labelEnd = rt::Add16(l_.DataColumnLeft, rt::Mul16(2, l_.IndentStep)) + p_.TextWidth(label) +
                             p_.TextWidth(QStringLiteral(" "));
-    const double x = std::max(labelEnd, std::min<double>(rt::Add16(l_.DataColumnLeft, rt::Mul16(9, l_.IndentStep)),
-                                                         SmallestTypeX(text)));
-    if (x > SmallestTypeX(text))
+    const double smallest = SmallestTypeX(text);
+    const double x =
+        std::max(labelEnd, std::min<double>(rt::Add16(l_.DataColumnLeft, rt::Mul16(9, l_.IndentStep)), smallest));
+    if (x > smallest)
         WholeEntry(rt::Add16(l_.DataColumnLeft, l_.IndentStep), row = rt::Add16(row, 1), text);
     else
         WholeEntry(x, row, text);

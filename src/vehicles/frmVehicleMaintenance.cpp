@@ -1,5 +1,6 @@
 #include "vehicles/frmVehicleMaintenance.h"
 
+#include "drawing/DrawingSupport.h"
 #include "platform/dao/DaoErrors.h"
 #include "platform/dialogs/Guarded.h"
 #include "platform/dialogs/LazyIcon.h"
@@ -356,7 +357,7 @@ void frmVehicleMaintenance::ShowVehicle() {
     md.TextAlignH(0);
     md.TextAlignV(2);
     md.TextColor(0);
-    md.FontSize(std::min(md.DrawingWidth() * 24 / 24000.0, mdraw::kMaxFontSize));
+    md.FontSize(mdDrawing::detail::DrawingTextSize(md));
     md.MoveObject(-md.ObjectLeft(), md.DrawingHeight() - md.ObjectTop(), mdraw::kMoveFlags);
     md.MoveObject(md.ObjectRight() - md.ObjectLeft(), md.ObjectTop() - md.ObjectBottom(), mdraw::kMoveFlags);
     md.Text(LoadResString(7600));

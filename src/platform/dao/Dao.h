@@ -260,6 +260,9 @@ private:
     Database();
     std::shared_ptr<Recordset> openSelect(const QString& sql, const std::vector<Parameter>& params,
                                           int type, int options);
+    // The whole-file check's result (0: passed): a failure closes the
+    // database and is raised as 3045 or 3343, a pass lets the opening write.
+    void afterCheck(int failure);
     void join();
 
     QString path_;

@@ -468,20 +468,16 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
         return database;
     }
     raw.fill('\0');
-    if (const int failure = wholeFileCheck(session.db)) {
-        database->Close();
-        if (failure == kErrFileInUse)
-            fileInUse(path);
-        damaged(path);
-    }
-    database->join();
+    database->afterCheck(wholeFileCheck(session.db));
     return database;
 }
 
 void Database::FinishCheck() {
-    if (!check_.valid())
-        return;
-    const int failure = check_.get();
+    if (check_.valid())
+        afterCheck(check_.get());
+}
+
+void Database::afterCheck(int failure) {
     if (failure) {
         Close();
         if (failure == kErrFileInUse)

@@ -222,13 +222,11 @@ void SSDBGrid::ClickRow(int row) {
 void SSDBGrid::DoubleClick() { emit DblClick(); }
 
 bool SSDBGrid::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == table_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        // Told once the table has taken the click: a handler that reads the
-        // list again and marks another row must not have that row moved
-        // back to the clicked one.
+    // Told once the table has taken the click: a handler that reads the list
+    // again and marks another row must not have that row moved back to the
+    // clicked one.
+    if (watched == table_->viewport() && event->type() == QEvent::MouseButtonDblClick)
         QMetaObject::invokeMethod(this, [this] { emit DblClick(); }, Qt::QueuedConnection);
-        return QWidget::eventFilter(watched, event);
-    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -255,7 +255,7 @@ public:
             o->points = {point(), point()};
             o->text.text = str();
             o->text.color = u32();
-            o->text.fontSize = f64(10000, "Schriftgröße");
+            o->text.fontSize = f64(kMaxFontSize, "Schriftgröße");
             if (o->text.fontSize < 0)
                 bad("Schriftgröße ungültig");
             o->text.alignH = i32In(0, 2, "Ausrichtung");

@@ -330,12 +330,11 @@ void PrinterObject::EndDoc() {
     const QString path = s_->printer.outputFileName();
     const QByteArray bytes = s_->pdfBytes.data();
     finish();
-    int error = ended ? 0 : EIO;
-    if (error == 0 && !path.isEmpty())
-        error = rt::WriteWholeFile(QFile::encodeName(path).toStdString(),
-                                   std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    if (path.isEmpty())
-        error = ENOENT;
+    const int error = !ended          ? EIO
+                      : path.isEmpty() ? ENOENT
+                                       : rt::WriteWholeFile(QFile::encodeName(path).toStdString(),
+                                                            std::string_view(bytes.constData(),
+                                                                             static_cast<std::size_t>(bytes.size())));
     if (error != 0) {
         // Nothing of the failed document stays behind, and the next print
         // starts on a printer that knows nothing of it.
