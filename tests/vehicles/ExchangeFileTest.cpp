@@ -1,6 +1,7 @@
+#include "Corpus.h"
+#include "ErrorNumber.h"
 #include "ExchangeFileInvariants.h"
 
-#include "runtime/Error.h"
 #include "vehicles/VehicleExchangeFile.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -53,13 +55,11 @@ TEST(ExchangeFile, WritesMarkerAnd36LinesAndReadsThemBack) {
 TEST(ExchangeFile, AccessFailuresNameTheFileAndTheCause) {
     QTemporaryDir dir;
     const auto description = [](const std::function<void()>& access) {
-        try {
-            access();
-        } catch (const rt::Error& e) {
-            EXPECT_EQ(e.number(), 75);
-            return QString::fromStdString(e.description());
-        }
-        return QStringLiteral("(no error)");
+        const std::optional<rt::Error> error = raisedBy(access);
+        if (!error)
+            return QStringLiteral("(no error)");
+        EXPECT_EQ(error->number(), 75);
+        return QString::fromStdString(error->description());
     };
     const VehicleExchangeFile::Values values{};
     EXPECT_EQ(description([&] { VehicleExchangeFile::Write(QStringLiteral("/dev/full"), values); }),
@@ -174,14 +174,10 @@ TEST(ExchangeFile, OnlyTheStartOfAHugeFileIsRead) {
 // The fuzzer's corpus: each file is refused naming one of its lines, or
 // read as a usable vehicle.
 TEST(ExchangeFileCorpus, EveryFileIsReadOrRefused) {
-    const QDir corpus(QStringLiteral(EXCHANGE_CORPUS_DIR));
-    const QStringList files = corpus.entryList(QDir::Files);
-    ASSERT_FALSE(files.isEmpty());
-    for (const QString& name : files) {
-        QFile f(corpus.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(test::ExchangeFileInvariantBroken(f.readAll()), "") << name.toStdString();
-    }
+    const auto files = testsupport::CorpusFiles(QStringLiteral(EXCHANGE_CORPUS_DIR));
+    ASSERT_FALSE(files.empty());
+    for (const auto& [name, bytes] : files)
+        EXPECT_EQ(test::ExchangeFileInvariantBroken(bytes), "") << name.toStdString();
 }
 
 }  // namespace

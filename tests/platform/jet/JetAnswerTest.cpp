@@ -1,3 +1,5 @@
+#include "Corpus.h"
+
 #include "platform/jet/JetAnswer.h"
 #include "runtime/Error.h"
 
@@ -119,14 +121,11 @@ TEST(JetAnswer, MalformedAnswersAreRefused) {
 
 // What the fuzz target found is read again here.
 TEST(JetAnswer, TheFuzzCorpusIsReadWithoutFault) {
-    const QDir corpus(QStringLiteral(JET_ANSWER_CORPUS_DIR));
-    const QStringList files = corpus.entryList(QDir::Files);
-    EXPECT_FALSE(files.isEmpty());
-    for (const QString& name : files) {
-        QFile file(corpus.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto files = testsupport::CorpusFiles(QStringLiteral(JET_ANSWER_CORPUS_DIR));
+    EXPECT_FALSE(files.empty());
+    for (const auto& [name, bytes] : files) {
         try {
-            const jet::Answer answer = jet::ParseAnswer(file.readAll(), 100);
+            const jet::Answer answer = jet::ParseAnswer(bytes, 100);
             for (const auto& row : answer.contents.rows)
                 EXPECT_EQ(row.size(), static_cast<std::size_t>(answer.contents.columns.size())) << name.toStdString();
         } catch (const rt::Error&) {

@@ -1,3 +1,4 @@
+#include "Corpus.h"
 #include "WmfBuilder.h"
 
 #include "platform/mdraw/DrawObject.h"
@@ -185,14 +186,11 @@ TEST(Metafile, IsNoWholeDrawing) {
 
 // The fuzzer's corpus: every file must be read or refused, never crash.
 TEST(Metafile, CorpusIsReadOrRefused) {
-    const QDir corpus(QStringLiteral(MDRAW_WMF_CORPUS_DIR));
-    const QStringList files = corpus.entryList(QDir::Files);
-    ASSERT_FALSE(files.isEmpty());
-    for (const QString& name : files) {
-        QFile f(corpus.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const auto files = testsupport::CorpusFiles(QStringLiteral(MDRAW_WMF_CORPUS_DIR));
+    ASSERT_FALSE(files.empty());
+    for (const auto& [name, bytes] : files) {
         try {
-            (void)ReadMetafile(f.readAll());
+            (void)ReadMetafile(bytes);
         } catch (const rt::Error& e) {
             EXPECT_EQ(e.number(), kErrBadFile) << name.toStdString();
         }

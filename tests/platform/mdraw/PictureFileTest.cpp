@@ -1,3 +1,4 @@
+#include "Corpus.h"
 #include "CraftedPictures.h"
 #include "FileSizeLimit.h"
 #include "SampleDrawing.h"
@@ -260,13 +261,12 @@ TEST_F(PictureFile, WriteFailureLeavesTheOldFile) {
 
 // The fuzzer's corpus: every file must be read or refused, never crash.
 TEST(PictureFileCorpus, EveryFileIsReadOrRefused) {
-    const QDir corpus(QStringLiteral(MDRAW_CORPUS_DIR));
-    const QStringList files = corpus.entryList(QDir::Files);
-    EXPECT_FALSE(files.isEmpty());
-    for (const QString& name : files) {
+    const auto files = testsupport::CorpusFiles(QStringLiteral(MDRAW_CORPUS_DIR));
+    EXPECT_FALSE(files.empty());
+    for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name.toStdString());
         try {
-            ReadPicture(readAll(corpus.filePath(name)));
+            ReadPicture(bytes);
         } catch (const rt::Error& e) {
             EXPECT_EQ(e.number(), kErrBadFile);
         }

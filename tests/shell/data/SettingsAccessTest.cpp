@@ -1,3 +1,4 @@
+#include "Corpus.h"
 #include "ShellDataFixture.h"
 #include "UserSettingsCheck.h"
 
@@ -54,14 +55,10 @@ TEST_F(ShellData, UserSettingTextsAreReadAsWholeNumbers) {
 
 // The fuzzer's corpus: every file keeps the reading rules.
 TEST_F(ShellData, UserSettingsCorpusKeepsTheReadingRules) {
-    const QDir corpus(QStringLiteral(USER_SETTINGS_CORPUS_DIR));
-    const QStringList files = corpus.entryList(QDir::Files);
-    ASSERT_GE(files.size(), 10);
-    for (const QString& name : files) {
-        QFile f(corpus.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(CheckUserSettingsBytes(f.readAll(), work_.filePath(name)), QString()) << name.toStdString();
-    }
+    const auto files = testsupport::CorpusFiles(QStringLiteral(USER_SETTINGS_CORPUS_DIR));
+    ASSERT_GE(files.size(), 10u);
+    for (const auto& [name, bytes] : files)
+        EXPECT_EQ(CheckUserSettingsBytes(bytes, work_.filePath(name)), QString()) << name.toStdString();
 }
 
 TEST_F(ShellData, MachineSettingsAndTheDataFolder) {
