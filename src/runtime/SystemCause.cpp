@@ -51,8 +51,11 @@ std::string SystemCause(int errnum) {
         return text;
     // The rest from the C library's own German messages, where a German
     // locale and its message catalog are installed; otherwise the number.
+    // The catalog's texts are converted to the locale's character type, so
+    // under a "C" one every umlaut would come out as "?".
     std::string result;
-    if (locale_t german = newlocale(LC_MESSAGES_MASK, "de_DE.UTF-8", static_cast<locale_t>(0))) {
+    if (locale_t german =
+            newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, "de_DE.UTF-8", static_cast<locale_t>(0))) {
         locale_t plain = newlocale(LC_MESSAGES_MASK, "C", static_cast<locale_t>(0));
         const std::string translated = strerror_l(errnum, german);
         if (plain == static_cast<locale_t>(0) || translated != strerror_l(errnum, plain))

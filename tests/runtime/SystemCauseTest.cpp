@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 
 // The causes a file message meets most are German on every machine, whether
@@ -25,4 +26,20 @@ TEST(SystemCause, CommonCausesAreGerman) {
 TEST(SystemCause, AnyOtherCauseIsNeverEmpty) {
     EXPECT_FALSE(rt::SystemCause(EHOSTUNREACH).empty());
     EXPECT_FALSE(rt::SystemCause(987654).empty());
+}
+
+// A cause outside the fixed texts comes from the C library's German
+// messages; they keep their umlauts whatever the session's locale.
+TEST(SystemCause, OtherCausesKeepTheirUmlautsUnderEveryLocale) {
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    int tried = 0;
+    for (const char* session : {"C", "C.UTF-8", "en_US.UTF-8", "en_GB.UTF-8", "de_DE.UTF-8"}) {
+        if (!std::setlocale(LC_ALL, session))
+            continue;
+        ++tried;
+        EXPECT_EQ(rt::SystemCause(ENOLCK), "Keine Sperren verfügbar") << session;
+        EXPECT_EQ(rt::SystemCause(EOPNOTSUPP), "Die Operation wird nicht unterstützt") << session;
+    }
+    std::setlocale(LC_ALL, before.c_str());
+    EXPECT_GE(tried, 2);
 }
