@@ -16,6 +16,8 @@
 
 #include "platform/dao/Dao.h"
 #include "shell/data/DataFiles.h"
+#include "shell/data/MainDatabase.h"
+#include "SampleData.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -178,6 +180,37 @@ TEST_F(Program, DamageFoundBesideTheShownWindowEndsItWithoutWriting) {
     EXPECT_FALSE(install.userSettingsWritten());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), bytes);
+}
+
+// Damage in the pages that the views' first reads meet, while the check of
+// the whole file is still to come, is told as damage found at the opening:
+// with the file's name, for the administrator to restore it.
+TEST_F(Program, DamageTheFirstReadsMeetNamesTheFile) {
+    const QString path = DataFiles::DatabaseFile(install.programDir());
+    ASSERT_TRUE(QFile::remove(path));
+    SampleData::CreateDataFolder(install.programDir(), TestInstallation::connectString(), 3000, 9);
+    // 64 bytes of every tenth page from page 100 on, past the pages the
+    // opening reads, among those of the vehicle list.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    constexpr qint64 kPage = 1024;
+    ASSERT_GT(file.size(), 200 * kPage);
+    for (qint64 page = 100; (page + 1) * kPage <= file.size(); page += 10) {
+        file.seek(page * kPage + 300);
+        file.write(QByteArray(64, '\x5a'));
+    }
+    file.close();
+
+    mdMain::BeginOpeningDatabase();
+    EXPECT_FALSE(main->Form_Load());
+    mdMain::DropEarlyOpening();
+    // The opening passed; a view's first read met the damage.
+    ASSERT_NE(mdMain::MainDatabase, nullptr);
+    ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
+    const QString prompt = MessageBoxScript::ShownBoxes()[0].prompt;
+    EXPECT_TRUE(prompt.startsWith("Die Datenbankdatei '" + path +
+                                  "' ist beschädigt oder keine Datenbank dieses Programms. [3343]"))
+        << prompt.toStdString();
 }
 
 // The real program, ended by the system's signals: the same orderly end as

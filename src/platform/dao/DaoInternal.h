@@ -21,6 +21,8 @@ struct sqlite3_stmt;
 namespace dao::detail {
 
 [[noreturn]] void fail(std::int32_t number, const QString& description);
+// Raises 3343 for a damaged file, or one that is not a database of ours.
+[[noreturn]] void failDamaged(const QString& path);
 // Raises the engine error that matches the SQLite result code.
 [[noreturn]] void failFromSqlite(sqlite3* db, int rc);
 

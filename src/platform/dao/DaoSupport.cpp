@@ -17,8 +17,16 @@ void fail(std::int32_t number, const QString& description) {
     throw rt::Error(number, description.toStdString());
 }
 
+void failDamaged(const QString& path) {
+    fail(kErrDatabaseDamaged,
+         QStringLiteral("Die Datenbankdatei '%1' ist beschädigt oder keine Datenbank dieses Programms.").arg(path));
+}
+
 void failFromSqlite(sqlite3* db, int rc) {
     const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+    // A failure of the file is told naming it, as at the opening, so that
+    // the administrator knows which one to look after.
+    const QString file = db ? QString::fromUtf8(sqlite3_db_filename(db, "main")) : QString();
     switch (rc & 0xff) {
     case SQLITE_CONSTRAINT:
         if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
@@ -35,19 +43,20 @@ void failFromSqlite(sqlite3* db, int rc) {
         fail(kErrReadOnly, QStringLiteral("Aktualisieren nicht möglich. Datenbank oder Objekt ist schreibgeschützt."));
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-        fail(kErrDatabaseDamaged, QStringLiteral("Die Datenbankdatei ist beschädigt."));
+        failDamaged(file);
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
     case SQLITE_AUTH:
-        fail(kErrCannotOpen, QStringLiteral("Die Datenbankdatei kann nicht geöffnet werden: keine Berechtigung."));
+        fail(kErrCannotOpen,
+             QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden: keine Berechtigung.").arg(file));
     case SQLITE_FULL:
     case SQLITE_IOERR: {
         // The system's cause in German where the engine kept it.
         int error = db ? sqlite3_system_errno(db) : 0;
         if (error == 0 && (rc & 0xff) == SQLITE_FULL)
             error = ENOSPC;
-        fail(kErrEngine, QStringLiteral("Datenträger- oder Netzwerkfehler (%1).")
-                             .arg(error ? QString::fromStdString(rt::SystemCause(error)) : message));
+        fail(kErrEngine, QStringLiteral("Datenträger- oder Netzwerkfehler bei der Datenbankdatei '%1' (%2).")
+                             .arg(file, error ? QString::fromStdString(rt::SystemCause(error)) : message));
     }
     default:
         fail(kErrEngine, QStringLiteral("Fehler des Datenbankmoduls: %1.").arg(message));

@@ -22,6 +22,7 @@
 namespace dao {
 
 using detail::fail;
+using detail::failDamaged;
 using detail::Statement;
 
 namespace {
@@ -122,12 +123,6 @@ int waitForLock(void*, int tries) {
 [[noreturn]] void fileInUse(const QString& path) {
     fail(kErrFileInUse,
          QStringLiteral("'%1' kann nicht verwendet werden; die Datei wird bereits von einem anderen Benutzer verwendet.").arg(path));
-}
-
-[[noreturn]] void damaged(const QString& path) {
-    fail(kErrDatabaseDamaged,
-         QStringLiteral("Die Datenbankdatei '%1' ist beschädigt oder keine Datenbank dieses Programms.")
-             .arg(path));
 }
 
 // The lock file carries the locks of every running copy, so it is never
@@ -428,7 +423,7 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
     }
 
     if (looksDamaged(path))
-        damaged(path);
+        failDamaged(path);
 
     // A connection is used by one thread at a time, so the engine need not
     // lock it around every call.
@@ -460,7 +455,7 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
             fileInUse(path);
         if (code == SQLITE_NOTADB && detail::KeyShownWrong(path, passwordOf(connect)))
             wrongPassword();
-        damaged(path);
+        failDamaged(path);
     }
     if (whole == WholeCheck::Beside) {
         database->check_ = std::async(std::launch::async, wholeFileCheckBeside, path, raw, passwordOf(connect));
@@ -482,7 +477,7 @@ void Database::afterCheck(int failure) {
         Close();
         if (failure == kErrFileInUse)
             fileInUse(path_);
-        damaged(path_);
+        failDamaged(path_);
     }
     if (IsOpen())
         join();
@@ -519,7 +514,7 @@ void Database::join() {
                  QStringLiteral("Die Datenbankdatei '%1' kann nicht zum Schreiben geöffnet werden: keine Berechtigung.")
                      .arg(path_));
         if (error.number() == kErrDatabaseDamaged)
-            damaged(path_);
+            failDamaged(path_);
         throw;
     }
     session.tracksLocks = true;
