@@ -6,7 +6,6 @@
 #include "runtime/SystemCause.h"
 #include "runtime/WholeFile.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFont>
@@ -15,13 +14,17 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPen>
 #include <QPrinter>
 
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
+
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vb {
 
@@ -80,14 +83,48 @@ void carrySettings(const QPrinter& from, QPrinter& to) {
     to.setPageOrder(from.pageOrder());
 }
 
+// The document drawn into a memory file, or the cause why it is not whole.
+// A write that failed there leaves it without its end marker; the file-size
+// limit of the process holds for a memory file too.
+int readDocument(int fd, QByteArray* bytes) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return errno;
+    bytes->resize(static_cast<qsizetype>(status.st_size));
+    qsizetype done = 0;
+    while (done < bytes->size()) {
+        const ssize_t got = ::pread(fd, bytes->data() + done, static_cast<std::size_t>(bytes->size() - done), done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got < 0 ? errno : EIO;
+        done += got;
+    }
+    if (bytes->right(32).contains("%%EOF"))
+        return 0;
+    struct rlimit limit {};
+    const bool limited = ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+                         static_cast<rlim_t>(status.st_size) >= limit.rlim_cur;
+    return limited ? EFBIG : EIO;
+}
+
 }  // namespace
 
 struct PrinterObject::State {
     QPrinter printer{QPrinter::HighResolution};
     // A PDF document is drawn into memory and only written to its file,
-    // whole and checked, when it ends.
-    QBuffer pdfBytes;
-    std::unique_ptr<QPdfWriter> pdf;
+    // whole and checked, when it ends. Qt's PDF writer here cannot print in
+    // grey, so a printer with every setting of this one (its colour mode
+    // too) draws into an anonymous memory file.
+    std::unique_ptr<QPrinter> pdf;
+    int pdfMemory = -1;
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State() {
+        if (pdfMemory >= 0)
+            ::close(pdfMemory);
+    }
     QPainter painter;
     bool begun = false;
     bool pendingPage = false;  // NewPage waits for the next output
@@ -231,13 +268,17 @@ void PrinterObject::ensurePage() {
     if (!s_->begun) {
         QPaintDevice* device = &s_->printer;
         if (s_->printer.outputFormat() == QPrinter::PdfFormat) {
-            s_->pdfBytes.setData(QByteArray());
-            s_->pdfBytes.open(QIODevice::WriteOnly);
-            s_->pdf = std::make_unique<QPdfWriter>(&s_->pdfBytes);
+            s_->pdfMemory = ::memfd_create("welka-pdf", MFD_CLOEXEC);
+            if (s_->pdfMemory < 0) {
+                const int error = errno;
+                const QString path = s_->printer.outputFileName();
+                renew();
+                fileFailed(path, error);
+            }
+            s_->pdf = std::make_unique<QPrinter>(QPrinter::HighResolution);
             s_->pdf->setResolution(s_->printer.resolution());
-            s_->pdf->setPageLayout(s_->printer.pageLayout());
-            s_->pdf->setTitle(s_->printer.docName());
-            s_->pdf->setCreator(s_->printer.creator());
+            carrySettings(s_->printer, *s_->pdf);
+            s_->pdf->setOutputFileName(QStringLiteral("/proc/self/fd/%1").arg(s_->pdfMemory));
             device = s_->pdf.get();
         }
         if (!s_->painter.begin(device)) {
@@ -309,8 +350,9 @@ void PrinterObject::finish() {
     s_->x = 0;
     s_->y = 0;
     s_->pdf.reset();
-    s_->pdfBytes.close();
-    s_->pdfBytes.setData(QByteArray());
+    if (s_->pdfMemory >= 0)
+        ::close(s_->pdfMemory);
+    s_->pdfMemory = -1;
 }
 
 void PrinterObject::EndDoc() {
@@ -328,9 +370,10 @@ void PrinterObject::EndDoc() {
         return;
     }
     const QString path = s_->printer.outputFileName();
-    const QByteArray bytes = s_->pdfBytes.data();
+    QByteArray bytes;
+    const int drawn = ended ? readDocument(s_->pdfMemory, &bytes) : EIO;
     finish();
-    const int error = !ended          ? EIO
+    const int error = drawn != 0       ? drawn
                       : path.isEmpty() ? ENOENT
                                        : rt::WriteWholeFile(QFile::encodeName(path).toStdString(),
                                                             std::string_view(bytes.constData(),

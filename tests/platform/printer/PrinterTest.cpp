@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
@@ -14,6 +15,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -53,6 +57,7 @@ protected:
         vb::Printer().KillDoc();
         vb::Printer().Device().setResolution(600);
         vb::Printer().Device().setPageSize(QPageSize(QPageSize::A4));
+        vb::Printer().Device().setColorMode(QPrinter::Color);
     }
     QTemporaryDir dir;
     QString pdf;
@@ -164,6 +169,51 @@ TEST_F(PrinterTest, PagesAreTheSameAtEveryResolution) {
         const testsupport::PdfWord bottom = testsupport::FindWord(words, last);
         EXPECT_NEAR(bottom.xMax, (297.0 - 6.0) / 25.4 * 72, 0.5);
         EXPECT_NEAR(bottom.yMax, (420.0 - 6.0) / 25.4 * 72, 1.5);
+    }
+}
+
+// The colour mode chosen in the print dialog holds for a PDF file: in grey
+// scale no pixel of text, line, filled shape or picture is coloured.
+TEST_F(PrinterTest, TheColourModeHoldsForAPdfFile) {
+    const auto colouredPixels = [&] {
+        const QString base = dir.filePath(QStringLiteral("page"));
+        run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"),
+                                         QStringLiteral("-singlefile"), pdf, base});
+        const QImage page(base + QStringLiteral(".png"));
+        EXPECT_FALSE(page.isNull());
+        int coloured = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor c = page.pixelColor(x, y);
+                coloured += std::max({std::abs(c.red() - c.green()), std::abs(c.green() - c.blue()),
+                                      std::abs(c.red() - c.blue())}) > 2;
+            }
+        return coloured;
+    };
+    for (const QPrinter::ColorMode mode : {QPrinter::Color, QPrinter::GrayScale}) {
+        SCOPED_TRACE(mode);
+        auto& p = vb::Printer();
+        p.Device().setColorMode(mode);
+        p.FontSize(40);
+        p.ForeColor(0x0000ff);  // red
+        p.Print(QStringLiteral("Rot"));
+        p.ForeColor(0x00ff00);  // green
+        p.DrawWidth(40);
+        p.Line(100, 1000, 3000, 1000);
+        QPainter* painter = p.hDC();
+        painter->fillRect(QRectF(100, 1200, 1500, 800), QColor(0, 0, 255));
+        QImage picture(40, 40, QImage::Format_RGB32);
+        picture.fill(QColor(255, 160, 0));
+        painter->drawImage(QRectF(2000, 1200, 1000, 1000), picture);
+        p.DrawWidth(1);
+        p.EndDoc();
+        EXPECT_EQ(pageText(pdf, 1).trimmed(), "Rot");
+        if (mode == QPrinter::Color)
+            EXPECT_GT(colouredPixels(), 1000);
+        else
+            EXPECT_EQ(colouredPixels(), 0);
+        // The next document is printed in the same mode.
+        EXPECT_EQ(p.Device().colorMode(), mode);
     }
 }
 
