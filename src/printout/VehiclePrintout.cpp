@@ -22,7 +22,7 @@ constexpr int kTitleId = 7200;
 // Codes and names are made smaller to stay whole, down to this size where
 // the sheet allows.
 constexpr double kSmallestEntrySize = 5;
-constexpr int kNarrowestStretch = 80;
+constexpr int kNarrowestStretch = 75;
 const QString kFontName = QStringLiteral("Times New Roman");
 // Only measured: the data column is as wide in every language.
 const QString kColumnWidthText = QStringLiteral("VOERTUIGSPECIFICATIE");
@@ -207,7 +207,9 @@ void VehiclePrintout::WholeEntry(double x, std::int16_t row, const QString& text
     p_.FontStretch(100);
 }
 
-double VehiclePrintout::EntryRight() const { return l_.SheetRight - 2 * p_.DrawWidth(); }
+// An indent step before the frame's right line, as the texts keep from the
+// frame lines: a fitted entry ending at the line would read as struck through.
+double VehiclePrintout::EntryRight() const { return rt::Sub16(l_.SheetRight, l_.IndentStep); }
 
 double VehiclePrintout::SmallestTypeX(const QString& text) const {
     return EntryRight() - p_.TextWidth(text) * kSmallestEntrySize / p_.FontSize();

@@ -170,12 +170,15 @@ TEST_P(PrintedDrawing, WordsAreWholeAndApart) {
         const QString whole = QString::fromStdString(name);
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(whole); }))
             << name << " not whole in\n" << lines.join(QLatin1Char('\n')).toStdString();
-        // Made smaller only as far as needed: it ends at the printable
-        // area's right edge.
+        // Made smaller only as far as needed: it ends an indent step before
+        // the frame's right line, the gap the texts keep from the frame.
         const QString last = whole.section(QLatin1Char(' '), -1);
         const auto it = std::find_if(words.begin(), words.end(), [&](const auto& w) { return w.text == last; });
         ASSERT_NE(it, words.end()) << name;
-        EXPECT_NEAR(it->xMax, printable.right(), 5) << name;
+        const double frameRight = printable.right() - 0.5;
+        const double entryEnd = frameRight - printout.LayoutValues().IndentStep * 72.0 / 600;
+        EXPECT_LE(it->xMax, entryEnd + 0.3) << name;
+        EXPECT_NEAR(it->xMax, entryEnd, 5) << name;
         // No smaller than 5 points: the page number's label is in the 8
         // point data type, and pdftotext's boxes of small type come out up
         // to 3 % low.
