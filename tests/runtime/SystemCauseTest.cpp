@@ -1,9 +1,13 @@
+#include "runtime/GroupName.h"
 #include "runtime/SystemCause.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+
+#include <grp.h>
 
 // The causes a file message meets most are German on every machine, whether
 // or not the C library's German messages are installed.
@@ -25,4 +29,14 @@ TEST(SystemCause, CommonCausesAreGerman) {
 TEST(SystemCause, AnyOtherCauseIsNeverEmpty) {
     EXPECT_FALSE(rt::SystemCause(EHOSTUNREACH).empty());
     EXPECT_FALSE(rt::SystemCause(987654).empty());
+}
+
+// A group the system has no name for is given by its number, which chgrp
+// takes as well.
+TEST(GroupName, NamedGroupsByNameOthersByNumber) {
+    EXPECT_EQ(rt::GroupName(0), "root");
+    gid_t unnamed = 4242;
+    while (::getgrgid(unnamed) != nullptr)
+        ++unnamed;
+    EXPECT_EQ(rt::GroupName(unnamed), std::to_string(unnamed));
 }
