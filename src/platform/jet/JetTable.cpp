@@ -266,9 +266,8 @@ TableContents ReadTable(const QString& path, const QString& table, int maxRows, 
         // A count the old program left too high is no loss; rows missing are.
         if (answer.contents.rows.size() < answer.statedRows)
             unreadable(path, QStringLiteral("die Datei ist beschädigt, von den %1 Zeilen der Tabelle %2 sind nur %3 lesbar")
-                           .arg(answer.statedRows)
-                           .arg(table)
-                           .arg(answer.contents.rows.size()));
+                                 .arg(QString::number(answer.statedRows), table,
+                                      QString::number(answer.contents.rows.size())));
         return std::move(answer.contents);
     }
     switch (*answer.refusal) {
@@ -284,7 +283,8 @@ TableContents ReadTable(const QString& path, const QString& table, int maxRows, 
     case Refusal::TooManyRows:
         break;
     }
-    refuse(QStringLiteral("Die Tabelle %1 der Datei '%2' enthält mehr als %3 Zeilen.").arg(table, path).arg(maxRows));
+    refuse(QStringLiteral("Die Tabelle %1 der Datei '%2' enthält mehr als %3 Zeilen.")
+               .arg(table, path, QString::number(maxRows)));
 }
 
 }  // namespace jet

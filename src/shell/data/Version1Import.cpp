@@ -39,9 +39,7 @@ qlonglong wholeNumber(const QVariant& value, const QString& column, const QStrin
     const double number = value.toDouble(&ok);
     if (!ok || !std::isfinite(number) || number != std::floor(number) || number < low || number > high)
         refuse(QStringLiteral("%1: die Spalte '%2' enthält '%3', erwartet ist eine ganze Zahl von %4 bis %5.")
-                   .arg(vehicle, column, value.toString())
-                   .arg(low)
-                   .arg(high));
+                   .arg(vehicle, column, value.toString(), QString::number(low), QString::number(high)));
     return static_cast<qlonglong>(number);
 }
 
@@ -90,16 +88,15 @@ QString checkedText(const QVariant& value, const QString& column, const QString&
         refuse(QStringLiteral("%1: die Spalte '%2' ist leer.").arg(vehicle, column));
     case TextFault::TooLong:
         refuse(QStringLiteral("%1: die Spalte '%2' enthält %3 Zeichen, höchstens %4 passen.")
-                   .arg(vehicle, column)
-                   .arg(text.size())
-                   .arg(WelkaSchema::kVehicleTextLength));
+                   .arg(vehicle, column, QString::number(text.size()),
+                        QString::number(WelkaSchema::kVehicleTextLength)));
     case TextFault::Stray:
         break;
     }
     refuse(QStringLiteral("%1: die Spalte '%2' enthält ein Steuerzeichen oder ein nicht vergebenes "
                           "Zeichen (U+%3); die Datei ist beschädigt.")
-               .arg(vehicle, column)
-               .arg(QString::number(static_cast<uint>(strayCharacter(text)), 16).toUpper().rightJustified(4, u'0')));
+               .arg(vehicle, column,
+                    QString::number(static_cast<uint>(strayCharacter(text)), 16).toUpper().rightJustified(4, u'0')));
 }
 
 int columnOf(const QStringList& names, const QString& name) {
@@ -117,11 +114,8 @@ void checkAxleCounts(const Vehicle& vehicle, const QString& label) {
         return;
     const char* column = WelkaSchema::VehicleDataColumns()[*fault == WelkaSchema::CountFault::Front ? 0 : 1];
     refuse(QStringLiteral("%1: %2 Vorder- und %3 Hinterachsen passen nicht zum Fahrzeugtyp %4 (Spalte '%5').")
-               .arg(label)
-               .arg(front)
-               .arg(rear)
-               .arg(vehicle.type.toInt())
-               .arg(QString::fromLatin1(column)));
+               .arg(label, QString::number(front), QString::number(rear), vehicle.type.toString(),
+                    QString::fromLatin1(column)));
 }
 
 // Reads and checks every source row before anything is written.

@@ -14,11 +14,14 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <functional>
 
 #include <csignal>
+
+#include <unistd.h>
 
 namespace {
 
@@ -325,6 +328,12 @@ TEST_F(Import, FailuresChangeNothingAndNameTheirCause) {
              table.columns[2].length = 255;   // voe-naam
              JetFile::Write(t.oldPath_, JetFile::Version::Jet4, {table}, "31415926");
          }, "old", "Fahrzeug „LANG“: die Spalte 'voe-naam' enthält 51 Zeichen, höchstens 50 passen."},
+        // The code is shown as it is, signs of a placeholder too.
+        {"name longer than its column, code with a percent sign", [](Import& t) {
+             JetFile::Table table = Version1File::VoertuigTable({old(9, QString(51, QLatin1Char('N')), "%1-%2", 1)});
+             table.columns[2].length = 255;   // voe-naam
+             JetFile::Write(t.oldPath_, JetFile::Version::Jet4, {table}, "31415926");
+         }, "old", "Fahrzeug „%1-%2“: die Spalte 'voe-naam' enthält 51 Zeichen, höchstens 50 passen."},
         {"code longer than its column", [](Import& t) {
              JetFile::Table table = Version1File::VoertuigTable({old(1, "Gut", QString(60, QLatin1Char('C')), 1)});
              table.columns[3].length = 255;   // voe-IDCode
@@ -429,12 +438,30 @@ TEST_F(Import, AFileThatCannotBeOpenedIsToldWithTheSystemsCause) {
     }
     QFile::remove(oldPath_);
 
+    // A file the user may not read, in a folder he may pass through: the
+    // reading program runs as "nobody" where the test runs as root.
     makeOld({old(1, "Gut", "NEU", 1)});
-    ASSERT_TRUE(QFile::setPermissions(oldPath_, QFileDevice::WriteOwner));
-    if (QFileInfo(oldPath_).isReadable())
-        GTEST_SKIP() << "running with rights that ignore file modes";
-    run(oldPath_);
-    EXPECT_EQ(lastMessage(), kFailed + "\n\nDie Datei '" + oldPath_ + "' kann nicht gelesen werden: Zugriff verweigert.");
+    ASSERT_TRUE(QFile::setPermissions(oldPath_, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(old_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                       QFileDevice::ExeOwner | QFileDevice::ExeOther));
+    QStringList command{QStringLiteral(WELKA_VERSION1_READER_PARENT), oldPath_};
+    if (::geteuid() == 0) {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            GTEST_SKIP() << "setpriv (util-linux) is not installed";
+        command = QStringList{setpriv, QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                              QStringLiteral("--clear-groups")} + command;
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(oldPath_, QFileDevice::WriteOwner));
+    }
+    QProcess program;
+    program.start(command.takeFirst(), command);
+    ASSERT_TRUE(program.waitForFinished(30000));
+    if (program.exitCode() == 126 || program.exitCode() == 127)
+        GTEST_SKIP() << "the user 'nobody' cannot run the test's reading program";
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(program.readAllStandardOutput()).trimmed(),
+              "Die Datei '" + oldPath_ + "' kann nicht gelesen werden: Zugriff verweigert.");
 }
 
 // The reader of a program killed mid-import ends with it.
