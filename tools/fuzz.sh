@@ -25,7 +25,7 @@ targets=(
 )
 names=()
 for ((i = 0; i < ${#targets[@]}; i += 2)); do names+=("${targets[i]}"); done
-cmake --build "$build" --parallel "${FUZZ_JOBS:-$(nproc)}" --target "${names[@]}"
+cmake --build "$build" --parallel "${JOBS:-${FUZZ_JOBS:-$(nproc)}}" --target "${names[@]}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

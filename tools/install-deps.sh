@@ -29,3 +29,7 @@ fi
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi
+# The tests check that system messages stay German under an English session.
+if ! locale -a 2>/dev/null | grep -qi '^en_US\.utf-\?8$'; then
+  $SUDO localedef -i en_US -f UTF-8 en_US.UTF-8
+fi

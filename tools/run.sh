@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program, makes the sample data folder
 # on first use and starts the program on it (through tools/start.sh, which
-# every other user of the installation runs). Without a display, run it
-# under a virtual one:
-#   xvfb-run -a -s '-screen 0 1600x1000x24' bash tools/run.sh
+# every other user of the installation runs, and which starts it on a virtual
+# display when there is none). BUILD_DIR: the build folder (build), WELKA_DATA:
+# the data folder (sample-data), JOBS: the compile jobs (every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -12,7 +12,7 @@ build=${BUILD_DIR:-build}
 # find the program built and do not compile it again.
 cmake -S . -B "$build" -G Ninja -DWELKA_WERROR=${WELKA_WERROR:-ON}
 # Only what running needs: the tests and benchmarks are built by tools/test.sh.
-cmake --build "$build" --parallel "$(nproc)" --target welka2000 welka_sampledata_tool
+cmake --build "$build" --parallel "${JOBS:-$(nproc)}" --target welka2000 welka_sampledata_tool
 
 # The sample installation keeps its machine-wide settings (data folder and
 # database password) beside its data instead of in /etc/xdg.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Starts the program that tools/run.sh built, without installing or building
 # anything: the start command for every user of an installation, root or
-# not. Usage: bash tools/start.sh  (under a virtual display:
-#   xvfb-run -a -s '-screen 0 1600x1000x24' bash tools/start.sh)
+# not. Usage: bash tools/start.sh  (without a display it runs on a virtual
+# one, as xvfb-run -a -s '-screen 0 1600x1000x24' would start it)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -30,8 +30,11 @@ case "${LANG:-}" in
 esac
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display found. Start the program under a virtual display:" >&2
-  echo "  xvfb-run -a -s '-screen 0 1600x1000x24' bash $0" >&2
-  exit 1
+  if ! command -v xvfb-run >/dev/null; then
+    echo "No display found, and no virtual one: xvfb-run is not installed (bash tools/install-deps.sh)." >&2
+    exit 1
+  fi
+  echo "No display found: the program runs on a virtual display (xvfb-run)." >&2
+  exec xvfb-run -a -s '-screen 0 1600x1000x24' "$program" "$@"
 fi
 exec "$program" "$@"

@@ -1,3 +1,4 @@
+#include "runtime/GroupName.h"
 #include "runtime/SystemCause.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,9 @@
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <string>
+
+#include <grp.h>
 
 // The causes a file message meets most are German on every machine, whether
 // or not the C library's German messages are installed.
@@ -41,5 +45,15 @@ TEST(SystemCause, OtherCausesKeepTheirUmlautsUnderEveryLocale) {
         EXPECT_EQ(rt::SystemCause(EOPNOTSUPP), "Die Operation wird nicht unterstützt") << session;
     }
     std::setlocale(LC_ALL, before.c_str());
-    EXPECT_GE(tried, 2);
+    EXPECT_GE(tried, 4);
+}
+
+// A group the system has no name for is given by its number, which chgrp
+// takes as well.
+TEST(GroupName, NamedGroupsByNameOthersByNumber) {
+    EXPECT_EQ(rt::GroupName(0), "root");
+    gid_t unnamed = 4242;
+    while (::getgrgid(unnamed) != nullptr)
+        ++unnamed;
+    EXPECT_EQ(rt::GroupName(unnamed), std::to_string(unnamed));
 }

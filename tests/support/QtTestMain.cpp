@@ -10,7 +10,8 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
-    // The version-1 import starts the running program again as its reader.
+    // The version-1 import starts the running program again as its reader,
+    // which answers on a descriptor of its own (its standard output is /dev/null).
     if (const int reader = jet::RunReaderIfAsked(argc, argv); reader >= 0)
         return reader;
     // Test discovery runs this binary at build time, often without a display.

@@ -1,5 +1,6 @@
 #include "platform/dao/DaoInternal.h"
 #include "platform/dao/SharedFiles.h"
+#include "runtime/GroupName.h"
 #include "runtime/SystemCause.h"
 
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,8 +134,7 @@ int waitForLock(void*, int tries) {
         QString group = QStringLiteral("<Gruppe>");
         mode_t mode = 0660;
         if (::stat(path.toLocal8Bit().constData(), &database) == 0) {
-            if (const struct group* g = ::getgrgid(database.st_gid))
-                group = QString::fromLocal8Bit(g->gr_name);
+            group = QString::fromStdString(rt::GroupName(database.st_gid));
             mode = database.st_mode & 0666;
         }
         fail(kErrCannotOpen,

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace jet {
 
@@ -24,6 +25,7 @@ constexpr RefusalWord kRefusals[] = {
     {Refusal::NoTable, "no-table"},
     {Refusal::TableUnreadable, "table-unreadable"},
     {Refusal::TooManyRows, "too-many-rows"},
+    {Refusal::PageUnreadable, "page-unreadable"},
 };
 
 [[noreturn]] void malformed(int line, const char* what) {
@@ -122,11 +124,14 @@ Answer ParseAnswer(const QByteArray& answer, int maxRows) {
             break;
         }
         case 'E': {
-            bool ok = false;
-            const qlonglong rows = rest.toLongLong(&ok);
-            if (!last || !ok || !onlyOf(rest, "0123456789") || contents.columns.isEmpty() ||
-                rows != static_cast<qlonglong>(contents.rows.size()))
+            const QList<QByteArray> counts = rest.split(' ');
+            bool ok = counts.size() == 2 && onlyOf(counts[0], "0123456789") && onlyOf(counts[1], "0123456789");
+            const qlonglong rows = ok ? counts[0].toLongLong(&ok) : 0;
+            const qulonglong stated = ok ? counts[1].toULongLong(&ok) : 0;
+            if (!last || !ok || contents.columns.isEmpty() || rows != static_cast<qlonglong>(contents.rows.size()) ||
+                stated > std::numeric_limits<std::uint32_t>::max())
                 malformed(number, "end that does not match the rows");
+            result.statedRows = static_cast<std::uint32_t>(stated);
             return result;
         }
         case 'F':
@@ -174,7 +179,9 @@ void AnswerWriter::Row(const std::vector<QVariant>& values) {
     line(text);
 }
 
-void AnswerWriter::End(std::size_t rows) { line("E " + QByteArray::number(static_cast<qulonglong>(rows))); }
+void AnswerWriter::End(std::size_t rows, std::uint32_t statedRows) {
+    line("E " + QByteArray::number(static_cast<qulonglong>(rows)) + ' ' + QByteArray::number(statedRows));
+}
 
 void AnswerWriter::Refuse(Refusal refusal) {
     for (const RefusalWord& r : kRefusals) {

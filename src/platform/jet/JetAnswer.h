@@ -5,16 +5,19 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 
 // The reader process's answer: the table's contents as lines of plain text
-// on its standard output, read back by the program as outside input.
+// on a descriptor of its own (kAnswerDescriptor), read back by the program as
+// outside input. Its standard output is not used: libmdb prints its debug
+// dumps there.
 //
 //   welka-jet 1
 //   C <name>                     one line per column, in the table's order
 //   R <value> <value> ...        one line per row, one value per column
-//   E <number of rows>
+//   E <number of rows> <number of rows the table's definition states>
 //
 // or, in place of the rest at any point after the first line, `F <refusal>`.
 // A value is `-` (Null), `i` and a whole number, `d` and a decimal number,
@@ -28,11 +31,16 @@ enum class Refusal {
     NoTable,          // no table of that name
     TableUnreadable,  // its definition or columns cannot be read
     TooManyRows,      // more rows than asked for
+    PageUnreadable,   // a page its usage map lists cannot be read
 };
+
+// The reader's descriptor for its answer.
+inline constexpr int kAnswerDescriptor = 3;
 
 struct Answer {
     std::optional<Refusal> refusal;
     TableContents contents;
+    std::uint32_t statedRows = 0;   // what the table's definition counts; a damaged file holds fewer
 };
 
 // Checks every line; throws rt::Error (number 0) with a short cause when the
@@ -47,7 +55,7 @@ public:
     explicit AnswerWriter(std::FILE* out);
     void Column(const QString& name);
     void Row(const std::vector<QVariant>& values);
-    void End(std::size_t rows);
+    void End(std::size_t rows, std::uint32_t statedRows);
     void Refuse(Refusal refusal);
     bool Flush();   // false when the answer could not be written whole
 

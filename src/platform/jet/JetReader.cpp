@@ -144,7 +144,15 @@ void readTable(AnswerWriter& answer, const QString& path, const QString& table, 
         answer.Row(row);
         ++rows;
     }
-    answer.End(rows);
+    // libmdb ends the rows as if the table ended when the next page its usage
+    // map lists cannot be read (a file cut short); that page is still listed
+    // after the last one read. An unknown kind of map (-1) is read page by page
+    // to the end of the file instead, and rows lost there fall short of the count.
+    const gint32 next = mdb_map_find_next(mdb.get(), def->usage_map, static_cast<unsigned int>(def->map_sz),
+                                          def->cur_phys_pg);
+    if (next > 0)
+        return answer.Refuse(Refusal::PageUnreadable);
+    answer.End(rows, def->num_rows);
 }
 
 }  // namespace
@@ -158,9 +166,14 @@ int RunReaderIfAsked(int argc, char** argv) {
     const int maxRows = QByteArray(argv[4]).toInt(&ok);
     if (!ok || maxRows < 0)
         return 2;
-    AnswerWriter answer(stdout);
+    // The answer has a descriptor of its own: libmdb prints to standard output.
+    std::FILE* out = ::fdopen(kAnswerDescriptor, "w");
+    if (out == nullptr)
+        return 2;
+    AnswerWriter answer(out);
     readTable(answer, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), maxRows);
-    return answer.Flush() ? 0 : 1;
+    const bool written = answer.Flush();
+    return std::fclose(out) == 0 && written ? 0 : 1;
 }
 
 }  // namespace jet

@@ -4,9 +4,16 @@
 #include "platform/settings/Settings.h"
 #include "platform/strings/ResStrings.h"
 #include "runtime/Error.h"
+#include "runtime/GroupName.h"
 #include "runtime/SystemCause.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace mdMain {
 
@@ -26,13 +33,34 @@ bool IsValidDatabasePassword(const QString& password) {
     return digits.match(password).hasMatch();
 }
 
+namespace {
+
+// The group to give the settings file to: its own, where the user is in it
+// (then only its mode keeps him out); else the administrator fills it in.
+QString groupToShareWith(const QString& file) {
+    struct stat s {};
+    if (::stat(file.toLocal8Bit().constData(), &s) == 0) {
+        std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)) + 1);
+        const int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
+        groups.resize(static_cast<std::size_t>(std::max(count, 0)));
+        groups.push_back(::getegid());
+        if (std::find(groups.begin(), groups.end(), s.st_gid) != groups.end())
+            return QString::fromStdString(rt::GroupName(s.st_gid));
+    }
+    return QStringLiteral("<Gruppe>");
+}
+
+}  // namespace
+
 QString DatabaseConnectString() {
     // A file the user may not read is no missing password: say which file and why.
-    if (const int error = settings::MachineSettingsReadError(); error != 0)
-        throw rt::Error(kErrSettingsUnreadable, LoadResString(8952)
-                                                    .arg(settings::MachineSettingsFile(),
-                                                         QString::fromStdString(rt::SystemCause(error)))
-                                                    .toStdString());
+    if (const int error = settings::MachineSettingsReadError(); error != 0) {
+        const QString file = settings::MachineSettingsFile();
+        throw rt::Error(kErrSettingsUnreadable,
+                        LoadResString(8952)
+                            .arg(file, QString::fromStdString(rt::SystemCause(error)), groupToShareWith(file))
+                            .toStdString());
+    }
     const QString password =
         settings::MachineValue(QString::fromLatin1(kSettingsKey), QString::fromLatin1(kDatabasePassword))
             .value_or(QString());

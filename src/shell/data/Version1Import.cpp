@@ -31,31 +31,72 @@ struct Vehicle {
     std::vector<qlonglong> data;
 };
 
-qlonglong wholeNumber(const QVariant& value, const QString& column, int row, qlonglong low, qlonglong high) {
+qlonglong wholeNumber(const QVariant& value, const QString& column, const QString& vehicle, qlonglong low,
+                      qlonglong high) {
     if (value.isNull())
         return 0;   // numeric columns default to 0
     bool ok = false;
     const double number = value.toDouble(&ok);
     if (!ok || !std::isfinite(number) || number != std::floor(number) || number < low || number > high)
-        refuse(QStringLiteral("Vehicle %1: column '%2' holds '%3', expected a whole number from %4 to %5.")
-                   .arg(row)
-                   .arg(column, value.toString())
-                   .arg(low)
-                   .arg(high));
+        refuse(QStringLiteral("%1: die Spalte '%2' enthält '%3', erwartet ist eine ganze Zahl von %4 bis %5.")
+                   .arg(vehicle, column, value.toString(), QString::number(low), QString::number(high)));
     return static_cast<qlonglong>(number);
 }
 
-QString nonBlankText(const QVariant& value, const QString& column, int row) {
-    const QString text = value.isNull() ? QString() : value.toString();
+// The first character the editor could not have made: a control character
+// or a code point Unicode has not assigned (a damaged file), else 0.
+char32_t strayCharacter(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();   // a lone surrogate stays itself
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Control || category == QChar::Other_NotAssigned ||
+            category == QChar::Other_Surrogate)
+            return c;
+    }
+    return 0;
+}
+
+enum class TextFault { None, Empty, TooLong, Stray };
+
+TextFault faultOf(const QString& text) {
     if (text.trimmed().isEmpty())
-        refuse(QStringLiteral("Vehicle %1: column '%2' is empty.").arg(row).arg(column));
+        return TextFault::Empty;
     if (text.size() > WelkaSchema::kVehicleTextLength)
-        refuse(QStringLiteral("Vehicle %1: column '%2' holds %3 characters, at most %4 fit.")
-                   .arg(row)
-                   .arg(column)
-                   .arg(text.size())
-                   .arg(WelkaSchema::kVehicleTextLength));
-    return text;
+        return TextFault::TooLong;
+    return strayCharacter(text) ? TextFault::Stray : TextFault::None;
+}
+
+// Names the vehicle in a refusal: by its code where that can be read, else
+// by its place in the table.
+QString vehicleLabel(const QVariant& code, int row) {
+    const QString text = code.isNull() ? QString() : code.toString();
+    if (faultOf(text) == TextFault::None)
+        return QStringLiteral("Fahrzeug „%1“").arg(text);
+    return QStringLiteral("Das %1. Fahrzeug der Datei").arg(row);
+}
+
+QString checkedText(const QVariant& value, const QString& column, const QString& vehicle) {
+    const QString text = value.isNull() ? QString() : value.toString();
+    switch (faultOf(text)) {
+    case TextFault::None:
+        return text;
+    case TextFault::Empty:
+        refuse(QStringLiteral("%1: die Spalte '%2' ist leer.").arg(vehicle, column));
+    case TextFault::TooLong:
+        refuse(QStringLiteral("%1: die Spalte '%2' enthält %3 Zeichen, höchstens %4 passen.")
+                   .arg(vehicle, column, QString::number(text.size()),
+                        QString::number(WelkaSchema::kVehicleTextLength)));
+    case TextFault::Stray:
+        break;
+    }
+    refuse(QStringLiteral("%1: die Spalte '%2' enthält ein Steuerzeichen oder ein nicht vergebenes "
+                          "Zeichen (U+%3); die Datei ist beschädigt.")
+               .arg(vehicle, column,
+                    QString::number(static_cast<uint>(strayCharacter(text)), 16).toUpper().rightJustified(4, u'0')));
 }
 
 int columnOf(const QStringList& names, const QString& name) {
@@ -63,21 +104,18 @@ int columnOf(const QStringList& names, const QString& name) {
         if (names[i].compare(name, Qt::CaseInsensitive) == 0)
             return i;
     }
-    refuse(QStringLiteral("The table Voertuig of the chosen file has no column '%1'.").arg(name));
+    refuse(QStringLiteral("Die Tabelle Voertuig der gewählten Datei hat keine Spalte '%1'.").arg(name));
 }
 
-void checkAxleCounts(const Vehicle& vehicle, int row) {
+void checkAxleCounts(const Vehicle& vehicle, const QString& label) {
     const qlonglong front = vehicle.data[0], rear = vehicle.data[1];
     const auto fault = WelkaSchema::CheckVehicleCounts(vehicle.type.toLongLong(), front, rear);
     if (!fault)
         return;
     const char* column = WelkaSchema::VehicleDataColumns()[*fault == WelkaSchema::CountFault::Front ? 0 : 1];
-    refuse(QStringLiteral("Vehicle %1: %2 front and %3 rear axles do not fit vehicle type %4 (column '%5').")
-               .arg(row)
-               .arg(front)
-               .arg(rear)
-               .arg(vehicle.type.toInt())
-               .arg(QString::fromLatin1(column)));
+    refuse(QStringLiteral("%1: %2 Vorder- und %3 Hinterachsen passen nicht zum Fahrzeugtyp %4 (Spalte '%5').")
+               .arg(label, QString::number(front), QString::number(rear), vehicle.type.toString(),
+                    QString::fromLatin1(column)));
 }
 
 // Reads and checks every source row before anything is written.
@@ -95,20 +133,21 @@ std::vector<Vehicle> readVehicles(const QString& path) {
     for (const std::vector<QVariant>& values : source.rows) {
         ++row;
         const auto at = [&](int column) { return values[static_cast<std::size_t>(column)]; };
+        const QString label = vehicleLabel(at(codeColumn), row);
         Vehicle vehicle;
-        vehicle.type = wholeNumber(at(typeColumn), QStringLiteral("vty-nummer"), row, 1, 26);
-        vehicle.name = nonBlankText(at(nameColumn), QStringLiteral("voe-naam"), row);
-        vehicle.code = nonBlankText(at(codeColumn), QStringLiteral("voe-IDCode"), row);
+        vehicle.type = wholeNumber(at(typeColumn), QStringLiteral("vty-nummer"), label, 1, 26);
+        vehicle.name = checkedText(at(nameColumn), QStringLiteral("voe-naam"), label);
+        vehicle.code = checkedText(at(codeColumn), QStringLiteral("voe-IDCode"), label);
         for (size_t i = 0; i < dataColumns.size(); ++i) {
             const QString name = QString::fromLatin1(WelkaSchema::VehicleDataColumns()[i]);
             const qlonglong high = i < 2 ? WelkaSchema::kMaxAxlesInAll : WelkaSchema::kMaxVehicleValue;
-            vehicle.data.push_back(wholeNumber(at(dataColumns[i]), name, row, 0, high));
+            vehicle.data.push_back(wholeNumber(at(dataColumns[i]), name, label, 0, high));
         }
-        checkAxleCounts(vehicle, row);
+        checkAxleCounts(vehicle, label);
         vehicles.push_back(vehicle);
     }
     if (vehicles.empty())
-        refuse(QStringLiteral("The table Voertuig of the chosen file holds no vehicles."));
+        refuse(QStringLiteral("Die Tabelle Voertuig der gewählten Datei enthält keine Fahrzeuge."));
     return vehicles;
 }
 

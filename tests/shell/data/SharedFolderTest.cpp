@@ -142,6 +142,24 @@ TEST_F(SharedFolder, ALockFileTheUserMayNotWriteIsNamed) {
     EXPECT_EQ(runAsSecondUser(&output), 0) << output.toStdString();
 }
 
+// chgrp takes a group's number where the system has no name for it.
+TEST_F(SharedFolder, ALockFileHintGivesAGroupWithoutNameByItsNumber) {
+    gid_t unnamed = 4242;
+    while (::getgrgid(unnamed) != nullptr)
+        ++unnamed;
+    ASSERT_EQ(::chown(database().toLocal8Bit().constData(), 0, unnamed), 0);
+    ASSERT_EQ(::chmod(database().toLocal8Bit().constData(), 0666), 0);
+    QFile lock(lockFile());
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+    ASSERT_EQ(::chmod(lockFile().toLocal8Bit().constData(), 0644), 0);
+
+    QString output;
+    EXPECT_EQ(runAsSecondUser(&output), 1);
+    EXPECT_TRUE(output.contains(QStringLiteral("chgrp %1 '").arg(unnamed) + lockFile() + "' && chmod 666 '"))
+        << output.toStdString();
+}
+
 // A first user makes the data folder for himself (umask 022, as
 // tools/run.sh does), works in it, and then shares it with the one command
 // the README gives; a second user then starts, changes a vehicle, saves over
@@ -176,6 +194,13 @@ TEST_F(SharedFolder, ASecondUserWorksInAFolderSharedAsTheReadmeSays) {
                                   "' kann nicht gelesen werden: Zugriff verweigert."))
         << output.toStdString();
     EXPECT_TRUE(output.endsWith("[75]")) << output.toStdString();
+    // The hint names the file's group only where the user is in it.
+    const QString settingsFile = settings::MachineSettingsFile();
+    EXPECT_TRUE(output.contains("chgrp <Gruppe> '" + settingsFile + "' && chmod 640")) << output.toStdString();
+    ASSERT_EQ(::chown(settingsFile.toLocal8Bit().constData(), 0, group_), 0);
+    EXPECT_EQ(runAsSecondUser(&output, QStringList{folder, QStringLiteral("--installed")}), 1);
+    EXPECT_TRUE(output.contains("chgrp nogroup '" + settingsFile + "' && chmod 640 '" + settingsFile + "'"))
+        << output.toStdString();
 
     ASSERT_EQ(tool({QStringLiteral("--group"), QStringLiteral("nogroup"), folder}), 0);
     for (const QString& path : {folder, drawings})

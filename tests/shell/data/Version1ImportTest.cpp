@@ -11,10 +11,17 @@
 #include <QFile>
 #include <QtEndian>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <functional>
+
+#include <csignal>
+
+#include <unistd.h>
 
 namespace {
 
@@ -52,6 +59,23 @@ public:
         ASSERT_TRUE(file.seek(offset));
         ASSERT_EQ(file.write(&byte, 1), 1);
     }
+
+    // Vehicles enough for several data pages.
+    static std::vector<Vehicle> fleet(int count) {
+        std::vector<Vehicle> vehicles;
+        for (int i = 1; i <= count; ++i)
+            vehicles.push_back(old(9, QStringLiteral("Auflieger %1").arg(i), QStringLiteral("A-%1").arg(i), i));
+        return vehicles;
+    }
+
+    // Pages of the writer's Jet 4 file: 0 header, 1 usage maps, 2 and 3 the
+    // catalog, 4 the table's definition, its data pages from 5 on.
+    static constexpr int kPage = 4096;
+    static constexpr int kDefinitionPage = 4;
+    static constexpr int kFirstDataPage = 5;
+
+    // A file that keeps libmdb reading without end.
+    void makeEndless();
 
     // Answers: first question, then the file (empty = cancel).
     void run(const QString& file) {
@@ -174,7 +198,7 @@ TEST_F(Import, TextsOutsideTheBasicPlaneArriveExactly) {
 // A usage map of an unknown kind sends libmdb through every page of the
 // file, and a damaged file may claim a terabyte: reading it does not end.
 // The reader is stopped by its limits while the program goes on painting.
-TEST_F(Import, AReaderThatDoesNotEndIsStoppedWhileTheProgramPaints) {
+void Import::makeEndless() {
     makeOld({old(1, "Gut", "NEU", 1)});
     QFile file(oldPath_);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -184,6 +208,10 @@ TEST_F(Import, AReaderThatDoesNotEndIsStoppedWhileTheProgramPaints) {
     const int mapRow = usageMaps + (qFromLittleEndian<quint16>(bytes.constData() + usageMaps + 14 + 2 * 2) & 0x1fff);
     patchOld(mapRow, '\x07');
     ASSERT_TRUE(QFile::resize(oldPath_, qint64{1} << 40));   // sparse: nothing is written
+}
+
+TEST_F(Import, AReaderThatDoesNotEndIsStoppedWhileTheProgramPaints) {
+    makeEndless();
 
     const struct {
         const char* what;
@@ -191,9 +219,9 @@ TEST_F(Import, AReaderThatDoesNotEndIsStoppedWhileTheProgramPaints) {
         QString cause;
     } cases[] = {
         {"processor time", {1, 60, jet::ReaderLimits{}.memoryBytes, jet::ReaderLimits{}.answerBytes},
-         "cannot be read: reading it took more than 1 s of processor time."},
+         "kann nicht gelesen werden: das Lesen dauert zu lange, die Datei ist beschädigt oder zu groß."},
         {"kill timer", {60, 1, jet::ReaderLimits{}.memoryBytes, jet::ReaderLimits{}.answerBytes},
-         "cannot be read: reading it took longer than 1 s."},
+         "kann nicht gelesen werden: das Lesen dauert zu lange, die Datei ist beschädigt oder zu groß."},
     };
     for (const auto& c : cases) {
         int ticks = 0;
@@ -207,7 +235,7 @@ TEST_F(Import, AReaderThatDoesNotEndIsStoppedWhileTheProgramPaints) {
             ADD_FAILURE() << c.what << ": the file was read";
         } catch (const rt::Error& error) {
             const QString message = QString::fromStdString(error.description());
-            EXPECT_TRUE(message.startsWith("The file '" + oldPath_ + "'")) << message.toStdString();
+            EXPECT_TRUE(message.startsWith("Die Datei '" + oldPath_ + "'")) << message.toStdString();
             EXPECT_TRUE(message.endsWith(c.cause)) << c.what << ": " << message.toStdString();
         }
         EXPECT_LT(clock.elapsed(), 30000) << c.what;
@@ -252,7 +280,7 @@ TEST_F(Import, FailuresChangeNothingAndNameTheirCause) {
         QString cause;
     } cases[] = {
         {"cancelled", [](Import&) {}, QString(), QString()},
-        {"no vehicles", [](Import& t) { t.makeOld({}); }, "old", "holds no vehicles"},
+        {"no vehicles", [](Import& t) { t.makeOld({}); }, "old", "enthält keine Fahrzeuge"},
         {"bad type", [](Import& t) { t.makeOld({old(1, "Gut", "ZM-4X2-01", 1), {99, "Schlecht", "X", 1, 1, 1}}); },
          "old", "vty-nummer"},
         {"blank code", [](Import& t) { t.makeOld({old(1, "Gut", "NEU", 1), old(1, "Leer", "  ", 1)}); }, "old",
@@ -272,43 +300,85 @@ TEST_F(Import, FailuresChangeNothingAndNameTheirCause) {
         {"no Voertuig table", [](Import& t) {
              JetFile::Write(t.oldPath_, JetFile::Version::Jet4,
                             {{"Fahrzeug", {{"voe-naam", JetFile::Type::Text}}, {}}}, "31415926");
-         }, "old", "has no table Voertuig"},
+         }, "old", "enthält keine Tabelle Voertuig"},
         {"column missing", [](Import& t) {
              JetFile::Table table = Version1File::VoertuigTable({old(1, "Gut", "NEU", 1)});
              table.columns.erase(table.columns.begin() + 21);   // Voe-LenVoorzijdeBak
              for (auto& row : table.rows)
                  row.erase(row.begin() + 21);
              JetFile::Write(t.oldPath_, JetFile::Version::Jet4, {table}, "31415926");
-         }, "old", "no column 'Voe-LenVoorzijdeBak'"},
+         }, "old", "hat keine Spalte 'Voe-LenVoorzijdeBak'"},
         {"database of this program", [](Import& t) {
              WelkaSchema::CreateDatabaseFile(t.oldPath_, kConnect)->Close();
-         }, "old", "not a database of version 1"},
+         }, "old", "ist keine Datenbank der Version 1"},
         {"not a database", [](Import& t) {
              QFile f(t.oldPath_);
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
              f.write(QByteArray(4096, 'z'));
-         }, "old", "not a database of version 1"},
+         }, "old", "ist keine Datenbank der Version 1"},
         // One byte of the table's definition (its usage map's row) makes
         // libmdb follow a null pointer: the reader dies, the program not.
         {"reader crashes", [](Import& t) {
              t.makeOld({old(1, "Gut", "NEU", 1)});
              t.patchOld(4 * 4096 + 55, '\xff');
-         }, "old", "cannot be read: reading it crashed (signal 11)."},
+         }, "old", "kann nicht gelesen werden: die Datei ist beschädigt."},
         {"name longer than its column", [](Import& t) {
              JetFile::Table table = Version1File::VoertuigTable(
                  {old(1, "Gut", "NEU", 1), old(9, QString(51, QLatin1Char('N')), "LANG", 1)});
              table.columns[2].length = 255;   // voe-naam
              JetFile::Write(t.oldPath_, JetFile::Version::Jet4, {table}, "31415926");
-         }, "old", "Vehicle 2: column 'voe-naam' holds 51 characters, at most 50 fit."},
+         }, "old", "Fahrzeug „LANG“: die Spalte 'voe-naam' enthält 51 Zeichen, höchstens 50 passen."},
+        // The code is shown as it is, signs of a placeholder too.
+        {"name longer than its column, code with a percent sign", [](Import& t) {
+             JetFile::Table table = Version1File::VoertuigTable({old(9, QString(51, QLatin1Char('N')), "%1-%2", 1)});
+             table.columns[2].length = 255;   // voe-naam
+             JetFile::Write(t.oldPath_, JetFile::Version::Jet4, {table}, "31415926");
+         }, "old", "Fahrzeug „%1-%2“: die Spalte 'voe-naam' enthält 51 Zeichen, höchstens 50 passen."},
         {"code longer than its column", [](Import& t) {
              JetFile::Table table = Version1File::VoertuigTable({old(1, "Gut", QString(60, QLatin1Char('C')), 1)});
              table.columns[3].length = 255;   // voe-IDCode
              JetFile::Write(t.oldPath_, JetFile::Version::Jet3, {table}, "31415926");
-         }, "old", "Vehicle 1: column 'voe-IDCode' holds 60 characters, at most 50 fit."},
+         }, "old", "Das 1. Fahrzeug der Datei: die Spalte 'voe-IDCode' enthält 60 Zeichen, höchstens 50 passen."},
+        // A copy cut short: the pages after the cut are missing, and libmdb
+        // ends the table there as if it were whole.
+        {"cut after the first data page", [](Import& t) {
+             t.makeOld(fleet(120));
+             ASSERT_TRUE(QFile::resize(t.oldPath_, (kFirstDataPage + 1) * kPage));
+         }, "old", "kann nicht gelesen werden: die Datei ist beschädigt, ein Teil der Tabelle Voertuig fehlt."},
+        {"cut inside a data page", [](Import& t) {
+             t.makeOld(fleet(120));
+             ASSERT_TRUE(QFile::resize(t.oldPath_, (kFirstDataPage + 2) * kPage + 1000));
+         }, "old", "kann nicht gelesen werden: die Datei ist beschädigt, ein Teil der Tabelle Voertuig fehlt."},
+        // Three bad bytes in the header of a data page: libmdb passes the page by.
+        {"a data page's header damaged", [](Import& t) {
+             t.makeOld(fleet(120));
+             for (int i = 0; i < 3; ++i)
+                 t.patchOld((kFirstDataPage + 1) * kPage + i, '\x5a');
+         }, "old", "die Datei ist beschädigt, von den 120 Zeilen der Tabelle Voertuig sind nur "},
+        {"a data page's row count damaged", [](Import& t) {
+             t.makeOld(fleet(120));
+             t.patchOld((kFirstDataPage + 1) * kPage + 12, '\0');   // Jet 4: rows at 12
+             t.patchOld((kFirstDataPage + 1) * kPage + 13, '\0');
+         }, "old", "die Datei ist beschädigt, von den 120 Zeilen der Tabelle Voertuig sind nur "},
+        // Characters the editor cannot make come only from a damaged file.
+        {"control character in a name", [](Import& t) {
+             t.makeOld({old(1, "Gut", "NEU", 1), old(9, QStringLiteral("Auf\u0007lieger"), "AUF-1", 1)});
+         }, "old", "Fahrzeug „AUF-1“: die Spalte 'voe-naam' enthält ein Steuerzeichen oder ein nicht vergebenes "
+                   "Zeichen (U+0007); die Datei ist beschädigt."},
+        {"unassigned code point in a code", [](Import& t) {
+             t.makeOld({old(1, "Gut", "NEU", 1), old(9, "Auflieger", QString(QChar(0x0378)) + "-1", 1)});
+         }, "old", "Das 2. Fahrzeug der Datei: die Spalte 'voe-IDCode' enthält ein Steuerzeichen oder ein nicht "
+                   "vergebenes Zeichen (U+0378)"},
+        {"line break in a code", [](Import& t) {
+             t.makeOld({old(9, "Auflieger", "A\n1", 1)});
+         }, "old", "Das 1. Fahrzeug der Datei: die Spalte 'voe-IDCode' enthält ein Steuerzeichen"},
+        {"bad type named by the code", [](Import& t) {
+             t.makeOld({old(1, "Gut", "NEU", 1), {99, "Schlecht", "SCHLECHT-1", 1, 1, 1}});
+         }, "old", "Fahrzeug „SCHLECHT-1“: die Spalte 'vty-nummer' enthält '99'"},
         {"empty file", [](Import& t) {
              QFile f(t.oldPath_);
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-         }, "old", "not a database of version 1"},
+         }, "old", "ist keine Datenbank der Version 1"},
     };
     for (const auto& c : cases) {
         QFile::remove(oldPath_);
@@ -329,6 +399,114 @@ TEST_F(Import, FailuresChangeNothingAndNameTheirCause) {
         EXPECT_EQ(vehicleCount(), before) << c.what;
         EXPECT_EQ(field("ZM-4X2-01", "voe-naam"), name) << c.what;
     }
+}
+
+// The old program could leave the count in the table's definition behind
+// the rows: more rows than it counts are all taken.
+TEST_F(Import, RowsBeyondTheTablesCountAreTaken) {
+    makeOld(fleet(120));
+    QFile file(oldPath_);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(kDefinitionPage * kPage + 16));   // Jet 4: the count at 16, little-endian
+    ASSERT_EQ(file.write(QByteArray("\x05\0\0\0", 4)), 4);
+    file.close();
+    const int before = vehicleCount();
+    run(oldPath_);
+    EXPECT_EQ(lastMessage(), kLoaded);
+    EXPECT_EQ(vehicleCount(), before + 120);
+    EXPECT_EQ(field("A-120", "Voe-LenBak").toInt(), 120);
+}
+
+// libmdb prints its dumps on its standard output; they do not reach the answer.
+TEST_F(Import, WhatLibmdbPrintsDoesNotSpoilTheAnswer) {
+    makeOld(fleet(30));
+    setenv("MDBOPTS", "debug_row", 1);   // a dump of every row it reads
+    run(oldPath_);
+    unsetenv("MDBOPTS");
+    EXPECT_EQ(lastMessage(), kLoaded);
+    EXPECT_EQ(field("A-30", "Voe-LenBak").toInt(), 30);
+}
+
+TEST_F(Import, AFileThatCannotBeOpenedIsToldWithTheSystemsCause) {
+    ASSERT_TRUE(QFile::link(oldPath_, oldPath_));   // a link that leads round in a circle
+    try {
+        jet::ReadTable(oldPath_, QStringLiteral("Voertuig"), 100);
+        ADD_FAILURE() << "the file was read";
+    } catch (const rt::Error& error) {
+        EXPECT_EQ(error.description(), "Die Datei '" + oldPath_.toStdString() +
+                                           "' kann nicht gelesen werden: Zu viele Ebenen von symbolischen Verknüpfungen.");
+    }
+    QFile::remove(oldPath_);
+
+    // A file the user may not read, in a folder he may pass through: the
+    // reading program runs as "nobody" where the test runs as root.
+    makeOld({old(1, "Gut", "NEU", 1)});
+    ASSERT_TRUE(QFile::setPermissions(oldPath_, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(old_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                       QFileDevice::ExeOwner | QFileDevice::ExeOther));
+    QStringList command{QStringLiteral(WELKA_VERSION1_READER_PARENT), oldPath_};
+    if (::geteuid() == 0) {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            GTEST_SKIP() << "setpriv (util-linux) is not installed";
+        command = QStringList{setpriv, QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                              QStringLiteral("--clear-groups")} + command;
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(oldPath_, QFileDevice::WriteOwner));
+    }
+    QProcess program;
+    program.start(command.takeFirst(), command);
+    ASSERT_TRUE(program.waitForFinished(30000));
+    if (program.exitCode() == 126 || program.exitCode() == 127)
+        GTEST_SKIP() << "the user 'nobody' cannot run the test's reading program";
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(program.readAllStandardOutput()).trimmed(),
+              "Die Datei '" + oldPath_ + "' kann nicht gelesen werden: Zugriff verweigert.");
+}
+
+// The reader of a program killed mid-import ends with it.
+TEST_F(Import, AKilledProgramLeavesNoReader) {
+    makeEndless();
+    QProcess program;
+    program.start(QStringLiteral(WELKA_VERSION1_READER_PARENT), {oldPath_});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    const auto readerOf = [](qint64 parent) -> qint64 {
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
+            QFile command(QStringLiteral("/proc/%1/cmdline").arg(entry));
+            if (fields.size() > 1 && fields[1].toLongLong() == parent && command.open(QIODevice::ReadOnly) &&
+                command.readAll().contains(jet::kReaderArgument))
+                return entry.toLongLong();
+        }
+        return 0;
+    };
+    // The state of a process, or 0 once it is gone; a zombie has ended too.
+    const auto state = [](qint64 pid) -> char {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return 0;
+        const QByteArray rest = stat.readAll().split(')').last().trimmed();
+        return rest.isEmpty() || rest[0] == 'Z' || rest[0] == 'X' ? 0 : rest[0];
+    };
+    qint64 reader = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while ((reader = readerOf(program.processId())) == 0 && waited.elapsed() < 30000)
+        QThread::msleep(20);
+    ASSERT_NE(reader, 0) << "the reader did not start";
+
+    program.kill();
+    ASSERT_TRUE(program.waitForFinished(30000));
+    // The reader's own limits would end it after a minute.
+    waited.restart();
+    while (state(reader) != 0 && waited.elapsed() < 20000)
+        QThread::msleep(20);
+    EXPECT_EQ(state(reader), 0) << "reader " << reader << " still runs";
+    if (state(reader) != 0)
+        ::kill(static_cast<pid_t>(reader), SIGKILL);
 }
 
 }  // namespace
