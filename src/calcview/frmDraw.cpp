@@ -332,6 +332,7 @@ struct frmDraw::SavedVehicle {
     std::vector<std::int32_t> selectedTexts;
     std::int32_t currentLoad = 0;
     std::int32_t currentText = 0;
+    bool currentRearEnd = false;  // the telescoping trailer's rear end, for the arrow keys
     std::vector<std::uint32_t> headerColours;  // of each load's legend header
 };
 
@@ -373,6 +374,8 @@ frmDraw::SavedVehicle frmDraw::saveVehicle() const {
     }
     saved.currentLoad = slotOf(loadNumbers, MDWelka->CurrentObject());
     saved.currentText = slotOf(texts, MDWelka->CurrentObject());
+    const std::int32_t rearEnd = currentVehicle().ObjectEnd();
+    saved.currentRearEnd = rearEnd > 0 && rearEnd == MDWelka->CurrentObject();
     return saved;
 }
 
@@ -412,6 +415,8 @@ void frmDraw::restoreVehicle(const SavedVehicle& saved) noexcept {
             current = PlacedLoads.Item(saved.currentLoad).ObjectNr;
         else if (saved.currentText > 0)
             current = TextBoxObjectNrs[static_cast<std::size_t>(saved.currentText - 1)];
+        else if (saved.currentRearEnd)
+            current = currentVehicle().ObjectEnd();
         MDWelka->CurrentObject(current);
         for (std::int32_t i = 1; i <= PlacedLoads.Count(); ++i) {
             LegendaGrid->Row(PlacedLoads.Item(i).FirstLegendaRow);
