@@ -332,7 +332,9 @@ struct frmDraw::SavedVehicle {
     std::vector<std::int32_t> selectedTexts;
     std::int32_t currentLoad = 0;
     std::int32_t currentText = 0;
-    bool currentRearEnd = false;  // the telescoping trailer's rear end, for the arrow keys
+    // The telescoping trailer's rear end, which the arrow keys move.
+    bool currentRearEnd = false;
+    bool selectedRearEnd = false;
     std::vector<std::uint32_t> headerColours;  // of each load's legend header
 };
 
@@ -361,11 +363,14 @@ frmDraw::SavedVehicle frmDraw::saveVehicle() const {
     for (const VehicleLoad& load : PlacedLoads)
         loadNumbers.push_back(load.ObjectNr);
     const auto texts = std::span(TextBoxObjectNrs).first(static_cast<std::size_t>(TextBoxCount));
+    const std::int32_t rearEnd = currentVehicle().ObjectEnd();
     for (std::int32_t object : MDWelka->SelectedObjects()) {
         if (const std::int32_t i = slotOf(loadNumbers, object); i > 0)
             saved.selectedLoads.push_back(i);
         else if (const std::int32_t k = slotOf(texts, object); k > 0)
             saved.selectedTexts.push_back(k);
+        else if (rearEnd > 0 && object == rearEnd)
+            saved.selectedRearEnd = true;
     }
     for (const VehicleLoad& load : PlacedLoads) {
         LegendaGrid->Row(load.FirstLegendaRow);
@@ -374,7 +379,6 @@ frmDraw::SavedVehicle frmDraw::saveVehicle() const {
     }
     saved.currentLoad = slotOf(loadNumbers, MDWelka->CurrentObject());
     saved.currentText = slotOf(texts, MDWelka->CurrentObject());
-    const std::int32_t rearEnd = currentVehicle().ObjectEnd();
     saved.currentRearEnd = rearEnd > 0 && rearEnd == MDWelka->CurrentObject();
     return saved;
 }
@@ -409,6 +413,8 @@ void frmDraw::restoreVehicle(const SavedVehicle& saved) noexcept {
             selected.push_back(PlacedLoads.Item(i).ObjectNr);
         for (std::int32_t k : saved.selectedTexts)
             selected.push_back(TextBoxObjectNrs[static_cast<std::size_t>(k - 1)]);
+        if (saved.selectedRearEnd)
+            selected.push_back(currentVehicle().ObjectEnd());
         MDWelka->SelectOnly(selected);
         std::int32_t current = mdraw::kDrawingObject;
         if (saved.currentLoad > 0)

@@ -444,16 +444,30 @@ TEST_F(LoadsOnTheDrawing, AFailedVehicleChangeKeepsALiftedAxleAndItsMarks) {
     QTest::mouseMove(&md(), QPoint(3, 3));
 }
 
-// The telescoping trailer's rear end, current before a failed vehicle
-// change, is current again: the arrow keys go on telescoping it.
+// The telescoping trailer's rear end, current and marked before a failed
+// vehicle change, is so again: the arrow keys go on telescoping it.
 TEST_F(LoadsOnTheDrawing, AFailedVehicleChangeKeepsTheRearEndCurrent) {
     mdMain::MainDatabase->Execute(
         QStringLiteral("UPDATE Voertuig SET [Voe-DrukVoorasBeladen] = [Voe-DrukVoorasLeeg], "
                        "[Voe-DrukAchterasBeladen] = [Voe-DrukAchterasLeeg] WHERE [voe-IDCode] = 'MW-6X2-01'"));
     chooseVehicle("ZM-4X2-01", "AL-TELE-01");
     addFreeBlock(kBlock);
-    QTest::mouseClick(&md(), Qt::LeftButton, {}, centreOf(view().CurrentCombination->RearTrailer.ObjectEnd));
-    ASSERT_EQ(md().CurrentObject(), view().CurrentCombination->RearTrailer.ObjectEnd);
+    {
+        // A click on the rear end's own lines, which marks it as well.
+        const std::int32_t end = view().CurrentCombination->RearTrailer.ObjectEnd;
+        md().CurrentObject(end);
+        const QPoint from = pixelAt(md().ObjectLeft(), md().ObjectTop());
+        const QPoint to = pixelAt(md().ObjectRight(), md().ObjectBottom());
+        QPoint on;
+        for (int x = from.x(); x <= to.x() && on.isNull(); ++x)
+            for (int y = from.y(); y <= to.y() && on.isNull(); ++y)
+                if (md().ObjectAt(md().PixelToX(x), md().PixelToY(y), 0) == end)
+                    on = {x, y};
+        ASSERT_FALSE(on.isNull());
+        QTest::mouseClick(&md(), Qt::LeftButton, {}, on);
+        ASSERT_EQ(md().CurrentObject(), end);
+        ASSERT_EQ(md().SelectedObjects(), std::vector<std::int32_t>{end});
+    }
     const std::int32_t extended = view().CurrentCombination->RearTrailer.Extended;
     QTest::keyClick(&md(), Qt::Key_Right, Qt::ControlModifier);
     ASSERT_EQ(view().CurrentCombination->RearTrailer.Extended, extended + 100);
@@ -464,6 +478,7 @@ TEST_F(LoadsOnTheDrawing, AFailedVehicleChangeKeepsTheRearEndCurrent) {
     ASSERT_TRUE(view().CurrentCombination);
     const Trailer& t = view().CurrentCombination->RearTrailer;
     EXPECT_EQ(md().CurrentObject(), t.ObjectEnd);
+    EXPECT_EQ(md().SelectedObjects(), std::vector<std::int32_t>{t.ObjectEnd});
     QTest::keyClick(&md(), Qt::Key_Right, Qt::ControlModifier);
     EXPECT_EQ(t.Extended, extended + 200);
 }
