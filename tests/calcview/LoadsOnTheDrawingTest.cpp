@@ -643,6 +643,11 @@ TEST_F(LoadsOnTheDrawing, ThePageWidensForALoadMovedBeyondIt) {
     QTest::keyClick(&md(), Qt::Key_Right);
     EXPECT_EQ(load(1).Xpos, 9251);
     EXPECT_EQ(view().VehicleDrawingWidth, 10501);
+    // Nudged forward, the page gives the room back.
+    QTest::keyClick(&md(), Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(load(1).Xpos, 9241);
+    EXPECT_EQ(view().VehicleDrawingWidth, 10491);
+    EXPECT_EQ(md().PageWidth(), 11991);
 
     // Dragged on: the page follows, as wide as a redraw makes it.
     drag(centreOf(load(1).ObjectNr), centreOf(load(1).ObjectNr) + QPoint(60, 0));
