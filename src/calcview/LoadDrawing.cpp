@@ -20,6 +20,8 @@ using rt::CSng;
 
 constexpr std::uint32_t kGreyTextColor = 0x80000011;
 constexpr std::uint32_t kRed = 255;
+constexpr int kPictureRefused = 8724;
+constexpr int kPictureEmpty = 8725;
 
 std::int32_t width(const mdraw::Drawing& d) { return d.ObjectRight() - d.ObjectLeft(); }
 std::int32_t height(const mdraw::Drawing& d) { return d.ObjectBottom() - d.ObjectTop(); }
@@ -168,6 +170,16 @@ void TellPicture(int id, const QString& file, const QString& label, std::int32_t
     vb::MsgBox(LoadResString(id).arg(QDir::toNativeSeparators(file), label) + QStringLiteral(" [") +
                    QString::number(number) + QLatin1Char(']'),
                vb::vbExclamation | vb::vbOKOnly);
+}
+
+void TellRefused(const QString& file, const QString& label, std::int32_t number) {
+    // Not "missing or unreadable": the file is sound, the user has only to
+    // draw the load.
+    if (number == kEmptyPicture)
+        vb::MsgBox(LoadResString(kPictureEmpty).arg(QDir::toNativeSeparators(file), label),
+                   vb::vbExclamation | vb::vbOKOnly);
+    else
+        TellPicture(kPictureRefused, file, label, number);
 }
 
 bool TellPictureOnce(int id, const QString& file, const QString& label, std::int32_t number) {

@@ -22,9 +22,17 @@ std::int32_t DrawLoad(mdraw::Drawing& drawing, VehicleLoad& load, std::int32_t i
 // "01" for load 1: the second and third digit of index + 100.
 QString LoadNumberDigits(std::int32_t index);
 
+// In place of an error number: a library picture that reads but has
+// nothing drawn, as a definition saved before anything was drawn leaves it.
+inline constexpr std::int32_t kEmptyPicture = -1;
+
 // Says that the picture `file` of the load `label` cannot be read: message
 // `id` naming both, with the number of the error.
 void TellPicture(int id, const QString& file, const QString& label, std::int32_t number);
+// Says why the library load `label` is not added: its picture `file` has
+// nothing drawn yet (number kEmptyPicture), or cannot be read (the error's
+// number).
+void TellRefused(const QString& file, const QString& label, std::int32_t number);
 // The same, but each picture only once per program run; true when told.
 bool TellPictureOnce(int id, const QString& file, const QString& label, std::int32_t number);
 

@@ -1,5 +1,6 @@
 #include "calcview/LoadPreview.h"
 
+#include "calcview/LoadDrawing.h"
 #include "platform/mdraw/MDrawPro.h"
 #include "runtime/Convert.h"
 #include "runtime/Error.h"
@@ -39,7 +40,7 @@ void Clear(MDrawPro& preview) {
 std::int32_t Show(MDrawPro& d, const QString& file, std::int32_t length, std::int32_t height, bool mirrored) {
     mdraw::RedrawOff off(d);
     clearDrawing(d);
-    std::int32_t error = mdraw::kErrBadFile;
+    std::int32_t error = LoadDrawing::kEmptyPicture;
     try {
         d.LoadFile(file, mdraw::kFileInsertPicture);
     } catch (const rt::Error& e) {

@@ -18,7 +18,8 @@ void FitPage(MDrawPro& preview);
 // fits with a tenth to spare on each axis, centres it and mirrors it when
 // asked. 0 when a picture with width and height is shown; a missing or
 // unreadable file shows nothing and gives the number of its error (53 when
-// missing, 321 for a picture without width or height).
+// missing); a picture without width or height gives
+// LoadDrawing::kEmptyPicture.
 std::int32_t Show(MDrawPro& preview, const QString& file, std::int32_t length, std::int32_t height, bool mirrored);
 void Clear(MDrawPro& preview);
 

@@ -24,7 +24,6 @@
 namespace {
 
 constexpr int kTagFieldWidth = 10;
-constexpr int kPictureRefused = 8724;
 
 fpLongInteger* numberField(QWidget* owner, const char* name, int labelId, std::int32_t max, double left,
                            double width) {
@@ -284,7 +283,7 @@ void dlgLoadSelect::bntOk_Click() {
         // As the calculation view says when it is to take the load: at
         // every press, since OK is refused each time.
         if (const std::int32_t n = DrawingNumber(selectedNode()); n > 0)
-            LoadDrawing::TellPicture(kPictureRefused, DataFiles::LoadPictureFile(mdMain::DataPath, n),
+            LoadDrawing::TellRefused(DataFiles::LoadPictureFile(mdMain::DataPath, n),
                                      LoadName.isEmpty() ? GroupName : LoadName, previewError_);
         return;
     }

@@ -332,6 +332,9 @@ struct frmDraw::SavedVehicle {
     std::vector<std::int32_t> selectedTexts;
     std::int32_t currentLoad = 0;
     std::int32_t currentText = 0;
+    // The telescoping trailer's rear end, which the arrow keys move.
+    bool currentRearEnd = false;
+    bool selectedRearEnd = false;
     std::vector<std::uint32_t> headerColours;  // of each load's legend header
 };
 
@@ -360,11 +363,14 @@ frmDraw::SavedVehicle frmDraw::saveVehicle() const {
     for (const VehicleLoad& load : PlacedLoads)
         loadNumbers.push_back(load.ObjectNr);
     const auto texts = std::span(TextBoxObjectNrs).first(static_cast<std::size_t>(TextBoxCount));
+    const std::int32_t rearEnd = currentVehicle().ObjectEnd();
     for (std::int32_t object : MDWelka->SelectedObjects()) {
         if (const std::int32_t i = slotOf(loadNumbers, object); i > 0)
             saved.selectedLoads.push_back(i);
         else if (const std::int32_t k = slotOf(texts, object); k > 0)
             saved.selectedTexts.push_back(k);
+        else if (rearEnd > 0 && object == rearEnd)
+            saved.selectedRearEnd = true;
     }
     for (const VehicleLoad& load : PlacedLoads) {
         LegendaGrid->Row(load.FirstLegendaRow);
@@ -373,6 +379,7 @@ frmDraw::SavedVehicle frmDraw::saveVehicle() const {
     }
     saved.currentLoad = slotOf(loadNumbers, MDWelka->CurrentObject());
     saved.currentText = slotOf(texts, MDWelka->CurrentObject());
+    saved.currentRearEnd = rearEnd > 0 && rearEnd == MDWelka->CurrentObject();
     return saved;
 }
 
@@ -406,12 +413,16 @@ void frmDraw::restoreVehicle(const SavedVehicle& saved) noexcept {
             selected.push_back(PlacedLoads.Item(i).ObjectNr);
         for (std::int32_t k : saved.selectedTexts)
             selected.push_back(TextBoxObjectNrs[static_cast<std::size_t>(k - 1)]);
+        if (saved.selectedRearEnd)
+            selected.push_back(currentVehicle().ObjectEnd());
         MDWelka->SelectOnly(selected);
         std::int32_t current = mdraw::kDrawingObject;
         if (saved.currentLoad > 0)
             current = PlacedLoads.Item(saved.currentLoad).ObjectNr;
         else if (saved.currentText > 0)
             current = TextBoxObjectNrs[static_cast<std::size_t>(saved.currentText - 1)];
+        else if (saved.currentRearEnd)
+            current = currentVehicle().ObjectEnd();
         MDWelka->CurrentObject(current);
         for (std::int32_t i = 1; i <= PlacedLoads.Count(); ++i) {
             LegendaGrid->Row(PlacedLoads.Item(i).FirstLegendaRow);

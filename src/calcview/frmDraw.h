@@ -218,6 +218,7 @@ private:
     void addLegendaHeading(const QString& caption, bool title = false);
 
     // ----- loads on the drawing -----
+    LoadPlacement::CurrentVehicle currentVehicle() const;
     void connectLoadEvents();
     void shareAllLoads();
     void redrawLoadsAndShare(std::int32_t count);
@@ -229,9 +230,13 @@ private:
     std::int32_t textAtCurrentObject(bool first) const;
     void colourLoadHeaders(std::int32_t selectedObject);
     std::pair<std::int32_t, std::int32_t> drawingPoint(float X, float Y) const;
-    // Moves load i by (dx, dy), shares it and shows the totals; true when
-    // the page had to widen for it (the view's scale changed).
-    bool moveLoad(std::int32_t i, std::int32_t dx, std::int32_t dy);
-    void widenPageFor(std::int32_t i);
+    // Moves load i by (dx, dy) as far as its travel allows, shares it and
+    // shows the totals. The page keeps its size.
+    void moveLoad(std::int32_t i, std::int32_t dx, std::int32_t dy);
+    // Fits the page to the vehicle and every load as a redraw would, when
+    // its width differs; load i stays selected and current.
+    void fitPageTo(std::int32_t i);
+    // Ends every drag, without the page fit of a release.
+    void stopDragging();
     void changeExtension(std::int32_t d);
 };

@@ -43,9 +43,11 @@ using rt::CLng;
 constexpr std::uint32_t kRed = 255;
 constexpr std::uint32_t kActiveTitle = 0x80000002;
 constexpr std::int32_t kMaxLoadHeight = 8000;
-constexpr std::int16_t kLoadLegendaRows = 6;  // header, mass, length, height, centre, position
+constexpr std::int16_t kLoadLegendaRows = 6;
+// The largest length any load field takes (mm): the farthest a load's rear
+// end may be dragged or nudged behind the vehicle front.
+constexpr std::int32_t kMaxLoadReach = 99999;  // header, mass, length, height, centre, position
 constexpr int kPictureDrawnAsBlock = 8723;
-constexpr int kPictureRefused = 8724;
 
 void enableTool(const char* id, bool enabled) {
     if (frmMain* main = frmMain::Instance())
@@ -60,8 +62,8 @@ bool inside(const mdraw::Drawing& d, std::int32_t x, std::int32_t y) {
     return d.ObjectLeft() <= x && x <= d.ObjectRight() && d.ObjectTop() <= y && y <= d.ObjectBottom();
 }
 
-// Width and height of a load picture as it is inserted; fails when it cannot
-// be read or has no extent, and leaves nothing on the page.
+// Width and height of a load picture as it is inserted, 0 when nothing is
+// drawn; fails when it cannot be read. Leaves nothing on the page.
 std::pair<std::int32_t, std::int32_t> pictureExtent(mdraw::Drawing& d, const QString& file) {
     mdraw::RedrawOff off(d);
     const std::int32_t before = d.CurrentObject();
@@ -72,9 +74,7 @@ std::pair<std::int32_t, std::int32_t> pictureExtent(mdraw::Drawing& d, const QSt
     const std::int32_t h = d.ObjectBottom() - d.ObjectTop();
     d.DeleteObject(d.CurrentObject());
     d.CurrentObject(before);
-    if (w < 1 || h < 1)
-        throw rt::Error(mdraw::kErrBadFile, "Das Ladungsbild " + file.toStdString() + " hat keine Breite oder Höhe.");
-    return {w, h};
+    return {std::max(w, 0), std::max(h, 0)};
 }
 
 // The load as the user knows it: its stored name, else its drawing's name.
@@ -82,31 +82,27 @@ QString loadLabel(const VehicleLoad& load) {
     return QString::fromStdString(load.LoadName.empty() ? load.Group : load.LoadName);
 }
 
-void tellPicture(int id, const QString& file, const VehicleLoad& load, std::int32_t number) {
-    LoadDrawing::TellPicture(id, file, loadLabel(load), number);
+void tellRefused(const QString& file, const VehicleLoad& load, std::int32_t number) {
+    LoadDrawing::TellRefused(file, loadLabel(load), number);
 }
 
 }  // namespace
 
 // ----- sharing and placing -------------------------------------------------
 
-namespace {
-
-LoadPlacement::CurrentVehicle currentVehicle(const frmDraw& view) {
-    return {view.CurrentLorry.get(), view.CurrentDrawbarTrailer.get(), view.CurrentCombination.get()};
+LoadPlacement::CurrentVehicle frmDraw::currentVehicle() const {
+    return {CurrentLorry.get(), CurrentDrawbarTrailer.get(), CurrentCombination.get()};
 }
-
-}  // namespace
 
 std::int32_t frmDraw::ShareLoad(std::int32_t i, bool bRated) {
     try {
-        return LoadPlacement::ShareLoad(currentVehicle(*this), PlacedLoads, i, bRated);
+        return LoadPlacement::ShareLoad(currentVehicle(), PlacedLoads, i, bRated);
     } catch (const rt::Error& e) {
         RethrowVehicleDataError(e);
     }
 }
 
-void frmDraw::shareAllLoads() { LoadPlacement::ShareAllLoads(currentVehicle(*this), PlacedLoads); }
+void frmDraw::shareAllLoads() { LoadPlacement::ShareAllLoads(currentVehicle(), PlacedLoads); }
 
 void frmDraw::DrawLoad(std::int32_t i) {
     VehicleLoad& load = PlacedLoads.Item(i);
@@ -117,18 +113,18 @@ void frmDraw::DrawLoad(std::int32_t i) {
         if (LoadDrawing::TellPictureOnce(kPictureDrawnAsBlock, QString::fromStdString(load.sImageFile),
                                          loadLabel(load), pictureError)) {
             // The message took the mouse's release: no drag goes on without it.
-            MDWelka_MouseUp(0, 0, 0, 0);
+            stopDragging();
             MDWelka->CurrentObject(current);
         }
     }
 }
 
 void frmDraw::standOnFloor(VehicleLoad& load) {
-    load.Ypos = rt::Sub32(currentVehicle(*this).LoadLevel(), MDWelka->ObjectBottom() - MDWelka->ObjectTop());
+    load.Ypos = rt::Sub32(currentVehicle().LoadLevel(), MDWelka->ObjectBottom() - MDWelka->ObjectTop());
 }
 
 void frmDraw::PlaceFirstLoad(std::int32_t telescopeLength) {
-    const LoadPlacement::CurrentVehicle vehicle = currentVehicle(*this);
+    const LoadPlacement::CurrentVehicle vehicle = currentVehicle();
     VehicleLoad& load = PlacedLoads.Item(1);
     const std::int32_t p = ShareLoad(1, true);
     bool moved = false;
@@ -152,7 +148,7 @@ void frmDraw::PlaceFirstLoad(std::int32_t telescopeLength) {
 
 void frmDraw::PlaceLaterLoad(std::int32_t i) {
     VehicleLoad& load = PlacedLoads.Item(i);
-    load.Xpos = rt::Add32(currentVehicle(*this).FloorStart(), Layout::DrawingFrontX);
+    load.Xpos = rt::Add32(currentVehicle().FloorStart(), Layout::DrawingFrontX);
     standOnFloor(load);
     MDWelka->MoveObject(load.Xpos, load.Ypos, mdraw::kMoveFlags);
     ShareLoad(i, false);
@@ -175,7 +171,7 @@ void frmDraw::redrawLoadsAndShare(std::int32_t count) {
 void frmDraw::AddLoadToVehicle() {
     const std::int32_t n = PlacedLoads.Count();
     const int legendRows = LegendaGrid->Rows();
-    const LoadPlacement::CurrentVehicle vehicle = currentVehicle(*this);
+    const LoadPlacement::CurrentVehicle vehicle = currentVehicle();
     const std::int32_t extended = vehicle.Extended() ? *vehicle.Extended() : 0;
     try {
         if (vehicle.Any()) {
@@ -248,9 +244,16 @@ void frmDraw::SelectLoad() {
     VehicleLoad& load = PlacedLoads.Item(n);
     const QString picture = DataFiles::LoadPictureFile(mdMain::DataPath, load.ImageFileNr);
     try {
-        if (load.ImageFileNr > 0 && load.KeepRatio) {
+        // Every library picture is read here, as the dialog read it: one
+        // with nothing drawn is refused however the height is set.
+        if (load.ImageFileNr > 0) {
             const auto [pw, ph] = pictureExtent(*MDWelka, picture);
-            if (load.LoadHeight <= 0)
+            if (pw < 1 || ph < 1) {
+                tellRefused(picture, load, LoadDrawing::kEmptyPicture);
+                PlacedLoads.Remove(n);
+                return;
+            }
+            if (load.KeepRatio && load.LoadHeight <= 0)
                 load.LoadHeight = static_cast<double>(rt::CSng(static_cast<double>(load.LoadWidth) / pw)) * ph;
         }
     } catch (const rt::Error& e) {
@@ -258,7 +261,7 @@ void frmDraw::SelectLoad() {
             PlacedLoads.Remove(n);
             throw;
         }
-        tellPicture(kPictureRefused, picture, load, e.number());
+        tellRefused(picture, load, e.number());
         PlacedLoads.Remove(n);
         return;
     } catch (...) {
@@ -275,7 +278,7 @@ void frmDraw::SelectLoad() {
         load.sImageFile = LoadTempFiles::MakeCopy(picture, &copied).toStdString();
         if (!copied) {
             // Without its picture the load could only be drawn as a block.
-            tellPicture(kPictureRefused, picture, load, rt::kFileNotFound);
+            tellRefused(picture, load, rt::kFileNotFound);
             PlacedLoads.Remove(n);
             return;
         }
@@ -325,7 +328,7 @@ void frmDraw::CopyLoad() {
     if (load.ImageFileNr > 0 && !copied) {
         // As when a library load is chosen: without its picture the copy
         // could only be drawn as a block.
-        tellPicture(kPictureRefused, QString::fromStdString(source.sImageFile), load, rt::kFileNotFound);
+        tellRefused(QString::fromStdString(source.sImageFile), load, rt::kFileNotFound);
         PlacedLoads.Remove(PlacedLoads.Count());
         return;
     }
@@ -334,7 +337,7 @@ void frmDraw::CopyLoad() {
 
 void frmDraw::DeleteLoad() {
     if (const std::int32_t i = loadAtCurrentObject(true); i > 0) {
-        const LoadPlacement::CurrentVehicle vehicle = currentVehicle(*this);
+        const LoadPlacement::CurrentVehicle vehicle = currentVehicle();
         const std::int32_t n = PlacedLoads.Count();
         MDWelka->DeleteObject(PlacedLoads.Item(i).ObjectNr);
         LoadPlacement::RemoveFromLists(vehicle, i);
@@ -441,7 +444,7 @@ void frmDraw::connectLoadEvents() {
             try {
                 handler();
             } catch (...) {
-                MDWelka_MouseUp(0, 0, 0, 0);
+                stopDragging();
                 throw;
             }
         });
@@ -511,7 +514,7 @@ void frmDraw::MDWelka_MouseDown(int Button, int Shift, float X, float Y) {
         }
         return;
     }
-    const LoadPlacement::CurrentVehicle vehicle = currentVehicle(*this);
+    const LoadPlacement::CurrentVehicle vehicle = currentVehicle();
     if (!vehicle.HasTrailer() || vehicle.ExtendObject() <= 0)
         return;
     MDWelka->CurrentObject(vehicle.ObjectEnd());
@@ -528,31 +531,13 @@ void frmDraw::MDWelka_MouseMove(int, int, float X, float Y) {
     MouseDrawingX = x;
     MouseDrawingY = y;
     if (DraggingLoad) {
+        // The page keeps the size and scale of the press until the release,
+        // so the load moves by the pointer's travel and never more.
         const std::int32_t dx = CLng(static_cast<double>(x) - DragLastX);
         const std::int32_t dy = VerticalDragAllowed ? CLng(static_cast<double>(y) - DragLastY) : 0;
-        const std::int32_t i = DraggedLoadIndex;
-        if (moveLoad(i, dx, dy)) {
-            // The wider page has a new scale: the point of the load that was
-            // under the pointer goes back under it. Each step may widen the
-            // page again, by less each time.
-            const VehicleLoad& load = PlacedLoads.Item(i);
-            const std::int32_t grabX = rt::Sub32(x, load.Xpos);
-            const std::int32_t grabY = rt::Sub32(y, load.Ypos);
-            constexpr int kMaxSteps = 20;
-            for (int step = 0; step < kMaxSteps; ++step) {
-                const auto [nx, ny] = drawingPoint(X, Y);
-                const std::int32_t sx = rt::Sub32(rt::Sub32(nx, grabX), load.Xpos);
-                const std::int32_t sy = VerticalDragAllowed ? rt::Sub32(rt::Sub32(ny, grabY), load.Ypos) : 0;
-                if ((sx == 0 && sy == 0) || !moveLoad(i, sx, sy))
-                    break;
-            }
-            const auto [nx, ny] = drawingPoint(X, Y);
-            DragLastX = static_cast<float>(nx);
-            DragLastY = static_cast<float>(ny);
-        } else {
-            DragLastX = static_cast<float>(x);
-            DragLastY = static_cast<float>(y);
-        }
+        DragLastX = static_cast<float>(x);
+        DragLastY = static_cast<float>(y);
+        moveLoad(DraggedLoadIndex, dx, dy);
     } else if (DraggingText) {
         const std::int32_t dx = CLng(static_cast<double>(x) - DragLastX);
         const std::int32_t dy = CLng(static_cast<double>(y) - DragLastY);
@@ -562,7 +547,7 @@ void frmDraw::MDWelka_MouseMove(int, int, float X, float Y) {
         TextBoxY[slot] = MDWelka->ObjectTop();
         DragLastX = static_cast<float>(x);
         DragLastY = static_cast<float>(y);
-    } else if (DraggingExtension && currentVehicle(*this).HasTrailer()) {
+    } else if (DraggingExtension && currentVehicle().HasTrailer()) {
         const std::int32_t dx = CLng(static_cast<double>(x) - DragLastX);
         DragLastX = static_cast<float>(x);
         changeExtension(dx);
@@ -570,21 +555,37 @@ void frmDraw::MDWelka_MouseMove(int, int, float X, float Y) {
 }
 
 void frmDraw::MDWelka_MouseUp(int, int, float, float) {
+    const bool loadDragged = DraggingLoad;
+    stopDragging();
+    if (loadDragged)
+        fitPageTo(DraggedLoadIndex);
+}
+
+void frmDraw::stopDragging() {
     DraggingLoad = false;
     DraggingExtension = false;
     DraggingText = false;
 }
 
-bool frmDraw::moveLoad(std::int32_t i, std::int32_t dx, std::int32_t dy) {
+void frmDraw::moveLoad(std::int32_t i, std::int32_t dx, std::int32_t dy) {
     VehicleLoad& load = PlacedLoads.Item(i);
     const std::int32_t oldX = load.Xpos;
     const std::int32_t oldY = load.Ypos;
-    // The page holds no load in front of its left edge: the load stops there.
-    dx = std::max(dx, -std::max(0, MDWelka->ObjectLeft()));
+    // Only further travel is stopped, so a load that lies beyond a bound
+    // does not jump back. Forward: the page holds no load in front of its
+    // left edge. Back: no rear end further behind the vehicle front than
+    // any length field takes, so no position can overflow. Up: the top
+    // stays on the page; down: no lower than the road, whose band below
+    // belongs to the printout.
+    const std::int32_t farthest = rt::Add32(Layout::DrawingFrontX, kMaxLoadReach);
+    dx = std::clamp(dx, -std::max(0, MDWelka->ObjectLeft()),
+                    std::max(0, rt::Sub32(farthest, rt::Add32(MDWelka->ObjectLeft(), load.LoadWidth))));
+    dy = std::clamp(dy, -std::max(0, MDWelka->ObjectTop()),
+                    std::max(0, rt::Sub32(Layout::RoadLevelY, MDWelka->ObjectBottom())));
     MDWelka->MoveObject(dx, dy, mdraw::kMoveFlags);
     load.Xpos = MDWelka->ObjectLeft();
     load.Ypos = MDWelka->ObjectTop();
-    const bool shown = currentVehicle(*this).Any();
+    const bool shown = currentVehicle().Any();
     try {
         if (shown)
             ShareLoad(i, false);
@@ -593,25 +594,24 @@ bool frmDraw::moveLoad(std::int32_t i, std::int32_t dx, std::int32_t dy) {
         MDWelka->MoveObject(oldX - load.Xpos, oldY - load.Ypos, mdraw::kMoveFlags);
         load.Xpos = oldX;
         load.Ypos = oldY;
-        MDWelka_MouseUp(0, 0, 0, 0);
+        stopDragging();
         try {
             ShareLoad(i, false);
         } catch (...) {
         }
         throw;
     }
-    const bool widen = shown && VehicleAreaWidth() > VehicleDrawingWidth;
-    if (widen)
-        widenPageFor(i);
     if (shown)
         WriteLoadPosition(i);
     CalcAndDisplayMass();
-    return widen;
 }
 
-void frmDraw::widenPageFor(std::int32_t i) {
-    // As a redraw would: the page takes in the load that now sticks out
-    // further, so that it and its overhang are shown and printed whole.
+void frmDraw::fitPageTo(std::int32_t i) {
+    // As a redraw would: the page takes in the load that sticks out
+    // furthest, so that it is shown and printed whole, and gives the room
+    // back when it no longer does, so the vehicle is not drawn small.
+    if (!currentVehicle().Any() || i < 1 || i > PlacedLoads.Count() || VehicleAreaWidth() == VehicleDrawingWidth)
+        return;
     const mdraw::RedrawOff batch(*MDWelka);
     RedrawVehicle();
     for (std::int32_t j = 1; j <= PlacedLoads.Count(); ++j)
@@ -619,10 +619,11 @@ void frmDraw::widenPageFor(std::int32_t i) {
     const std::int32_t moved = PlacedLoads.Item(i).ObjectNr;
     MDWelka->SelectOnly(std::span(&moved, 1));
     MDWelka->CurrentObject(moved);
+    CalcAndDisplayMass();
 }
 
 void frmDraw::changeExtension(std::int32_t d) {
-    const LoadPlacement::CurrentVehicle vehicle = currentVehicle(*this);
+    const LoadPlacement::CurrentVehicle vehicle = currentVehicle();
     std::int32_t& extended = *vehicle.Extended();
     const std::int32_t max = vehicle.MaxExtension();
     if (rt::Add32(extended, d) < 0)
@@ -643,7 +644,7 @@ void frmDraw::changeExtension(std::int32_t d) {
     } catch (...) {
         // An extension at which a load cannot be shared is taken back.
         apply(-d);
-        MDWelka_MouseUp(0, 0, 0, 0);
+        stopDragging();
         try {
             shareAllLoads();
         } catch (...) {
@@ -667,9 +668,10 @@ void frmDraw::MDWelka_KeyDown(int KeyCode, int Shift) {
     }
     if (const std::int32_t i = loadAtCurrentObject(false); i > 0) {
         moveLoad(i, step, 0);
+        fitPageTo(i);
         return;
     }
-    const LoadPlacement::CurrentVehicle vehicle = currentVehicle(*this);
+    const LoadPlacement::CurrentVehicle vehicle = currentVehicle();
     if (!vehicle.HasTrailer() || vehicle.ObjectEnd() == 0 || vehicle.ObjectEnd() != MDWelka->CurrentObject())
         return;
     changeExtension(step);
@@ -679,7 +681,7 @@ void frmDraw::MDWelka_Change(int ChangeCode) {
     if (ChangeCode != mdraw::kChangeMoved)
         return;
     const std::int32_t c = MDWelka->CurrentObject();
-    const bool shown = currentVehicle(*this).Any();
+    const bool shown = currentVehicle().Any();
     for (std::int32_t i = 1; i <= PlacedLoads.Count(); ++i) {
         VehicleLoad& load = PlacedLoads.Item(i);
         MDWelka->CurrentObject(load.ObjectNr);
@@ -822,7 +824,10 @@ void frmDraw::ChangeLoad(std::int32_t k) {
     // ticked.
     std::int32_t ratioHeight = 0;
     if (dialog.chkRatio->isChecked() && kept.ImageFileNr > 0) {
-        const auto [pw, ph] = pictureExtent(*MDWelka, QString::fromStdString(kept.sImageFile));
+        const QString copy = QString::fromStdString(kept.sImageFile);
+        const auto [pw, ph] = pictureExtent(*MDWelka, copy);
+        if (pw < 1 || ph < 1)
+            throw rt::Error(mdraw::kErrBadFile, "Das Ladungsbild " + copy.toStdString() + " hat keine Breite oder Höhe.");
         const float q = rt::CSng(static_cast<double>(dialog.fpWidth->Value()) / pw);
         ratioHeight = CLng(static_cast<double>(ph) * q);
         if (ratioHeight > kMaxLoadHeight) {

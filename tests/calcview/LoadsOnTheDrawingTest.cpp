@@ -57,6 +57,12 @@ protected:
     }
 
     MDrawPro& md() { return *view().MDWelka; }
+    void deleteAllLoads() {
+        while (view().PlacedLoads.Count() > 0) {
+            md().CurrentObject(load(1).ObjectNr);
+            view().DeleteLoad();
+        }
+    }
     VehicleLoad& load(int i) { return view().PlacedLoads.Item(i); }
     QString legend(int row, int col) { return view().LegendaGrid->TextMatrix(row, col); }
 
@@ -143,6 +149,31 @@ protected:
         md().CurrentObject(l.ObjectNr);
         return md().ObjectBottom();
     }
+
+    // Prints the calculation to a PDF; its first page's words and the left
+    // edge of the data column, right of which the drawing never reaches.
+    std::pair<std::vector<testsupport::PdfWord>, double> printPage() {
+        const QString pdf = QDir(mdMain::DataPath).filePath("page.pdf");
+        vb::Printer().PrintToFile(pdf);
+        WhenModal<dlgLanguagePrint>([](dlgLanguagePrint& dialog) {
+            dialog.OpLanguage[0]->setChecked(true);
+            dialog.OKButton->click();
+        });
+        CommonDialogScript::SetNextPrintToFile(pdf);
+        emit main->SSATBMain().ToolClick(&main->SSATBMain().Tools(QStringLiteral("ID_Print")));
+        std::vector<testsupport::PdfWord> words = testsupport::PdfWords(pdf, 1);
+        const double column = testsupport::FindWord(words, QStringLiteral("VEHICLE")).xMin;
+        return {std::move(words), column};
+    }
+    // Left edge of a load's number in the printed drawing, which lies below
+    // the totals and left of the data column; 0 when not printed.
+    static double printedNumber(const std::vector<testsupport::PdfWord>& words, double column, const char* text) {
+        const double top = testsupport::FindWord(words, QStringLiteral("weight:")).yMax;
+        for (const testsupport::PdfWord& w : words)
+            if (w.text == QLatin1String(text) && w.xMax < column && w.yMin > top)
+                return w.xMin;
+        return 0.0;
+    }
 };
 
 constexpr Block kBlock{2000, 1000, 5000, 1000};
@@ -167,10 +198,7 @@ TEST_F(LoadsOnTheDrawing, FreeBlockAndLibraryLoadOnEveryVehicleKind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vehicle);
-        while (view().PlacedLoads.Count() > 0) {
-            md().CurrentObject(load(1).ObjectNr);
-            view().DeleteLoad();
-        }
+        deleteAllLoads();
         chooseVehicle(c.vehicle, c.semiTrailer);
         addFreeBlock(kBlock);
         ASSERT_EQ(view().PlacedLoads.Count(), 1);
@@ -352,10 +380,7 @@ TEST_F(LoadsOnTheDrawing, AVehicleChangeThatFailsLeavesEverythingAsItWas) {
     EXPECT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
 
     // A load added to that lorry alone gets the same message.
-    while (view().PlacedLoads.Count() > 0) {
-        md().CurrentObject(load(1).ObjectNr);
-        view().DeleteLoad();
-    }
+    deleteAllLoads();
     chooseVehicle("MW-6X2-01");
     ASSERT_EQ(view().CurrentLorry->VehicleCode, "MW-6X2-01");
     MessageBoxScript::ClearShown();
@@ -417,6 +442,45 @@ TEST_F(LoadsOnTheDrawing, AFailedVehicleChangeKeepsALiftedAxleAndItsMarks) {
     // The pointer leaves the axle: a later move onto the same place of the
     // screen would otherwise bring no move event.
     QTest::mouseMove(&md(), QPoint(3, 3));
+}
+
+// The telescoping trailer's rear end, current and marked before a failed
+// vehicle change, is so again: the arrow keys go on telescoping it.
+TEST_F(LoadsOnTheDrawing, AFailedVehicleChangeKeepsTheRearEndCurrent) {
+    mdMain::MainDatabase->Execute(
+        QStringLiteral("UPDATE Voertuig SET [Voe-DrukVoorasBeladen] = [Voe-DrukVoorasLeeg], "
+                       "[Voe-DrukAchterasBeladen] = [Voe-DrukAchterasLeeg] WHERE [voe-IDCode] = 'MW-6X2-01'"));
+    chooseVehicle("ZM-4X2-01", "AL-TELE-01");
+    addFreeBlock(kBlock);
+    {
+        // A click on the rear end's own lines, which marks it as well.
+        const std::int32_t end = view().CurrentCombination->RearTrailer.ObjectEnd;
+        md().CurrentObject(end);
+        const QPoint from = pixelAt(md().ObjectLeft(), md().ObjectTop());
+        const QPoint to = pixelAt(md().ObjectRight(), md().ObjectBottom());
+        QPoint on;
+        for (int x = from.x(); x <= to.x() && on.isNull(); ++x)
+            for (int y = from.y(); y <= to.y() && on.isNull(); ++y)
+                if (md().ObjectAt(md().PixelToX(x), md().PixelToY(y), 0) == end)
+                    on = {x, y};
+        ASSERT_FALSE(on.isNull());
+        QTest::mouseClick(&md(), Qt::LeftButton, {}, on);
+        ASSERT_EQ(md().CurrentObject(), end);
+        ASSERT_EQ(md().SelectedObjects(), std::vector<std::int32_t>{end});
+    }
+    const std::int32_t extended = view().CurrentCombination->RearTrailer.Extended;
+    QTest::keyClick(&md(), Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_EQ(view().CurrentCombination->RearTrailer.Extended, extended + 100);
+
+    MessageBoxScript::ClearShown();
+    chooseVehicle("MW-6X2-01");
+    ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
+    ASSERT_TRUE(view().CurrentCombination);
+    const Trailer& t = view().CurrentCombination->RearTrailer;
+    EXPECT_EQ(md().CurrentObject(), t.ObjectEnd);
+    EXPECT_EQ(md().SelectedObjects(), std::vector<std::int32_t>{t.ObjectEnd});
+    QTest::keyClick(&md(), Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(t.Extended, extended + 200);
 }
 
 TEST_F(LoadsOnTheDrawing, AFailedFirstLoadLeavesTheTrailerTelescopedAsItWas) {
@@ -505,6 +569,60 @@ TEST_F(LoadsOnTheDrawing, MissingPicturesAreToldInGerman) {
     }
 }
 
+// A library drawing saved before anything was drawn is not told as a
+// missing or unreadable file, but as a load still to be drawn: at the
+// dialog's OK, and where the view takes the load.
+TEST_F(LoadsOnTheDrawing, ALoadWithAnEmptyDrawingIsToldToBeDrawnFirst) {
+    chooseVehicle("MW-4X2-01");
+    const QString picture = DataFiles::LoadPictureFile(mdMain::DataPath, 2);
+    const auto makeEmpty = [&] {
+        mdraw::Drawing nothing;
+        nothing.Navigate(mdraw::kNavigateAll);
+        nothing.SaveFile(picture, mdraw::kFileChosenAsPicture);
+    };
+    const QStringList told{QStringLiteral("Die Ladung „Minibagger 5 t“ hat noch keine Zeichnung: die Datei %1 "
+                                          "ist leer. Bitte zeichnen Sie die Ladung in der Ladungsansicht. Die Ladung "
+                                          "wird nicht hinzugefügt.")
+                               .arg(QDir::toNativeSeparators(picture))};
+    const auto chooseMinibagger = [](dlgLoadSelect& d) {
+        SSNodes& nodes = d.LoadTree->Nodes();
+        for (int i = 1; i <= nodes.Count(); ++i)
+            if (nodes.Item(i).Text() == QStringLiteral("Minibagger 5 t"))
+                click(*d.LoadTree, nodes.Item(i));
+    };
+    for (const bool keepRatio : {true, false}) {
+        SCOPED_TRACE(keepRatio);
+        // Empty when chosen: OK says so and the dialog stays open.
+        makeEmpty();
+        MessageBoxScript::ClearShown();
+        selectLoad([&](dlgLoadSelect& d) {
+            chooseMinibagger(d);
+            d.bntOk->click();
+            EXPECT_EQ(calcviewtest::shownPrompts(), told);
+            EXPECT_TRUE(d.isVisible());
+            d.btnCancel->click();
+        });
+        EXPECT_EQ(view().PlacedLoads.Count(), 0);
+
+        // Drawn when chosen, emptied before the view takes it.
+        calcviewtest::WritePicture(picture, 2000, 500);
+        MessageBoxScript::ClearShown();
+        selectLoad([&](dlgLoadSelect& d) {
+            click(*d.LoadTree, d.LoadTree->Nodes().Item(QStringLiteral("2")));
+            d.chkRatio->setChecked(keepRatio);
+            d.fpWidth->setValue(5600);
+            d.fpHeight->setValue(keepRatio ? 0 : 2500);
+            d.fpWeight->setValue(5000);
+            d.fpMiddle->setValue(2400);
+            makeEmpty();
+            d.bntOk->click();
+        });
+        EXPECT_EQ(view().PlacedLoads.Count(), 0);
+        EXPECT_EQ(calcviewtest::shownPrompts(),
+                  QStringList{QString(told[0]).replace(QStringLiteral("Minibagger 5 t"), QStringLiteral("Kettenbagger"))});
+    }
+}
+
 TEST_F(LoadsOnTheDrawing, ThePageWidensForALoadMovedBeyondIt) {
     chooseVehicle("MW-4X2-01");  // VZ-Bak 2300 + Bak 7200: a vehicle area of 9500
     addFreeBlock(kBlock);
@@ -525,6 +643,11 @@ TEST_F(LoadsOnTheDrawing, ThePageWidensForALoadMovedBeyondIt) {
     QTest::keyClick(&md(), Qt::Key_Right);
     EXPECT_EQ(load(1).Xpos, 9251);
     EXPECT_EQ(view().VehicleDrawingWidth, 10501);
+    // Nudged forward, the page gives the room back.
+    QTest::keyClick(&md(), Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(load(1).Xpos, 9241);
+    EXPECT_EQ(view().VehicleDrawingWidth, 10491);
+    EXPECT_EQ(md().PageWidth(), 11991);
 
     // Dragged on: the page follows, as wide as a redraw makes it.
     drag(centreOf(load(1).ObjectNr), centreOf(load(1).ObjectNr) + QPoint(60, 0));
@@ -569,29 +692,15 @@ TEST_F(LoadsOnTheDrawing, ThePageHoldsEveryLoadWhateverTheirOrder) {
     addFreeBlock({1000, 500, 500, 500});
     EXPECT_EQ(view().VehicleDrawingWidth, width);
 
-    const QString pdf = QDir(mdMain::DataPath).filePath("page.pdf");
-    vb::Printer().PrintToFile(pdf);
-    WhenModal<dlgLanguagePrint>([](dlgLanguagePrint& dialog) {
-        dialog.OpLanguage[0]->setChecked(true);
-        dialog.OKButton->click();
-    });
-    CommonDialogScript::SetNextPrintToFile(pdf);
-    emit main->SSATBMain().ToolClick(&main->SSATBMain().Tools(QStringLiteral("ID_Print")));
     // On paper the drawing stands left of the data column. The numbers of
     // loads 1 and 2 give its scale; load 2's rear end must stay left of
     // the column too, not run under it or be cut off.
-    const std::vector<testsupport::PdfWord> words = testsupport::PdfWords(pdf, 1);
-    const double column = testsupport::FindWord(words, QStringLiteral("VEHICLE")).xMin;
+    const auto [words, column] = printPage();
     ASSERT_GT(column, 0);
-    const auto number = [&](const char* text) {
-        for (const testsupport::PdfWord& w : words)
-            if (w.text == QLatin1String(text) && w.xMax < column && w.yMin > 300)
-                return w.xMin;
-        ADD_FAILURE() << "no load number " << text;
-        return 0.0;
-    };
-    const double first = number("1");
-    const double second = number("2");
+    const double first = printedNumber(words, column, "1");
+    const double second = printedNumber(words, column, "2");
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
     const double scale = (second - first) / (load(2).Xpos - load(1).Xpos);
     ASSERT_GT(scale, 0);
     const double rearEnd = second + scale * (rightOf(2) - load(2).Xpos);
@@ -614,24 +723,151 @@ TEST_F(LoadsOnTheDrawing, ALoadStopsAtThePagesLeftEdge) {
     EXPECT_EQ(load(1).Xpos, 1);
 }
 
-// While the page widens under a drag, the point of the load that was
-// grabbed stays under the pointer.
-TEST_F(LoadsOnTheDrawing, TheLoadStaysUnderThePointerWhenThePageWidens) {
+// During a drag the page keeps the size and scale of the press: the load
+// moves by the pointer's travel and no more, past the drawing's right edge
+// too. The release fits the page to where the load was left, wider or
+// narrower again.
+TEST_F(LoadsOnTheDrawing, ADraggedLoadMovesByThePointersTravelAndTheReleaseFitsThePage) {
+    struct Case {
+        const char* vehicle;
+        const char* semiTrailer;
+    };
+    const Case cases[] = {{"MW-6X4-01", nullptr}, {"AH-PL-01", nullptr}, {"ZM-4X2-01", "AL-PL-136"},
+                          {"ZM-6X2-01", "AL-JD-01"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vehicle);
+        deleteAllLoads();
+        chooseVehicle(c.vehicle, c.semiTrailer);
+        addStoredLoad(QStringLiteral("40-Fu\u00DF-Container beladen"));
+        addStoredLoad(QStringLiteral("Coil 25 t"));
+        ASSERT_EQ(view().PlacedLoads.Count(), 2);
+        MessageBoxScript::ClearShown();
+        const std::int32_t pageBefore = md().PageWidth();
+        const std::int32_t x0 = load(2).Xpos;
+        const std::int32_t y0 = load(2).Ypos;
+        const QPoint from = centreOf(load(2).ObjectNr);
+        // Drawing units per pixel at the press.
+        const double perPixel = md().PageWidth() / (md().ViewWidth() / mdraw::kTwipsPerPixel);
+        const int beyond = pixelAt(md().PageWidth(), 0).x() + 80;
+        ASSERT_LT(from.x(), beyond);
+
+        QTest::mousePress(&md(), Qt::LeftButton, {}, from);
+        ASSERT_TRUE(view().DraggingLoad);
+        for (int px = from.x() + 3; px <= beyond; px += 3) {
+            QTest::mouseMove(&md(), {px, from.y()});
+            const double travel = (px - from.x()) * perPixel;
+            const std::int32_t moved = load(2).Xpos - x0;
+            // One unit for the pointer's rounding to whole drawing units.
+            if (moved > travel + 1 || moved < travel - 1 || load(2).Ypos != y0 ||
+                !MessageBoxScript::ShownBoxes().empty()) {
+                ADD_FAILURE() << "at pixel " << px << ": moved " << moved << " for a travel of " << travel
+                              << ", messages " << calcviewtest::shownPrompts().join(" | ").toStdString();
+                break;
+            }
+        }
+        QTest::mouseRelease(&md(), Qt::LeftButton, {}, {beyond, from.y()});
+        EXPECT_FALSE(view().DraggingLoad);
+        EXPECT_GT(md().PageWidth(), pageBefore);
+        EXPECT_EQ(md().PageWidth(), view().VehicleAreaWidth() + 2 * Layout::DrawingFrontX);
+        for (int i = 1; i <= 2; ++i) {
+            md().CurrentObject(load(i).ObjectNr);
+            EXPECT_GE(md().ObjectLeft(), 0) << i;
+            EXPECT_LE(md().ObjectRight(), md().PageWidth()) << i;
+            EXPECT_GE(md().ObjectTop(), 0) << i;
+            EXPECT_LE(md().ObjectBottom(), Layout::RoadLevelY) << i;
+        }
+        EXPECT_EQ(md().CurrentObject(), load(2).ObjectNr);
+
+        // Back where it was, on the wider page's scale: the page gives the
+        // room back, the vehicle is drawn as large as before.
+        const double widePerPixel = md().PageWidth() / (md().ViewWidth() / mdraw::kTwipsPerPixel);
+        const QPoint back = centreOf(load(2).ObjectNr);
+        const int home = pixelAt(x0, 0).x() + back.x() - pixelAt(load(2).Xpos, 0).x();
+        QTest::mousePress(&md(), Qt::LeftButton, {}, back);
+        for (int px = back.x() - 3; px > home; px -= 3)
+            QTest::mouseMove(&md(), {px, back.y()});
+        QTest::mouseMove(&md(), {home, back.y()});
+        QTest::mouseRelease(&md(), Qt::LeftButton, {}, {home, back.y()});
+        EXPECT_NEAR(load(2).Xpos, x0, 2 * widePerPixel);
+        EXPECT_EQ(md().PageWidth(), pageBefore);
+        EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
+    }
+}
+
+// However far the pointer goes, a load's rear end stops 99,999 mm behind
+// the vehicle front, the largest length a load field takes, so no value
+// overflows; a load that lies beyond does not jump back.
+TEST_F(LoadsOnTheDrawing, ALoadTravelsNoFurtherThanTheLongestLength) {
+    constexpr std::int32_t kFarthest = 750 + 99999;
     chooseVehicle("MW-4X2-01");
-    addFreeBlock({3000, 1000, 2000, 1500});
-    const QPoint from = centreOf(load(1).ObjectNr);
-    const std::int32_t grab = drawingX(from.x()) - load(1).Xpos;
-    const double pageBefore = md().PageWidth();
-    const QPoint to = pixelAt(md().PageWidth() - 800, 0);
+    addFreeBlock(kBlock);
+    addFreeBlock({2000, 1000, 999999, 1000});  // the heaviest load there is
+    MessageBoxScript::ClearShown();
+    const QPoint from = centreOf(load(2).ObjectNr);
     QTest::mousePress(&md(), Qt::LeftButton, {}, from);
-    QTest::mouseMove(&md(), {to.x(), from.y()});
-    ASSERT_GT(md().PageWidth(), pageBefore);
-    const double perPixel = md().PageWidth() / (md().ViewWidth() / mdraw::kTwipsPerPixel);
-    EXPECT_NEAR(drawingX(to.x()) - load(1).Xpos, grab, 1.5 * perPixel);
-    // The next move goes on from there.
-    QTest::mouseMove(&md(), {to.x() - 20, from.y()});
-    EXPECT_NEAR(drawingX(to.x() - 20) - load(1).Xpos, grab, 1.5 * perPixel);
-    QTest::mouseRelease(&md(), Qt::LeftButton, {}, {to.x() - 20, from.y()});
+    const int far = from.x() + 20000;  // some 240 m at this scale
+    for (const int px : {from.x() + 3000, from.x() + 10000, far})
+        QTest::mouseMove(&md(), {px, from.y()});
+    EXPECT_EQ(load(2).Xpos + load(2).LoadWidth, kFarthest);
+    // Back at once by the pointer's travel, without its way out first.
+    const std::int32_t atBound = load(2).Xpos;
+    QTest::mouseMove(&md(), {far - 10, from.y()});
+    EXPECT_LT(load(2).Xpos, atBound);
+    QTest::mouseMove(&md(), {far, from.y()});
+    QTest::mouseRelease(&md(), Qt::LeftButton, {}, {far, from.y()});
+    EXPECT_EQ(load(2).Xpos + load(2).LoadWidth, kFarthest);
+    EXPECT_EQ(md().PageWidth(), view().VehicleAreaWidth() + 2 * Layout::DrawingFrontX);
+    // Nudged on, it stays.
+    md().CurrentObject(load(2).ObjectNr);
+    QTest::keyClick(&md(), Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(load(2).Xpos, atBound);
+    EXPECT_EQ(legend(load(2).FirstLegendaRow + 5, 1),
+              QString::fromStdString(rt::FormatThousands(atBound - 750 - 2300)) + " mm");
+
+    // Made longer where it stands, it lies beyond the bound: it goes no
+    // further back, and forward by the step.
+    ModalDialog::SetDriver([](QDialog& d) {
+        auto& change = static_cast<dlgLoadChange&>(d);
+        change.fpWidth->setValue(5000);
+        change.bntOk->click();
+    });
+    QTest::mouseClick(&md(), Qt::RightButton, {}, centreOf(load(2).ObjectNr));
+    ModalDialog::SetDriver({});
+    ASSERT_EQ(load(2).LoadWidth, 5000);
+    ASSERT_EQ(load(2).Xpos, atBound);
+    md().CurrentObject(load(2).ObjectNr);
+    QTest::keyClick(&md(), Qt::Key_Right);
+    EXPECT_EQ(load(2).Xpos, atBound);
+    QTest::keyClick(&md(), Qt::Key_Left);
+    EXPECT_EQ(load(2).Xpos, atBound - 1);
+    const QPoint grip = centreOf(load(2).ObjectNr);
+    drag(grip, grip + QPoint(40, 0));
+    EXPECT_EQ(load(2).Xpos, atBound - 1);
+    EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
+}
+
+// A Shift drag stops with the load's top at the page's top and its bottom
+// at the road: the load stays on the page, and on the printout.
+TEST_F(LoadsOnTheDrawing, AShiftDragKeepsTheLoadOnThePageAndItPrints) {
+    chooseVehicle("MW-4X2-01");
+    addFreeBlock(kBlock);
+    MessageBoxScript::ClearShown();
+    for (const int direction : {-1, 1}) {
+        SCOPED_TRACE(direction);
+        const QPoint from = centreOf(load(1).ObjectNr);
+        QTest::mousePress(&md(), Qt::LeftButton, Qt::ShiftModifier, from);
+        for (int step = 1; step <= 60; ++step)
+            QTest::mouseMove(&md(), from + QPoint(0, direction * 20 * step));
+        QTest::mouseRelease(&md(), Qt::LeftButton, Qt::ShiftModifier, from + QPoint(0, direction * 1200));
+        md().CurrentObject(load(1).ObjectNr);
+        EXPECT_EQ(md().ObjectTop(), direction < 0 ? 0 : Layout::RoadLevelY - 1000);
+        EXPECT_EQ(md().ObjectBottom(), direction < 0 ? 1000 : Layout::RoadLevelY);
+        EXPECT_EQ(load(1).Ypos, md().ObjectTop());
+        const auto [words, column] = printPage();
+        ASSERT_GT(column, 0);
+        EXPECT_GT(printedNumber(words, column, "1"), 0);
+    }
+    EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
 }
 
 TEST_F(LoadsOnTheDrawing, AHeightFromTheDrawingAbove8000IsRefused) {
