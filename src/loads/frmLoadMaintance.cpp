@@ -26,6 +26,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <array>
@@ -38,19 +39,28 @@ constexpr std::int32_t kNewPageWidth = 15000;
 constexpr std::int32_t kNewPageHeight = 10000;
 // Messages of the metafile import.
 constexpr int kMetafileHasNoShapes = 8624;
-constexpr int kMetafileTextsAndBitmaps = 8625;
+constexpr int kMetafileLeftOut = 8625;
 constexpr int kMetafileTexts = 8626;
 constexpr int kMetafileBitmaps = 8627;
+constexpr int kMetafileChords = 8628;
+constexpr int kMetafileOtherShapes = 8629;
+constexpr int kAnd = 8630;
 
 // What the drawing did not take from a metafile, or "" when it took all.
 QString metafileLeftOutText(const mdraw::MetafileLeftOut& left) {
-    if (left.texts > 0 && left.bitmaps > 0)
-        return LoadResString(kMetafileTextsAndBitmaps);
-    if (left.texts > 0)
-        return LoadResString(kMetafileTexts);
-    if (left.bitmaps > 0)
-        return LoadResString(kMetafileBitmaps);
-    return {};
+    QStringList kinds;
+    for (const auto& [count, id] : {std::pair{left.texts, kMetafileTexts}, std::pair{left.bitmaps, kMetafileBitmaps},
+                                    std::pair{left.chords, kMetafileChords},
+                                    std::pair{left.otherShapes, kMetafileOtherShapes}})
+        if (count > 0)
+            kinds << LoadResString(id);
+    if (kinds.isEmpty())
+        return {};
+    QString list = kinds.takeLast();
+    if (!kinds.isEmpty())
+        list = kinds.join(QStringLiteral(", ")) + QLatin1Char(' ') + LoadResString(kAnd) + QLatin1Char(' ') + list;
+    list[0] = list[0].toUpper();
+    return LoadResString(kMetafileLeftOut).arg(list);
 }
 
 // Messages for a definition another workstation deleted meanwhile.
@@ -515,18 +525,22 @@ void frmLoadMaintance::EditDefinition() {
 
 void frmLoadMaintance::newPage() {
     MDrawPro& md = *mDrawing_;
-    const mdraw::RedrawOff batch(md);
-    md.DrawingWidth(0);
-    md.DrawingHeight(0);
-    md.Clear();
-    md.PageHeight(kNewPageHeight);
-    md.PageWidth(kNewPageWidth);
-    md.DrawingHeight(kNewPageHeight);
-    md.DrawingWidth(kNewPageWidth);
-    md.ViewWidth(md.ViewWidth() * zoomPercent_ / 100);
-    md.ViewHeight(md.ViewHeight() * zoomPercent_ / 100);
-    showDrawing(true);
-    md.DrawTool(mdraw::kToolSelect);
+    {
+        const mdraw::RedrawOff batch(md);
+        md.DrawingWidth(0);
+        md.DrawingHeight(0);
+        md.Clear();
+        md.PageHeight(kNewPageHeight);
+        md.PageWidth(kNewPageWidth);
+        md.DrawingHeight(kNewPageHeight);
+        md.DrawingWidth(kNewPageWidth);
+        md.ViewWidth(md.ViewWidth() * zoomPercent_ / 100);
+        md.ViewHeight(md.ViewHeight() * zoomPercent_ / 100);
+        showDrawing(true);
+        md.DrawTool(mdraw::kToolSelect);
+    }
+    // The page of the definition shown before may have been larger.
+    restoreScroll();
 }
 
 void frmLoadMaintance::Add() {
@@ -716,7 +730,8 @@ void frmLoadMaintance::PrintDrawing() {
 void frmLoadMaintance::DrawObject(qint16 mdType) { mDrawing_->DrawTool(mdType); }
 
 void frmLoadMaintance::SelectionChanged() {
-    const bool any = mDrawing_->CurrentObject() != mdraw::kNoObject;
+    // Cut and copy take the selected objects, not the current one.
+    const bool any = !mDrawing_->SelectedObjects().empty();
     tool("ID_Copy").setEnabled(any);
     tool("ID_Cut").setEnabled(any);
     if (any)
@@ -804,6 +819,9 @@ void frmLoadMaintance::SetZoom(qint16 factor) {
         md.ViewHeight(static_cast<double>(static_cast<float>(md.ViewHeight()) * factor / zoomPercent_));
     }
     zoomPercent_ = factor;
+    // A smaller page would otherwise stand out of view, without scroll bars
+    // to bring it back.
+    restoreScroll();
 }
 
 void frmLoadMaintance::SetGridShow(bool bTrue) {
@@ -850,6 +868,7 @@ void frmLoadMaintance::Import() {
     md.Selected(false);
     md.DrawTool(mdraw::kToolSelect);
     tool("ID_Select").setState(1);
+    SelectionChanged();
     // Once per import: what the drawing could not take.
     if (const QString more = metafileLeftOutText(md.LastMetafileLeftOut()); !more.isEmpty())
         vb::MsgBox(more, vb::vbOKOnly);

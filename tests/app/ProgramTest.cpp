@@ -1,17 +1,26 @@
 #include "TestInstallation.h"
+#include "WhenModal.h"
 
 #include "app/Program.h"
 
+#include "calcview/dlgLoadSelect.h"
+#include "calcview/dlgVehicleSelect.h"
 #include "calcview/frmDraw.h"
+#include "loads/dlgLoadDef.h"
+#include "loads/dlgRealLoad.h"
 #include "loads/frmLoadMaintance.h"
 #include "platform/dialogs/CommonDialog.h"
+#include "platform/dialogs/HelpWindow.h"
 #include "platform/dialogs/MsgBox.h"
 #include "platform/listbar/SSListBar.h"
 #include "platform/statusbar/StatusBar.h"
+#include "platform/tab/SSTab.h"
 #include "platform/toolbar/SSActiveToolBars.h"
+#include "printout/dlgLanguagePrint.h"
 #include "shell/frmMain.h"
 #include "shell/frmSplash.h"
 #include "shell/mdMain.h"
+#include "vehicles/dlgVehicleMaintenance.h"
 #include "vehicles/frmVehicleMaintenance.h"
 
 #include "platform/dao/Dao.h"
@@ -22,6 +31,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QListWidget>
 #include <QTest>
 #include <QToolBar>
@@ -31,6 +44,9 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <type_traits>
 
 #include <signal.h>
 
@@ -137,6 +153,131 @@ TEST_F(Program, HelpOpensAtEachViewsContext) {
         EXPECT_EQ(h.command, 1);
         EXPECT_EQ(h.file, install.programDir() + "/WELKA 2000.HLP");
     }
+}
+
+// Every Help button of every dialog and tab, and the help tool of every
+// view, opens the topic whose title names that dialog, tab or view as it
+// shows its name: the view's heading, the tab's caption, the dialog's title.
+TEST_F(Program, EveryHelpOpensTheTopicNamingItsDialogOrTab) {
+    ASSERT_TRUE(main->Form_Load());
+    main->resize(1100, 760);
+    main->show();
+    main->Form_Activate();
+    const auto topics = HelpWindow::ReadHelpFile(QStringLiteral(WELKA_HELP_FILE));
+    const auto click = [](QWidget& owner, const char* name) {
+        auto* button = owner.findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    // "Welka 2000 - Ladungsdefinition" names the dialog "Ladungsdefinition".
+    const auto titleName = [](const QWidget& dialog) { return dialog.windowTitle().section(QStringLiteral(" - "), 1); };
+    const auto heading = [&](ViewWindow* view) {
+        return view->findChild<QLabel*>(QStringLiteral("TopLabel"))->text().trimmed();
+    };
+    const auto viewHelp = [&](const char* key, ViewWindow* view) {
+        return [=, this] {
+            show(key);
+            main->SSATBMain_ToolClick(tool("ID_Hulp"));
+            return heading(view);
+        };
+    };
+    const auto editorTab = [&](int tab) {
+        return [=, this] {
+            show("kVehicleMaintenance");
+            QString name;
+            WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
+                d.SSTabMain->setTab(tab);
+                name = d.SSTabMain->TabCaption(tab).remove(QLatin1Char('&'));
+                QTest::mouseClick(d.btnHelp[(tab + 1) % 5], Qt::LeftButton);
+                QTest::mouseClick(d.btnCancel[tab], Qt::LeftButton);
+            });
+            main->SSATBMain_ToolClick(tool("ID_New"));
+            return name;
+        };
+    };
+    // Opens the dialog with the view's tool, presses its Help and then the
+    // button that closes it.
+    const auto dialogHelp = [&](auto dialog, const char* key, const char* toolId, const char* close) {
+        using Dialog = typename decltype(dialog)::type;
+        return [=, this] {
+            show(key);
+            QString name;
+            WhenModal<Dialog>([&](Dialog& d) {
+                name = titleName(d);
+                click(d, "btnHelp");
+                click(d, close);
+            });
+            main->SSATBMain_ToolClick(tool(toolId));
+            return name;
+        };
+    };
+    // A stored definition, so that its concrete loads can be edited.
+    show("kLoadMaintenance");
+    WhenModal<dlgLoadDef>([&](dlgLoadDef& d) {
+        QTest::keyClicks(d.findChild<QLineEdit*>(QStringLiteral("sName")), "Kiste");
+        click(d, "btnOk");
+    });
+    main->SSATBMain_ToolClick(tool("ID_New"));
+
+    const struct {
+        const char* what;
+        std::function<QString()> help;
+    } cases[] = {
+        {"calculation view", viewHelp("kDraw", main->frmDraw())},
+        {"vehicle view", viewHelp("kVehicleMaintenance", main->frmVehicleMaintenance())},
+        {"load view", viewHelp("kLoadMaintenance", main->frmLoadMaintance())},
+        // Tab 1 last but one: leaving it checks the axle counts.
+        {"vehicle editor, tab 0", editorTab(0)},
+        {"vehicle editor, tab 2", editorTab(2)},
+        {"vehicle editor, tab 3", editorTab(3)},
+        {"vehicle editor, tab 4", editorTab(4)},
+        {"vehicle editor, tab 1", editorTab(1)},
+        {"load definition", dialogHelp(std::type_identity<dlgLoadDef>{}, "kLoadMaintenance", "ID_Open", "btCancel")},
+        {"concrete load",
+         [&] {
+             show("kLoadMaintenance");
+             QString name;
+             WhenModal<dlgLoadDef>([&](dlgLoadDef& d) {
+                 WhenModal<dlgRealLoad>([&](dlgRealLoad& r) {
+                     name = titleName(r);
+                     click(r, "btnHelp");
+                     click(r, "btnCancel");
+                 });
+                 click(d, "btnAdd");
+                 click(d, "btCancel");
+             });
+             main->SSATBMain_ToolClick(tool("ID_Open"));
+             return name;
+         }},
+        {"vehicle choice", dialogHelp(std::type_identity<dlgVehicleSelect>{}, "kDraw", "ID_SelectVehicle", "btnCancel")},
+        {"load choice",
+         [&] {
+             dlgLoadSelect d(main.get());
+             d.show();
+             click(d, "btnHelp");
+             return titleName(d);
+         }},
+        {"print language",
+         [&] {
+             dlgLanguagePrint d(main.get());
+             d.show();
+             click(d, "btnHelp");
+             return d.findChild<QGroupBox*>(QStringLiteral("Frame1"))->title();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t before = CommonDialogScript::HelpShown().size();
+        const QString name = c.help();
+        ASSERT_EQ(CommonDialogScript::HelpShown().size(), before + 1);
+        const int context = CommonDialogScript::HelpShown().back().context;
+        ASSERT_TRUE(topics.contains(context)) << context;
+        EXPECT_FALSE(name.isEmpty());
+        EXPECT_TRUE(topics[context].title.contains(name))
+            << context << ": \"" << topics[context].title.toStdString() << "\" does not name \"" << name.toStdString()
+            << "\"";
+    }
+    main->close();
 }
 
 TEST_F(Program, ExitWritesTheTwoSettingsOnlyAfterASuccessfulStart) {

@@ -7,6 +7,7 @@
 #include "shell/mdMain.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 void LoadView::SetUp() {
     data = install.programDir();
@@ -73,6 +74,14 @@ int LoadView::currentNumber() const {
 Tool& LoadView::tool(const char* id) const { return main->SSATBMain().Tools(QString::fromLatin1(id)); }
 
 QString LoadView::cursorPos() const { return tool("ID_CursorPos").Caption(); }
+
+QScrollBar& LoadView::scrollBar(Qt::Orientation direction) const {
+    auto* bar = view->MDrawing().findChild<QScrollBar*>(direction == Qt::Horizontal ? "HorizontalScrollBar"
+                                                                                     : "VerticalScrollBar");
+    if (!bar)
+        throw std::runtime_error("the drawing has no scroll bar");
+    return *bar;
+}
 
 void LoadView::dragOnDrawing(QPoint from, QPoint to) {
     MDrawPro& md = view->MDrawing();

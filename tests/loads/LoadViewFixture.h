@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -48,6 +49,8 @@ protected:
     Tool& tool(const char* id) const;
     QString cursorPos() const;
     void dragOnDrawing(QPoint from, QPoint to);
+    // The drawing's scroll bar in that direction.
+    QScrollBar& scrollBar(Qt::Orientation direction) const;
     // The load grid as the user sees it: a mouse click on a row, and the
     // rows shown as marked.
     QTableView& gridTable() const;

@@ -473,9 +473,8 @@ TEST_F(LoadView, ZoomedPageScrollsAndPastedObjectsAreSeen) {
     addDefinition("A");
     start();
     MDrawPro& md = view->MDrawing();
-    auto* hBar = md.findChild<QScrollBar*>("HorizontalScrollBar");
-    auto* vBar = md.findChild<QScrollBar*>("VerticalScrollBar");
-    ASSERT_TRUE(hBar && vBar);
+    QScrollBar* hBar = &scrollBar(Qt::Horizontal);
+    QScrollBar* vBar = &scrollBar(Qt::Vertical);
     main->SSATBMain().ChooseCombo("ID_Zoom", "100%");
     const bool fitsAt100 = md.ViewWidth() <= md.ClientWidth() && md.ViewHeight() <= md.ClientHeight();
     EXPECT_EQ(hBar->isVisible(), !fitsAt100 && md.ViewWidth() > md.ClientWidth());
@@ -506,6 +505,69 @@ TEST_F(LoadView, ZoomedPageScrollsAndPastedObjectsAreSeen) {
     const QRectF b = mdraw::Bounds(*md.Root().children[1]).rect();
     EXPECT_EQ(b.topLeft() - a.topLeft(), QPointF(md.GridSpacingX(), md.GridSpacingY()));
     EXPECT_EQ(b.size(), a.size());
+}
+
+// Cut and copy are offered exactly while something is selected: not after
+// another definition is shown, a cut or an undo; the paste a cut offers
+// brings the objects back as the selection.
+TEST_F(LoadView, CutAndCopyFollowTheSelection) {
+    addDefinition("A");
+    const int b = addDefinition("B");
+    start();
+    MDrawPro& md = view->MDrawing();
+    const auto offered = [&] {
+        return std::string(tool("ID_Cut").Enabled() ? "1" : "0") + (tool("ID_Copy").Enabled() ? "1" : "0");
+    };
+    const auto selectAll = [&] {
+        dragOnDrawing(QPoint(2, 2), QPoint(md.width() - 4, md.height() - 4));
+        ASSERT_EQ(md.SelectedObjects().size(), 1u);
+    };
+    selectAll();
+    EXPECT_EQ(offered(), "11");
+    clickGridRow(1);
+    ASSERT_EQ(currentNumber(), b);
+    EXPECT_TRUE(md.SelectedObjects().empty());
+    EXPECT_EQ(offered(), "00");
+
+    selectAll();
+    main->SSATBMain_ToolClick(tool("ID_Cut"));
+    EXPECT_TRUE(md.Root().children.empty());
+    EXPECT_EQ(offered(), "00");
+    ASSERT_TRUE(tool("ID_Paste").Enabled());
+    main->SSATBMain_ToolClick(tool("ID_Paste"));
+    EXPECT_EQ(md.Root().children.size(), 1u);
+    EXPECT_EQ(offered(), "11");
+
+    ASSERT_TRUE(tool("ID_Undo").Enabled());
+    main->SSATBMain_ToolClick(tool("ID_Undo"));
+    EXPECT_EQ(offered(), "00");
+}
+
+// From every zoom, scrolled to the page's far corner, every other zoom keeps
+// the scroll position inside the page, so that the page stays in view.
+TEST_F(LoadView, ZoomKeepsTheScrollPositionInsideThePage) {
+    addDefinition("A");
+    start();
+    MDrawPro& md = view->MDrawing();
+    QScrollBar* hBar = &scrollBar(Qt::Horizontal);
+    QScrollBar* vBar = &scrollBar(Qt::Vertical);
+    const char* const zooms[] = {"100%", "125%", "150%", "175%", "200%", "250%", "300%", "400%", "500%"};
+    for (const char* from : zooms)
+        for (const char* to : zooms) {
+            if (QLatin1String(from) == QLatin1String(to))
+                continue;
+            SCOPED_TRACE(std::string(from) + " to " + to);
+            main->SSATBMain().ChooseCombo("ID_Zoom", from);
+            for (QScrollBar* bar : {hBar, vBar})
+                if (bar->isVisible())
+                    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+            main->SSATBMain().ChooseCombo("ID_Zoom", to);
+            // A twip of rounding at most.
+            EXPECT_GE(md.ScrollX(), 0);
+            EXPECT_LE(md.ScrollX(), std::max(0.0, md.ViewWidth() - md.ClientWidth()) + 1);
+            EXPECT_GE(md.ScrollY(), 0);
+            EXPECT_LE(md.ScrollY(), std::max(0.0, md.ViewHeight() - md.ClientHeight()) + 1);
+        }
 }
 
 // Workstation A changes a drawing while B deletes its definition: A's save
@@ -622,7 +684,7 @@ TEST_F(LoadView, ANumberBeyondTheFileNamesIsRefused) {
 }
 
 // What the import of a metafile leaves out is told once, in German; a
-// metafile of pictures alone is refused in German.
+// metafile of pictures or chords alone is refused naming them, in German.
 TEST_F(LoadView, MetafileImportTellsWhatItLeftOut) {
     addDefinition("A");
     start();
@@ -636,6 +698,9 @@ TEST_F(LoadView, MetafileImportTellsWhatItLeftOut) {
     const auto patternFill = [](WmfBuilder& b) -> WmfBuilder& {
         return b.rec(0x0940, {0x0021, 0x00F0, 0, 0, 0, 100, 100, 0, 0});
     };
+    // A chord: the bounding box, then the chord's end and start points.
+    const auto chord = [](WmfBuilder& b) -> WmfBuilder& { return b.rec(0x0830, {0, 400, 0, 0, 300, 400, 0, 0}); };
+    const auto region = [](WmfBuilder& b) -> WmfBuilder& { return b.rec(0x012B, {0}); };
     const auto shownNow = [] {
         QStringList boxes;
         for (const auto& box : MessageBoxScript::ShownBoxes())
@@ -648,19 +713,29 @@ TEST_F(LoadView, MetafileImportTellsWhatItLeftOut) {
         QStringList told;
         std::size_t objects;
     };
-    WmfBuilder all, texts, pictures, plain, only;
+    WmfBuilder all, texts, pictures, plain, only, chords, chordOnly, regions, everything;
     const Case cases[] = {
         {textOut(stretchDib(all.rectangle(0, 0, 400, 300))).eof().bytes(),
          {"Texte und Bilder der Metadatei wurden nicht übernommen."}, 2},
-        {textOut(textOut(texts.rectangle(0, 0, 400, 300))).eof().bytes(),
-         {"Texte der Metadatei wurden nicht übernommen."}, 3},
-        {stretchDib(pictures.ellipse(0, 0, 400, 300)).eof().bytes(),
-         {"Bilder der Metadatei wurden nicht übernommen."}, 4},
-        {patternFill(plain.rectangle(0, 0, 400, 300)).eof().bytes(), {}, 5},
-        {stretchDib(only).eof().bytes(),
-         {"Die Metadatei enthält keine Linien oder Formen, die übernommen werden können; es wurde nichts "
-          "eingefügt. Bilder der Metadatei wurden nicht übernommen."},
+        {chord(chords.rectangle(0, 0, 400, 300)).eof().bytes(),
+         {"Kreisabschnitte der Metadatei wurden nicht übernommen."}, 3},
+        {region(regions.ellipse(0, 0, 400, 300)).eof().bytes(),
+         {"Weitere Formen der Metadatei wurden nicht übernommen."}, 4},
+        {region(chord(stretchDib(textOut(everything.rectangle(0, 0, 400, 300))))).eof().bytes(),
+         {"Texte, Bilder, Kreisabschnitte und weitere Formen der Metadatei wurden nicht übernommen."}, 5},
+        {chord(chordOnly).eof().bytes(),
+         {"Die Metadatei enthält nichts, was übernommen werden kann; es wurde nichts eingefügt. Kreisabschnitte "
+          "der Metadatei wurden nicht übernommen."},
          5},
+        {textOut(textOut(texts.rectangle(0, 0, 400, 300))).eof().bytes(),
+         {"Texte der Metadatei wurden nicht übernommen."}, 6},
+        {stretchDib(pictures.ellipse(0, 0, 400, 300)).eof().bytes(),
+         {"Bilder der Metadatei wurden nicht übernommen."}, 7},
+        {patternFill(plain.rectangle(0, 0, 400, 300)).eof().bytes(), {}, 8},
+        {stretchDib(only).eof().bytes(),
+         {"Die Metadatei enthält nichts, was übernommen werden kann; es wurde nichts eingefügt. Bilder der "
+          "Metadatei wurden nicht übernommen."},
+         8},
     };
     int k = 0;
     for (const Case& c : cases) {

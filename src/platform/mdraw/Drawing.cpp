@@ -293,13 +293,22 @@ void Drawing::DrawingHeight(std::int32_t value) {
     d_->drawingHeight = value;
 }
 
+Drawing::SelectionMark Drawing::selectionMark() const { return {d_->current, SelectedObjects()}; }
+
+void Drawing::reportSelectionChange(const SelectionMark& before) {
+    if (selectionMark() != before)
+        Modified(kChangeSelection);
+}
+
 void Drawing::Clear() {
+    const SelectionMark before = selectionMark();
     d_->clear();
     // Drawing width and height 0, Clear, then a page size: a new page, shown
     // unzoomed like a loaded one.
     if (d_->drawingWidth == 0 && d_->drawingHeight == 0)
         PageChanged();
     changed();
+    reportSelectionChange(before);
 }
 
 bool Drawing::Redraw() const { return d_->redraw; }
@@ -464,6 +473,7 @@ void Drawing::Navigate(std::int32_t target) {
 
 void Drawing::DeleteObject(std::int32_t number) {
     State& s = *d_;
+    const SelectionMark before = selectionMark();
     std::vector<DrawObject*> doomed;
     if (number == kSelectionObject) {
         doomed = s.selection();
@@ -482,6 +492,7 @@ void Drawing::DeleteObject(std::int32_t number) {
     changed();
     if (!doomed.empty())
         Modified(kChangeDeleted);
+    reportSelectionChange(before);
 }
 
 void Drawing::ObjectAction(std::int32_t action) {
@@ -897,6 +908,7 @@ void Drawing::LoadFile(const QString& path, std::int32_t mode) {
     }
 
     State& s = *d_;
+    const SelectionMark before = selectionMark();
     if (mode == kFileWholeDrawing) {
         s.clear();
         s.pageWidth = content.pageWidth;
@@ -928,6 +940,8 @@ void Drawing::LoadFile(const QString& path, std::int32_t mode) {
     changed();
     if (mode == kFileInsertPicture)
         Modified(kChangeInserted);
+    else
+        reportSelectionChange(before);
 }
 
 void Drawing::SaveFile(const QString& path, std::int32_t mode) const {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 class QImage;
@@ -283,7 +284,8 @@ protected:
     void Invalidate();
     // Called after a modification that the control reports with a Change
     // code: deletion, reordering, a style change of the selection, an
-    // insertion or a paste (see MDrawPro.h for the codes).
+    // insertion or a paste, and a selection emptied by Clear, LoadFile mode 0
+    // or a deletion (see MDrawPro.h for the codes).
     virtual void Modified(std::int32_t /*code*/) {}
     // Called after LoadFile mode 0, a new page and whenever the page size
     // changes.
@@ -294,6 +296,11 @@ private:
     // marked damaged.
     void changed();
     void changedArea();
+    // The current object and the selected objects, to tell after an
+    // operation whether it changed the selection.
+    using SelectionMark = std::pair<std::int32_t, std::vector<std::int32_t>>;
+    SelectionMark selectionMark() const;
+    void reportSelectionChange(const SelectionMark& before);
 
     struct State;
     std::unique_ptr<State> d_;

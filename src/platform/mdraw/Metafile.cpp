@@ -50,6 +50,14 @@ enum : std::uint16_t {
     kRecRoundRect = 0x061C,
     kRecArc = 0x0817,
     kRecPie = 0x081A,
+    kRecChord = 0x0830,
+    kRecSetPixel = 0x041F,
+    kRecFloodFill = 0x0419,
+    kRecExtFloodFill = 0x0548,
+    kRecFillRegion = 0x0228,
+    kRecFrameRegion = 0x0429,
+    kRecInvertRegion = 0x012A,
+    kRecPaintRegion = 0x012B,
     kRecTextOut = 0x0521,
     kRecExtTextOut = 0x0A32,
     kRecBitBlt = 0x0922,
@@ -297,6 +305,18 @@ public:
             add(std::move(o));
             break;
         }
+        case kRecChord:
+            ++leftOut_.chords;
+            break;
+        case kRecSetPixel:
+        case kRecFloodFill:
+        case kRecExtFloodFill:
+        case kRecFillRegion:
+        case kRecFrameRegion:
+        case kRecInvertRegion:
+        case kRecPaintRegion:
+            ++leftOut_.otherShapes;
+            break;
         case kRecTextOut:
         case kRecExtTextOut:
             ++leftOut_.texts;

@@ -10,9 +10,10 @@
 // Windows metafiles (.wmf, with or without the placeable header), read for
 // insertion into a drawing. Only the common records are taken: lines,
 // polylines, polygons, rectangles, ellipses, arcs and pies with their pens
-// and brushes, under the window origin and extent; texts, bitmaps and other
-// records are passed over. Metafiles come from anywhere, so every record
-// size, count and object index is checked and damaged data are refused.
+// and brushes, under the window origin and extent; texts, bitmaps, chords
+// and other records are passed over, and those of them that draw are
+// counted. Metafiles come from anywhere, so every record size, count and
+// object index is checked and damaged data are refused.
 namespace mdraw {
 
 // True when the data begin like a Windows metafile.
@@ -22,6 +23,8 @@ bool LooksLikeMetafile(const QByteArray& data);
 struct MetafileLeftOut {
     int texts = 0;
     int bitmaps = 0;
+    int chords = 0;
+    int otherShapes = 0;  // regions, pixels and flood fills
     bool noShapes = false;  // refused: nothing in it could be taken
 };
 

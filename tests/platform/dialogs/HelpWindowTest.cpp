@@ -28,8 +28,8 @@ TEST(HelpWindow, TheHelpFileHasAPageForEveryContextTheWindowsUse) {
 TEST(HelpWindow, OpensAtTheContextOrAtTheContents) {
     HelpWindow& w = HelpWindow::Open(kHelpFile, HelpWindow::HelpContext, 917);
     EXPECT_EQ(w.ShownContext(), 917);
-    EXPECT_EQ(w.ShownTitle(), "Achslastberechnung");
-    EXPECT_TRUE(w.windowTitle().endsWith("Achslastberechnung"));
+    EXPECT_EQ(w.ShownTitle(), "Achslast berechnung");
+    EXPECT_TRUE(w.windowTitle().endsWith("Achslast berechnung"));
     EXPECT_EQ(&HelpWindow::Open(kHelpFile, HelpWindow::HelpFinder, 0), &w);  // one window
     EXPECT_EQ(w.ShownContext(), 0);
     HelpWindow::Open(kHelpFile, HelpWindow::HelpContext, 4711);  // unknown context

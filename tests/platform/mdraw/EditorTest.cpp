@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -157,8 +158,8 @@ TEST_F(Editor, ClipboardCarriesObjectsOfTheControl) {
     EXPECT_EQ(pasted.type, kRectangle);
     EXPECT_EQ(pasted.style.lineColor, 255u);
     EXPECT_EQ(w.SelectedObjects(), std::vector<std::int32_t>{pasted.number});
-    EXPECT_EQ(codes(), (std::vector<int>{kChangeDeleted, kChangePasted, kChangeSelection, kChangePasted,
-                                         kChangeSelection}));
+    EXPECT_EQ(codes(), (std::vector<int>{kChangeDeleted, kChangeSelection, kChangePasted, kChangeSelection,
+                                         kChangePasted, kChangeSelection}));
 
     // Style of the selection and its order are modifications too.
     w.CurrentObject(kSelectionStyleObject);
@@ -210,3 +211,41 @@ TEST_F(Editor, GridSettings) {
     EXPECT_NE(shot.pixelColor(10, 160), QColor(Qt::white));  // x = 100
     EXPECT_EQ(shot.pixelColor(15, 151), QColor(Qt::white));
 }
+
+namespace {
+
+// A selection that goes with the drawing's content is told as a selection
+// change; emptying what holds no selection tells nothing.
+TEST_F(Editor, ASelectionRemovedWithTheContentIsTold) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("d.qmv"));
+    w.AddObject(kRectangle, 1000, 1000, 2000, 2000);
+    w.SaveFile(file, kFileWholeDrawing);
+    const auto select = [&] {
+        w.AddObject(kEllipse, 100, 100, 500, 500);
+        w.Selected(true);
+        changes.clear();
+    };
+    select();
+    w.Clear();
+    EXPECT_EQ(codes(), std::vector<int>{kChangeSelection});
+    w.Clear();
+    EXPECT_TRUE(codes().empty());
+
+    select();
+    w.LoadFile(file, kFileWholeDrawing);
+    EXPECT_EQ(codes(), std::vector<int>{kChangeSelection});
+    EXPECT_TRUE(w.SelectedObjects().empty());
+    w.LoadFile(file, kFileWholeDrawing);
+    EXPECT_TRUE(codes().empty());
+
+    // Deleting an object that is not selected leaves the selection.
+    select();
+    const std::int32_t b = w.CurrentObject();
+    w.CurrentObject(kNoObject);
+    w.DeleteObject(w.Root().children[0]->number);
+    EXPECT_EQ(codes(), std::vector<int>{kChangeDeleted});
+    EXPECT_EQ(w.SelectedObjects(), std::vector<std::int32_t>{b});
+}
+
+}  // namespace

@@ -196,3 +196,35 @@ TEST(Metafile, CorpusIsReadOrRefused) {
         }
     }
 }
+
+// Shapes that the drawing cannot take are counted by kind, also in a file
+// that holds nothing else.
+TEST(Metafile, CountsChordsAndOtherShapesItPassesOver) {
+    struct Case {
+        QByteArray bytes;
+        int chords;
+        int otherShapes;
+        bool noShapes;
+    };
+    const Case cases[] = {
+        {WmfBuilder().rectangle(0, 0, 400, 300).rec(0x0830, {0, 400, 0, 0, 300, 400, 0, 0}).eof().bytes(), 1, 0, false},
+        {WmfBuilder().rec(0x0830, {0, 400, 0, 0, 300, 400, 0, 0}).eof().bytes(), 1, 0, true},
+        {WmfBuilder().rec(0x041F, {0, 0, 10, 10}).rec(0x0419, {0, 0, 10, 10}).rec(0x0548, {1, 0, 0, 10, 10})
+             .rec(0x0228, {0, 0}).rec(0x0429, {1, 1, 0, 0}).rec(0x012A, {0}).rec(0x012B, {0}).ellipse(0, 0, 10, 10)
+             .eof().bytes(),
+         0, 7, false},
+    };
+    for (const Case& c : cases) {
+        MetafileLeftOut left;
+        try {
+            (void)ReadMetafile(c.bytes, &left);
+            EXPECT_FALSE(c.noShapes);
+        } catch (const rt::Error& e) {
+            EXPECT_TRUE(c.noShapes) << e.description();
+        }
+        EXPECT_EQ(left.chords, c.chords);
+        EXPECT_EQ(left.otherShapes, c.otherShapes);
+        EXPECT_EQ(left.noShapes, c.noShapes);
+        EXPECT_EQ(left.texts + left.bitmaps, 0);
+    }
+}
