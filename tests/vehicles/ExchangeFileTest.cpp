@@ -67,8 +67,9 @@ TEST(ExchangeFile, AccessFailuresNameTheFileAndTheCause) {
                                 "mehr verfügbar"));
     const QString missing = dir.filePath("fehlt/v.wlk");
     EXPECT_EQ(description([&] { VehicleExchangeFile::Write(missing, values); }),
-              QString::fromUtf8("Fehler beim Zugriff auf Pfad/Datei ") + missing +
-                  QString::fromUtf8(": Datei oder Verzeichnis nicht gefunden"));
+              QString::fromUtf8("Fehler beim Zugriff auf Pfad/Datei ") + missing + QString::fromUtf8(": Im Ordner „") +
+                  dir.filePath("fehlt") +
+                  QString::fromUtf8("“ kann keine neue Datei angelegt werden: Datei oder Verzeichnis nicht gefunden"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     EXPECT_EQ(description([&] { VehicleExchangeFile::ReadFile(dir.path()); }),
               QString::fromUtf8("Fehler beim Zugriff auf Pfad/Datei ") + dir.path() +

@@ -3,7 +3,6 @@
 #include "platform/mdraw/Colors.h"
 #include "platform/strings/ResStrings.h"
 #include "runtime/Error.h"
-#include "runtime/SystemCause.h"
 #include "runtime/WholeFile.h"
 
 #include <QBuffer>
@@ -53,11 +52,11 @@ QString fontFamily(const QString& name) {
 }
 
 // A PDF file that could not be written, named with the system's cause.
-[[noreturn]] void fileFailed(const QString& path, int error) {
+[[noreturn]] void fileFailed(const QString& path, const rt::FileFailure& failure) {
     const QString text = path.isEmpty() ? LoadResString(kNoFileNameId)
                                         : LoadResString(kFileFailedId)
                                               .arg(QDir::toNativeSeparators(path),
-                                                   QString::fromStdString(rt::SystemCause(error)));
+                                                   QString::fromStdString(rt::FailureCause(failure)));
     throw rt::Error(PrinterObject::kPrinterError, text.toStdString());
 }
 
@@ -330,16 +329,18 @@ void PrinterObject::EndDoc() {
     const QString path = s_->printer.outputFileName();
     const QByteArray bytes = s_->pdfBytes.data();
     finish();
-    const int error = !ended          ? EIO
-                      : path.isEmpty() ? ENOENT
-                                       : rt::WriteWholeFile(QFile::encodeName(path).toStdString(),
-                                                            std::string_view(bytes.constData(),
-                                                                             static_cast<std::size_t>(bytes.size())));
-    if (error != 0) {
+    // The user named the file: a link to a regular file is written through.
+    const rt::FileFailure failure =
+        !ended          ? rt::FileFailure::OfFile(EIO)
+        : path.isEmpty() ? rt::FileFailure::OfFile(ENOENT)
+                         : rt::WriteWholeFile(QFile::encodeName(path).toStdString(),
+                                              std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                                              rt::Links::FollowToRegular);
+    if (failure) {
         // Nothing of the failed document stays behind, and the next print
         // starts on a printer that knows nothing of it.
         renew();
-        fileFailed(path, error);
+        fileFailed(path, failure);
     }
 }
 

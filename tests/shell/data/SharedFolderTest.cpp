@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QFile>
-#include <QSaveFile>
+#include "runtime/WholeFile.h"
 #include <QStandardPaths>
 
 #include <optional>
@@ -106,11 +106,8 @@ TEST_F(SharedFolder, FilesMadeByOneUserStayWritableForTheOthers) {
     EXPECT_EQ(modeOf(lockFile()).group, group_);
 
     const QString drawing = DataFiles::LoadDrawingFile(data_, 1);
-    QSaveFile file(drawing);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("first user");
-    ASSERT_TRUE(file.commit());
-    DataFiles::ShareLikeDatabase(data_, drawing);
+    ASSERT_FALSE(rt::WriteWholeFile(QFile::encodeName(drawing).toStdString(), "first user", rt::Links::Refuse,
+                                    DataFiles::ShareLikeDatabase(data_)));
     EXPECT_EQ(modeOf(drawing).mode, 0660u);
 
     // The second user works beside the first.
@@ -136,9 +133,14 @@ TEST_F(SharedFolder, ALockFileTheUserMayNotWriteIsNamed) {
         << output.toStdString();
     EXPECT_TRUE(output.endsWith(QStringLiteral("[3051]"))) << output.toStdString();
 
-    // The first user to open it again (its owner) puts it right.
+    // Opening it changes nothing, not even for its owner: only a lock file
+    // the program has just made is given the database's group and mode.
     dao::Workspace workspace(QString(), QStringLiteral("admin"));
     workspace.OpenDatabase(database(), false, false, kConnect)->Close();
+    EXPECT_EQ(modeOf(lockFile()).mode, 0644u);
+    // The fix the message gives puts it right.
+    ASSERT_EQ(::chown(lockFile().toLocal8Bit().constData(), static_cast<uid_t>(-1), group_), 0);
+    ASSERT_EQ(::chmod(lockFile().toLocal8Bit().constData(), 0660), 0);
     EXPECT_EQ(runAsSecondUser(&output), 0) << output.toStdString();
 }
 
