@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QRegularExpression>
 
-
 namespace DataFiles {
 
 DataFolder ChooseDataFolder() {
@@ -47,8 +46,8 @@ rt::PrepareNewFile ShareLikeDatabase(const QString& dataPath) {
     return [database = DatabaseFile(dataPath)](int fd) { dao::ShareLikeDatabase(fd, database); };
 }
 
-bool MakeDrawingsFolder(const QString& dataPath) {
-    return dao::MakeFolderBesideDatabase(DrawingsFolder(dataPath), DatabaseFile(dataPath));
+void MakeDrawingsFolder(const QString& dataPath) {
+    dao::MakeFolderBesideDatabase(DrawingsFolder(dataPath), DatabaseFile(dataPath));
 }
 
 void RemoveUnfinishedSaves(const QString& dataPath) {

@@ -34,9 +34,8 @@ QString LoadPictureFile(const QString& dataPath, int ldNumber);   // Drawings/QP
 // gives it the permissions of the database, so every user who may change
 // the database may change it too.
 rt::PrepareNewFile ShareLikeDatabase(const QString& dataPath);
-// Makes the folder Drawings again, shared like the database; false when it
-// cannot be made.
-bool MakeDrawingsFolder(const QString& dataPath);
+// Makes the folder Drawings again, shared like the database.
+void MakeDrawingsFolder(const QString& dataPath);
 // Start-up: removes what drawing saves that never ended (a crash) left in
 // Drawings, "QD000007.QMV." and six letters or digits and the like, unless
 // a running save still holds it.
