@@ -402,18 +402,14 @@ void frmLoadMaintance::writeDrawingFiles(std::int32_t n) {
     // A data folder copied without its drawings folder gets it back, open to
     // the database's users; when it cannot be made, writing the file below
     // reports why.
-    const QString drawings = DataFiles::DrawingsFolder(mdMain::DataPath);
-    if (!QFileInfo::exists(drawings) && QDir(mdMain::DataPath).mkpath(QString::fromLatin1(DataFiles::kDrawingsFolderName)))
-        DataFiles::ShareLikeDatabase(mdMain::DataPath, drawings);
-    const QString drawingFile = DataFiles::LoadDrawingFile(mdMain::DataPath, n);
-    md.SaveFile(drawingFile, mdraw::kFileWholeDrawing);
-    DataFiles::ShareLikeDatabase(mdMain::DataPath, drawingFile);
+    if (!QFileInfo::exists(DataFiles::DrawingsFolder(mdMain::DataPath)))
+        DataFiles::MakeDrawingsFolder(mdMain::DataPath);
+    const rt::PrepareNewFile share = DataFiles::ShareLikeDatabase(mdMain::DataPath);
+    md.SaveFile(DataFiles::LoadDrawingFile(mdMain::DataPath, n), mdraw::kFileWholeDrawing, share);
     {
         CurrentObjectKeeper keep(md, md.CurrentObject());
         md.Navigate(mdraw::kNavigateAll);
-        const QString pictureFile = DataFiles::LoadPictureFile(mdMain::DataPath, n);
-        md.SaveFile(pictureFile, mdraw::kFileChosenAsPicture);
-        DataFiles::ShareLikeDatabase(mdMain::DataPath, pictureFile);
+        md.SaveFile(DataFiles::LoadPictureFile(mdMain::DataPath, n), mdraw::kFileChosenAsPicture, share);
     }
 }
 
@@ -848,7 +844,8 @@ void frmLoadMaintance::Import() {
     }
     MDrawPro& md = *mDrawing_;
     try {
-        md.LoadFile(fileOpenDialog_.FileName, mdraw::kFileInsertPicture);
+        // The user chose the metafile: a link to it is followed.
+        md.LoadFile(fileOpenDialog_.FileName, mdraw::kFileInsertPicture, rt::Links::FollowToRegular);
     } catch (const rt::Error& e) {
         // A metafile that cannot be read is refused with its reason.
         const mdraw::MetafileLeftOut& left = md.LastMetafileLeftOut();

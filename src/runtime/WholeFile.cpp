@@ -1,15 +1,57 @@
 #include "runtime/WholeFile.h"
 
+#include "runtime/SystemCause.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <random>
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace rt {
 
 namespace {
+
+using Part = FileFailure::Part;
+
+FileFailure notRegular(mode_t kind, bool viaLink) {
+    FileFailure failure = FileFailure::Of(Part::NotRegular, 0);
+    failure.kind = kind & S_IFMT;
+    failure.viaLink = viaLink;
+    return failure;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A lock on the whole file, taken without waiting: 0, or the errno.
+int lockWhole(int fd, short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
+}
+
+bool heldByOther(int error) { return error == EAGAIN || error == EACCES; }
+
+// Opened without waiting for the other end of a pipe; the descriptor then
+// blocks as usual.
+int openNow(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
 
 int writeAll(int fd, std::string_view data) {
     while (!data.empty()) {
@@ -26,62 +68,230 @@ int writeAll(int fd, std::string_view data) {
     return 0;
 }
 
-int writeDirect(const std::string& path, std::string_view data) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    int error = writeAll(fd, data);
+int closeChecked(int fd, int error) {
     if (::close(fd) != 0 && error == 0)
-        error = errno;
+        return errno;
     return error;
 }
 
-// The mode a newly created file gets, or the one the replaced file had.
-mode_t modeFor(const struct stat* existing) {
-    if (existing)
-        return existing->st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+// On the disk, and as long as what was written.
+int flushAndCheck(int fd, std::size_t size) {
+    if (::fsync(fd) != 0)
+        return errno;
+    struct stat written {};
+    if (::fstat(fd, &written) != 0)
+        return errno;
+    return written.st_size == static_cast<off_t>(size) ? 0 : EIO;
+}
+
+// A device or a pipe the user named: it takes the bytes as they come. A
+// pipe nobody reads refuses (ENXIO) instead of making the program wait.
+int writeDirect(const std::string& path, std::string_view data) {
+    const int fd = openNow(path, O_WRONLY);
+    if (fd < 0)
+        return errno;
+    return closeChecked(fd, writeAll(fd, data));
+}
+
+int writeInPlace(const std::string& path, std::string_view data) {
+    const int fd = openNow(path, O_WRONLY | O_NOFOLLOW);
+    if (fd < 0)
+        return errno;
+    struct stat opened {};
+    int error = ::fstat(fd, &opened) != 0 ? errno : S_ISREG(opened.st_mode) ? 0 : EINVAL;
+    if (error == 0)
+        error = writeAll(fd, data);
+    if (error == 0 && ::ftruncate(fd, static_cast<off_t>(data.size())) != 0)
+        error = errno;
+    if (error == 0)
+        error = flushAndCheck(fd, data.size());
+    return closeChecked(fd, error);
+}
+
+std::string randomLetters() {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[6];
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        std::random_device device;
+        for (unsigned char& byte : bytes)
+            byte = static_cast<unsigned char>(device());
+    }
+    std::string letters;
+    for (unsigned char byte : bytes)
+        letters += kLetters[byte % (sizeof kLetters - 1)];
+    return letters;
+}
+
+struct Temporary {
+    int fd = -1;
+    std::string path;
+};
+
+// A new file beside `target`, made exclusively (never through anything
+// already there) with the umask's mode, and locked until it is renamed or
+// removed, so that a start-up cleaning up after crashed writes leaves it
+// alone. Returns 0 or the errno.
+int makeTemporary(const std::string& target, Temporary& temporary) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = target + "." + randomLetters();
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return errno;
+        }
+        // A clean-up may have taken the file between its making and the
+        // lock: then it is gone, or about to be, and another name is tried.
+        // Where the file system has no locks, the clean-up takes none either.
+        struct stat own {};
+        struct stat there {};
+        if (heldByOther(lockWhole(fd, F_WRLCK)) || ::fstat(fd, &own) != 0 || ::lstat(name.c_str(), &there) != 0 ||
+            !sameFile(own, there)) {
+            ::close(fd);
+            continue;
+        }
+        temporary = {fd, name};
+        return 0;
+    }
+    return EEXIST;
+}
+
+struct KindName {
+    const char* nominative;
+    const char* dative;
+};
+
+KindName kindName(mode_t kind) {
+    switch (kind) {
+    case S_IFLNK: return {"eine symbolische Verknüpfung", "einer symbolischen Verknüpfung"};
+    case S_IFIFO: return {"eine benannte Pipe (FIFO)", "einer benannten Pipe (FIFO)"};
+    case S_IFCHR:
+    case S_IFBLK: return {"eine Gerätedatei", "einer Gerätedatei"};
+    case S_IFDIR: return {"ein Verzeichnis", "einem Verzeichnis"};
+    case S_IFSOCK: return {"ein Socket", "einem Socket"};
+    default: return {"eine besondere Datei", "einer besonderen Datei"};
+    }
 }
 
 }  // namespace
 
-int WriteWholeFile(const std::string& path, std::string_view data) {
-    struct stat target {};
-    const bool exists = ::stat(path.c_str(), &target) == 0;
-    if (exists && !S_ISREG(target.st_mode))
-        return writeDirect(path, data);
-
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    int error = writeAll(fd, data);
-    if (error == 0 && ::fchmod(fd, modeFor(exists ? &target : nullptr)) != 0)
-        error = errno;
-    if (error == 0 && ::fsync(fd) != 0)
-        error = errno;
-    struct stat written {};
-    if (error == 0 && ::fstat(fd, &written) != 0)
-        error = errno;
-    if (error == 0 && written.st_size != static_cast<off_t>(data.size()))
-        error = EIO;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
-        error = errno;
-    if (error != 0)
-        ::unlink(temporary.c_str());
-    return error;
+std::string FailureCause(const FileFailure& failure) {
+    switch (failure.part) {
+    case Part::None: return {};
+    case Part::File: return SystemCause(failure.error);
+    case Part::Folder:
+        return "Im Ordner „" + failure.folder + "“ kann keine neue Datei angelegt werden: " + SystemCause(failure.error);
+    case Part::FolderAndFile:
+        return "Im Ordner „" + failure.folder + "“ kann keine neue Datei angelegt werden (" +
+               SystemCause(failure.error) + "), und die Datei selbst kann nicht beschrieben werden (" +
+               SystemCause(failure.fileError) + ")";
+    case Part::NotRegular:
+        if (!failure.viaLink)
+            return std::string("Das ist keine gewöhnliche Datei, sondern ") + kindName(failure.kind).nominative;
+        if (failure.kind == 0)
+            return "Die Verknüpfung führt zu keiner vorhandenen Datei";
+        return std::string("Die Verknüpfung führt nicht zu einer gewöhnlichen Datei, sondern zu ") +
+               kindName(failure.kind).dative;
+    }
+    return {};
 }
 
-int ReadFileStart(const std::string& path, std::size_t limit, std::string& data, bool& more) {
+FileFailure WriteWholeFile(const std::string& path, std::string_view data, Links links,
+                           const PrepareNewFile& prepare) {
+    std::string target = path;
+    struct stat seen {};
+    const bool exists = ::lstat(path.c_str(), &seen) == 0;
+    if (!exists && errno != ENOENT)
+        return FileFailure::OfFile(errno);
+    if (exists && S_ISLNK(seen.st_mode)) {
+        if (links == Links::Refuse)
+            return notRegular(S_IFLNK, false);
+        struct stat reached {};
+        if (::stat(path.c_str(), &reached) != 0)
+            return errno == ENOENT ? notRegular(0, true) : FileFailure::OfFile(errno);
+        if (!S_ISREG(reached.st_mode))
+            return notRegular(reached.st_mode, true);
+        // Written beside the link's target, which the link keeps showing.
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (resolved == nullptr)
+            return FileFailure::OfFile(errno);
+        target = resolved;
+        std::free(resolved);
+        if (::lstat(target.c_str(), &seen) != 0)
+            return FileFailure::OfFile(errno);
+    }
+    if (exists && S_ISDIR(seen.st_mode))
+        return FileFailure::OfFile(EISDIR);
+    if (exists && !S_ISREG(seen.st_mode)) {
+        if (links == Links::Refuse || target != path)
+            return notRegular(seen.st_mode, target != path);
+        return FileFailure::OfFile(writeDirect(target, data));
+    }
+    // A file the user may not write is kept, as the owner meant it.
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return FileFailure::OfFile(errno);
+
+    Temporary temporary;
+    if (const int error = makeTemporary(target, temporary)) {
+        FileFailure failure = FileFailure::Of(Part::Folder, error);
+        failure.folder = folderOf(target);
+        // A file someone made writable for the user in a folder he may not
+        // write (an output file an administrator prepared) is written in place.
+        if (exists && links == Links::FollowToRegular && (error == EACCES || error == EPERM)) {
+            failure.fileError = writeInPlace(target, data);
+            if (failure.fileError == 0)
+                return {};
+            failure.part = Part::FolderAndFile;
+        }
+        return failure;
+    }
+    int error = writeAll(temporary.fd, data);
+    if (error == 0 && exists && ::fchmod(temporary.fd, seen.st_mode & 0777) != 0)
+        error = errno;
+    if (error == 0 && prepare)
+        prepare(temporary.fd);
+    if (error == 0)
+        error = flushAndCheck(temporary.fd, data.size());
+    // Renamed and removed while still locked.
+    if (error == 0 && ::rename(temporary.path.c_str(), target.c_str()) != 0)
+        error = errno;
+    if (error != 0)
+        ::unlink(temporary.path.c_str());
+    error = closeChecked(temporary.fd, error);
+    return error == 0 ? FileFailure{} : FileFailure::OfFile(error);
+}
+
+FileFailure ReadFileStart(const std::string& path, Links links, std::size_t limit, std::string& data, bool& more) {
     data.clear();
     more = false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat seen {};
+    if (::lstat(path.c_str(), &seen) != 0)
+        return FileFailure::OfFile(errno);
+    const bool viaLink = S_ISLNK(seen.st_mode);
+    if (viaLink) {
+        if (links == Links::Refuse)
+            return notRegular(S_IFLNK, false);
+        if (::stat(path.c_str(), &seen) != 0)
+            return errno == ENOENT ? notRegular(0, true) : FileFailure::OfFile(errno);
+    }
+    if (S_ISDIR(seen.st_mode))
+        return FileFailure::OfFile(EISDIR);
+    if (!S_ISREG(seen.st_mode))
+        return notRegular(seen.st_mode, viaLink);
+    // Checked again on what was opened, which may have been swapped meanwhile.
+    const int fd = openNow(path, O_RDONLY | (links == Links::Refuse ? O_NOFOLLOW : 0));
     if (fd < 0)
-        return errno;
+        return errno == ELOOP && links == Links::Refuse ? notRegular(S_IFLNK, false) : FileFailure::OfFile(errno);
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return FileFailure::OfFile(error);
+    }
+    if (!S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return notRegular(opened.st_mode, viaLink);
+    }
     // Read in pieces, so that a small file costs no buffer of the limit's
     // size; one byte beyond the limit tells whether the file goes on.
     constexpr std::size_t kPiece = 64 * 1024;
@@ -105,11 +315,26 @@ int ReadFileStart(const std::string& path, std::size_t limit, std::string& data,
     ::close(fd);
     if (error != 0) {
         data.clear();
-        return error;
+        return FileFailure::OfFile(error);
     }
     more = data.size() > limit;
     data.resize(std::min(data.size(), limit));
-    return 0;
+    return {};
+}
+
+bool RemoveUnfinishedWrite(const std::string& path) {
+    const int fd = openNow(path, O_RDONLY | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    // The lock shuts out a write that is still going (or has only just
+    // made the file); the file is removed only as the one that was locked.
+    struct stat opened {};
+    struct stat there {};
+    const bool removed = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && lockWhole(fd, F_RDLCK) == 0 &&
+                         ::lstat(path.c_str(), &there) == 0 && sameFile(opened, there) &&
+                         ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
 }
 
 }  // namespace rt

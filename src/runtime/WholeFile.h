@@ -1,23 +1,87 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 namespace rt {
 
-// Writes `data` as the whole new content of the file `path`, or leaves the
-// file as it was: the bytes go to a temporary file in the same folder, are
-// checked and flushed to the disk, and only then is it renamed over `path`.
-// A target that is not a regular file (a device) is written directly.
-// Returns 0, or the errno of the step that failed; a failure leaves no
-// temporary file behind.
-int WriteWholeFile(const std::string& path, std::string_view data);
+// Whom a path may lead to through a link in its last component.
+enum class Links {
+    // A file the program names itself in a folder that others may write
+    // (the data folder): a link is never followed, and only a regular file
+    // is read or replaced, so that nobody can point the program elsewhere.
+    Refuse,
+    // A file the user named: a link to a regular file is followed, and the
+    // file is written beside its target; a link to anything else is refused.
+    FollowToRegular,
+};
 
-// Reads the start of the file `path`, at most `limit` bytes, into `data`;
-// `more` tells whether the file goes on beyond them. Returns 0, or the errno
-// of the step that failed (a folder gives EISDIR), for a message that names
-// the system's cause.
-int ReadFileStart(const std::string& path, std::size_t limit, std::string& data, bool& more);
+// Why a file could not be read or written; empty when it was.
+struct FileFailure {
+    enum class Part {
+        None,
+        File,           // the file itself, `error`
+        Folder,         // the folder took no new file, `error`
+        FolderAndFile,  // the folder took no new file (`error`) and the file could not be written in place (`fileError`)
+        NotRegular,     // the path leads to something other than a regular file, `kind`
+    };
+    Part part = Part::None;
+    int error = 0;
+    int fileError = 0;
+    // What the path leads to (S_IFIFO, S_IFCHR, ..., S_IFLNK for a link that
+    // was not followed, 0 for a link that leads nowhere); `viaLink` when a
+    // link led there.
+    mode_t kind = 0;
+    bool viaLink = false;
+    std::string folder;   // for Folder and FolderAndFile
+
+    explicit operator bool() const { return part != Part::None; }
+    static FileFailure Of(Part part, int error) {
+        FileFailure failure;
+        failure.part = part;
+        failure.error = error;
+        return failure;
+    }
+    // None for 0.
+    static FileFailure OfFile(int error) { return error == 0 ? FileFailure{} : Of(Part::File, error); }
+};
+
+// The cause of a failure in German, for a message that names the file.
+std::string FailureCause(const FileFailure& failure);
+
+// Called with the new file's descriptor before it takes the place of the
+// old one, e.g. to give it the group and mode of a shared folder's files.
+using PrepareNewFile = std::function<void(int fd)>;
+
+// Writes `data` as the whole new content of the file `path`, or leaves the
+// file as it was: the bytes go to a temporary file beside it (beside a
+// followed link's target), locked while it is written, are checked and
+// flushed to the disk, and only then is it renamed over the file. The new
+// file keeps the mode of the one it replaces, or gets the umask's; then
+// `prepare` runs on it. An existing file the user may not write is
+// refused, not replaced. For a file the user named (FollowToRegular): when
+// the folder takes no new file but the file itself may be written, it is
+// written in place, checked as well; a target that is not a regular file
+// and no link (a device, a pipe) is written directly, a pipe without a
+// reader refused rather than waited for. A failure leaves no temporary file.
+FileFailure WriteWholeFile(const std::string& path, std::string_view data, Links links,
+                           const PrepareNewFile& prepare = {});
+
+// Reads the start of the regular file `path`, at most `limit` bytes, into
+// `data`; `more` tells whether the file goes on beyond them. Anything but a
+// regular file (a pipe, a device) is refused before it is read; a folder
+// gives EISDIR.
+FileFailure ReadFileStart(const std::string& path, Links links, std::size_t limit, std::string& data,
+                          bool& more);
+
+// Removes the temporary file `path` (the name of the file it was to
+// replace, a dot and six letters or digits) left by a write that never
+// ended: only a regular file whose lock no running write holds. Returns
+// whether it did.
+bool RemoveUnfinishedWrite(const std::string& path);
 
 }  // namespace rt

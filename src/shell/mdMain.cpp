@@ -52,6 +52,8 @@ Opening open(dao::Workspace::WholeCheck check) {
         if (!QFileInfo(folder.path).isDir())
             throw rt::Error(kInvalidPath, "'" + folder.path.toStdString() + "' ist kein gültiger Pfad.");
         opening.database = OpenMainDatabase(*opening.workspace, folder, check);
+        // Saves that a crash cut short, now that the folder is known to be ours.
+        DataFiles::RemoveUnfinishedSaves(folder.path);
     } catch (...) {
         opening.failure = std::current_exception();
     }

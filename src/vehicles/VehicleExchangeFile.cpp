@@ -2,7 +2,6 @@
 
 #include "runtime/Convert.h"
 #include "runtime/Error.h"
-#include "runtime/SystemCause.h"
 #include "runtime/Text.h"
 #include "runtime/WholeFile.h"
 #include "shell/data/Schema.h"
@@ -19,9 +18,9 @@ namespace {
 
 constexpr std::int32_t kErrFileAccess = 75;
 
-[[noreturn]] void accessFailed(const QString& path, int cause) {
+[[noreturn]] void accessFailed(const QString& path, const rt::FileFailure& failure) {
     throw rt::Error(kErrFileAccess, "Fehler beim Zugriff auf Pfad/Datei " + QDir::toNativeSeparators(path).toStdString() +
-                                        ": " + rt::SystemCause(cause));
+                                        ": " + rt::FailureCause(failure));
 }
 
 // Lines as the reader sees them: CR or CR LF ends one.
@@ -103,10 +102,13 @@ QByteArray Text(const Values& values) {
 
 void Write(const QString& path, const Values& values) {
     const QByteArray text = Text(values);
-    // Written beside the old file and checked before it takes its place.
-    if (const int cause = rt::WriteWholeFile(QFile::encodeName(path).toStdString(),
-                                             std::string_view(text.constData(), static_cast<size_t>(text.size()))))
-        accessFailed(path, cause);
+    // Written beside the old file and checked before it takes its place;
+    // the user named it, so a link to a regular file is written through.
+    if (const rt::FileFailure failure =
+            rt::WriteWholeFile(QFile::encodeName(path).toStdString(),
+                               std::string_view(text.constData(), static_cast<size_t>(text.size())),
+                               rt::Links::FollowToRegular))
+        accessFailed(path, failure);
 }
 
 QString ProposedFileName(const QString& code) {
@@ -124,9 +126,10 @@ Contents ReadFile(const QString& path) {
         rt::raise(rt::kFileNotFound);
     std::string bytes;
     bool more = false;
-    if (const int cause = rt::ReadFileStart(QFile::encodeName(path).toStdString(),
-                                            static_cast<std::size_t>(kMaxRead), bytes, more))
-        accessFailed(path, cause);
+    if (const rt::FileFailure failure = rt::ReadFileStart(QFile::encodeName(path).toStdString(),
+                                                          rt::Links::FollowToRegular,
+                                                          static_cast<std::size_t>(kMaxRead), bytes, more))
+        accessFailed(path, failure);
     return read(QByteArray::fromStdString(bytes), more);
 }
 

@@ -22,6 +22,9 @@
 
 #include <functional>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 class Startup : public ::testing::Test {
@@ -104,6 +107,36 @@ TEST_F(Startup, SharedInstallationAndStoredUserSettings) {
     EXPECT_FALSE(mdMain::MainDatabase->IsOpen());
     EXPECT_EQ(install.userSetting("Calculation Roundoff"), "12");
     EXPECT_EQ(install.userSetting("Print Language"), "4");
+}
+
+// What a save cut short by a crash left in Drawings is removed; a save
+// another program has in progress, and every other name, stay.
+TEST_F(Startup, RemovesWhatSavesCutShortLeftInDrawings) {
+    const QString shared = install.path("server/welka");
+    install.createDatabase(shared);
+    install.setMachineValue("NetPath", shared);
+    const QString drawings = shared + "/Drawings";
+    ASSERT_TRUE(QDir().mkpath(drawings));
+    const QStringList kept{"QD000007.QMV", "QD000007.QMV.a1B2c", "QD000007.QMV.ab-def", "notes.QMV.abcdef",
+                           "QP000007.QMV.Zz9yX8"};
+    for (const QString& name : kept + QStringList{"QD000007.QMV.a1B2c3", "QP000012.QMV.000000"}) {
+        QFile file(drawings + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("cut short");
+    }
+    ASSERT_TRUE(QFile::link(install.path("elsewhere"), drawings + "/QD000008.QMV.abcdef"));
+    // The save in progress holds the lock on its temporary file.
+    const int running = ::open(QFile::encodeName(drawings + "/QP000007.QMV.Zz9yX8").constData(), O_RDWR);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    ASSERT_EQ(::fcntl(running, F_OFD_SETLK, &lock), 0);
+
+    ASSERT_TRUE(mdMain::Startup());
+    mdMain::FinishStartup();
+    ::close(running);
+    QStringList expected = kept + QStringList{"QD000008.QMV.abcdef"};
+    expected.sort();
+    EXPECT_EQ(QDir(drawings).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name), expected);
 }
 
 TEST_F(Startup, AnEmptyNetPathMeansTheProgramFolder) {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <optional>
 
@@ -67,12 +69,32 @@ TEST(ExchangeFile, AccessFailuresNameTheFileAndTheCause) {
                                 "mehr verfügbar"));
     const QString missing = dir.filePath("fehlt/v.wlk");
     EXPECT_EQ(description([&] { VehicleExchangeFile::Write(missing, values); }),
-              QString::fromUtf8("Fehler beim Zugriff auf Pfad/Datei ") + missing +
-                  QString::fromUtf8(": Datei oder Verzeichnis nicht gefunden"));
+              QString::fromUtf8("Fehler beim Zugriff auf Pfad/Datei ") + missing + QString::fromUtf8(": Im Ordner „") +
+                  dir.filePath("fehlt") +
+                  QString::fromUtf8("“ kann keine neue Datei angelegt werden: Datei oder Verzeichnis nicht gefunden"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     EXPECT_EQ(description([&] { VehicleExchangeFile::ReadFile(dir.path()); }),
               QString::fromUtf8("Fehler beim Zugriff auf Pfad/Datei ") + dir.path() +
                   QString::fromUtf8(": Ist ein Verzeichnis"));
+    // A pipe is refused before it is read, so nothing waits for a writer.
+    const QString pipe = dir.filePath("pipe.wlk");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_EQ(description([&] { VehicleExchangeFile::ReadFile(pipe); }),
+              QString::fromUtf8("Fehler beim Zugriff auf Pfad/Datei ") + pipe +
+                  QString::fromUtf8(": Das ist keine gewöhnliche Datei, sondern eine benannte Pipe (FIFO)"));
+}
+
+// The user chose the file: a link to an exchange file is read through.
+TEST(ExchangeFile, ALinkToAnExchangeFileIsRead) {
+    QTemporaryDir dir;
+    QFile out(dir.filePath("v.wlk"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(file({"2", "9", "0", "2", "1200"}));
+    out.close();
+    ASSERT_TRUE(QFile::link(QStringLiteral("v.wlk"), dir.filePath("link.wlk")));
+    const VehicleExchangeFile::Contents read = VehicleExchangeFile::ReadFile(dir.filePath("link.wlk"));
+    EXPECT_FALSE(read.refusal.has_value());
+    EXPECT_EQ(read.values[5], 1200);
 }
 
 TEST(ExchangeFile, ReadsLinesAndNumbersAsTheFormatSays) {

@@ -125,10 +125,27 @@ int waitForLock(void*, int tries) {
          QStringLiteral("'%1' kann nicht verwendet werden; die Datei wird bereits von einem anderen Benutzer verwendet.").arg(path));
 }
 
+// Someone put a link or another file in the lock file's place: it is
+// neither opened nor touched, and an administrator looks into it.
+[[noreturn]] void lockFileNotRegular(const QString& path, const QString& lockPath, const SharedFile& lock) {
+    const QString what = lock.kind == S_IFLNK   ? QStringLiteral("eine symbolische Verknüpfung")
+                         : lock.kind == S_IFIFO ? QStringLiteral("eine benannte Pipe (FIFO)")
+                         : lock.kind != S_IFREG ? QStringLiteral("keine gewöhnliche Datei")
+                                                : QStringLiteral("ein weiterer Name (harte Verknüpfung) einer Datei mit %1 Namen")
+                                                      .arg(lock.names);
+    fail(kErrCannotOpen,
+         QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre Sperrdatei '%2' ist %3. Das Programm "
+                        "öffnet und ändert sie so nicht. Ein Verwalter prüft, wer sie dorthin gelegt hat, und löscht "
+                        "sie, wenn niemand mit der Datenbank arbeitet; das Programm legt sie dann neu an.")
+             .arg(path, lockPath, what));
+}
+
 // The lock file carries the locks of every running copy, so it is never
 // replaced: its owner or an administrator gives it the database's group and mode.
-[[noreturn]] void lockFileRefused(const QString& path, const QString& lockPath, int error) {
-    const QString cause = QString::fromStdString(rt::SystemCause(error));
+[[noreturn]] void lockFileRefused(const QString& path, const QString& lockPath, const SharedFile& lock) {
+    if (lock.kind != S_IFREG || lock.names != 1)
+        lockFileNotRegular(path, lockPath, lock);
+    const QString cause = QString::fromStdString(rt::SystemCause(lock.error));
     if (QFileInfo::exists(lockPath)) {
         struct stat database {};
         QString group = QStringLiteral("<Gruppe>");
@@ -404,12 +421,12 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
 
     if (!readOnly) {
         const QString lockPath = path + QStringLiteral(".lock");
-        session.lockFd = ::open(lockPath.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (session.lockFd < 0)
-            lockFileRefused(path, lockPath, errno);
         // Every user who may write the database must be able to open the
-        // lock file too, whoever made it first.
-        ShareLikeDatabase(session.lockFd, path);
+        // lock file too, whoever made it first: one made here is shared.
+        const SharedFile lock = OpenBesideDatabase(lockPath, path);
+        if (lock.fd < 0)
+            lockFileRefused(path, lockPath, lock);
+        session.lockFd = lock.fd;
         if (!setLock(session.lockFd, exclusive ? F_WRLCK : F_RDLCK, 0))
             fileInUse(path);
         for (int slot = 1; slot <= kMaxSessions && session.slot == 0; ++slot) {

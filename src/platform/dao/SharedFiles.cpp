@@ -1,5 +1,9 @@
 #include "platform/dao/SharedFiles.h"
 
+#include <QFile>
+
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +13,7 @@ namespace dao {
 void ShareLikeDatabase(int fd, const QString& database) {
     struct stat model {};
     struct stat own {};
-    if (::stat(database.toLocal8Bit().constData(), &model) != 0 || ::fstat(fd, &own) != 0)
+    if (::stat(QFile::encodeName(database).constData(), &model) != 0 || ::fstat(fd, &own) != 0)
         return;
     if (own.st_uid != ::geteuid() && ::geteuid() != 0)
         return;
@@ -26,11 +30,62 @@ void ShareLikeDatabase(int fd, const QString& database) {
         ::fchmod(fd, mode);
 }
 
-void ShareLikeDatabase(const QString& file, const QString& database) {
-    const int fd = ::open(file.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+SharedFile OpenBesideDatabase(const QString& path, const QString& database) {
+    const QByteArray name = QFile::encodeName(path);
+    SharedFile file;
+    // Opening an existing file and making a missing one are tried in turn
+    // until one of them wins against another program doing the same.
+    for (int attempt = 0; attempt < 100 && file.fd < 0; ++attempt) {
+        // Without waiting, in case someone put a pipe there.
+        file.fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (file.fd >= 0)
+            break;
+        if (errno == ELOOP) {
+            file.error = ELOOP;
+            file.kind = S_IFLNK;
+            return file;
+        }
+        if (errno != ENOENT) {
+            file.error = errno;
+            return file;
+        }
+        file.fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (file.fd >= 0) {
+            ShareLikeDatabase(file.fd, database);
+            return file;
+        }
+        if (errno != EEXIST) {
+            file.error = errno;
+            return file;
+        }
+    }
+    struct stat opened {};
+    if (file.fd >= 0 && ::fstat(file.fd, &opened) != 0)
+        file.error = errno;
+    else if (file.fd >= 0) {
+        file.kind = opened.st_mode & S_IFMT;
+        file.names = opened.st_nlink;
+    } else if (file.error == 0)
+        file.error = EEXIST;
+    if (file.error != 0 || file.kind != S_IFREG || file.names != 1) {
+        if (file.fd >= 0)
+            ::close(file.fd);
+        file.fd = -1;
+    }
+    return file;
+}
+
+void MakeFolderBesideDatabase(const QString& path, const QString& database) {
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0777) != 0)
+        return;
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return;
-    ShareLikeDatabase(fd, database);
+    // Only a folder of this user can be the one just made.
+    struct stat made {};
+    if (::fstat(fd, &made) == 0 && made.st_uid == ::geteuid())
+        ShareLikeDatabase(fd, database);
     ::close(fd);
 }
 

@@ -2,17 +2,37 @@
 
 #include <QString>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 // Files made beside a shared database (its lock file, the load drawings)
 // must be writable by every user who may write the database, whatever the
-// umask and primary group of the user who made them first.
+// umask and primary group of the user who made them first. Any member of
+// the folder's group may have put a link or another file in their place, so
+// only a file or folder that the caller has just made is ever changed.
 namespace dao {
 
-// Gives the open file `fd` the read and write bits of `database` and, where
-// this user may, its group. A file of another owner is left as it is: only
-// its owner (or root) may change it.
+// Gives the file `fd`, which the caller has just made, the read and write
+// bits of `database` and, where this user may, its group (a folder also
+// gets the search bit wherever it may be read). A file of another owner is
+// left as it is.
 void ShareLikeDatabase(int fd, const QString& database);
-// The same for a file or folder by name (a folder also gets the search
-// bit wherever it may be read); a missing one is passed over.
-void ShareLikeDatabase(const QString& file, const QString& database);
+
+// A file beside the database opened for reading and writing.
+struct SharedFile {
+    int fd = -1;              // -1 when refused
+    int error = 0;            // the errno when it could not be opened or made
+    mode_t kind = S_IFREG;    // what the name leads to: S_IFLNK for a link
+    nlink_t names = 1;        // more than one: a hard link to a file elsewhere
+};
+// Opens the file `path` beside `database`, or makes it (shared like the
+// database) when it is missing. A link in its last component is never
+// followed, and anything but a regular file with a single name is refused;
+// the file is never changed, replaced or removed.
+SharedFile OpenBesideDatabase(const QString& path, const QString& database);
+
+// Makes the folder `path` beside `database`, shared like the database; one
+// that exists or cannot be made is left alone.
+void MakeFolderBesideDatabase(const QString& path, const QString& database);
 
 }  // namespace dao

@@ -6,7 +6,6 @@
 #include "platform/mdraw/Renderer.h"
 #include "runtime/Convert.h"
 #include "runtime/Error.h"
-#include "runtime/SystemCause.h"
 #include "runtime/WholeFile.h"
 
 #include <QDir>
@@ -875,7 +874,7 @@ void fitIntoPage(DrawObject& group, double pageWidth, double pageHeight) {
 
 }  // namespace
 
-void Drawing::LoadFile(const QString& path, std::int32_t mode) {
+void Drawing::LoadFile(const QString& path, std::int32_t mode, rt::Links links) {
     metafileLeftOut_ = {};
     if (mode != kFileWholeDrawing && mode != kFileInsertPicture)
         invalidCall("Unknown file mode " + std::to_string(mode) + ".");
@@ -890,9 +889,10 @@ void Drawing::LoadFile(const QString& path, std::int32_t mode) {
         throw tooLarge();
     std::string bytes;
     bool more = false;
-    if (const int cause = rt::ReadFileStart(QFile::encodeName(path).toStdString(),
-                                            static_cast<std::size_t>(kMaxPictureFileSize), bytes, more))
-        throw rt::Error(kErrFileAccess, "Die Zeichnungsdatei " + pathText(path) + " kann nicht gelesen werden: " + rt::SystemCause(cause));
+    if (const rt::FileFailure failure = rt::ReadFileStart(QFile::encodeName(path).toStdString(), links,
+                                                          static_cast<std::size_t>(kMaxPictureFileSize), bytes, more))
+        throw rt::Error(kErrFileAccess, "Die Zeichnungsdatei " + pathText(path) +
+                                            " kann nicht gelesen werden: " + rt::FailureCause(failure));
     if (more)
         throw tooLarge();
     const QByteArray data = QByteArray::fromStdString(bytes);
@@ -944,16 +944,18 @@ void Drawing::LoadFile(const QString& path, std::int32_t mode) {
         reportSelectionChange(before);
 }
 
-void Drawing::SaveFile(const QString& path, std::int32_t mode) const {
+void Drawing::SaveFile(const QString& path, std::int32_t mode, const rt::PrepareNewFile& prepare) const {
     if (mode != kFileWholeDrawing && mode != kFileChosenAsPicture)
         invalidCall("Unknown file mode " + std::to_string(mode) + ".");
     const State& s = *d_;
     const QByteArray data = s.picture(mode, mode == kFileWholeDrawing ? s.topLevel() : s.chosen());
 
-    const int cause = rt::WriteWholeFile(QFile::encodeName(path).toStdString(),
-                                         std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
-    if (cause != 0)
-        throw rt::Error(kErrFileAccess, "Die Zeichnungsdatei " + pathText(path) + " kann nicht geschrieben werden: " + rt::SystemCause(cause));
+    if (const rt::FileFailure failure =
+            rt::WriteWholeFile(QFile::encodeName(path).toStdString(),
+                               std::string_view(data.constData(), static_cast<std::size_t>(data.size())),
+                               rt::Links::Refuse, prepare))
+        throw rt::Error(kErrFileAccess, "Die Zeichnungsdatei " + pathText(path) +
+                                            " kann nicht geschrieben werden: " + rt::FailureCause(failure));
 }
 
 // Printing ----------------------------------------------------------------

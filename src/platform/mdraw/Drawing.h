@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/mdraw/Metafile.h"
+#include "runtime/WholeFile.h"
 
 #include <QByteArray>
 #include <QRectF>
@@ -220,9 +221,12 @@ public:
     // Windows metafile as one group fitted into the middle of the page.
     // SaveFile mode 0 writes the whole drawing, mode 3 the chosen objects
     // (all after Navigate 13, else the selection) as one insertable picture.
-    // A bad file is refused with an error and changes nothing.
-    void LoadFile(const QString& path, std::int32_t mode);
-    void SaveFile(const QString& path, std::int32_t mode) const;
+    // A bad file is refused with an error and changes nothing. A file the
+    // program names itself is read and written only as a regular file, never
+    // through a link; a file the user chose may be reached through one.
+    // `prepare` runs on a file written anew before it takes its place.
+    void LoadFile(const QString& path, std::int32_t mode, rt::Links links = rt::Links::Refuse);
+    void SaveFile(const QString& path, std::int32_t mode, const rt::PrepareNewFile& prepare = {}) const;
     // What the last LoadFile left out of a metafile, also when it refused one.
     const MetafileLeftOut& LastMetafileLeftOut() const { return metafileLeftOut_; }
 

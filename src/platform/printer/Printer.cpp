@@ -3,7 +3,6 @@
 #include "platform/mdraw/Colors.h"
 #include "platform/strings/ResStrings.h"
 #include "runtime/Error.h"
-#include "runtime/SystemCause.h"
 #include "runtime/WholeFile.h"
 
 #include <QDir>
@@ -56,11 +55,11 @@ QString fontFamily(const QString& name) {
 }
 
 // A PDF file that could not be written, named with the system's cause.
-[[noreturn]] void fileFailed(const QString& path, int error) {
+[[noreturn]] void fileFailed(const QString& path, const rt::FileFailure& failure) {
     const QString text = path.isEmpty() ? LoadResString(kNoFileNameId)
                                         : LoadResString(kFileFailedId)
                                               .arg(QDir::toNativeSeparators(path),
-                                                   QString::fromStdString(rt::SystemCause(error)));
+                                                   QString::fromStdString(rt::FailureCause(failure)));
     throw rt::Error(PrinterObject::kPrinterError, text.toStdString());
 }
 
@@ -273,7 +272,7 @@ void PrinterObject::ensurePage() {
                 const int error = errno;
                 const QString path = s_->printer.outputFileName();
                 renew();
-                fileFailed(path, error);
+                fileFailed(path, rt::FileFailure::OfFile(error));
             }
             s_->pdf = std::make_unique<QPrinter>(QPrinter::HighResolution);
             s_->pdf->setResolution(s_->printer.resolution());
@@ -373,16 +372,18 @@ void PrinterObject::EndDoc() {
     QByteArray bytes;
     const int drawn = ended ? readDocument(s_->pdfMemory, &bytes) : EIO;
     finish();
-    const int error = drawn != 0       ? drawn
-                      : path.isEmpty() ? ENOENT
-                                       : rt::WriteWholeFile(QFile::encodeName(path).toStdString(),
-                                                            std::string_view(bytes.constData(),
-                                                                             static_cast<std::size_t>(bytes.size())));
-    if (error != 0) {
+    // The user named the file: a link to a regular file is written through.
+    const rt::FileFailure failure =
+        drawn != 0       ? rt::FileFailure::OfFile(drawn)
+        : path.isEmpty() ? rt::FileFailure::OfFile(ENOENT)
+                         : rt::WriteWholeFile(QFile::encodeName(path).toStdString(),
+                                              std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                                              rt::Links::FollowToRegular);
+    if (failure) {
         // Nothing of the failed document stays behind, and the next print
         // starts on a printer that knows nothing of it.
         renew();
-        fileFailed(path, error);
+        fileFailed(path, failure);
     }
 }
 

@@ -5,6 +5,8 @@
 #include "shell/data/MachineSettings.h"
 
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 
 namespace DataFiles {
 
@@ -40,8 +42,23 @@ QString LoadPictureFile(const QString& dataPath, int ldNumber) {
     return QDir(DrawingsFolder(dataPath)).filePath(QStringLiteral("QP") + LoadFileNumber(ldNumber) + QStringLiteral(".QMV"));
 }
 
-void ShareLikeDatabase(const QString& dataPath, const QString& file) {
-    dao::ShareLikeDatabase(file, DatabaseFile(dataPath));
+rt::PrepareNewFile ShareLikeDatabase(const QString& dataPath) {
+    return [database = DatabaseFile(dataPath)](int fd) { dao::ShareLikeDatabase(fd, database); };
+}
+
+void MakeDrawingsFolder(const QString& dataPath) {
+    dao::MakeFolderBesideDatabase(DrawingsFolder(dataPath), DatabaseFile(dataPath));
+}
+
+void RemoveUnfinishedSaves(const QString& dataPath) {
+    // Only names the program itself gives: a drawing's or picture's name
+    // and the six letters or digits the writer adds.
+    static const QRegularExpression unfinished(QStringLiteral("^Q[DP][0-9]{6}\\.QMV\\.[A-Za-z0-9]{6}$"));
+    const QDir folder(DrawingsFolder(dataPath));
+    for (const QString& name : folder.entryList(QDir::Files | QDir::System | QDir::Hidden)) {
+        if (unfinished.match(name).hasMatch())
+            rt::RemoveUnfinishedWrite(QFile::encodeName(folder.filePath(name)).toStdString());
+    }
 }
 
 }  // namespace DataFiles

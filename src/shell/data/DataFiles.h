@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/WholeFile.h"
+
 #include <QString>
 
 // Names of the files in the data folder.
@@ -28,8 +30,15 @@ inline constexpr qint64 kLastLoadFileNumber = 999999;
 inline bool FitsLoadFileNumber(qint64 ldNumber) { return ldNumber >= 0 && ldNumber <= kLastLoadFileNumber; }
 QString LoadDrawingFile(const QString& dataPath, int ldNumber);   // Drawings/QD000007.QMV
 QString LoadPictureFile(const QString& dataPath, int ldNumber);   // Drawings/QP000007.QMV
-// Gives a file just written in the data folder the permissions of the
-// database, so every user who may change the database may change it too.
-void ShareLikeDatabase(const QString& dataPath, const QString& file);
+// Run on a file written anew in the data folder before it takes its place:
+// gives it the permissions of the database, so every user who may change
+// the database may change it too.
+rt::PrepareNewFile ShareLikeDatabase(const QString& dataPath);
+// Makes the folder Drawings again, shared like the database.
+void MakeDrawingsFolder(const QString& dataPath);
+// Start-up: removes what drawing saves that never ended (a crash) left in
+// Drawings, "QD000007.QMV." and six letters or digits and the like, unless
+// a running save still holds it.
+void RemoveUnfinishedSaves(const QString& dataPath);
 
 }  // namespace DataFiles

@@ -1,6 +1,7 @@
 #include "shell/data/LoadTempFiles.h"
 
 #include "runtime/Error.h"
+#include "runtime/WholeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <limits>
 #include <memory>
+#include <string>
 #include <signal.h>
 #include <unistd.h>
 
@@ -36,25 +38,22 @@ State& state() {
 }
 
 bool copyExclusively(const QString& source, const QString& target) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    // The source lies in the data folder: read only as a regular file, never
+    // through a link or from a pipe someone put there. A file beyond the
+    // drawings' own size limit would be refused when drawn anyway.
+    constexpr std::size_t kLargestPicture = std::size_t{64} << 20;
+    std::string bytes;
+    bool more = false;
+    if (rt::ReadFileStart(QFile::encodeName(source).toStdString(), rt::Links::Refuse, kLargestPicture, bytes, more) ||
+        more)
         return false;
     QFile out(target);
     // NewOnly: never write through a file or link someone else put there.
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    qint64 copied = 0;
-    bool ok = true;
-    while (ok && !in.atEnd()) {
-        const QByteArray chunk = in.read(64 * 1024);
-        if (chunk.isEmpty() && !in.atEnd())
-            ok = false;
-        else
-            ok = out.write(chunk) == chunk.size();
-        copied += chunk.size();
-    }
-    ok = ok && out.flush() && copied == in.size() && in.error() == QFileDevice::NoError;
+    const bool ok = out.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size()) &&
+                    out.flush();
     out.close();
     if (!ok)
         out.remove();

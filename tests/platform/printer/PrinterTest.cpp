@@ -223,7 +223,7 @@ TEST_F(PrinterTest, TheColourModeHoldsForAPdfFile) {
 struct FailedFile {
     const char* name;
     QString (*target)(const QTemporaryDir& dir);
-    const char* cause;
+    const char* cause;   // %F: the target's folder
     std::uintmax_t sizeLimit;  // a file-size limit while printing, 0 none
 };
 
@@ -252,7 +252,8 @@ TEST_P(PrinterFailure, IsReportedLeavesNothingAndTheNextDocumentPrints) {
         }
     }
     EXPECT_EQ(message, QStringLiteral("Der Ausdruck kann nicht in die Datei „%1“ geschrieben werden: %2")
-                           .arg(QDir::toNativeSeparators(target), QString::fromUtf8(c.cause))
+                           .arg(QDir::toNativeSeparators(target),
+                                QString::fromUtf8(c.cause).replace(QStringLiteral("%F"), QFileInfo(target).path()))
                            .toStdString());
     EXPECT_FALSE(p.Printing());
     if (target.startsWith(dir.path())) {
@@ -271,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
     Targets, PrinterFailure,
     ::testing::Values(
         FailedFile{"MissingFolder", [](const QTemporaryDir& d) { return d.filePath(QStringLiteral("missing/out.pdf")); },
-                   "Datei oder Verzeichnis nicht gefunden", 0},
+                   "Im Ordner „%F“ kann keine neue Datei angelegt werden: Datei oder Verzeichnis nicht gefunden", 0},
         FailedFile{"FileSizeLimit", [](const QTemporaryDir& d) { return d.filePath(QStringLiteral("out.pdf")); },
                    "Die Datei ist zu groß", 8192},
         FailedFile{"FullDisk", [](const QTemporaryDir&) { return QStringLiteral("/dev/full"); },

@@ -1,15 +1,19 @@
 #include "ShellDataFixture.h"
 
+#include "platform/mdraw/Drawing.h"
+#include "runtime/WholeFile.h"
 #include "shell/data/DataFiles.h"
+#include "shell/data/LoadTempFiles.h"
 #include "shell/data/Schema.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
+#include <functional>
 #include <optional>
 
 #include <grp.h>
@@ -75,13 +79,16 @@ protected:
 
     // Runs the helper as nobody:nogroup; returns its exit code, its output in `output`.
     int runAsSecondUser(QString* output = nullptr, std::optional<QStringList> arguments = {}) {
+        return asSecondUser(helper(), arguments.value_or(QStringList{data_}), output);
+    }
+    int asSecondUser(const QString& program, const QStringList& arguments, QString* output = nullptr) {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("WELKA_TEST_PASSWORD"), kPassword);
         process.setProcessEnvironment(env);
         process.start(setpriv_, QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                                            QStringLiteral("--clear-groups"), helper()}
-                                    << arguments.value_or(QStringList{data_}));
+                                            QStringLiteral("--clear-groups"), program}
+                                    << arguments);
         if (!process.waitForFinished(30000))
             return -1;
         if (output)
@@ -106,11 +113,8 @@ TEST_F(SharedFolder, FilesMadeByOneUserStayWritableForTheOthers) {
     EXPECT_EQ(modeOf(lockFile()).group, group_);
 
     const QString drawing = DataFiles::LoadDrawingFile(data_, 1);
-    QSaveFile file(drawing);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("first user");
-    ASSERT_TRUE(file.commit());
-    DataFiles::ShareLikeDatabase(data_, drawing);
+    ASSERT_FALSE(rt::WriteWholeFile(QFile::encodeName(drawing).toStdString(), "first user", rt::Links::Refuse,
+                                    DataFiles::ShareLikeDatabase(data_)));
     EXPECT_EQ(modeOf(drawing).mode, 0660u);
 
     // The second user works beside the first.
@@ -136,9 +140,14 @@ TEST_F(SharedFolder, ALockFileTheUserMayNotWriteIsNamed) {
         << output.toStdString();
     EXPECT_TRUE(output.endsWith(QStringLiteral("[3051]"))) << output.toStdString();
 
-    // The first user to open it again (its owner) puts it right.
+    // Opening it changes nothing, not even for its owner: only a lock file
+    // the program has just made is given the database's group and mode.
     dao::Workspace workspace(QString(), QStringLiteral("admin"));
     workspace.OpenDatabase(database(), false, false, kConnect)->Close();
+    EXPECT_EQ(modeOf(lockFile()).mode, 0644u);
+    // The fix the message gives puts it right.
+    ASSERT_EQ(::chown(lockFile().toLocal8Bit().constData(), static_cast<uid_t>(-1), group_), 0);
+    ASSERT_EQ(::chmod(lockFile().toLocal8Bit().constData(), 0660), 0);
     EXPECT_EQ(runAsSecondUser(&output), 0) << output.toStdString();
 }
 
@@ -158,6 +167,84 @@ TEST_F(SharedFolder, ALockFileHintGivesAGroupWithoutNameByItsNumber) {
     EXPECT_EQ(runAsSecondUser(&output), 1);
     EXPECT_TRUE(output.contains(QStringLiteral("chgrp %1 '").arg(unnamed) + lockFile() + "' && chmod 666 '"))
         << output.toStdString();
+}
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::string messageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const rt::Error& error) {
+        return error.description();
+    }
+    return "(no error)";
+}
+
+// A member of the group puts links where the program names its own files,
+// and root starts the program: nothing outside the folder changes, nothing
+// waits on a pipe, and the message names the file.
+TEST_F(SharedFolder, LinksPlantedByAGroupMemberLeadNowhere) {
+    QTemporaryDir outside;
+    const QString secret = outside.filePath(QStringLiteral("secret"));
+    {
+        QFile file(secret);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("root only");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
+    const QString ln = QStandardPaths::findExecutable(QStringLiteral("ln"));
+    const auto plantLink = [&](const QString& target, const QString& link) {
+        QFile::remove(link);
+        ASSERT_EQ(asSecondUser(ln, {QStringLiteral("-s"), target, link}), 0) << link.toStdString();
+    };
+    const std::string refused = "Die Datenbank '" + database().toStdString() +
+                                "' kann nicht geöffnet werden: ihre Sperrdatei '" + lockFile().toStdString() + "' ist ";
+    const auto openingRefused = [&] {
+        return messageOf([&] {
+            dao::Workspace workspace(QString(), QStringLiteral("admin"));
+            workspace.OpenDatabase(database(), false, false, kConnect)->Close();
+        });
+    };
+
+    plantLink(secret, lockFile());
+    EXPECT_EQ(openingRefused().rfind(refused + "eine symbolische Verknüpfung. ", 0), 0u) << openingRefused();
+    const QString made = outside.filePath(QStringLiteral("made"));
+    plantLink(made, lockFile());
+    EXPECT_EQ(openingRefused().rfind(refused + "eine symbolische Verknüpfung. ", 0), 0u) << openingRefused();
+    EXPECT_FALSE(QFileInfo::exists(made));
+    // A second name of the file; most systems let nobody make one to a file
+    // he may not write, so root makes it here.
+    QFile::remove(lockFile());
+    ASSERT_EQ(::link(QFile::encodeName(secret).constData(), QFile::encodeName(lockFile()).constData()), 0);
+    EXPECT_EQ(openingRefused().rfind(refused + "ein weiterer Name (harte Verknüpfung) einer Datei mit 2 Namen. ", 0), 0u)
+        << openingRefused();
+    EXPECT_EQ(modeOf(secret).mode, 0600u);
+    EXPECT_EQ(modeOf(secret).group, 0u);
+    EXPECT_EQ(contentOf(secret), "root only");
+    QFile::remove(lockFile());
+
+    // A drawing and its picture as links to a pipe in the folder.
+    const QString drawing = DataFiles::LoadDrawingFile(data_, 1);
+    const QString picture = DataFiles::LoadPictureFile(data_, 1);
+    const QString pipe = DataFiles::DrawingsFolder(data_) + QStringLiteral("/pipe");
+    ASSERT_EQ(asSecondUser(QStandardPaths::findExecutable(QStringLiteral("mkfifo")), {pipe}), 0);
+    plantLink(pipe, drawing);
+    plantLink(pipe, picture);
+    mdraw::Drawing pictures;
+    const std::string link = "Das ist keine gewöhnliche Datei, sondern eine symbolische Verknüpfung";
+    EXPECT_EQ(messageOf([&] { pictures.SaveFile(drawing, mdraw::kFileWholeDrawing, DataFiles::ShareLikeDatabase(data_)); }),
+              "Die Zeichnungsdatei " + drawing.toStdString() + " kann nicht geschrieben werden: " + link);
+    EXPECT_EQ(messageOf([&] { pictures.LoadFile(drawing, mdraw::kFileWholeDrawing); }),
+              "Die Zeichnungsdatei " + drawing.toStdString() + " kann nicht gelesen werden: " + link);
+    bool copied = true;
+    LoadTempFiles::MakeCopy(picture, &copied);
+    EXPECT_FALSE(copied);
+    EXPECT_TRUE(QFileInfo(drawing).isSymLink());
+    EXPECT_EQ(QFileInfo(pipe).size(), 0);
+    LoadTempFiles::Reset();
 }
 
 // A first user makes the data folder for himself (umask 022, as

@@ -8,10 +8,11 @@
 // ends with 1 when anything is refused.
 #include "platform/dao/Dao.h"
 #include "runtime/Error.h"
+#include "runtime/WholeFile.h"
 #include "shell/data/DataFiles.h"
 #include "shell/data/MachineSettings.h"
 
-#include <QSaveFile>
+#include <QFile>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,13 +20,13 @@
 
 namespace {
 
-// As the load view saves a drawing: a new file put in place, then given the
-// database's group and mode.
+// As the load view saves a drawing: a new file given the database's group
+// and mode, then put in place.
 void saveDrawing(const QString& data, const QString& file, const QByteArray& content) {
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(content) < 0 || !out.commit())
-        throw rt::Error(0, "Cannot write " + file.toStdString() + ": " + out.errorString().toStdString());
-    DataFiles::ShareLikeDatabase(data, file);
+    if (const rt::FileFailure failure =
+            rt::WriteWholeFile(QFile::encodeName(file).toStdString(), content.toStdString(), rt::Links::Refuse,
+                               DataFiles::ShareLikeDatabase(data)))
+        throw rt::Error(0, "Cannot write " + file.toStdString() + ": " + rt::FailureCause(failure));
 }
 
 }  // namespace
