@@ -18,6 +18,8 @@
 #include "runtime/Text.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -42,6 +44,11 @@ std::int32_t DisplayedTotalLength(const QString& panelText) {
 
 // The heights of the annotation tables suit texts of this size.
 constexpr double kTableTextSize = 12;
+// The lowest lever arms stand this high above the road, clear of the
+// vehicle; the levels above them spread as the texts grow.
+constexpr double kAnnotationBase = 4000;
+// Readable annotations may shrink the drawing to this part of its size.
+constexpr double kSmallestDrawing = 8;
 
 // The box of a text of the drawing and the top-level group it belongs to.
 struct TextBox {
@@ -170,41 +177,12 @@ void VehiclePrintout::PrintDrawing(bool WithFormulas, std::int16_t SheetLeft, st
     const std::int16_t W = rt::Sub16(rt::Sub16(SheetRight, SheetLeft), rt::Add16(DataColumnWidth, 100));
     const std::int32_t H = rt::Sub32(rt::Sub32(DrawingAreaBottom, formulaSpace_), DrawingAreaTop);
     // The printed extent: the drawing's, and with the formulas as much
-    // above it as the annotations need, whose heights grow with their
-    // texts. The text size follows the scale, the scale the extent.
+    // above it as the annotations need.
+    const double widthRatio = rt::Divide(W, d.DrawingWidth());
     double extentHeight = d.DrawingHeight();
-    double widthRatio = rt::Divide(W, d.DrawingWidth());
-    double heightRatio = rt::Divide(H, extentHeight);
     if (WithFormulas) {
-        const auto annotate = [&](double above) {
-            const double scale = std::min(widthRatio, rt::Divide(H, d.DrawingHeight() + above));
-            const double textSize = std::max(kTableTextSize, kAnnotationTextPixels / (mdraw::kUnitsPerPoint * scale));
-            const double top = Annotate(textSize, textSize / kTableTextSize);
-            // Clear of the line of text at the top of the box.
-            return std::max(0.0, 1.5 * formulaLineHeight_ / scale - top);
-        };
-        // More room lowers the scale and so enlarges the texts: a little
-        // more than asked for settles it in a few rounds. A box too small
-        // for the annotations keeps the drawing's own extent.
-        double above = 0;
-        bool settled = false;
-        for (int round = 0; round < 8 && !settled; ++round) {
-            if (round > 0)
-                DeleteAnnotations();
-            const double needed = annotate(above);
-            settled = needed <= above + 1;
-            if (!settled)
-                above = needed * 1.1 + 1;
-            if (above > 2.0 * d.DrawingHeight())
-                break;
-        }
-        if (!settled) {
-            DeleteAnnotations();
-            above = 0;
-            annotate(above);
-        }
-        extentHeight = d.DrawingHeight() + above;
-        heightRatio = rt::Divide(H, extentHeight);
+        const double above = FitAnnotations(widthRatio, H);
+        extentHeight += above;
         if (above > 0) {
             d.PrintSourceLeft(0);
             d.PrintSourceTop(-above);
@@ -214,6 +192,7 @@ void VehiclePrintout::PrintDrawing(bool WithFormulas, std::int16_t SheetLeft, st
         d.CurrentObject(mdraw::kDrawingObject);
         d.PrintOption(true);
     }
+    const double heightRatio = rt::Divide(H, extentHeight);
 
     d.CurrentObject(mdraw::kDrawingObject);
     d.PrintMode(50);
@@ -234,6 +213,47 @@ void VehiclePrintout::PrintDrawing(bool WithFormulas, std::int16_t SheetLeft, st
     }
     d.PrintToDC(p_.hDC());
     d.CurrentObject(mdraw::kSelectionObject);
+}
+
+double VehiclePrintout::FitAnnotations(double widthRatio, std::int32_t H) {
+    const double drawingHeight = src_.MDWelka->DrawingHeight();
+    // The top of the annotations at scale s (pixels per unit), with their
+    // texts no smaller than the data text, or else at the size the heights
+    // of the table suit.
+    const auto annotate = [&](double s, bool readable) {
+        const double textSize =
+            readable ? std::max(kTableTextSize, kAnnotationTextPixels / (mdraw::kUnitsPerPoint * s)) : kTableTextSize;
+        DeleteAnnotations();
+        return Annotate(textSize, textSize / kTableTextSize);
+    };
+    // The room above the drawing, clear of the line of text at the top of
+    // the box.
+    const auto room = [&](double s, double top) { return std::max(0.0, 1.5 * formulaLineHeight_ / s - top); };
+    const auto fits = [&](double s) { return (drawingHeight + room(s, annotate(s, true))) * s <= H; };
+
+    // The largest scale at which the drawing with its annotations fits the
+    // box. A lower scale enlarges the texts in drawing units, and with them
+    // the room they take, but less than it enlarges the room on offer; so
+    // the fit is found by halving.
+    double s = widthRatio;
+    if (!fits(s)) {
+        double low = std::min(widthRatio, H / drawingHeight) / kSmallestDrawing;
+        if (!fits(low)) {
+            // A box too low for readable annotations: the table's sizes,
+            // which shrink with the drawing, so that their top is fixed.
+            const double top = annotate(widthRatio, false);
+            s = std::min({widthRatio, H / drawingHeight, (H - 1.5 * formulaLineHeight_) / (drawingHeight - top)});
+            s = std::max(s, low);
+            return room(s, annotate(s, false));
+        }
+        double high = s;
+        while (high - low > low * 1e-3) {
+            const double middle = (low + high) / 2;
+            (fits(middle) ? low : high) = middle;
+        }
+        s = low;
+    }
+    return room(s, annotate(s, true));
 }
 
 void VehiclePrintout::AddAnnotation(std::int32_t number) {
@@ -279,9 +299,14 @@ double VehiclePrintout::Annotate(double textSize, double heightScale) {
     const std::int32_t rearEndX = rt::Add32(rt::Add32(kingpinX, trailer.HKAZMin), trailer.Extended);
     const std::int32_t dollyShift = WholeVehicleType(trailer.VehicleType) == 26 ? trailer.Extended : 0;
 
-    // Above the road the table's heights grow with the texts; a marker
-    // keeps the lower end of its line where the table puts it.
-    const auto above = [&](std::int32_t y) { return rt::CLng(road - (road - y) * heightScale); };
+    // Above the lowest lever arms the table's heights grow with the texts;
+    // a marker keeps the lower end of its line where the table puts it.
+    const auto above = [&](std::int32_t y) {
+        const double height = road - y;
+        return rt::CLng(road - (height <= kAnnotationBase ? height
+                                                          : kAnnotationBase + (height - kAnnotationBase) * heightScale));
+    };
+    std::vector<std::int32_t> labels;
     std::vector<std::int32_t> extensions;
     std::vector<std::int32_t> chains;
     const auto marker = [&](std::int32_t x, std::int32_t y, std::int32_t length, bool arrow, const char* text) {
@@ -290,11 +315,12 @@ double VehiclePrintout::Annotate(double textSize, double heightScale) {
         const std::int32_t number = mdDrawing::DrawMarkerGroup(d, x, top, rt::Sub32(rt::Add32(y, length), top), arrow,
                                                                QString::fromLatin1(text), textSize);
         AddAnnotation(number);
-        if (extensionLine)
-            extensions.push_back(number);
+        (extensionLine ? extensions : labels).push_back(number);
     };
     const auto dimension = [&](std::int32_t x, std::int32_t to, std::int32_t y, const QString& text) {
-        AddAnnotation(mdDrawing::DrawDimensionGroup(d, x, above(y), rt::Sub32(to, x), text, true, textSize));
+        const std::int32_t number = mdDrawing::DrawDimensionGroup(d, x, above(y), rt::Sub32(to, x), text, true, textSize);
+        AddAnnotation(number);
+        labels.push_back(number);
     };
     const auto extension = [&](std::int32_t x) { marker(x, rt::Sub32(road, 500), 2500, false, ""); };
     const auto chain = [&](std::int32_t x, std::int32_t to) {
@@ -357,7 +383,10 @@ double VehiclePrintout::Annotate(double textSize, double heightScale) {
     const auto loadMarker = [&](std::int32_t y) {
         const std::int32_t top = above(y);
         const std::int32_t length = rt::CLng((trailer.LoadLevel - load.LoadHeight / 3.0) - top);
-        AddAnnotation(mdDrawing::DrawMarkerGroup(d, loadCentreX, top, length, false, QStringLiteral("P"), textSize));
+        const std::int32_t number =
+            mdDrawing::DrawMarkerGroup(d, loadCentreX, top, length, false, QStringLiteral("P"), textSize);
+        AddAnnotation(number);
+        labels.push_back(number);
     };
     if (!dolly) {
         marker(rearAxleX, rt::Sub32(road, 4500), 4000, true, "P12");
@@ -391,17 +420,18 @@ double VehiclePrintout::Annotate(double textSize, double heightScale) {
     // Rear overhang of the semi-trailer, then of the load.
     extension(rearEndX);
     chain(rearAxleAt(trailer.RearAxes.Count()), rearEndX);
-    // The load's own rear end decides: the displayed total is rounded to
-    // 10 mm and may pass the trailer's end by a rounding only.
+    // The load's own rear end decides, and the displayed total must pass
+    // the trailer's end: that total is rounded to 10 mm, so it may pass the
+    // end where the load does not, or fall short of it where the load does.
     const std::int32_t total = DisplayedTotalLength(src_.TotalLengthText);
     const std::int32_t loadEndX = rt::Add32(load.Xpos, load.LoadWidth);
-    if (loadEndX > rearEndX) {
-        const std::int32_t endX = rt::Add32(front, total);
+    const std::int32_t endX = rt::Add32(front, total);
+    if (loadEndX > rearEndX && endX > rearEndX) {
         marker(endX, rt::Sub32(road, 1000), 3000, false, "");
         chain(rearEndX, endX);
     }
 
-    SeparateAnnotationTexts(chains, extensions, textSize * mdraw::kUnitsPerPoint / 5);
+    SeparateAnnotationTexts(labels, chains, extensions, textSize * mdraw::kUnitsPerPoint / 5);
     double top = road;
     for (std::int16_t i = 1; i < annotationCount_; ++i)
         if (const mdraw::DrawObject* group = d.Find(annotationObjects_[static_cast<std::size_t>(i)]))
@@ -409,11 +439,53 @@ double VehiclePrintout::Annotate(double textSize, double heightScale) {
     return top;
 }
 
-void VehiclePrintout::SeparateAnnotationTexts(const std::vector<std::int32_t>& chains,
+void VehiclePrintout::SeparateAnnotationTexts(const std::vector<std::int32_t>& labels,
+                                              const std::vector<std::int32_t>& chains,
                                               const std::vector<std::int32_t>& extensions, double gap) {
     mdraw::Drawing& d = *src_.MDWelka;
     std::vector<TextBox> texts = drawingTexts(d);
-    const auto isChain = [&](std::int32_t group) { return std::find(chains.begin(), chains.end(), group) != chains.end(); };
+    const auto among = [](const std::vector<std::int32_t>& groups, std::int32_t group) {
+        return std::find(groups.begin(), groups.end(), group) != groups.end();
+    };
+    const auto isChain = [&](std::int32_t group) { return among(chains, group); };
+
+    // A label of a force or a lever arm goes sideways off whatever it
+    // touches, the least way, and its line stays: each is placed after the
+    // drawing's own texts and the labels before it.
+    std::vector<TextBox> fixed;
+    for (const TextBox& t : texts)
+        if (!among(labels, t.group) && !isChain(t.group))
+            fixed.push_back(t);
+    const auto shiftClear = [&](mdraw::Box box, double direction) {
+        double shift = 0;
+        for (int step = 0; step < 20; ++step) {
+            double move = 0;
+            for (const TextBox& other : fixed)
+                if (touches(box, other.box, gap))
+                    move = direction < 0 ? std::min(move, other.box.left - gap - box.right)
+                                         : std::max(move, other.box.right + gap - box.left);
+            if (move == 0)
+                return shift;
+            box.left += move;
+            box.right += move;
+            shift += move;
+        }
+        return std::numeric_limits<double>::infinity();
+    };
+    for (std::int32_t group : labels) {
+        auto it = std::find_if(texts.begin(), texts.end(), [&](const TextBox& t) { return t.group == group; });
+        if (it == texts.end())
+            continue;
+        const double left = shiftClear(it->box, -1);
+        const double right = shiftClear(it->box, 1);
+        const double shift = std::abs(left) <= std::abs(right) ? left : right;
+        if (shift != 0 && std::isfinite(shift)) {
+            d.CurrentObject(it->number);
+            d.MoveObject(rt::CLng(shift < 0 ? std::floor(shift) : std::ceil(shift)), 0, mdraw::kMoveFlags);
+            it->box = mdraw::Bounds(*d.Find(it->number));
+        }
+        fixed.push_back(*it);
+    }
 
     // A chain text goes up, step by step, above whatever it touches: the
     // axle loads under the road, and the chain texts placed before it.

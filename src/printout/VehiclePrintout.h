@@ -104,15 +104,21 @@ private:
     void VehicleObjectsToFront();
     // The band under the drawing that the formula sheet takes, pixels.
     std::int32_t FormulaSpace() const;
+    // Adds the annotations at the largest scale at which they fit the box of
+    // height H above the drawing; returns the room they take above it,
+    // drawing units.
+    double FitAnnotations(double widthRatio, std::int32_t H);
     // Adds the annotation groups with texts of `textSize` points; their
-    // heights above the road are the table's times `heightScale`. Returns
-    // the top of the highest annotation, drawing units.
+    // heights above the lowest lever arms are the table's times
+    // `heightScale`. Returns the top of the highest annotation, drawing
+    // units.
     double Annotate(double textSize, double heightScale);
     void AddAnnotation(std::int32_t number);
     void DeleteAnnotations();
-    // Raises chain texts off every text they would touch, and ends the
-    // extension lines short of the texts that they would cross.
-    void SeparateAnnotationTexts(const std::vector<std::int32_t>& chains,
+    // Moves the labels of forces and lever arms sideways and raises chain
+    // texts off every text they would touch, and ends the extension lines
+    // short of the texts that they would cross.
+    void SeparateAnnotationTexts(const std::vector<std::int32_t>& labels, const std::vector<std::int32_t>& chains,
                                  const std::vector<std::int32_t>& extensions, double gap);
     void FormulaSheet(std::int16_t SheetLeft, std::int16_t DrawingAreaBottom);
     // Prints one formula line; returns its result text.
