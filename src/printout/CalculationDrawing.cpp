@@ -47,8 +47,12 @@ constexpr double kTableTextSize = 12;
 // The lowest lever arms stand this high above the road, clear of the
 // vehicle; the levels above them spread as the texts grow.
 constexpr double kAnnotationBase = 4000;
-// Readable annotations may shrink the drawing to this part of its size.
-constexpr double kSmallestDrawing = 8;
+// How far above the road a chain's distance may rise off the texts it would
+// touch: to the wheels' hubs.
+constexpr double kChainClimb = 500;
+// Readable annotations may shrink the drawing to this part of the size it
+// would have without them.
+constexpr double kSmallestDrawing = 0.75;
 
 // The box of a text of the drawing and the top-level group it belongs to.
 struct TextBox {
@@ -218,42 +222,58 @@ void VehiclePrintout::PrintDrawing(bool WithFormulas, std::int16_t SheetLeft, st
 double VehiclePrintout::FitAnnotations(double widthRatio, std::int32_t H) {
     const double drawingHeight = src_.MDWelka->DrawingHeight();
     // The top of the annotations at scale s (pixels per unit), with their
-    // texts no smaller than the data text, or else at the size the heights
-    // of the table suit.
-    const auto annotate = [&](double s, bool readable) {
-        const double textSize =
-            readable ? std::max(kTableTextSize, kAnnotationTextPixels / (mdraw::kUnitsPerPoint * s)) : kTableTextSize;
+    // texts printed no smaller than `pixels` and never smaller than the size
+    // the heights of the table suit.
+    const auto annotate = [&](double s, double pixels) {
+        const double textSize = std::max(kTableTextSize, pixels / (mdraw::kUnitsPerPoint * s));
         DeleteAnnotations();
         return Annotate(textSize, textSize / kTableTextSize);
     };
     // The room above the drawing, clear of the line of text at the top of
     // the box.
     const auto room = [&](double s, double top) { return std::max(0.0, 1.5 * formulaLineHeight_ / s - top); };
-    const auto fits = [&](double s) { return (drawingHeight + room(s, annotate(s, true))) * s <= H; };
-
-    // The largest scale at which the drawing with its annotations fits the
-    // box. A lower scale enlarges the texts in drawing units, and with them
-    // the room they take, but less than it enlarges the room on offer; so
-    // the fit is found by halving.
-    double s = widthRatio;
-    if (!fits(s)) {
-        double low = std::min(widthRatio, H / drawingHeight) / kSmallestDrawing;
-        if (!fits(low)) {
-            // A box too low for readable annotations: the table's sizes,
-            // which shrink with the drawing, so that their top is fixed.
-            const double top = annotate(widthRatio, false);
-            s = std::min({widthRatio, H / drawingHeight, (H - 1.5 * formulaLineHeight_) / (drawingHeight - top)});
-            s = std::max(s, low);
-            return room(s, annotate(s, false));
-        }
-        double high = s;
+    // The drawing with its annotations fits the box, and the chain's
+    // distances fit under the road.
+    const auto fits = [&](double s, double pixels) {
+        const double top = annotate(s, pixels);
+        return !chainsClimb_ && (drawingHeight + room(s, top)) * s <= H;
+    };
+    // The largest value from `low`, which fits, to `high` that fits, by
+    // halving.
+    const auto largest = [](double low, double high, const auto& fitsAt) {
         while (high - low > low * 1e-3) {
             const double middle = (low + high) / 2;
-            (fits(middle) ? low : high) = middle;
+            (fitsAt(middle) ? low : high) = middle;
         }
-        s = low;
+        return low;
+    };
+
+    // The texts as large as the data text, at the largest scale at which
+    // they fit: a lower scale enlarges them in drawing units, and with them
+    // the room they take, but less than it enlarges the room on offer. The
+    // drawing shrinks for them down to a part of its own size only; below
+    // that the texts are made smaller, down to the table's size.
+    double s = widthRatio;
+    double pixels = kAnnotationTextPixels;
+    if (!fits(s, pixels)) {
+        const double smallest = std::min(widthRatio, H / drawingHeight) * kSmallestDrawing;
+        if (fits(smallest, pixels)) {
+            s = largest(smallest, s, [&](double v) { return fits(v, pixels); });
+        } else {
+            s = smallest;
+            const double tablePixels = kTableTextSize * mdraw::kUnitsPerPoint * s;
+            if (!fits(s, tablePixels)) {
+                // Too low a box for that: the table's sizes throughout,
+                // which shrink with the drawing, so that their top is fixed.
+                const double top = annotate(s, 0);
+                s = std::min({widthRatio, H / drawingHeight, (H - 1.5 * formulaLineHeight_) / (drawingHeight - top)});
+                s = std::max(s, smallest / 4);
+                return room(s, annotate(s, 0));
+            }
+            pixels = largest(tablePixels, pixels, [&](double v) { return fits(s, v); });
+        }
     }
-    return room(s, annotate(s, true));
+    return room(s, annotate(s, pixels));
 }
 
 void VehiclePrintout::AddAnnotation(std::int32_t number) {
@@ -306,7 +326,7 @@ double VehiclePrintout::Annotate(double textSize, double heightScale) {
         return rt::CLng(road - (height <= kAnnotationBase ? height
                                                           : kAnnotationBase + (height - kAnnotationBase) * heightScale));
     };
-    std::vector<std::int32_t> labels;
+    std::vector<AnnotationLabel> labels;
     std::vector<std::int32_t> extensions;
     std::vector<std::int32_t> chains;
     const auto marker = [&](std::int32_t x, std::int32_t y, std::int32_t length, bool arrow, const char* text) {
@@ -315,12 +335,15 @@ double VehiclePrintout::Annotate(double textSize, double heightScale) {
         const std::int32_t number = mdDrawing::DrawMarkerGroup(d, x, top, rt::Sub32(rt::Add32(y, length), top), arrow,
                                                                QString::fromLatin1(text), textSize);
         AddAnnotation(number);
-        (extensionLine ? extensions : labels).push_back(number);
+        if (extensionLine)
+            extensions.push_back(number);
+        else
+            labels.push_back({number});
     };
     const auto dimension = [&](std::int32_t x, std::int32_t to, std::int32_t y, const QString& text) {
         const std::int32_t number = mdDrawing::DrawDimensionGroup(d, x, above(y), rt::Sub32(to, x), text, true, textSize);
         AddAnnotation(number);
-        labels.push_back(number);
+        labels.push_back({number, static_cast<double>(std::min(x, to)), static_cast<double>(std::max(x, to))});
     };
     const auto extension = [&](std::int32_t x) { marker(x, rt::Sub32(road, 500), 2500, false, ""); };
     const auto chain = [&](std::int32_t x, std::int32_t to) {
@@ -386,7 +409,7 @@ double VehiclePrintout::Annotate(double textSize, double heightScale) {
         const std::int32_t number =
             mdDrawing::DrawMarkerGroup(d, loadCentreX, top, length, false, QStringLiteral("P"), textSize);
         AddAnnotation(number);
-        labels.push_back(number);
+        labels.push_back({number});
     };
     if (!dolly) {
         marker(rearAxleX, rt::Sub32(road, 4500), 4000, true, "P12");
@@ -439,10 +462,11 @@ double VehiclePrintout::Annotate(double textSize, double heightScale) {
     return top;
 }
 
-void VehiclePrintout::SeparateAnnotationTexts(const std::vector<std::int32_t>& labels,
+void VehiclePrintout::SeparateAnnotationTexts(const std::vector<AnnotationLabel>& labels,
                                               const std::vector<std::int32_t>& chains,
                                               const std::vector<std::int32_t>& extensions, double gap) {
     mdraw::Drawing& d = *src_.MDWelka;
+    chainsClimb_ = false;
     std::vector<TextBox> texts = drawingTexts(d);
     const auto among = [](const std::vector<std::int32_t>& groups, std::int32_t group) {
         return std::find(groups.begin(), groups.end(), group) != groups.end();
@@ -451,10 +475,14 @@ void VehiclePrintout::SeparateAnnotationTexts(const std::vector<std::int32_t>& l
 
     // A label of a force or a lever arm goes sideways off whatever it
     // touches, the least way, and its line stays: each is placed after the
-    // drawing's own texts and the labels before it.
+    // drawing's own texts and the labels before it. A lever arm's label too
+    // wide for the room between its ends stands beside the nearer end.
+    const auto isLabel = [&](std::int32_t group) {
+        return std::any_of(labels.begin(), labels.end(), [&](const AnnotationLabel& l) { return l.group == group; });
+    };
     std::vector<TextBox> fixed;
     for (const TextBox& t : texts)
-        if (!among(labels, t.group) && !isChain(t.group))
+        if (!isLabel(t.group) && !isChain(t.group))
             fixed.push_back(t);
     const auto shiftClear = [&](mdraw::Box box, double direction) {
         double shift = 0;
@@ -472,12 +500,23 @@ void VehiclePrintout::SeparateAnnotationTexts(const std::vector<std::int32_t>& l
         }
         return std::numeric_limits<double>::infinity();
     };
-    for (std::int32_t group : labels) {
-        auto it = std::find_if(texts.begin(), texts.end(), [&](const TextBox& t) { return t.group == group; });
+    const auto shifted = [](mdraw::Box box, double dx) {
+        box.left += dx;
+        box.right += dx;
+        return box;
+    };
+    for (const AnnotationLabel& label : labels) {
+        auto it = std::find_if(texts.begin(), texts.end(), [&](const TextBox& t) { return t.group == label.group; });
         if (it == texts.end())
             continue;
-        const double left = shiftClear(it->box, -1);
-        const double right = shiftClear(it->box, 1);
+        double left = 0;
+        double right = 0;
+        if (it->box.right - it->box.left + 2 * gap > label.right - label.left && label.right > label.left) {
+            left = label.left - gap - it->box.right;
+            right = label.right + gap - it->box.left;
+        }
+        left += shiftClear(shifted(it->box, left), -1);
+        right += shiftClear(shifted(it->box, right), 1);
         const double shift = std::abs(left) <= std::abs(right) ? left : right;
         if (shift != 0 && std::isfinite(shift)) {
             d.CurrentObject(it->number);
@@ -516,6 +555,7 @@ void VehiclePrintout::SeparateAnnotationTexts(const std::vector<std::int32_t>& l
         }
         it->box = box;
         placed.push_back(*it);
+        chainsClimb_ = chainsClimb_ || box.top < Layout::RoadLevelY - kChainClimb;
     }
 
     // An extension line rises from the chain only up to the first text in
