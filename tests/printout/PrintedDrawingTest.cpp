@@ -379,6 +379,31 @@ TEST_F(DrawingWords, LoadOverhangOnlyWhenTheTotalIsLonger) {
     }
 }
 
+// A page lower than any paper's leaves the drawing less room than readable
+// annotations need: they get smaller, down to the sizes that shrink with the
+// drawing, and still every symbol stands whole in the drawing.
+TEST_F(DrawingWords, LowPageKeepsEverySymbol) {
+    interdollyCombination(combination);
+    combination.RearTrailer.RearAxes.Item(3).Lifted = true;
+    useCombination();
+    place(Layout::DrawingFrontX + combination.FrontTruck.VZHK + 2500, 6000, 2200, 14000);
+    for (const double height : {500.0, 300.0}) {
+        SCOPED_TRACE(height);
+        vb::Printer().Device().setPageLayout(
+            QPageLayout(QPageSize(QSizeF(842, height), QPageSize::Point, QString(), QPageSize::ExactMatch),
+                        QPageLayout::Landscape, QMarginsF(6, 6, 6, 6), QPageLayout::Millimeter));
+        VehiclePrintout printout(source, vb::Printer(), true, kEnglish);
+        printout.Print();
+        const auto words = testsupport::PdfWords(pdf, 1);
+        expectSheetSymbolsInDrawing(printout, words);
+        const std::vector<PdfWord> inDrawing = leftOfData(printout, words);
+        for (std::size_t i = 0; i < inDrawing.size(); ++i)
+            for (std::size_t j = i + 1; j < inDrawing.size(); ++j)
+                EXPECT_FALSE(wordBox(inDrawing[i]).intersects(wordBox(inDrawing[j])))
+                    << inDrawing[i].text.toStdString() << " overlaps " << inDrawing[j].text.toStdString();
+    }
+}
+
 // A load whose centre lies just ahead of the trailer's axle group: the
 // labels "P2" and "P" stand apart, each whole.
 TEST_F(DrawingWords, LoadCentreNearTheRearGroup) {
