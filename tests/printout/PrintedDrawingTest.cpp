@@ -125,6 +125,19 @@ protected:
             EXPECT_GE(found, 1) << s.toStdString() << " is not in the drawing above " << start.yMin;
         }
     }
+    // Prints with the formulas in English: every symbol of the sheet is in
+    // the drawing, and no two words left of the data column touch.
+    void expectFormulaDrawingApart() {
+        VehiclePrintout printout(source, vb::Printer(), true, kEnglish);
+        printout.Print();
+        const auto words = testsupport::PdfWords(pdf, 1);
+        expectSheetSymbolsInDrawing(printout, words);
+        const std::vector<PdfWord> inDrawing = leftOfData(printout, words);
+        for (std::size_t i = 0; i < inDrawing.size(); ++i)
+            for (std::size_t j = i + 1; j < inDrawing.size(); ++j)
+                EXPECT_FALSE(wordBox(inDrawing[i]).intersects(wordBox(inDrawing[j])))
+                    << inDrawing[i].text.toStdString() << " overlaps " << inDrawing[j].text.toStdString();
+    }
     // The check table's headings read as they are, word by word: none runs
     // into its neighbour.
     void expectHeadingsApart(const VehiclePrintout& printout, const std::vector<PdfWord>& words) const {
@@ -392,15 +405,7 @@ TEST_F(DrawingWords, LowPageKeepsEverySymbol) {
         vb::Printer().Device().setPageLayout(
             QPageLayout(QPageSize(QSizeF(842, height), QPageSize::Point, QString(), QPageSize::ExactMatch),
                         QPageLayout::Landscape, QMarginsF(6, 6, 6, 6), QPageLayout::Millimeter));
-        VehiclePrintout printout(source, vb::Printer(), true, kEnglish);
-        printout.Print();
-        const auto words = testsupport::PdfWords(pdf, 1);
-        expectSheetSymbolsInDrawing(printout, words);
-        const std::vector<PdfWord> inDrawing = leftOfData(printout, words);
-        for (std::size_t i = 0; i < inDrawing.size(); ++i)
-            for (std::size_t j = i + 1; j < inDrawing.size(); ++j)
-                EXPECT_FALSE(wordBox(inDrawing[i]).intersects(wordBox(inDrawing[j])))
-                    << inDrawing[i].text.toStdString() << " overlaps " << inDrawing[j].text.toStdString();
+        expectFormulaDrawingApart();
     }
 }
 
@@ -415,15 +420,7 @@ TEST_F(DrawingWords, LoadCentreNearTheRearGroup) {
     for (const auto orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
         SCOPED_TRACE(orientation);
         paper(QPageSize::A4, orientation);
-        VehiclePrintout printout(source, vb::Printer(), true, kEnglish);
-        printout.Print();
-        const auto words = testsupport::PdfWords(pdf, 1);
-        expectSheetSymbolsInDrawing(printout, words);
-        const std::vector<PdfWord> inDrawing = leftOfData(printout, words);
-        for (std::size_t i = 0; i < inDrawing.size(); ++i)
-            for (std::size_t j = i + 1; j < inDrawing.size(); ++j)
-                EXPECT_FALSE(wordBox(inDrawing[i]).intersects(wordBox(inDrawing[j])))
-                    << inDrawing[i].text.toStdString() << " overlaps " << inDrawing[j].text.toStdString();
+        expectFormulaDrawingApart();
     }
 }
 
