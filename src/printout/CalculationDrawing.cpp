@@ -233,7 +233,7 @@ double VehiclePrintout::FitAnnotations(double widthRatio, std::int32_t H) {
     // the box.
     const auto room = [&](double s, double top) { return std::max(0.0, 1.5 * formulaLineHeight_ / s - top); };
     // The drawing with its annotations fits the box, and the chain's
-    // distances fit under the road.
+    // distances stay below the wheels' hubs.
     const auto fits = [&](double s, double pixels) {
         const double top = annotate(s, pixels);
         return !chainsClimb_ && (drawingHeight + room(s, top)) * s <= H;
@@ -468,10 +468,7 @@ void VehiclePrintout::SeparateAnnotationTexts(const std::vector<AnnotationLabel>
     mdraw::Drawing& d = *src_.MDWelka;
     chainsClimb_ = false;
     std::vector<TextBox> texts = drawingTexts(d);
-    const auto among = [](const std::vector<std::int32_t>& groups, std::int32_t group) {
-        return std::find(groups.begin(), groups.end(), group) != groups.end();
-    };
-    const auto isChain = [&](std::int32_t group) { return among(chains, group); };
+    const auto isChain = [&](std::int32_t group) { return std::find(chains.begin(), chains.end(), group) != chains.end(); };
 
     // A label of a force or a lever arm goes sideways off whatever it
     // touches, the least way, and its line stays: each is placed after the
