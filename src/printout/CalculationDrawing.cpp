@@ -18,6 +18,8 @@
 #include "runtime/Text.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -42,6 +44,15 @@ std::int32_t DisplayedTotalLength(const QString& panelText) {
 
 // The heights of the annotation tables suit texts of this size.
 constexpr double kTableTextSize = 12;
+// The lowest lever arms stand this high above the road, clear of the
+// vehicle; the levels above them spread as the texts grow.
+constexpr double kAnnotationBase = 4000;
+// How far above the road a chain's distance may rise off the texts it would
+// touch: to the wheels' hubs.
+constexpr double kChainClimb = 500;
+// Readable annotations may shrink the drawing to this part of the size it
+// would have without them.
+constexpr double kSmallestDrawing = 0.75;
 
 // The box of a text of the drawing and the top-level group it belongs to.
 struct TextBox {
@@ -170,41 +181,12 @@ void VehiclePrintout::PrintDrawing(bool WithFormulas, std::int16_t SheetLeft, st
     const std::int16_t W = rt::Sub16(rt::Sub16(SheetRight, SheetLeft), rt::Add16(DataColumnWidth, 100));
     const std::int32_t H = rt::Sub32(rt::Sub32(DrawingAreaBottom, formulaSpace_), DrawingAreaTop);
     // The printed extent: the drawing's, and with the formulas as much
-    // above it as the annotations need, whose heights grow with their
-    // texts. The text size follows the scale, the scale the extent.
+    // above it as the annotations need.
+    const double widthRatio = rt::Divide(W, d.DrawingWidth());
     double extentHeight = d.DrawingHeight();
-    double widthRatio = rt::Divide(W, d.DrawingWidth());
-    double heightRatio = rt::Divide(H, extentHeight);
     if (WithFormulas) {
-        const auto annotate = [&](double above) {
-            const double scale = std::min(widthRatio, rt::Divide(H, d.DrawingHeight() + above));
-            const double textSize = std::max(kTableTextSize, kAnnotationTextPixels / (mdraw::kUnitsPerPoint * scale));
-            const double top = Annotate(textSize, textSize / kTableTextSize);
-            // Clear of the line of text at the top of the box.
-            return std::max(0.0, 1.5 * formulaLineHeight_ / scale - top);
-        };
-        // More room lowers the scale and so enlarges the texts: a little
-        // more than asked for settles it in a few rounds. A box too small
-        // for the annotations keeps the drawing's own extent.
-        double above = 0;
-        bool settled = false;
-        for (int round = 0; round < 8 && !settled; ++round) {
-            if (round > 0)
-                DeleteAnnotations();
-            const double needed = annotate(above);
-            settled = needed <= above + 1;
-            if (!settled)
-                above = needed * 1.1 + 1;
-            if (above > 2.0 * d.DrawingHeight())
-                break;
-        }
-        if (!settled) {
-            DeleteAnnotations();
-            above = 0;
-            annotate(above);
-        }
-        extentHeight = d.DrawingHeight() + above;
-        heightRatio = rt::Divide(H, extentHeight);
+        const double above = FitAnnotations(widthRatio, H);
+        extentHeight += above;
         if (above > 0) {
             d.PrintSourceLeft(0);
             d.PrintSourceTop(-above);
@@ -214,6 +196,7 @@ void VehiclePrintout::PrintDrawing(bool WithFormulas, std::int16_t SheetLeft, st
         d.CurrentObject(mdraw::kDrawingObject);
         d.PrintOption(true);
     }
+    const double heightRatio = rt::Divide(H, extentHeight);
 
     d.CurrentObject(mdraw::kDrawingObject);
     d.PrintMode(50);
@@ -234,6 +217,63 @@ void VehiclePrintout::PrintDrawing(bool WithFormulas, std::int16_t SheetLeft, st
     }
     d.PrintToDC(p_.hDC());
     d.CurrentObject(mdraw::kSelectionObject);
+}
+
+double VehiclePrintout::FitAnnotations(double widthRatio, std::int32_t H) {
+    const double drawingHeight = src_.MDWelka->DrawingHeight();
+    // The top of the annotations at scale s (pixels per unit), with their
+    // texts printed no smaller than `pixels` and never smaller than the size
+    // the heights of the table suit.
+    const auto annotate = [&](double s, double pixels) {
+        const double textSize = std::max(kTableTextSize, pixels / (mdraw::kUnitsPerPoint * s));
+        DeleteAnnotations();
+        return Annotate(textSize, textSize / kTableTextSize);
+    };
+    // The room above the drawing, clear of the line of text at the top of
+    // the box.
+    const auto room = [&](double s, double top) { return std::max(0.0, 1.5 * formulaLineHeight_ / s - top); };
+    // The drawing with its annotations fits the box, and the chain's
+    // distances stay below the wheels' hubs.
+    const auto fits = [&](double s, double pixels) {
+        const double top = annotate(s, pixels);
+        return !chainsClimb_ && (drawingHeight + room(s, top)) * s <= H;
+    };
+    // The largest value from `low`, which fits, to `high` that fits, by
+    // halving.
+    const auto largest = [](double low, double high, const auto& fitsAt) {
+        while (high - low > low * 1e-3) {
+            const double middle = (low + high) / 2;
+            (fitsAt(middle) ? low : high) = middle;
+        }
+        return low;
+    };
+
+    // The texts as large as the data text, at the largest scale at which
+    // they fit: a lower scale enlarges them in drawing units, and with them
+    // the room they take, but less than it enlarges the room on offer. The
+    // drawing shrinks for them down to a part of its own size only; below
+    // that the texts are made smaller, down to the table's size.
+    double s = widthRatio;
+    double pixels = kAnnotationTextPixels;
+    if (!fits(s, pixels)) {
+        const double smallest = std::min(widthRatio, H / drawingHeight) * kSmallestDrawing;
+        if (fits(smallest, pixels)) {
+            s = largest(smallest, s, [&](double v) { return fits(v, pixels); });
+        } else {
+            s = smallest;
+            const double tablePixels = kTableTextSize * mdraw::kUnitsPerPoint * s;
+            if (!fits(s, tablePixels)) {
+                // Too low a box for that: the table's sizes throughout,
+                // which shrink with the drawing, so that their top is fixed.
+                const double top = annotate(s, 0);
+                s = std::min({widthRatio, H / drawingHeight, (H - 1.5 * formulaLineHeight_) / (drawingHeight - top)});
+                s = std::max(s, smallest / 4);
+                return room(s, annotate(s, 0));
+            }
+            pixels = largest(tablePixels, pixels, [&](double v) { return fits(s, v); });
+        }
+    }
+    return room(s, annotate(s, pixels));
 }
 
 void VehiclePrintout::AddAnnotation(std::int32_t number) {
@@ -279,9 +319,14 @@ double VehiclePrintout::Annotate(double textSize, double heightScale) {
     const std::int32_t rearEndX = rt::Add32(rt::Add32(kingpinX, trailer.HKAZMin), trailer.Extended);
     const std::int32_t dollyShift = WholeVehicleType(trailer.VehicleType) == 26 ? trailer.Extended : 0;
 
-    // Above the road the table's heights grow with the texts; a marker
-    // keeps the lower end of its line where the table puts it.
-    const auto above = [&](std::int32_t y) { return rt::CLng(road - (road - y) * heightScale); };
+    // Above the lowest lever arms the table's heights grow with the texts;
+    // a marker keeps the lower end of its line where the table puts it.
+    const auto above = [&](std::int32_t y) {
+        const double height = road - y;
+        return rt::CLng(road - (height <= kAnnotationBase ? height
+                                                          : kAnnotationBase + (height - kAnnotationBase) * heightScale));
+    };
+    std::vector<AnnotationLabel> labels;
     std::vector<std::int32_t> extensions;
     std::vector<std::int32_t> chains;
     const auto marker = [&](std::int32_t x, std::int32_t y, std::int32_t length, bool arrow, const char* text) {
@@ -292,9 +337,13 @@ double VehiclePrintout::Annotate(double textSize, double heightScale) {
         AddAnnotation(number);
         if (extensionLine)
             extensions.push_back(number);
+        else
+            labels.push_back({number});
     };
     const auto dimension = [&](std::int32_t x, std::int32_t to, std::int32_t y, const QString& text) {
-        AddAnnotation(mdDrawing::DrawDimensionGroup(d, x, above(y), rt::Sub32(to, x), text, true, textSize));
+        const std::int32_t number = mdDrawing::DrawDimensionGroup(d, x, above(y), rt::Sub32(to, x), text, true, textSize);
+        AddAnnotation(number);
+        labels.push_back({number, static_cast<double>(std::min(x, to)), static_cast<double>(std::max(x, to))});
     };
     const auto extension = [&](std::int32_t x) { marker(x, rt::Sub32(road, 500), 2500, false, ""); };
     const auto chain = [&](std::int32_t x, std::int32_t to) {
@@ -357,7 +406,10 @@ double VehiclePrintout::Annotate(double textSize, double heightScale) {
     const auto loadMarker = [&](std::int32_t y) {
         const std::int32_t top = above(y);
         const std::int32_t length = rt::CLng((trailer.LoadLevel - load.LoadHeight / 3.0) - top);
-        AddAnnotation(mdDrawing::DrawMarkerGroup(d, loadCentreX, top, length, false, QStringLiteral("P"), textSize));
+        const std::int32_t number =
+            mdDrawing::DrawMarkerGroup(d, loadCentreX, top, length, false, QStringLiteral("P"), textSize);
+        AddAnnotation(number);
+        labels.push_back({number});
     };
     if (!dolly) {
         marker(rearAxleX, rt::Sub32(road, 4500), 4000, true, "P12");
@@ -391,17 +443,18 @@ double VehiclePrintout::Annotate(double textSize, double heightScale) {
     // Rear overhang of the semi-trailer, then of the load.
     extension(rearEndX);
     chain(rearAxleAt(trailer.RearAxes.Count()), rearEndX);
-    // The load's own rear end decides: the displayed total is rounded to
-    // 10 mm and may pass the trailer's end by a rounding only.
+    // The load's own rear end decides, and the displayed total must pass
+    // the trailer's end: that total is rounded to 10 mm, so it may pass the
+    // end where the load does not, or fall short of it where the load does.
     const std::int32_t total = DisplayedTotalLength(src_.TotalLengthText);
     const std::int32_t loadEndX = rt::Add32(load.Xpos, load.LoadWidth);
-    if (loadEndX > rearEndX) {
-        const std::int32_t endX = rt::Add32(front, total);
+    const std::int32_t endX = rt::Add32(front, total);
+    if (loadEndX > rearEndX && endX > rearEndX) {
         marker(endX, rt::Sub32(road, 1000), 3000, false, "");
         chain(rearEndX, endX);
     }
 
-    SeparateAnnotationTexts(chains, extensions, textSize * mdraw::kUnitsPerPoint / 5);
+    SeparateAnnotationTexts(labels, chains, extensions, textSize * mdraw::kUnitsPerPoint / 5);
     double top = road;
     for (std::int16_t i = 1; i < annotationCount_; ++i)
         if (const mdraw::DrawObject* group = d.Find(annotationObjects_[static_cast<std::size_t>(i)]))
@@ -409,11 +462,66 @@ double VehiclePrintout::Annotate(double textSize, double heightScale) {
     return top;
 }
 
-void VehiclePrintout::SeparateAnnotationTexts(const std::vector<std::int32_t>& chains,
+void VehiclePrintout::SeparateAnnotationTexts(const std::vector<AnnotationLabel>& labels,
+                                              const std::vector<std::int32_t>& chains,
                                               const std::vector<std::int32_t>& extensions, double gap) {
     mdraw::Drawing& d = *src_.MDWelka;
+    chainsClimb_ = false;
     std::vector<TextBox> texts = drawingTexts(d);
     const auto isChain = [&](std::int32_t group) { return std::find(chains.begin(), chains.end(), group) != chains.end(); };
+
+    // A label of a force or a lever arm goes sideways off whatever it
+    // touches, the least way, and its line stays: each is placed after the
+    // drawing's own texts and the labels before it. A lever arm's label too
+    // wide for the room between its ends stands beside the nearer end.
+    const auto isLabel = [&](std::int32_t group) {
+        return std::any_of(labels.begin(), labels.end(), [&](const AnnotationLabel& l) { return l.group == group; });
+    };
+    std::vector<TextBox> fixed;
+    for (const TextBox& t : texts)
+        if (!isLabel(t.group) && !isChain(t.group))
+            fixed.push_back(t);
+    const auto shiftClear = [&](mdraw::Box box, double direction) {
+        double shift = 0;
+        for (int step = 0; step < 20; ++step) {
+            double move = 0;
+            for (const TextBox& other : fixed)
+                if (touches(box, other.box, gap))
+                    move = direction < 0 ? std::min(move, other.box.left - gap - box.right)
+                                         : std::max(move, other.box.right + gap - box.left);
+            if (move == 0)
+                return shift;
+            box.left += move;
+            box.right += move;
+            shift += move;
+        }
+        return std::numeric_limits<double>::infinity();
+    };
+    const auto shifted = [](mdraw::Box box, double dx) {
+        box.left += dx;
+        box.right += dx;
+        return box;
+    };
+    for (const AnnotationLabel& label : labels) {
+        auto it = std::find_if(texts.begin(), texts.end(), [&](const TextBox& t) { return t.group == label.group; });
+        if (it == texts.end())
+            continue;
+        double left = 0;
+        double right = 0;
+        if (it->box.right - it->box.left + 2 * gap > label.right - label.left && label.right > label.left) {
+            left = label.left - gap - it->box.right;
+            right = label.right + gap - it->box.left;
+        }
+        left += shiftClear(shifted(it->box, left), -1);
+        right += shiftClear(shifted(it->box, right), 1);
+        const double shift = std::abs(left) <= std::abs(right) ? left : right;
+        if (shift != 0 && std::isfinite(shift)) {
+            d.CurrentObject(it->number);
+            d.MoveObject(rt::CLng(shift < 0 ? std::floor(shift) : std::ceil(shift)), 0, mdraw::kMoveFlags);
+            it->box = mdraw::Bounds(*d.Find(it->number));
+        }
+        fixed.push_back(*it);
+    }
 
     // A chain text goes up, step by step, above whatever it touches: the
     // axle loads under the road, and the chain texts placed before it.
@@ -444,6 +552,7 @@ void VehiclePrintout::SeparateAnnotationTexts(const std::vector<std::int32_t>& c
         }
         it->box = box;
         placed.push_back(*it);
+        chainsClimb_ = chainsClimb_ || box.top < Layout::RoadLevelY - kChainClimb;
     }
 
     // An extension line rises from the chain only up to the first text in

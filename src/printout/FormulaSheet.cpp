@@ -200,17 +200,31 @@ void VehiclePrintout::CheckTable(std::int16_t SheetLeft, std::int16_t SheetRight
                                             (ww + static_cast<float>(rt::Add16(DataColumnWidth, 100)) + labelWidth));
     const std::int16_t columnWidth = rt::CInt(available / static_cast<double>(columns));
 
+    const auto columnRight = [&](int column) {
+        return ww + SheetLeft + labelWidth +
+               static_cast<float>(rt::Mul16(static_cast<std::int16_t>(column + 1), columnWidth));
+    };
+    // A text that would touch its neighbour on the left, the row's label or
+    // the column before, gets a smaller type, just small enough.
+    const float space = p_.TextWidth(QStringLiteral(" "));
+    double rowStart = FormulaLeftX();
     const auto cell = [&](std::int16_t row, int column, const QString& text) {
-        const float right = ww + SheetLeft + labelWidth +
-                            static_cast<float>(rt::Mul16(static_cast<std::int16_t>(column + 1), columnWidth));
+        const float right = columnRight(column);
+        const double left = column == 0 ? rowStart : columnRight(column - 1) + space;
+        const double size = p_.FontSize();
+        const double height = p_.TextHeight(text);
+        vb::FitFontSize(p_, text, right - left);
         p_.CurrentX(rt::CInt(right - p_.TextWidth(text)));
-        p_.CurrentY(FormulaY(row));
+        // On the row's baseline, near enough: bottom to bottom.
+        p_.CurrentY(FormulaY(row) + height - p_.TextHeight(text));
         p_.Print(text);
+        p_.FontSize(size);
     };
     const auto label = [&](std::int16_t row, const QString& text) {
         p_.CurrentX(FormulaLeftX());
         p_.CurrentY(FormulaY(row));
         p_.Print(text);
+        rowStart = FormulaLeftX() + p_.TextWidth(text) + space;
     };
 
     const std::int16_t headingRow = rt::Add16(formulaRow_, 2);

@@ -104,15 +104,27 @@ private:
     void VehicleObjectsToFront();
     // The band under the drawing that the formula sheet takes, pixels.
     std::int32_t FormulaSpace() const;
+    // Adds the annotations at the largest scale at which they fit the box of
+    // height H above the drawing; returns the room they take above it,
+    // drawing units.
+    double FitAnnotations(double widthRatio, std::int32_t H);
     // Adds the annotation groups with texts of `textSize` points; their
-    // heights above the road are the table's times `heightScale`. Returns
-    // the top of the highest annotation, drawing units.
+    // heights above the lowest lever arms are the table's times
+    // `heightScale`. Returns the top of the highest annotation, drawing
+    // units.
     double Annotate(double textSize, double heightScale);
     void AddAnnotation(std::int32_t number);
     void DeleteAnnotations();
-    // Raises chain texts off every text they would touch, and ends the
-    // extension lines short of the texts that they would cross.
-    void SeparateAnnotationTexts(const std::vector<std::int32_t>& chains,
+    // The group of a force's or a lever arm's label, and for a lever arm the
+    // x of its ends, drawing units.
+    struct AnnotationLabel {
+        std::int32_t group = 0;
+        double left = 0, right = 0;
+    };
+    // Moves the labels of forces and lever arms sideways and raises chain
+    // texts off every text they would touch, and ends the extension lines
+    // short of the texts that they would cross.
+    void SeparateAnnotationTexts(const std::vector<AnnotationLabel>& labels, const std::vector<std::int32_t>& chains,
                                  const std::vector<std::int32_t>& extensions, double gap);
     void FormulaSheet(std::int16_t SheetLeft, std::int16_t DrawingAreaBottom);
     // Prints one formula line; returns its result text.
@@ -143,6 +155,7 @@ private:
     std::array<std::int32_t, 71> annotationObjects_{};
     std::int16_t annotationCount_ = 1;
     std::vector<std::int32_t> drawingOrder_;  // top-level objects before the print
+    bool chainsClimb_ = false;                // a chain text rose into the vehicle
     FormulaValues f_;
     std::int16_t formulaTop_ = 0;
     std::int16_t formulaRow_ = 0;

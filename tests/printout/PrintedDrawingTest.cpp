@@ -4,8 +4,11 @@
 #include "printout/VehiclePrintout.h"
 
 #include <QImage>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <set>
+#include <tuple>
 
 namespace printouttest {
 namespace {
@@ -33,15 +36,143 @@ void longNames(Trailer& t) {
 enum class Vehicle { Lorry, DrawbarTrailer, StandardSemiTrailer, CarryingDolly, JeepDolly };
 
 struct Case {
-    const char* name;
+    std::string name;
     Vehicle vehicle;
-    bool a3Landscape;
+    QPageSize::PageSizeId paper;
+    QPageLayout::Orientation orientation;
+    std::int16_t language;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+constexpr std::int16_t kEnglish = 1000;
+constexpr std::int16_t kGerman = 3000;
+constexpr std::int16_t kFrench = 4000;
+constexpr double kMarginPoints = 6 / 25.4 * 72;
+constexpr double kPointsPerPixel = 72.0 / 600;
 
 // The blue band under the calculation drawing.
 constexpr std::uint32_t kBandColor = 0xFF0000;
 
-class PrintedDrawing : public PrintoutTest, public ::testing::WithParamInterface<Case> {
+using testsupport::PdfWord;
+
+// A word's box is its line's height; touching neighbours in a column share
+// a border, so a little overlap counts as none.
+QRectF wordBox(const PdfWord& w) {
+    return QRectF(QPointF(w.xMin, w.yMin), QPointF(w.xMax, w.yMax)).adjusted(0.3, 0.6, -0.3, -0.6);
+}
+
+class DrawingWords : public PrintoutTest {
+protected:
+    void paper(QPageSize::PageSizeId size, QPageLayout::Orientation orientation) {
+        vb::Printer().Device().setPageLayout(
+            QPageLayout(QPageSize(size), orientation, QMarginsF(6, 6, 6, 6), QPageLayout::Millimeter));
+    }
+    // The printable area of the page in points, a rounding wider.
+    QRectF printable() const {
+        const QRectF page = vb::Printer().Device().pageLayout().fullRect(QPageLayout::Point);
+        return page.adjusted(kMarginPoints, kMarginPoints, -kMarginPoints, -kMarginPoints).adjusted(-0.5, -0.5, 0.5, 0.5);
+    }
+    // The words left of the data column, between the header rows and the
+    // footer.
+    std::vector<PdfWord> leftOfData(const VehiclePrintout& printout, const std::vector<PdfWord>& words) const {
+        const auto& l = printout.LayoutValues();
+        const QRectF area = printable();
+        const double columnLeft = area.left() + l.DataColumnLeft * kPointsPerPixel;
+        const double top = area.top() + l.DrawingAreaTop * kPointsPerPixel;
+        const double bottom = area.top() + l.DrawingAreaBottom * kPointsPerPixel;
+        std::vector<PdfWord> left;
+        for (const PdfWord& w : words)
+            if (w.xMax < columnLeft && w.yMin > top && w.yMax < bottom)
+                left.push_back(w);
+        return left;
+    }
+    // The formula sheet's first line, under the drawing.
+    PdfWord sheetStart(const VehiclePrintout& printout, const std::vector<PdfWord>& words) const {
+        return testsupport::FindWord(leftOfData(printout, words), printout.PrintText(50).section(QLatin1Char(' '), 0, 0));
+    }
+    // The box the drawing is printed into: under the sheet's header rows,
+    // left of the data column and above the formula sheet.
+    QRectF drawingBox(const VehiclePrintout& printout, const std::vector<PdfWord>& words) const {
+        const auto& l = printout.LayoutValues();
+        const QRectF area = printable();
+        const double bottom = source.CurrentCombination ? sheetStart(printout, words).yMin
+                                                        : area.top() + l.DrawingAreaBottom * kPointsPerPixel;
+        return QRectF(QPointF(area.left(), area.top() + l.DrawingAreaTop * kPointsPerPixel),
+                      QPointF(area.left() + l.DataColumnLeft * kPointsPerPixel, bottom));
+    }
+    // Every symbol the formula sheet names stands in the drawing as a word
+    // of its own, whole inside the drawing's box.
+    void expectSheetSymbolsInDrawing(const VehiclePrintout& printout, const std::vector<PdfWord>& words) const {
+        static const QRegularExpression symbol(QStringLiteral("^[PD][0-9]*$"));
+        const PdfWord start = sheetStart(printout, words);
+        ASSERT_NE(start.text, QStringLiteral("(missing)"));
+        std::set<QString> symbols;
+        for (const PdfWord& w : leftOfData(printout, words))
+            if (w.yMin >= start.yMin - 0.5 && symbol.match(w.text).hasMatch())
+                symbols.insert(w.text);
+        EXPECT_GE(symbols.size(), 9u) << "the sheet's symbols were not found";
+        const QRectF box = drawingBox(printout, words).adjusted(-0.5, -0.5, 0.5, 0.5);
+        for (const QString& s : symbols) {
+            int found = 0;
+            for (const PdfWord& w : words) {
+                if (w.yMax >= start.yMin || w.text != s)
+                    continue;
+                ++found;
+                EXPECT_TRUE(box.contains(QRectF(QPointF(w.xMin, w.yMin), QPointF(w.xMax, w.yMax))))
+                    << s.toStdString() << " at " << w.xMin << "," << w.yMin << " outside the drawing's box";
+            }
+            EXPECT_GE(found, 1) << s.toStdString() << " is not in the drawing above " << start.yMin;
+        }
+    }
+    // Prints with the formulas in English: every symbol of the sheet is in
+    // the drawing, and no two words left of the data column touch.
+    void expectFormulaDrawingApart() {
+        VehiclePrintout printout(source, vb::Printer(), true, kEnglish);
+        printout.Print();
+        const auto words = testsupport::PdfWords(pdf, 1);
+        expectSheetSymbolsInDrawing(printout, words);
+        const std::vector<PdfWord> inDrawing = leftOfData(printout, words);
+        for (std::size_t i = 0; i < inDrawing.size(); ++i)
+            for (std::size_t j = i + 1; j < inDrawing.size(); ++j)
+                EXPECT_FALSE(wordBox(inDrawing[i]).intersects(wordBox(inDrawing[j])))
+                    << inDrawing[i].text.toStdString() << " overlaps " << inDrawing[j].text.toStdString();
+    }
+    // The check table's headings read as they are, word by word: none runs
+    // into its neighbour.
+    void expectHeadingsApart(const VehiclePrintout& printout, const std::vector<PdfWord>& words) const {
+        const int columns = dollyCase() ? 5 : 4;
+        const std::vector<std::int16_t> ids =
+            columns == 5 ? std::vector<std::int16_t>{9, 22, 17, 9, 22} : std::vector<std::int16_t>{9, 22, 17, 22};
+        QStringList expected;
+        for (std::int16_t id : ids)
+            expected << printout.PrintText(id).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const std::vector<PdfWord> left = leftOfData(printout, words);
+        const PdfWord start = sheetStart(printout, words);
+        PdfWord fifthWheel{QStringLiteral("(missing)")};
+        for (const PdfWord& w : left)
+            // The table is the sheet's last part.
+            if (w.yMin > std::max(start.yMin, fifthWheel.yMin) &&
+                w.text == printout.PrintText(17).section(QLatin1Char(' '), -1))
+                fifthWheel = w;
+        ASSERT_NE(fifthWheel.text, QStringLiteral("(missing)"));
+        std::vector<PdfWord> row;
+        for (const PdfWord& w : left)
+            if (std::abs(w.yMax - fifthWheel.yMax) < 1.0)
+                row.push_back(w);
+        std::sort(row.begin(), row.end(), [](const PdfWord& a, const PdfWord& b) { return a.xMin < b.xMin; });
+        QStringList printed;
+        for (const PdfWord& w : row)
+            printed << w.text;
+        EXPECT_EQ(printed.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
+    }
+    bool dollyCase() const {
+        const std::int16_t type = source.CurrentCombination ? source.CurrentCombination->RearTrailer.VehicleType : 0;
+        return type == 12 || type == 13 || type == 26;
+    }
+};
+
+class PrintedDrawing : public DrawingWords, public ::testing::WithParamInterface<Case> {
 protected:
     // The vehicle of the case with one load, and the names it shows.
     std::vector<std::string> build(Vehicle vehicle) {
@@ -116,38 +247,35 @@ protected:
 };
 
 // Every word of page 1 stands clear of every other, off the band and
-// inside the printable area, and each name and code is printed whole.
+// inside the printable area, and each name and code is printed whole; with
+// the formulas every symbol of the sheet stands whole in the drawing and
+// the check table's headings stay apart.
 TEST_P(PrintedDrawing, WordsAreWholeAndApart) {
     const Case& c = GetParam();
-    if (c.a3Landscape)
-        vb::Printer().Device().setPageLayout(QPageLayout(QPageSize(QPageSize::A3), QPageLayout::Landscape,
-                                                         QMarginsF(6, 6, 6, 6), QPageLayout::Millimeter));
+    paper(c.paper, c.orientation);
     const std::vector<std::string> names = build(c.vehicle);
     band();
     const bool formulas = source.CurrentCombination != nullptr;
-    VehiclePrintout printout(source, vb::Printer(), formulas, 1000);
+    VehiclePrintout printout(source, vb::Printer(), formulas, c.language);
     printout.Print();
 
     const auto words = testsupport::PdfWords(pdf, 1);
     ASSERT_FALSE(words.empty());
-    const QRectF page = vb::Printer().Device().pageLayout().fullRect(QPageLayout::Point);
-    const double margin = 6 / 25.4 * 72;
-    const QRectF printable = page.adjusted(margin, margin, -margin, -margin).adjusted(-0.5, -0.5, 0.5, 0.5);
+    const QRectF area = printable();
     const QRectF bandBox = bandOnPage();
     ASSERT_FALSE(bandBox.isEmpty());
-    // A word's box is its line's height; touching neighbours in a column
-    // share a border, so a little overlap counts as none.
-    const auto box = [](const testsupport::PdfWord& w) {
-        return QRectF(QPointF(w.xMin, w.yMin), QPointF(w.xMax, w.yMax)).adjusted(0.3, 0.6, -0.3, -0.6);
-    };
     for (std::size_t i = 0; i < words.size(); ++i) {
-        const QRectF a = box(words[i]);
-        EXPECT_TRUE(printable.contains(a)) << words[i].text.toStdString() << " outside the printable area";
+        const QRectF a = wordBox(words[i]);
+        EXPECT_TRUE(area.contains(a)) << words[i].text.toStdString() << " outside the printable area";
         EXPECT_FALSE(a.intersects(bandBox)) << words[i].text.toStdString() << " on the band";
         for (std::size_t j = i + 1; j < words.size(); ++j)
-            EXPECT_FALSE(a.intersects(box(words[j])))
+            EXPECT_FALSE(a.intersects(wordBox(words[j])))
                 << words[i].text.toStdString() << " overlaps " << words[j].text.toStdString() << " at " << words[i].xMin
                 << "," << words[i].yMin;
+    }
+    if (formulas) {
+        expectSheetSymbolsInDrawing(printout, words);
+        expectHeadingsApart(printout, words);
     }
 
     // Lines of words as they stand on the page.
@@ -175,7 +303,7 @@ TEST_P(PrintedDrawing, WordsAreWholeAndApart) {
         const QString last = whole.section(QLatin1Char(' '), -1);
         const auto it = std::find_if(words.begin(), words.end(), [&](const auto& w) { return w.text == last; });
         ASSERT_NE(it, words.end()) << name;
-        const double frameRight = printable.right() - 0.5;
+        const double frameRight = area.right() - 0.5;
         const double entryEnd = frameRight - printout.LayoutValues().IndentStep * 72.0 / 600;
         EXPECT_LE(it->xMax, entryEnd + 0.3) << name;
         EXPECT_NEAR(it->xMax, entryEnd, 5) << name;
@@ -189,17 +317,28 @@ TEST_P(PrintedDrawing, WordsAreWholeAndApart) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Vehicles, PrintedDrawing,
-    ::testing::Values(Case{"LorryA4", Vehicle::Lorry, false}, Case{"LorryA3", Vehicle::Lorry, true},
-                      Case{"DrawbarTrailerA4", Vehicle::DrawbarTrailer, false},
-                      Case{"DrawbarTrailerA3", Vehicle::DrawbarTrailer, true},
-                      Case{"StandardSemiTrailerA4", Vehicle::StandardSemiTrailer, false},
-                      Case{"StandardSemiTrailerA3", Vehicle::StandardSemiTrailer, true},
-                      Case{"CarryingDollyA4", Vehicle::CarryingDolly, false},
-                      Case{"CarryingDollyA3", Vehicle::CarryingDolly, true},
-                      Case{"JeepDollyA4", Vehicle::JeepDolly, false}, Case{"JeepDollyA3", Vehicle::JeepDolly, true}),
-    [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+// Every vehicle group on A4, A3 and Letter, each upright and across, in a
+// language of its own per paper.
+std::vector<Case> everyPaper() {
+    const std::pair<Vehicle, const char*> vehicles[] = {{Vehicle::Lorry, "Lorry"},
+                                                        {Vehicle::DrawbarTrailer, "DrawbarTrailer"},
+                                                        {Vehicle::StandardSemiTrailer, "StandardSemiTrailer"},
+                                                        {Vehicle::CarryingDolly, "CarryingDolly"},
+                                                        {Vehicle::JeepDolly, "JeepDolly"}};
+    const std::tuple<QPageSize::PageSizeId, const char*, std::int16_t> papers[] = {
+        {QPageSize::A4, "A4", kFrench}, {QPageSize::A3, "A3", kGerman}, {QPageSize::Letter, "Letter", kEnglish}};
+    std::vector<Case> cases;
+    for (const auto& [vehicle, vehicleName] : vehicles)
+        for (const auto& [size, paperName, language] : papers)
+            for (const auto orientation : {QPageLayout::Portrait, QPageLayout::Landscape})
+                cases.push_back({std::string(vehicleName) + paperName +
+                                     (orientation == QPageLayout::Portrait ? "Portrait" : "Landscape"),
+                                 vehicle, size, orientation, language});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Vehicles, PrintedDrawing, ::testing::ValuesIn(everyPaper()),
+                         [](const ::testing::TestParamInfo<Case>& param) { return param.param.name; });
 
 // The status bar rounds the total length to 10 mm: a load that ends 5 mm
 // before the trailer's rear shows a total 5 mm longer than the vehicle,
@@ -215,6 +354,77 @@ TEST_F(PrintoutTest, RoundedTotalLengthDrawsNoLoadOverhang) {
     VehiclePrintout(source, vb::Printer(), true, 1000).Print();
     for (const auto& w : testsupport::PdfWords(pdf, 1))
         EXPECT_NE(w.text, QStringLiteral("5")) << "a load overhang of 5 mm";
+}
+
+// A load just past the trailer's end whose rounded total is no longer than
+// the vehicle gets no overhang segment ("0" or "-3"); one that passes it
+// by more than the rounding gets its segment.
+TEST_F(DrawingWords, LoadOverhangOnlyWhenTheTotalIsLonger) {
+    struct Overhang {
+        std::int32_t trailerExtra;  // vehicle length off the 10 mm grid
+        std::int32_t past;          // load end behind the trailer's end
+        std::int32_t shownPast;     // status bar total minus the grid length
+        const char* segment;        // the chain's last text, if any
+    };
+    for (const Overhang o : {Overhang{0, 3, 0, nullptr}, Overhang{3, 1, 0, nullptr}, Overhang{0, 38, 40, "40"}}) {
+        SCOPED_TRACE(o.past);
+        drawing.Clear();
+        loads = VehicleLoads();
+        combination = Combination();
+        tractor4x2(combination.FrontTruck);
+        flatSemiTrailer(combination.RearTrailer);
+        combination.RearTrailer.HKAZMin += o.trailerExtra;
+        combination.RearTrailer.HKAZMax += o.trailerExtra;
+        useCombination();
+        const std::int32_t length = combination.FrontTruck.VZHK + combination.RearTrailer.HKAZMin;
+        place(Layout::DrawingFrontX + length + o.past - 4000, 4000, 1500, 12000);
+        source.TotalLengthText = QStringLiteral("%1 mm").arg(length - o.trailerExtra + o.shownPast);
+        VehiclePrintout printout(source, vb::Printer(), true, kEnglish);
+        printout.Print();
+        const auto words = testsupport::PdfWords(pdf, 1);
+        const QRectF box = drawingBox(printout, words);
+        bool segment = false;
+        for (const PdfWord& w : leftOfData(printout, words)) {
+            if (w.yMax > box.bottom())
+                continue;
+            EXPECT_NE(w.text, QStringLiteral("0"));
+            EXPECT_FALSE(w.text.startsWith(QLatin1Char('-'))) << w.text.toStdString();
+            segment = segment || (o.segment && w.text == QLatin1String(o.segment));
+        }
+        EXPECT_EQ(segment, o.segment != nullptr);
+    }
+}
+
+// A page lower than any paper's leaves the drawing less room than readable
+// annotations need: they get smaller, down to the sizes that shrink with the
+// drawing, and still every symbol stands whole in the drawing.
+TEST_F(DrawingWords, LowPageKeepsEverySymbol) {
+    interdollyCombination(combination);
+    combination.RearTrailer.RearAxes.Item(3).Lifted = true;
+    useCombination();
+    place(Layout::DrawingFrontX + combination.FrontTruck.VZHK + 2500, 6000, 2200, 14000);
+    for (const double height : {500.0, 300.0}) {
+        SCOPED_TRACE(height);
+        vb::Printer().Device().setPageLayout(
+            QPageLayout(QPageSize(QSizeF(842, height), QPageSize::Point, QString(), QPageSize::ExactMatch),
+                        QPageLayout::Landscape, QMarginsF(6, 6, 6, 6), QPageLayout::Millimeter));
+        expectFormulaDrawingApart();
+    }
+}
+
+// A load whose centre lies just ahead of the trailer's axle group: the
+// labels "P2" and "P" stand apart, each whole.
+TEST_F(DrawingWords, LoadCentreNearTheRearGroup) {
+    tractor4x2(combination.FrontTruck);
+    flatSemiTrailer(combination.RearTrailer);
+    useCombination();
+    const std::int32_t rearGroupX = Layout::DrawingFrontX + combination.FrontTruck.VZHK + 7500;
+    place(rearGroupX - 200 - 2000, 4000, 2000, 21000);
+    for (const auto orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
+        SCOPED_TRACE(orientation);
+        paper(QPageSize::A4, orientation);
+        expectFormulaDrawingApart();
+    }
 }
 
 }  // namespace
