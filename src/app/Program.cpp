@@ -62,6 +62,7 @@ MainWindowServices ProgramServices() {
         [] { return new frmDraw(); },
         [] { return new frmLoadMaintance(); },
         [] { return new frmVehicleMaintenance(); },
+        mdMain::StartupFailure,
     };
 }
 

@@ -171,12 +171,13 @@ void frmMain::buildControls() {
 
 bool frmMain::Form_Load() {
     startupComplete_ = false;
-    if (!services_.startup || !services_.startup()) {
+    const auto failedStart = [this] {
         frmSplash::Unload();
-        unloaded_ = true;
-        hide();
+        AbandonStart();
         return false;
-    }
+    };
+    if (!services_.startup || !services_.startup())
+        return failedStart();
     viewShown_ = false;
     for (const char* id :
          {"ID_New", "ID_Open", "ID_Delete", "ID_Import", "ID_Export", "ID_CopyVehicle", "ID_ImportDrawing"})
@@ -187,7 +188,8 @@ bool frmMain::Form_Load() {
 
     // A view that cannot load (its first read fails, say) ends start-up with
     // the general message; the views loaded before it and the database are
-    // closed as at exit.
+    // closed as at exit. A failure start-up itself could have met is told
+    // and ended as start-up's.
     std::vector<ViewWindow*> loaded;
     const auto load = [&loaded](const std::function<ViewWindow*()>& factory, QPointer<ViewWindow>& slot) {
         ViewWindow* view = factory();
@@ -201,6 +203,8 @@ bool frmMain::Form_Load() {
         load(services_.loadLoadView, frmLoadMaintance_);
         load(services_.loadVehicleView, frmVehicleMaintenance_);
     } catch (const std::exception& e) {
+        if (services_.startupFailure && services_.startupFailure(e))
+            return failedStart();
         frmSplash::Unload();
         vb::ShowUnexpected(e);
         closeAfterFailedLoad(loaded);

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct MainWindowServices {
     std::function<ViewWindow*()> loadDrawView;      // frmDraw
     std::function<ViewWindow*()> loadLoadView;      // frmLoadMaintance
     std::function<ViewWindow*()> loadVehicleView;   // frmVehicleMaintenance
+    // Tells a failure met while the views load as start-up's own when it is
+    // one: true once its message has been shown. The window then ends as
+    // after a failed start-up instead of closing as at exit.
+    std::function<bool(const std::exception&)> startupFailure = {};
 };
 
 // The main window: menu bar and toolbars, the list bar choosing the view,

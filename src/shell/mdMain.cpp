@@ -145,6 +145,14 @@ bool FinishStartup() {
     return false;
 }
 
+bool StartupFailure(const std::exception& e) {
+    const auto* error = dynamic_cast<const rt::Error*>(&e);
+    if (!error || error->number() != dao::kErrDatabaseDamaged)
+        return false;
+    showFailure(*error);
+    return true;
+}
+
 void Shutdown() {
     if (MainDatabase)
         MainDatabase->Close();

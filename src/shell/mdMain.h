@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+
 // Start-up and shutdown of the program; the main window is their only caller.
 namespace mdMain {
 
@@ -21,6 +23,11 @@ void BeginOpeningDatabase();
 bool FinishStartup();
 // Waits for an opening that Startup did not take and closes what it opened.
 void DropEarlyOpening();
+// Tells a failure met while the main window loads its views as start-up
+// tells it when start-up could have met it: damage to the database, which
+// the views' first reads can meet before the whole-file check does. True
+// once its message has been shown; false for any other failure, unshown.
+bool StartupFailure(const std::exception& e);
 // Closes the database and writes the two user settings.
 void Shutdown();
 // Deletes the temporary load pictures of this run.

@@ -347,11 +347,20 @@ TEST_F(Program, DamageTheFirstReadsMeetNamesTheFile) {
     mdMain::DropEarlyOpening();
     // The opening passed; a view's first read met the damage.
     ASSERT_NE(mdMain::MainDatabase, nullptr);
+    main->close();
+    EXPECT_FALSE(main->StartupComplete());
+    EXPECT_TRUE(main->isHidden());
+    EXPECT_EQ(frmSplash::Instance(), nullptr);
+    // Start-up's own message, as for damage found at the opening, and
+    // nothing written.
     ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
-    const QString prompt = MessageBoxScript::ShownBoxes()[0].prompt;
-    EXPECT_TRUE(prompt.startsWith("Die Datenbankdatei '" + path +
-                                  "' ist beschädigt oder keine Datenbank dieses Programms. [3343]"))
-        << prompt.toStdString();
+    const MessageBoxScript::Shown& shown = MessageBoxScript::ShownBoxes()[0];
+    EXPECT_EQ(shown.prompt.toStdString(),
+              ("Die Datenbankdatei '" + path +
+               "' ist beschädigt oder keine Datenbank dieses Programms. [3343] in main ").toStdString());
+    EXPECT_EQ(shown.buttons, vb::vbOKOnly);
+    EXPECT_EQ(shown.title.toStdString(), "Welka 2000");
+    EXPECT_FALSE(install.userSettingsWritten());
 }
 
 // The real program, ended by the system's signals: the same orderly end as

@@ -86,6 +86,10 @@ protected:
             [this] { return draw = new FakeView("frmDraw"); },
             [this] { return load = new FakeView("frmLoadMaintance"); },
             [this] { return vehicle = new FakeView("frmVehicleMaintenance"); },
+            [this](const std::exception& e) {
+                journal << QStringLiteral("startup failure? ") + e.what();
+                return failureIsStartups;
+            },
         });
     }
     void TearDown() override {
@@ -115,6 +119,7 @@ protected:
     }
 
     bool startupResult = true;
+    bool failureIsStartups = false;
     std::unique_ptr<frmMain> main;
     FakeView* draw = nullptr;
     FakeView* load = nullptr;
@@ -346,14 +351,31 @@ TEST_F(MainWindow, AViewThatCannotLoadEndsStartUpWithItsMessage) {
     const bool started = main->Form_Load();
     FakeView::failingLoad.clear();
     EXPECT_FALSE(started);
-    EXPECT_EQ(journal, QStringList({"startup", "load frmDraw", "load frmLoadMaintance", "unload frmDraw", "shutdown",
+    EXPECT_EQ(journal, QStringList({"startup", "load frmDraw", "load frmLoadMaintance",
+                                    "startup failure? Unrecognized database format.", "unload frmDraw", "shutdown",
                                     "delete temp files"}));
     ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
     EXPECT_EQ(MessageBoxScript::ShownBoxes()[0].prompt, "Unrecognized database format. [3343]");
     EXPECT_FALSE(main->StartupComplete());
     EXPECT_FALSE(main->isVisible());
     main->close();  // nothing more is unloaded or shut down
-    EXPECT_EQ(journal.size(), 6);
+    EXPECT_EQ(journal.size(), 7);
+}
+
+// A failure that start-up takes as its own (it has shown its message) ends
+// the window as a failed start-up: nothing unloaded, shut down or deleted.
+TEST_F(MainWindow, AViewFailureThatStartUpTellsEndsItAsAFailedStartUp) {
+    failureIsStartups = true;
+    FakeView::failingLoad = QStringLiteral("frmLoadMaintance");
+    const bool started = main->Form_Load();
+    FakeView::failingLoad.clear();
+    EXPECT_FALSE(started);
+    main->close();
+    EXPECT_EQ(journal, QStringList({"startup", "load frmDraw", "load frmLoadMaintance",
+                                    "startup failure? Unrecognized database format."}));
+    EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
+    EXPECT_FALSE(main->StartupComplete());
+    EXPECT_FALSE(main->isVisible());
 }
 
 TEST_F(MainWindow, AnErrorInAHandlerShowsTheGeneralMessage) {

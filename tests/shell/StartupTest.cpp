@@ -3,6 +3,7 @@
 #include "platform/dao/Dao.h"
 #include "platform/dialogs/MsgBox.h"
 #include "platform/settings/Settings.h"
+#include "runtime/Error.h"
 #include "shell/data/MachineSettings.h"
 #include "shell/data/MainDatabase.h"
 #include "shell/frmSplash.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -411,6 +413,42 @@ TEST_F(Startup, DamageFoundBesideTheWindowEndsStartUpAsDamageFoundAtOnce) {
     EXPECT_FALSE(mdMain::Startup());
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_TRUE(boxes()[0].prompt.endsWith("ist beschädigt oder keine Datenbank dieses Programms. [3343] in main "));
+}
+
+// Of the failures the views' first reads meet, start-up tells damage to
+// the database as its own, as found at the opening; the rest it leaves to
+// the main window, unshown.
+TEST_F(Startup, TellsOnlyDamageMetByTheViewsAsItsOwnFailure) {
+    const std::string damage = "Die Datenbankdatei '/daten/Welka2000.MDB' ist beschädigt oder keine Datenbank dieses "
+                               "Programms.";
+    const struct {
+        const char* what;
+        std::function<void()> raise;
+        bool told;
+    } cases[] = {
+        {"damage", [&] { throw rt::Error(3343, damage); }, true},
+        {"held by another user", [] { throw rt::Error(3045, "Die Datei wird bereits verwendet."); }, false},
+        {"locked", [] { throw rt::Error(3260, "Gesperrt."); }, false},
+        {"overflow", [] { throw rt::Error(6, "Überlauf"); }, false},
+        {"other exception", [] { throw std::runtime_error("3343"); }, false},
+    };
+    for (const auto& c : cases) {
+        MessageBoxScript::ClearShown();
+        try {
+            c.raise();
+        } catch (const std::exception& e) {
+            EXPECT_EQ(mdMain::StartupFailure(e), c.told) << c.what;
+        }
+        if (!c.told) {
+            EXPECT_TRUE(boxes().empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(boxes().size(), 1u) << c.what;
+        EXPECT_EQ(boxes()[0].prompt.toStdString(), damage + " [3343] in main ");
+        EXPECT_EQ(boxes()[0].buttons, vb::vbOKOnly);
+        EXPECT_EQ(boxes()[0].title, "Welka 2000");
+    }
+    EXPECT_FALSE(install.userSettingsWritten());
 }
 
 // A message of the start-up stands on top of the splash, over its middle
