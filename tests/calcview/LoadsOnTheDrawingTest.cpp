@@ -1078,6 +1078,95 @@ TEST_F(LoadsOnTheDrawing, TelescopingByTheFirstLoadAndByDraggingTheRearEnd) {
     EXPECT_EQ(legend(t.ExtendGridRow, 1), "0 mm");
 }
 
+// A free text dragged past any edge of the page stops with its box at that
+// edge, so it is shown and printed; the page keeps its size. A text that
+// already sticks out does not jump when it is grabbed.
+TEST_F(LoadsOnTheDrawing, AFreeTextStaysOnThePage) {
+    chooseVehicle("MW-4X2-01");
+    ModalDialog::SetDriver([](QDialog& d) {
+        static_cast<dlgText&>(d).txtText->setText(QStringLiteral("Zurrgurte"));
+        static_cast<dlgText&>(d).OKButton->click();
+    });
+    view().AddText();
+    ModalDialog::SetDriver({});
+    ASSERT_EQ(view().TextBoxCount, 1);
+    MessageBoxScript::ClearShown();
+    const std::int32_t text = view().TextBoxObjectNrs[0];
+    const std::int32_t W = md().PageWidth();
+    const std::int32_t H = md().PageHeight();
+    const QPoint corner = pixelAt(W, H);
+    struct Case {
+        const char* edge;
+        QPoint direction;
+    };
+    const Case cases[] = {{"left", {-1, 0}}, {"right", {1, 0}}, {"top", {0, -1}}, {"bottom", {0, 1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edge);
+        drag(centreOf(text), pixelAt(W / 2.0, H / 2.0));
+        const QPoint from = centreOf(text);
+        // To the pane's edge and 80 px beyond, in small steps.
+        const int reach = (c.direction.x() < 0 ? from.x() : c.direction.x() > 0 ? corner.x() - from.x()
+                           : c.direction.y() < 0                                 ? from.y()
+                                                                                 : corner.y() - from.y()) +
+                          80;
+        QTest::mousePress(&md(), Qt::LeftButton, {}, from);
+        ASSERT_TRUE(view().DraggingText);
+        for (int step = 4; step <= reach; step += 4)
+            QTest::mouseMove(&md(), from + c.direction * step);
+        QTest::mouseRelease(&md(), Qt::LeftButton, {}, from + c.direction * reach);
+        EXPECT_FALSE(view().DraggingText);
+        EXPECT_EQ(md().PageWidth(), W);
+        EXPECT_EQ(md().PageHeight(), H);
+        md().CurrentObject(text);
+        EXPECT_GE(md().ObjectLeft(), 0);
+        EXPECT_GE(md().ObjectTop(), 0);
+        EXPECT_LE(md().ObjectRight(), W);
+        EXPECT_LE(md().ObjectBottom(), H);
+        const std::int32_t reached = c.direction.x() < 0   ? md().ObjectLeft()
+                                     : c.direction.x() > 0 ? md().ObjectRight() - W
+                                     : c.direction.y() < 0 ? md().ObjectTop()
+                                                           : md().ObjectBottom() - H;
+        EXPECT_EQ(reached, 0);
+        EXPECT_EQ(view().TextBoxX[0], md().ObjectLeft());
+        EXPECT_EQ(view().TextBoxY[0], md().ObjectTop());
+        const auto [words, column] = printPage();
+        ASSERT_GT(column, 0);
+        EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const testsupport::PdfWord& w) {
+            return w.text == QLatin1String("Zurrgurte") && w.xMax < column;
+        }));
+    }
+
+    // A free text is never nudged.
+    md().CurrentObject(text);
+    const std::int32_t atX = md().ObjectLeft();
+    const std::int32_t atY = md().ObjectTop();
+    for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down})
+        QTest::keyClick(&md(), key, Qt::ControlModifier);
+    md().CurrentObject(text);
+    EXPECT_EQ(md().ObjectLeft(), atX);
+    EXPECT_EQ(md().ObjectTop(), atY);
+
+    // Stored beyond the right edge, as a narrower page leaves it: grabbed
+    // and moved a little, it moves by the pointer's travel, no jump.
+    view().TextBoxX[0] = W + 500;
+    view().TextBoxY[0] = 2000;
+    chooseVehicle("MW-4X2-01");
+    const std::int32_t moved = view().TextBoxObjectNrs[0];
+    md().CurrentObject(moved);
+    const std::int32_t left = md().ObjectLeft();
+    const QPoint grip = pixelAt(left + 100, md().ObjectTop() + 50);
+    QTest::mousePress(&md(), Qt::LeftButton, {}, grip);
+    ASSERT_TRUE(view().DraggingText);
+    QTest::mouseMove(&md(), grip + QPoint(20, 0));
+    md().CurrentObject(moved);
+    EXPECT_EQ(md().ObjectLeft(), left);
+    QTest::mouseMove(&md(), grip + QPoint(-10, 0));
+    QTest::mouseRelease(&md(), Qt::LeftButton, {}, grip + QPoint(-10, 0));
+    md().CurrentObject(moved);
+    EXPECT_EQ(md().ObjectLeft(), left + drawingX(grip.x() - 10) - drawingX(grip.x() + 20));
+    EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
+}
+
 TEST_F(LoadsOnTheDrawing, ChangeCopySaveAndFreeTexts) {
     chooseVehicle("MW-4X2-01");
     addStoredLoad(QStringLiteral("Minibagger 5 t"));
