@@ -92,6 +92,16 @@ protected:
         });
     }
 
+    // A free text through the text dialog.
+    void addText(const QString& text) {
+        ModalDialog::SetDriver([&](QDialog& d) {
+            static_cast<dlgText&>(d).txtText->setText(text);
+            static_cast<dlgText&>(d).OKButton->click();
+        });
+        view().AddText();
+        ModalDialog::SetDriver({});
+    }
+
     // The widget pixel that shows drawing point (x, y).
     QPoint pixelAt(double x, double y) {
         const double sx = md().ViewWidth() / mdraw::kTwipsPerPixel / md().PageWidth();
@@ -1083,12 +1093,7 @@ TEST_F(LoadsOnTheDrawing, TelescopingByTheFirstLoadAndByDraggingTheRearEnd) {
 // already sticks out does not jump when it is grabbed.
 TEST_F(LoadsOnTheDrawing, AFreeTextStaysOnThePage) {
     chooseVehicle("MW-4X2-01");
-    ModalDialog::SetDriver([](QDialog& d) {
-        static_cast<dlgText&>(d).txtText->setText(QStringLiteral("Zurrgurte"));
-        static_cast<dlgText&>(d).OKButton->click();
-    });
-    view().AddText();
-    ModalDialog::SetDriver({});
+    addText(QStringLiteral("Zurrgurte"));
     ASSERT_EQ(view().TextBoxCount, 1);
     MessageBoxScript::ClearShown();
     const std::int32_t text = view().TextBoxObjectNrs[0];
@@ -1146,24 +1151,60 @@ TEST_F(LoadsOnTheDrawing, AFreeTextStaysOnThePage) {
     EXPECT_EQ(md().ObjectLeft(), atX);
     EXPECT_EQ(md().ObjectTop(), atY);
 
-    // Stored beyond the right edge, as a narrower page leaves it: grabbed
-    // and moved a little, it moves by the pointer's travel, no jump.
-    view().TextBoxX[0] = W + 500;
-    view().TextBoxY[0] = 2000;
-    chooseVehicle("MW-4X2-01");
-    const std::int32_t moved = view().TextBoxObjectNrs[0];
-    md().CurrentObject(moved);
-    const std::int32_t left = md().ObjectLeft();
-    const QPoint grip = pixelAt(left + 100, md().ObjectTop() + 50);
+    // A text wider than the page sticks out however it lies: grabbed, it
+    // does not jump, cannot go further out and follows the pointer down.
+    addText(QString(200, QLatin1Char('W')));
+    ASSERT_EQ(view().TextBoxCount, 2);
+    const std::int32_t wide = view().TextBoxObjectNrs[1];
+    md().CurrentObject(wide);
+    ASSERT_GT(md().ObjectRight(), W);
+    const std::int32_t top = md().ObjectTop();
+    const QPoint grip = pixelAt(100, top + 50);
     QTest::mousePress(&md(), Qt::LeftButton, {}, grip);
     ASSERT_TRUE(view().DraggingText);
-    QTest::mouseMove(&md(), grip + QPoint(20, 0));
-    md().CurrentObject(moved);
-    EXPECT_EQ(md().ObjectLeft(), left);
-    QTest::mouseMove(&md(), grip + QPoint(-10, 0));
-    QTest::mouseRelease(&md(), Qt::LeftButton, {}, grip + QPoint(-10, 0));
-    md().CurrentObject(moved);
-    EXPECT_EQ(md().ObjectLeft(), left + drawingX(grip.x() - 10) - drawingX(grip.x() + 20));
+    for (const QPoint to : {grip + QPoint(20, 0), grip + QPoint(-20, 0), grip + QPoint(0, 30)})
+        QTest::mouseMove(&md(), to);
+    QTest::mouseRelease(&md(), Qt::LeftButton, {}, grip + QPoint(0, 30));
+    md().CurrentObject(wide);
+    EXPECT_EQ(md().ObjectLeft(), 0);
+    EXPECT_EQ(md().ObjectTop(), top + static_cast<std::int32_t>(std::nearbyint(md().PixelToY(grip.y() + 30))) -
+                                    static_cast<std::int32_t>(std::nearbyint(md().PixelToY(grip.y()))));
+    EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
+}
+
+// A text left at the right edge of a page that a load had widened comes in
+// with the edge when the page narrows again, so it is still printed.
+TEST_F(LoadsOnTheDrawing, AFreeTextComesInWhenThePageNarrows) {
+    chooseVehicle("MW-4X2-01");
+    addFreeBlock(kBlock);
+    const std::int32_t narrow = md().PageWidth();
+    const std::int32_t x0 = load(1).Xpos;
+    const QPoint grip = centreOf(load(1).ObjectNr);
+    drag(grip, {pixelAt(narrow, 0).x() + 80, grip.y()});
+    ASSERT_GT(md().PageWidth(), narrow);
+    addText(QStringLiteral("Zurrgurte"));
+    MessageBoxScript::ClearShown();
+    const QPoint text = centreOf(view().TextBoxObjectNrs[0]);
+    drag(text, {pixelAt(md().PageWidth(), 0).x() + 80, text.y() + 100});
+    md().CurrentObject(view().TextBoxObjectNrs[0]);
+    ASSERT_EQ(md().ObjectRight(), md().PageWidth());
+    const std::int32_t width = md().ObjectRight() - md().ObjectLeft();
+    const std::int32_t y = md().ObjectTop();
+
+    const QPoint back = centreOf(load(1).ObjectNr);
+    drag(back, {back.x() + pixelAt(x0, 0).x() - pixelAt(load(1).Xpos, 0).x(), back.y()});
+    ASSERT_EQ(md().PageWidth(), narrow);
+    md().CurrentObject(view().TextBoxObjectNrs[0]);
+    EXPECT_EQ(md().ObjectRight(), narrow);
+    EXPECT_EQ(md().ObjectRight() - md().ObjectLeft(), width);
+    EXPECT_EQ(md().ObjectTop(), y);
+    EXPECT_EQ(view().TextBoxX[0], md().ObjectLeft());
+    EXPECT_EQ(view().TextBoxY[0], y);
+    const auto [words, column] = printPage();
+    ASSERT_GT(column, 0);
+    EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const testsupport::PdfWord& w) {
+        return w.text == QLatin1String("Zurrgurte") && w.xMax < column;
+    }));
     EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
 }
 
