@@ -252,6 +252,13 @@ void frmDraw::InitDrawingPage() {
         md.AddObject(mdraw::kText, TextBoxX[slot], TextBoxY[slot], TextBoxX[slot], TextBoxY[slot]);
         md.Text(TextBoxTexts[slot]);
         md.MoveObject(TextBoxX[slot] - md.ObjectLeft(), TextBoxY[slot] - md.ObjectTop(), mdraw::kMoveFlags);
+        // Placed on a wider page, a text comes in with the edge: the
+        // printout prints nothing beyond the page.
+        const std::int32_t in = std::min(std::max(0, rt::Sub32(md.ObjectRight(), W)), std::max(0, md.ObjectLeft()));
+        if (in > 0) {
+            md.MoveObject(-in, 0, mdraw::kMoveFlags);
+            TextBoxX[slot] = md.ObjectLeft();
+        }
         md.ObjectOptions(mdraw::kOptionsPickable);
         TextBoxObjectNrs[slot] = md.CurrentObject();
     }

@@ -233,6 +233,9 @@ private:
     // Moves load i by (dx, dy) as far as its travel allows, shares it and
     // shows the totals. The page keeps its size.
     void moveLoad(std::int32_t i, std::int32_t dx, std::int32_t dy);
+    // Moves free text k (the current object) by (dx, dy) as far as the
+    // page allows.
+    void moveText(std::int32_t k, std::int32_t dx, std::int32_t dy);
     // Fits the page to the vehicle and every load as a redraw would, when
     // its width differs; load i stays selected and current.
     void fitPageTo(std::int32_t i);

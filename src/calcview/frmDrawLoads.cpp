@@ -541,12 +541,9 @@ void frmDraw::MDWelka_MouseMove(int, int, float X, float Y) {
     } else if (DraggingText) {
         const std::int32_t dx = CLng(static_cast<double>(x) - DragLastX);
         const std::int32_t dy = CLng(static_cast<double>(y) - DragLastY);
-        MDWelka->MoveObject(dx, dy, mdraw::kMoveFlags);
-        const auto slot = static_cast<std::size_t>(DraggedLoadIndex - 1);
-        TextBoxX[slot] = MDWelka->ObjectLeft();
-        TextBoxY[slot] = MDWelka->ObjectTop();
         DragLastX = static_cast<float>(x);
         DragLastY = static_cast<float>(y);
+        moveText(DraggedLoadIndex, dx, dy);
     } else if (DraggingExtension && currentVehicle().HasTrailer()) {
         const std::int32_t dx = CLng(static_cast<double>(x) - DragLastX);
         DragLastX = static_cast<float>(x);
@@ -604,6 +601,20 @@ void frmDraw::moveLoad(std::int32_t i, std::int32_t dx, std::int32_t dy) {
     if (shown)
         WriteLoadPosition(i);
     CalcAndDisplayMass();
+}
+
+void frmDraw::moveText(std::int32_t k, std::int32_t dx, std::int32_t dy) {
+    // The printout prints the page and nothing beyond it, so the whole box
+    // stays on the page, the band below the road included. Only further
+    // travel is stopped: a text that sticks out does not jump when grabbed.
+    dx = std::clamp(dx, -std::max(0, MDWelka->ObjectLeft()),
+                    std::max(0, rt::Sub32(MDWelka->PageWidth(), MDWelka->ObjectRight())));
+    dy = std::clamp(dy, -std::max(0, MDWelka->ObjectTop()),
+                    std::max(0, rt::Sub32(MDWelka->PageHeight(), MDWelka->ObjectBottom())));
+    MDWelka->MoveObject(dx, dy, mdraw::kMoveFlags);
+    const auto slot = static_cast<std::size_t>(k - 1);
+    TextBoxX[slot] = MDWelka->ObjectLeft();
+    TextBoxY[slot] = MDWelka->ObjectTop();
 }
 
 void frmDraw::fitPageTo(std::int32_t i) {

@@ -92,6 +92,16 @@ protected:
         });
     }
 
+    // A free text through the text dialog.
+    void addText(const QString& text) {
+        ModalDialog::SetDriver([&](QDialog& d) {
+            static_cast<dlgText&>(d).txtText->setText(text);
+            static_cast<dlgText&>(d).OKButton->click();
+        });
+        view().AddText();
+        ModalDialog::SetDriver({});
+    }
+
     // The widget pixel that shows drawing point (x, y).
     QPoint pixelAt(double x, double y) {
         const double sx = md().ViewWidth() / mdraw::kTwipsPerPixel / md().PageWidth();
@@ -1076,6 +1086,126 @@ TEST_F(LoadsOnTheDrawing, TelescopingByTheFirstLoadAndByDraggingTheRearEnd) {
     drag(centreOf(t.ObjectEnd), centreOf(t.ObjectEnd) - QPoint(2000, 0));
     EXPECT_EQ(t.Extended, 0);
     EXPECT_EQ(legend(t.ExtendGridRow, 1), "0 mm");
+}
+
+// A free text dragged past any edge of the page stops with its box at that
+// edge, so it is shown and printed; the page keeps its size. A text that
+// already sticks out does not jump when it is grabbed.
+TEST_F(LoadsOnTheDrawing, AFreeTextStaysOnThePage) {
+    chooseVehicle("MW-4X2-01");
+    addText(QStringLiteral("Zurrgurte"));
+    ASSERT_EQ(view().TextBoxCount, 1);
+    MessageBoxScript::ClearShown();
+    const std::int32_t text = view().TextBoxObjectNrs[0];
+    const std::int32_t W = md().PageWidth();
+    const std::int32_t H = md().PageHeight();
+    const QPoint corner = pixelAt(W, H);
+    struct Case {
+        const char* edge;
+        QPoint direction;
+    };
+    const Case cases[] = {{"left", {-1, 0}}, {"right", {1, 0}}, {"top", {0, -1}}, {"bottom", {0, 1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edge);
+        drag(centreOf(text), pixelAt(W / 2.0, H / 2.0));
+        const QPoint from = centreOf(text);
+        // To the pane's edge and 80 px beyond, in small steps.
+        const int reach = (c.direction.x() < 0 ? from.x() : c.direction.x() > 0 ? corner.x() - from.x()
+                           : c.direction.y() < 0                                 ? from.y()
+                                                                                 : corner.y() - from.y()) +
+                          80;
+        QTest::mousePress(&md(), Qt::LeftButton, {}, from);
+        ASSERT_TRUE(view().DraggingText);
+        for (int step = 4; step <= reach; step += 4)
+            QTest::mouseMove(&md(), from + c.direction * step);
+        QTest::mouseRelease(&md(), Qt::LeftButton, {}, from + c.direction * reach);
+        EXPECT_FALSE(view().DraggingText);
+        EXPECT_EQ(md().PageWidth(), W);
+        EXPECT_EQ(md().PageHeight(), H);
+        md().CurrentObject(text);
+        EXPECT_GE(md().ObjectLeft(), 0);
+        EXPECT_GE(md().ObjectTop(), 0);
+        EXPECT_LE(md().ObjectRight(), W);
+        EXPECT_LE(md().ObjectBottom(), H);
+        const std::int32_t reached = c.direction.x() < 0   ? md().ObjectLeft()
+                                     : c.direction.x() > 0 ? md().ObjectRight() - W
+                                     : c.direction.y() < 0 ? md().ObjectTop()
+                                                           : md().ObjectBottom() - H;
+        EXPECT_EQ(reached, 0);
+        EXPECT_EQ(view().TextBoxX[0], md().ObjectLeft());
+        EXPECT_EQ(view().TextBoxY[0], md().ObjectTop());
+        const auto [words, column] = printPage();
+        ASSERT_GT(column, 0);
+        EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const testsupport::PdfWord& w) {
+            return w.text == QLatin1String("Zurrgurte") && w.xMax < column;
+        }));
+    }
+
+    // A free text is never nudged.
+    md().CurrentObject(text);
+    const std::int32_t atX = md().ObjectLeft();
+    const std::int32_t atY = md().ObjectTop();
+    for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down})
+        QTest::keyClick(&md(), key, Qt::ControlModifier);
+    md().CurrentObject(text);
+    EXPECT_EQ(md().ObjectLeft(), atX);
+    EXPECT_EQ(md().ObjectTop(), atY);
+
+    // A text wider than the page sticks out however it lies: grabbed, it
+    // does not jump, cannot go further out and follows the pointer down.
+    addText(QString(200, QLatin1Char('W')));
+    ASSERT_EQ(view().TextBoxCount, 2);
+    const std::int32_t wide = view().TextBoxObjectNrs[1];
+    md().CurrentObject(wide);
+    ASSERT_GT(md().ObjectRight(), W);
+    const std::int32_t top = md().ObjectTop();
+    const QPoint grip = pixelAt(100, top + 50);
+    QTest::mousePress(&md(), Qt::LeftButton, {}, grip);
+    ASSERT_TRUE(view().DraggingText);
+    for (const QPoint to : {grip + QPoint(20, 0), grip + QPoint(-20, 0), grip + QPoint(0, 30)})
+        QTest::mouseMove(&md(), to);
+    QTest::mouseRelease(&md(), Qt::LeftButton, {}, grip + QPoint(0, 30));
+    md().CurrentObject(wide);
+    EXPECT_EQ(md().ObjectLeft(), 0);
+    EXPECT_EQ(md().ObjectTop(), top + static_cast<std::int32_t>(std::nearbyint(md().PixelToY(grip.y() + 30))) -
+                                    static_cast<std::int32_t>(std::nearbyint(md().PixelToY(grip.y()))));
+    EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
+}
+
+// A text left at the right edge of a page that a load had widened comes in
+// with the edge when the page narrows again, so it is still printed.
+TEST_F(LoadsOnTheDrawing, AFreeTextComesInWhenThePageNarrows) {
+    chooseVehicle("MW-4X2-01");
+    addFreeBlock(kBlock);
+    const std::int32_t narrow = md().PageWidth();
+    const std::int32_t x0 = load(1).Xpos;
+    const QPoint grip = centreOf(load(1).ObjectNr);
+    drag(grip, {pixelAt(narrow, 0).x() + 80, grip.y()});
+    ASSERT_GT(md().PageWidth(), narrow);
+    addText(QStringLiteral("Zurrgurte"));
+    MessageBoxScript::ClearShown();
+    const QPoint text = centreOf(view().TextBoxObjectNrs[0]);
+    drag(text, {pixelAt(md().PageWidth(), 0).x() + 80, text.y() + 100});
+    md().CurrentObject(view().TextBoxObjectNrs[0]);
+    ASSERT_EQ(md().ObjectRight(), md().PageWidth());
+    const std::int32_t width = md().ObjectRight() - md().ObjectLeft();
+    const std::int32_t y = md().ObjectTop();
+
+    const QPoint back = centreOf(load(1).ObjectNr);
+    drag(back, {back.x() + pixelAt(x0, 0).x() - pixelAt(load(1).Xpos, 0).x(), back.y()});
+    ASSERT_EQ(md().PageWidth(), narrow);
+    md().CurrentObject(view().TextBoxObjectNrs[0]);
+    EXPECT_EQ(md().ObjectRight(), narrow);
+    EXPECT_EQ(md().ObjectRight() - md().ObjectLeft(), width);
+    EXPECT_EQ(md().ObjectTop(), y);
+    EXPECT_EQ(view().TextBoxX[0], md().ObjectLeft());
+    EXPECT_EQ(view().TextBoxY[0], y);
+    const auto [words, column] = printPage();
+    ASSERT_GT(column, 0);
+    EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const testsupport::PdfWord& w) {
+        return w.text == QLatin1String("Zurrgurte") && w.xMax < column;
+    }));
+    EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
 }
 
 TEST_F(LoadsOnTheDrawing, ChangeCopySaveAndFreeTexts) {
