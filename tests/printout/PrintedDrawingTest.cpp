@@ -229,18 +229,32 @@ protected:
             {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
              QStringLiteral("1"), QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, base});
         const QImage page(base + QStringLiteral(".png"));
-        // The band's rows are blue across the drawing; a blue text is not.
-        QRect found;
+        // The band's rows are blue without a break across the drawing, which
+        // is small on a small paper: the longest blue runs of the page. The
+        // blue of a text or a cab runs shorter.
+        std::vector<QRect> rows;
         for (int y = 0; y < page.height(); ++y) {
-            QRect row;
+            QRect longest;
+            QRect run;
             for (int x = 0; x < page.width(); ++x) {
                 const QColor c = page.pixelColor(x, y);
-                if (c.blue() > 200 && c.red() < 60 && c.green() < 60)
-                    row |= QRect(x, y, 1, 1);
+                if (c.blue() > 200 && c.red() < 60 && c.green() < 60) {
+                    run |= QRect(x, y, 1, 1);
+                    if (run.width() > longest.width())
+                        longest = run;
+                } else {
+                    run = QRect();
+                }
             }
-            if (row.width() > page.width() / 3)
-                found |= row;
+            rows.push_back(longest);
         }
+        int widest = 0;
+        for (const QRect& r : rows)
+            widest = std::max(widest, r.width());
+        QRect found;
+        for (const QRect& r : rows)
+            if (r.width() > 40 && r.width() >= widest * 9 / 10)
+                found |= r;
         // A pixel of 1 point is rounded outwards.
         return QRectF(found).adjusted(1, 1, -1, -1);
     }
@@ -317,7 +331,7 @@ TEST_P(PrintedDrawing, WordsAreWholeAndApart) {
     }
 }
 
-// Every vehicle group on A4, A3 and Letter, each upright and across, in a
+// Every vehicle group on A5, A4, A3 and Letter, each upright and across, in a
 // language of its own per paper.
 std::vector<Case> everyPaper() {
     const std::pair<Vehicle, const char*> vehicles[] = {{Vehicle::Lorry, "Lorry"},
@@ -326,7 +340,10 @@ std::vector<Case> everyPaper() {
                                                         {Vehicle::CarryingDolly, "CarryingDolly"},
                                                         {Vehicle::JeepDolly, "JeepDolly"}};
     const std::tuple<QPageSize::PageSizeId, const char*, std::int16_t> papers[] = {
-        {QPageSize::A4, "A4", kFrench}, {QPageSize::A3, "A3", kGerman}, {QPageSize::Letter, "Letter", kEnglish}};
+        {QPageSize::A5, "A5", kGerman},
+        {QPageSize::A4, "A4", kFrench},
+        {QPageSize::A3, "A3", kGerman},
+        {QPageSize::Letter, "Letter", kEnglish}};
     std::vector<Case> cases;
     for (const auto& [vehicle, vehicleName] : vehicles)
         for (const auto& [size, paperName, language] : papers)
