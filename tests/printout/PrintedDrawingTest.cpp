@@ -429,6 +429,33 @@ TEST_F(DrawingWords, LowPageKeepsEverySymbol) {
     }
 }
 
+// A semi-trailer's column longer than an A5 page across is high goes on on
+// page 2 from its first row, and nothing of it is printed past the frame.
+TEST_F(DrawingWords, LongColumnGoesOnOnTheNextPage) {
+    paper(QPageSize::A5, QPageLayout::Landscape);
+    interdollyCombination(combination);
+    useCombination();
+    place(Layout::DrawingFrontX + combination.FrontTruck.VZHK + 2500, 6000, 2200, 14000);
+    VehiclePrintout printout(source, vb::Printer(), true, kEnglish);
+    printout.Print();
+    const auto& l = printout.LayoutValues();
+    const QRectF area = printable();
+    const double frameBottom = area.top() + l.SheetHeight * kPointsPerPixel;
+    for (const PdfWord& w : testsupport::PdfWords(pdf, 1))
+        EXPECT_LE(w.yMax, frameBottom) << w.text.toStdString() << " past the frame";
+    const auto second = testsupport::PdfWords(pdf, 2);
+    const PdfWord last = testsupport::FindWord(second, printout.PrintText(28));
+    EXPECT_EQ(last.text, printout.PrintText(28)) << "the column's last row is not on page 2";
+    // Row 1, under the frame's top line, as a load block on a further page.
+    const double rowOne = area.top() + (l.TopMargin + l.RowHeight) * kPointsPerPixel;
+    const double frameTop = area.top() + l.TopMargin * kPointsPerPixel;
+    double first = frameBottom;
+    for (const PdfWord& w : second)
+        if (w.xMin > area.left() + l.DataColumnLeft * kPointsPerPixel && w.yMin > frameTop)
+            first = std::min(first, w.yMin);
+    EXPECT_NEAR(first, rowOne, 1.0);
+}
+
 // A load whose centre lies just ahead of the trailer's axle group: the
 // labels "P2" and "P" stand apart, each whole.
 TEST_F(DrawingWords, LoadCentreNearTheRearGroup) {
