@@ -127,20 +127,25 @@ double VehiclePrintout::FormulaSheetSize(std::int16_t SheetLeft, std::int16_t Dr
     const double size = p_.FontSize();
     double fitted = size;
     measuring_ = true;
-    // Widths follow the size closely, not exactly: measured again at the
-    // size found until the sheet fits.
-    for (int step = 0; step < 4; ++step) {
-        p_.FontSize(fitted);
-        measuredRight_ = 0;
-        FormulaSheet(SheetLeft, DrawingAreaBottom);
-        const double start = FormulaLeftX();
-        if (measuredRight_ <= right || measuredRight_ <= start)
-            break;
-        fitted = std::floor(100 * fitted * (right - start) / (measuredRight_ - start) - 1) / 100;
-        if (fitted <= kSmallestType) {
-            fitted = kSmallestType;
-            break;
+    try {
+        // Widths follow the size closely, not exactly: measured again at the
+        // size found until the sheet fits.
+        for (int step = 0; step < 4; ++step) {
+            p_.FontSize(fitted);
+            measuredRight_ = 0;
+            FormulaSheet(SheetLeft, DrawingAreaBottom);
+            const double start = FormulaLeftX();
+            if (measuredRight_ <= right || measuredRight_ <= start)
+                break;
+            fitted = std::floor(100 * fitted * (right - start) / (measuredRight_ - start) - 1) / 100;
+            if (fitted <= kSmallestType) {
+                fitted = kSmallestType;
+                break;
+            }
         }
+    } catch (...) {
+        measuring_ = false;
+        throw;
     }
     measuring_ = false;
     p_.FontSize(size);
