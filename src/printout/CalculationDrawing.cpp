@@ -28,9 +28,11 @@ namespace {
 // in every language.
 constexpr int kLineHeightTextId = 11050;
 
+// Printer pixels of 1/600 inch.
+constexpr double kPrinterPixelsPerPoint = 600.0 / 72.0;
 // The annotations' symbols and distances print no smaller than the data
-// text beside them: 9 points in printer pixels of 1/600 inch.
-constexpr double kAnnotationTextPixels = 9.0 / 72.0 * 600.0;
+// text beside them: 9 points.
+constexpr double kAnnotationTextPixels = 9.0 * kPrinterPixelsPerPoint;
 
 // The status bar's total length ("###,##0 mm") as a whole number.
 std::int32_t DisplayedTotalLength(const QString& panelText) {
@@ -41,6 +43,10 @@ std::int32_t DisplayedTotalLength(const QString& panelText) {
         rt::raise(rt::kTypeMismatch);
     return rt::CLng(*value);
 }
+
+// Where the annotations would print smaller than the smallest type, the
+// formula sheet's type gives way for them in steps of this size.
+constexpr double kSheetSizeStep = 0.25;
 
 // The heights of the annotation tables suit texts of this size.
 constexpr double kTableTextSize = 12;
@@ -114,6 +120,11 @@ void VehiclePrintout::PrintDrawingAndFormulas(bool WithFormulas, std::int16_t Sh
         return;
     annotationObjects_.fill(0);
     annotationCount_ = 1;
+    // The formula sheet stays left of the data column, as far as the check
+    // table reaches.
+    formulaSize_ = WithFormulas ? FormulaSheetSize(SheetLeft, DrawingAreaBottom,
+                                                   rt::Sub16(SheetRight, rt::Add16(DataColumnWidth, 100)))
+                                : 8;
     try {
         PrintDrawing(WithFormulas, SheetLeft, SheetRight, DrawingAreaTop, DrawingAreaBottom, DataColumnWidth);
     } catch (...) {
@@ -128,6 +139,7 @@ void VehiclePrintout::PrintDrawingAndFormulas(bool WithFormulas, std::int16_t Sh
     RestoreDrawing();
 
     if (WithFormulas) {
+        p_.FontSize(formulaSize_);
         FormulaSheet(SheetLeft, DrawingAreaBottom);
         CheckTable(SheetLeft, SheetRight, DataColumnWidth);
     }
@@ -172,20 +184,37 @@ void VehiclePrintout::PrintDrawing(bool WithFormulas, std::int16_t SheetLeft, st
         drawingOrder_.push_back(object->number);
     VehicleObjectsToFront();
 
-    const std::int16_t savedSize = rt::CInt(p_.FontSize());
-    p_.FontSize(8);
-    formulaLineHeight_ = rt::CInt(p_.TextHeight(LoadResString(kLineHeightTextId)));
-    p_.FontSize(savedSize);
-
-    formulaSpace_ = WithFormulas ? FormulaSpace() : 0;
     const std::int16_t W = rt::Sub16(rt::Sub16(SheetRight, SheetLeft), rt::Add16(DataColumnWidth, 100));
-    const std::int32_t H = rt::Sub32(rt::Sub32(DrawingAreaBottom, formulaSpace_), DrawingAreaTop);
+    const double widthRatio = rt::Divide(W, d.DrawingWidth());
+    std::int32_t H = 0;
+    double above = 0;
+    // The formula band and the box above it. Where the box leaves the
+    // annotations too small to read, the sheet's type is made smaller, down
+    // to the smallest type, and the box grows by what its lines give up.
+    for (;;) {
+        const std::int16_t savedSize = rt::CInt(p_.FontSize());
+        p_.FontSize(formulaSize_);
+        formulaLineHeight_ = rt::CInt(p_.TextHeight(LoadResString(kLineHeightTextId)));
+        p_.FontSize(savedSize);
+        formulaSpace_ = WithFormulas ? FormulaSpace() : 0;
+        H = rt::Sub32(rt::Sub32(DrawingAreaBottom, formulaSpace_), DrawingAreaTop);
+        if (!WithFormulas)
+            break;
+        // A box lower than a line of the smallest type has no room for them:
+        // on such a paper the drawing goes without.
+        if (H >= kSmallestType * kPrinterPixelsPerPoint) {
+            above = FitAnnotations(widthRatio, H);
+            if (annotationPixels_ >= kSmallestType * kPrinterPixelsPerPoint)
+                break;
+        }
+        if (formulaSize_ <= kSmallestType)
+            break;
+        formulaSize_ = std::max(kSmallestType, formulaSize_ - kSheetSizeStep);
+    }
     // The printed extent: the drawing's, and with the formulas as much
     // above it as the annotations need.
-    const double widthRatio = rt::Divide(W, d.DrawingWidth());
     double extentHeight = d.DrawingHeight();
     if (WithFormulas) {
-        const double above = FitAnnotations(widthRatio, H);
         extentHeight += above;
         if (above > 0) {
             d.PrintSourceLeft(0);
@@ -226,6 +255,7 @@ double VehiclePrintout::FitAnnotations(double widthRatio, std::int32_t H) {
     // the heights of the table suit.
     const auto annotate = [&](double s, double pixels) {
         const double textSize = std::max(kTableTextSize, pixels / (mdraw::kUnitsPerPoint * s));
+        annotationPixels_ = textSize * mdraw::kUnitsPerPoint * s;
         DeleteAnnotations();
         return Annotate(textSize, textSize / kTableTextSize);
     };

@@ -10,6 +10,8 @@
 
 #include <QStringList>
 
+#include <cmath>
+
 using PrintFormat::F;
 
 namespace {
@@ -46,7 +48,8 @@ QString VehiclePrintout::FormulaLine(const QString& N, const QString& Sn, const 
         const std::int16_t w = rt::CInt(p_.TextWidth(denominator));
         PrintAt(x, below, denominator);
         PrintAt(x + (w - p_.TextWidth(numerator)) / 2.0f, above, numerator);
-        p_.Line(x, bar, rt::Add16(x, w), bar);
+        if (!measuring_)
+            p_.Line(x, bar, rt::Add16(x, w), bar);
         return w;
     };
 
@@ -119,6 +122,36 @@ QString VehiclePrintout::TractorRearAxleLine(std::int32_t value) const {
     return line;
 }
 
+double VehiclePrintout::FormulaSheetSize(std::int16_t SheetLeft, std::int16_t DrawingAreaBottom, double right) {
+    formulaRight_ = right;
+    const double size = p_.FontSize();
+    double fitted = size;
+    measuring_ = true;
+    try {
+        // Widths follow the size closely, not exactly: measured again at the
+        // size found until the sheet fits.
+        for (int step = 0; step < 4; ++step) {
+            p_.FontSize(fitted);
+            measuredRight_ = 0;
+            FormulaSheet(SheetLeft, DrawingAreaBottom);
+            const double start = FormulaLeftX();
+            if (measuredRight_ <= right || measuredRight_ <= start)
+                break;
+            fitted = std::floor(100 * fitted * (right - start) / (measuredRight_ - start) - 1) / 100;
+            if (fitted <= kSmallestType) {
+                fitted = kSmallestType;
+                break;
+            }
+        }
+    } catch (...) {
+        measuring_ = false;
+        throw;
+    }
+    measuring_ = false;
+    p_.FontSize(size);
+    return fitted;
+}
+
 void VehiclePrintout::FormulaSheet(std::int16_t SheetLeft, std::int16_t DrawingAreaBottom) {
     Combination& combination = *src_.CurrentCombination;
     const Trailer& trailer = combination.RearTrailer;
@@ -135,10 +168,27 @@ void VehiclePrintout::FormulaSheet(std::int16_t SheetLeft, std::int16_t DrawingA
     if (v.DollyCarries)
         pieces << QStringLiteral("D111 = ") + F(v.D111) << QStringLiteral("D112 = ") + F(v.D112);
     pieces << QStringLiteral("P = ") + F(v.P) + kKg;
-    const QString given = pieces.join(QStringLiteral("       "));
-    PrintAt(x, rt::Add16(formulaLineHeight_, formulaTop_), given);
-    PrintAt(x, rt::Add16(rt::Mul16(2, formulaLineHeight_), formulaTop_), PrintText(56));
-    formulaRow_ = 2;
+    const QString gap = QStringLiteral("       ");
+    const QString given = pieces.join(gap);
+    // The given data go on as many lines as the room left of the data column
+    // needs; the sheet's size is fitted to its other lines.
+    std::int16_t row = 1;
+    if (!measuring_) {
+        QString line;
+        for (const QString& piece : pieces) {
+            const QString longer = line.isEmpty() ? piece : line + gap + piece;
+            if (!line.isEmpty() && x + p_.TextWidth(longer) > formulaRight_) {
+                PrintAt(x, rt::Add16(rt::Mul16(row, formulaLineHeight_), formulaTop_), line);
+                row = rt::Add16(row, 1);
+                line = piece;
+            } else {
+                line = longer;
+            }
+        }
+        PrintAt(x, rt::Add16(rt::Mul16(row, formulaLineHeight_), formulaTop_), line);
+    }
+    PrintAt(x, rt::Add16(rt::Mul16(rt::Add16(row, 1), formulaLineHeight_), formulaTop_), PrintText(56));
+    formulaRow_ = rt::Add16(row, 1);
 
     const QString plus = QStringLiteral(" + ");
     const QString d12 = QStringLiteral(" D1 + D2 ");

@@ -19,9 +19,6 @@
 namespace {
 
 constexpr int kTitleId = 7200;
-// Codes and names are made smaller to stay whole, down to this size where
-// the sheet allows.
-constexpr double kSmallestEntrySize = 5;
 constexpr int kNarrowestStretch = 75;
 const QString kFontName = QStringLiteral("Times New Roman");
 // Only measured: the data column is as wide in every language.
@@ -42,6 +39,10 @@ std::int16_t VehiclePrintout::RowY(std::int16_t row) const {
 }
 
 void VehiclePrintout::PrintAt(double x, double y, const QString& text) {
+    if (measuring_) {
+        measuredRight_ = std::max(measuredRight_, x + p_.TextWidth(text));
+        return;
+    }
     p_.CurrentX(x);
     p_.CurrentY(y);
     p_.Print(text);
@@ -114,10 +115,15 @@ void VehiclePrintout::FirstPageSheet() {
     p_.FontBold(false);
     currentRow_ = 3;
 
-    PrintAt(l_.IndentStep, l_.SheetHeight - rt::Mul16(l_.RowHeight, 3) / 2.0, PrintText(70));
-    PrintAt(l_.IndentStep, RowY(currentRow_), PrintText(71));
-    PrintAt(l_.IndentStep, RowY(rt::Add16(currentRow_, 2)), PrintText(60) + QLatin1Char(' ') + src_.TotalLengthText);
-    PrintAt(l_.IndentStep, RowY(rt::Add16(currentRow_, 3)), PrintText(61) + QLatin1Char(' ') + src_.GrossWeightText);
+    // The left area's texts end an indent step before the column line, made
+    // smaller where a small paper leaves them too little room.
+    const double leftRight = rt::Sub16(l_.DataColumnLeft, l_.IndentStep);
+    FittedText(l_.IndentStep, l_.SheetHeight - rt::Mul16(l_.RowHeight, 3) / 2.0, leftRight, PrintText(70));
+    FittedText(l_.IndentStep, RowY(currentRow_), leftRight, PrintText(71));
+    FittedText(l_.IndentStep, RowY(rt::Add16(currentRow_, 2)), leftRight,
+               PrintText(60) + QLatin1Char(' ') + src_.TotalLengthText);
+    FittedText(l_.IndentStep, RowY(rt::Add16(currentRow_, 3)), leftRight,
+               PrintText(61) + QLatin1Char(' ') + src_.GrossWeightText);
 
     l_.DrawingAreaTop = RowY(rt::Add16(currentRow_, 3));
 }
@@ -186,14 +192,18 @@ void VehiclePrintout::RowLabel(std::int16_t row, const QString& text) {
 // enough. Below the smallest type its letters are first made narrower, as
 // a condensed face would be.
 void VehiclePrintout::WholeEntry(double x, std::int16_t row, const QString& text) {
+    FittedText(x, RowY(row), EntryRight(), text);
+}
+
+void VehiclePrintout::FittedText(double x, double y, double right, const QString& text) {
     const double size = p_.FontSize();
-    const double room = EntryRight() - x;
+    const double room = right - x;
     if (p_.TextWidth(text) <= room) {
-        PrintAt(x, RowY(row), text);
+        PrintAt(x, y, text);
         return;
     }
     const double rowHeight = p_.TextHeight(text);
-    p_.FontSize(kSmallestEntrySize);
+    p_.FontSize(kSmallestType);
     if (p_.TextWidth(text) > room) {
         // A percent less than the exact figure: widths are not quite
         // proportional to the stretch.
@@ -202,7 +212,7 @@ void VehiclePrintout::WholeEntry(double x, std::int16_t row, const QString& text
     p_.FontSize(size);
     vb::FitFontSize(p_, text, room);
     // On the row's baseline, near enough: bottom to bottom.
-    PrintAt(x, RowY(row) + rowHeight - p_.TextHeight(text), text);
+    PrintAt(x, y + rowHeight - p_.TextHeight(text), text);
     p_.FontSize(size);
     p_.FontStretch(100);
 }
@@ -212,7 +222,7 @@ void VehiclePrintout::WholeEntry(double x, std::int16_t row, const QString& text
 double VehiclePrintout::EntryRight() const { return rt::Sub16(l_.SheetRight, l_.IndentStep); }
 
 double VehiclePrintout::SmallestTypeX(const QString& text) const {
-    return EntryRight() - p_.TextWidth(text) * kSmallestEntrySize / p_.FontSize();
+    return EntryRight() - p_.TextWidth(text) * kSmallestType / p_.FontSize();
 }
 
 // A load's group or name at the labels' indent, or as far left as the
@@ -247,7 +257,7 @@ void VehiclePrintout::CountRow(std::int16_t row, std::int16_t label, std::int32_
 }
 
 void VehiclePrintout::Identification(std::int16_t& row, const std::string& code, const std::string& name) {
-    GroupHeading(row = rt::Add16(row, 1), PrintText(7));
+    GroupHeading(row = NextRow(row), PrintText(7));
     IdentificationRow(row, PrintText(6), QString::fromStdString(code));
     IdentificationRow(row, PrintText(8), QString::fromStdString(name));
 }
@@ -256,14 +266,14 @@ void VehiclePrintout::Identification(std::int16_t& row, const std::string& code,
 // smaller than the smallest type, it starts right after its label, and where
 // even that is too little, it takes the row below, from the headings' indent.
 void VehiclePrintout::IdentificationRow(std::int16_t& row, const QString& label, const QString& text) {
-    RowLabel(row = rt::Add16(row, 1), label);
+    RowLabel(row = NextRow(row), label);
     const double labelEnd = rt::Add16(l_.DataColumnLeft, rt::Mul16(2, l_.IndentStep)) + p_.TextWidth(label) +
                             p_.TextWidth(QStringLiteral(" "));
     const double smallest = SmallestTypeX(text);
     const double x =
         std::max(labelEnd, std::min<double>(rt::Add16(l_.DataColumnLeft, rt::Mul16(9, l_.IndentStep)), smallest));
     if (x > smallest)
-        WholeEntry(rt::Add16(l_.DataColumnLeft, l_.IndentStep), row = rt::Add16(row, 1), text);
+        WholeEntry(rt::Add16(l_.DataColumnLeft, l_.IndentStep), row = NextRow(row), text);
     else
         WholeEntry(x, row, text);
 }
@@ -271,12 +281,12 @@ void VehiclePrintout::IdentificationRow(std::int16_t& row, const QString& label,
 void VehiclePrintout::AxleGroupRows(std::int16_t& row, std::int16_t heading, std::int32_t count,
                                     std::int16_t emptyLabel, std::int32_t empty, std::int32_t laden,
                                     std::optional<std::int32_t> extended) {
-    GroupHeading(row = rt::Add16(row, 1), PrintText(heading));
-    CountRow(row = rt::Add16(row, 1), 10, count);
-    MassRow(row = rt::Add16(row, 1), emptyLabel, empty);
+    GroupHeading(row = NextRow(row), PrintText(heading));
+    CountRow(row = NextRow(row), 10, count);
+    MassRow(row = NextRow(row), emptyLabel, empty);
     if (extended)
-        MassRow(row = rt::Add16(row, 1), 13, *extended);
-    MassRow(row = rt::Add16(row, 1), 14, laden);
+        MassRow(row = NextRow(row), 13, *extended);
+    MassRow(row = NextRow(row), 14, laden);
 }
 
 // --- vehicle columns -----------------------------------------------------------
@@ -287,10 +297,10 @@ void VehiclePrintout::LorryColumn(const Lorry& lorry) {
     Identification(r, lorry.VehicleCode, lorry.VehicleName);
     AxleGroupRows(r, 9, lorry.FrontAxes.Count(), 11, lorry.FrontAxLoadEmpty, lorry.FrontAxLoadLoaded);
     AxleGroupRows(r, 22, lorry.RearAxes.Count(), 11, lorry.RearAxLoadEmpty, lorry.RearAxLoadLoaded);
-    GroupHeading(r = rt::Add16(r, 1), PrintText(15));
-    LengthRow(r = rt::Add16(r, 1), 23, lorry.VO);
-    LengthRow(r = rt::Add16(r, 1), 25, lorry.VZBak);
-    LengthRow(r = rt::Add16(r, 1), 26, lorry.Bak);
+    GroupHeading(r = NextRow(r), PrintText(15));
+    LengthRow(r = NextRow(r), 23, lorry.VO);
+    LengthRow(r = NextRow(r), 25, lorry.VZBak);
+    LengthRow(r = NextRow(r), 26, lorry.Bak);
     currentRow_ = r;
 }
 
@@ -300,9 +310,9 @@ void VehiclePrintout::TractorColumn(const Truck& truck) {
     Identification(r, truck.VehicleCode, truck.VehicleName);
     AxleGroupRows(r, 9, truck.FrontAxes.Count(), 11, truck.FrontAxLoadEmpty, truck.FrontAxLoadLoaded);
     AxleGroupRows(r, 22, truck.RearAxes.Count(), 11, truck.RearAxLoadEmpty, truck.RearAxLoadLoaded);
-    GroupHeading(r = rt::Add16(r, 1), PrintText(15));
-    LengthRow(r = rt::Add16(r, 1), 23, truck.VO);
-    LengthRow(r = rt::Add16(r, 1), 30, truck.VZHK);
+    GroupHeading(r = NextRow(r), PrintText(15));
+    LengthRow(r = NextRow(r), 23, truck.VO);
+    LengthRow(r = NextRow(r), 30, truck.VZHK);
     currentRow_ = r;
 }
 
@@ -312,7 +322,7 @@ void VehiclePrintout::SemiTrailerColumn(const Trailer& trailer) {
     const std::int32_t type = WholeVehicleType(trailer.VehicleType);
     const std::int16_t emptyLabel = telescopes ? 12 : 11;
 
-    std::int16_t r = rt::Add16(currentRow_, 2);
+    std::int16_t r = NextRow(rt::Add16(currentRow_, 1));
     KindHeader(r, PrintText(3));
     Identification(r, trailer.VehicleCode, trailer.VehicleName);
     if (front)
@@ -320,21 +330,21 @@ void VehiclePrintout::SemiTrailerColumn(const Trailer& trailer) {
                       trailer.FrontAxLoadLoaded);
     AxleGroupRows(r, front ? 22 : 16, trailer.RearAxes.Count(), emptyLabel, trailer.RearAxLoadEmpty,
                   trailer.RearAxLoadLoaded, telescopes ? std::optional(trailer.RearAxLoadExtended) : std::nullopt);
-    GroupHeading(r = rt::Add16(r, 1), PrintText(17));
-    MassRow(r = rt::Add16(r, 1), 11, trailer.FifthWheelLoadEmpty);
-    MassRow(r = rt::Add16(r, 1), 14, trailer.FifthWheelLoadLoaded);
-    GroupHeading(r = rt::Add16(r, 1), PrintText(15));
-    LengthRow(r = rt::Add16(r, 1), 23, trailer.VO);
+    GroupHeading(r = NextRow(r), PrintText(17));
+    MassRow(r = NextRow(r), 11, trailer.FifthWheelLoadEmpty);
+    MassRow(r = NextRow(r), 14, trailer.FifthWheelLoadLoaded);
+    GroupHeading(r = NextRow(r), PrintText(15));
+    LengthRow(r = NextRow(r), 23, trailer.VO);
     if (type != 9)
-        LengthRow(r = rt::Add16(r, 1), 18, trailer.Neck);
+        LengthRow(r = NextRow(r), 18, trailer.Neck);
     if (type == 13)
-        LengthRow(r = rt::Add16(r, 1), 19, trailer.VAS);
+        LengthRow(r = NextRow(r), 19, trailer.VAS);
     if (type != 9 && type != 10 && type != 26)
-        LengthRow(r = rt::Add16(r, 1), 20, trailer.Bed);
-    LengthRow(r = rt::Add16(r, 1), 27, trailer.HKAZMin);
-    LengthRow(r = rt::Add16(r, 1), 28, trailer.HKAZMax);
+        LengthRow(r = NextRow(r), 20, trailer.Bed);
+    LengthRow(r = NextRow(r), 27, trailer.HKAZMin);
+    LengthRow(r = NextRow(r), 28, trailer.HKAZMax);
     if (telescopes)
-        LengthRow(r = rt::Add16(r, 1), 29, trailer.Extended);
+        LengthRow(r = NextRow(r), 29, trailer.Extended);
     currentRow_ = r;
 }
 
@@ -349,40 +359,54 @@ void VehiclePrintout::DrawbarTrailerColumn(const DrawbarTrailer& trailer) {
     AxleGroupRows(r, 9, trailer.FrontAxes.Count(), emptyLabel, trailer.FrontAxLoadEmpty, trailer.FrontAxLoadLoaded);
     AxleGroupRows(r, 22, trailer.RearAxes.Count(), emptyLabel, trailer.RearAxLoadEmpty, trailer.RearAxLoadLoaded,
                   telescopes ? std::optional(trailer.RearAxLoadExtended) : std::nullopt);
-    GroupHeading(r = rt::Add16(r, 1), PrintText(15));
-    LengthRow(r = rt::Add16(r, 1), 23, trailer.VO);
-    LengthRow(r = rt::Add16(r, 1), 24, trailer.HKAV);
+    GroupHeading(r = NextRow(r), PrintText(15));
+    LengthRow(r = NextRow(r), 23, trailer.VO);
+    LengthRow(r = NextRow(r), 24, trailer.HKAV);
     if (type != 14)
-        LengthRow(r = rt::Add16(r, 1), 18, trailer.Neck);
+        LengthRow(r = NextRow(r), 18, trailer.Neck);
     if (type != 14 && type != 15)
-        LengthRow(r = rt::Add16(r, 1), 20, trailer.Bed);
-    LengthRow(r = rt::Add16(r, 1), 27, trailer.HKAZMin);
-    LengthRow(r = rt::Add16(r, 1), 28, trailer.HKAZMax);
+        LengthRow(r = NextRow(r), 20, trailer.Bed);
+    LengthRow(r = NextRow(r), 27, trailer.HKAZMin);
+    LengthRow(r = NextRow(r), 28, trailer.HKAZMax);
     if (telescopes)
-        LengthRow(r = rt::Add16(r, 1), 29, trailer.Extended);
+        LengthRow(r = NextRow(r), 29, trailer.Extended);
     currentRow_ = r;
 }
 
 // --- placed loads and page flow --------------------------------------------------
 
-void VehiclePrintout::PlacedLoads() {
-    const auto drawingOnFirstPage = [this] {
-        l_.DrawingAreaBottom = rt::CInt(l_.SheetHeight - rt::Mul16(l_.RowHeight, 3) / 2.0);
-        PrintDrawingAndFormulas(withFormulas_, l_.SheetLeft, l_.SheetRight, l_.DrawingAreaTop,
-                                l_.DrawingAreaBottom, l_.DataColumnWidth, languageOffset_);
-    };
+void VehiclePrintout::DrawingOnFirstPage() {
+    l_.DrawingAreaBottom = rt::CInt(l_.SheetHeight - rt::Mul16(l_.RowHeight, 3) / 2.0);
+    PrintDrawingAndFormulas(withFormulas_, l_.SheetLeft, l_.SheetRight, l_.DrawingAreaTop, l_.DrawingAreaBottom,
+                            l_.DataColumnWidth, languageOffset_);
+}
 
+void VehiclePrintout::NextPage() {
+    if (pageNumber_ == 1)
+        DrawingOnFirstPage();
+    pageNumber_ = rt::Add16(pageNumber_, 1);
+    p_.NewPage();
+    PageHeader();
+}
+
+// A vehicle's column is longer than a small paper is high: the rows that
+// would pass the frame's bottom line go on, from row 1, on the next page.
+std::int16_t VehiclePrintout::NextRow(std::int16_t row) {
+    const std::int16_t next = rt::Add16(row, 1);
+    if (rt::Add16(RowY(next), l_.RowHeight) <= l_.SheetHeight)
+        return next;
+    NextPage();
+    return 1;
+}
+
+void VehiclePrintout::PlacedLoads() {
     currentRow_ = rt::Add16(currentRow_, 1);
     const std::int16_t n = src_.PlacedLoads ? rt::CInt(src_.PlacedLoads->Count()) : std::int16_t{0};
     for (std::int16_t i = 1; i <= n; ++i) {
         std::int16_t b = currentRow_;
         const std::int16_t needed = rt::Add16(rt::Mul16(rt::Add16(currentRow_, 10), l_.RowHeight), l_.TopMargin);
         if (p_.ScaleHeight() < static_cast<float>(needed)) {
-            if (pageNumber_ == 1)
-                drawingOnFirstPage();
-            pageNumber_ = rt::Add16(pageNumber_, 1);
-            p_.NewPage();
-            PageHeader();
+            NextPage();
             b = 0;
         }
         const VehicleLoad& load = src_.PlacedLoads->Item(i);
@@ -399,7 +423,7 @@ void VehiclePrintout::PlacedLoads() {
         NumberValue(currentRow_, src_.LegendText ? src_.LegendText(rt::Add16(load.FirstLegendaRow, 5)) : QString());
     }
     if (pageNumber_ == 1)
-        drawingOnFirstPage();
+        DrawingOnFirstPage();
     p_.NewPage();
     p_.EndDoc();
 }

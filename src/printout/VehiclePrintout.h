@@ -48,6 +48,10 @@ public:
     const FormulaValues& Formulas() const { return f_; }
 
 private:
+    // Codes, names, the formula sheet and the annotations are made smaller
+    // to fit a small paper, down to this size in points.
+    static constexpr double kSmallestType = 5;
+
     // Sheet.
     void FirstPageSheet();
     void PageHeader();
@@ -66,6 +70,9 @@ private:
     // A code or a name at x, printed whole: smaller where it would pass the
     // printable area.
     void WholeEntry(double x, std::int16_t row, const QString& text);
+    // A text at (x, y) made smaller, and below the smallest type narrower,
+    // where it would pass `right`.
+    void FittedText(double x, double y, double right, const QString& text);
     // Where such an entry ends, and the leftmost start at which it is not
     // made smaller than the smallest type.
     double EntryRight() const;
@@ -91,6 +98,11 @@ private:
 
     // Placed loads and page flow.
     void PlacedLoads();
+    // The row after `row`, on the next page where the frame ends before it.
+    std::int16_t NextRow(std::int16_t row);
+    // Prints the drawing when page 1 is done, and begins the next page.
+    void NextPage();
+    void DrawingOnFirstPage();
 
     // The drawing on page 1, with the formulas.
     void PrintDrawingAndFormulas(bool WithFormulas, std::int16_t SheetLeft, std::int16_t SheetRight,
@@ -126,6 +138,9 @@ private:
     // short of the texts that they would cross.
     void SeparateAnnotationTexts(const std::vector<AnnotationLabel>& labels, const std::vector<std::int32_t>& chains,
                                  const std::vector<std::int32_t>& extensions, double gap);
+    // The type size of the formula sheet: the data font's, or smaller, just
+    // small enough, where its lines would pass `right`.
+    double FormulaSheetSize(std::int16_t SheetLeft, std::int16_t DrawingAreaBottom, double right);
     void FormulaSheet(std::int16_t SheetLeft, std::int16_t DrawingAreaBottom);
     // Prints one formula line; returns its result text.
     QString FormulaLine(const QString& N, const QString& Sn, const QString& Sd, const QString& R, const QString& Vn,
@@ -150,12 +165,19 @@ private:
     std::int16_t pageNumber_ = 1;
 
     // Formula printout.
+    double formulaSize_ = 8;  // type size of the formula sheet and its table
     std::int16_t formulaLineHeight_ = 0;
+    // While the formula sheet is only measured: PrintAt prints nothing and
+    // keeps the right end of the widest text.
+    bool measuring_ = false;
+    double measuredRight_ = 0;
+    double formulaRight_ = 0;  // where the sheet's lines must end
     std::int32_t formulaSpace_ = 0;
     std::array<std::int32_t, 71> annotationObjects_{};
     std::int16_t annotationCount_ = 1;
     std::vector<std::int32_t> drawingOrder_;  // top-level objects before the print
     bool chainsClimb_ = false;                // a chain text rose into the vehicle
+    double annotationPixels_ = 0;             // printed size of the annotations' texts
     FormulaValues f_;
     std::int16_t formulaTop_ = 0;
     std::int16_t formulaRow_ = 0;

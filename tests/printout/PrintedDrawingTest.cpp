@@ -229,18 +229,32 @@ protected:
             {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
              QStringLiteral("1"), QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, base});
         const QImage page(base + QStringLiteral(".png"));
-        // The band's rows are blue across the drawing; a blue text is not.
-        QRect found;
+        // The band's rows are blue without a break across the drawing, which
+        // is small on a small paper: the longest blue runs of the page. The
+        // blue of a text or a cab runs shorter.
+        std::vector<QRect> rows;
         for (int y = 0; y < page.height(); ++y) {
-            QRect row;
+            QRect longest;
+            QRect run;
             for (int x = 0; x < page.width(); ++x) {
                 const QColor c = page.pixelColor(x, y);
-                if (c.blue() > 200 && c.red() < 60 && c.green() < 60)
-                    row |= QRect(x, y, 1, 1);
+                if (c.blue() > 200 && c.red() < 60 && c.green() < 60) {
+                    run |= QRect(x, y, 1, 1);
+                    if (run.width() > longest.width())
+                        longest = run;
+                } else {
+                    run = QRect();
+                }
             }
-            if (row.width() > page.width() / 3)
-                found |= row;
+            rows.push_back(longest);
         }
+        int widest = 0;
+        for (const QRect& r : rows)
+            widest = std::max(widest, r.width());
+        QRect found;
+        for (const QRect& r : rows)
+            if (r.width() > 40 && r.width() >= widest * 9 / 10)
+                found |= r;
         // A pixel of 1 point is rounded outwards.
         return QRectF(found).adjusted(1, 1, -1, -1);
     }
@@ -317,7 +331,7 @@ TEST_P(PrintedDrawing, WordsAreWholeAndApart) {
     }
 }
 
-// Every vehicle group on A4, A3 and Letter, each upright and across, in a
+// Every vehicle group on A5, A4, A3 and Letter, each upright and across, in a
 // language of its own per paper.
 std::vector<Case> everyPaper() {
     const std::pair<Vehicle, const char*> vehicles[] = {{Vehicle::Lorry, "Lorry"},
@@ -326,7 +340,10 @@ std::vector<Case> everyPaper() {
                                                         {Vehicle::CarryingDolly, "CarryingDolly"},
                                                         {Vehicle::JeepDolly, "JeepDolly"}};
     const std::tuple<QPageSize::PageSizeId, const char*, std::int16_t> papers[] = {
-        {QPageSize::A4, "A4", kFrench}, {QPageSize::A3, "A3", kGerman}, {QPageSize::Letter, "Letter", kEnglish}};
+        {QPageSize::A5, "A5", kGerman},
+        {QPageSize::A4, "A4", kFrench},
+        {QPageSize::A3, "A3", kGerman},
+        {QPageSize::Letter, "Letter", kEnglish}};
     std::vector<Case> cases;
     for (const auto& [vehicle, vehicleName] : vehicles)
         for (const auto& [size, paperName, language] : papers)
@@ -410,6 +427,33 @@ TEST_F(DrawingWords, LowPageKeepsEverySymbol) {
                         QPageLayout::Landscape, QMarginsF(6, 6, 6, 6), QPageLayout::Millimeter));
         expectFormulaDrawingApart();
     }
+}
+
+// A semi-trailer's column longer than an A5 page across is high goes on on
+// page 2 from its first row, and nothing of it is printed past the frame.
+TEST_F(DrawingWords, LongColumnGoesOnOnTheNextPage) {
+    paper(QPageSize::A5, QPageLayout::Landscape);
+    interdollyCombination(combination);
+    useCombination();
+    place(Layout::DrawingFrontX + combination.FrontTruck.VZHK + 2500, 6000, 2200, 14000);
+    VehiclePrintout printout(source, vb::Printer(), true, kEnglish);
+    printout.Print();
+    const auto& l = printout.LayoutValues();
+    const QRectF area = printable();
+    const double frameBottom = area.top() + l.SheetHeight * kPointsPerPixel;
+    for (const PdfWord& w : testsupport::PdfWords(pdf, 1))
+        EXPECT_LE(w.yMax, frameBottom) << w.text.toStdString() << " past the frame";
+    const auto second = testsupport::PdfWords(pdf, 2);
+    const PdfWord last = testsupport::FindWord(second, printout.PrintText(28));
+    EXPECT_EQ(last.text, printout.PrintText(28)) << "the column's last row is not on page 2";
+    // Row 1, under the frame's top line, as a load block on a further page.
+    const double rowOne = area.top() + (l.TopMargin + l.RowHeight) * kPointsPerPixel;
+    const double frameTop = area.top() + l.TopMargin * kPointsPerPixel;
+    double first = frameBottom;
+    for (const PdfWord& w : second)
+        if (w.xMin > area.left() + l.DataColumnLeft * kPointsPerPixel && w.yMin > frameTop)
+            first = std::min(first, w.yMin);
+    EXPECT_NEAR(first, rowOne, 1.0);
 }
 
 // A load whose centre lies just ahead of the trailer's axle group: the
