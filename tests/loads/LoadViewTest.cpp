@@ -549,8 +549,6 @@ TEST_F(LoadView, ZoomKeepsTheScrollPositionInsideThePage) {
     addDefinition("A");
     start();
     MDrawPro& md = view->MDrawing();
-    QScrollBar* hBar = &scrollBar(Qt::Horizontal);
-    QScrollBar* vBar = &scrollBar(Qt::Vertical);
     const char* const zooms[] = {"100%", "125%", "150%", "175%", "200%", "250%", "300%", "400%", "500%"};
     for (const char* from : zooms)
         for (const char* to : zooms) {
@@ -558,9 +556,9 @@ TEST_F(LoadView, ZoomKeepsTheScrollPositionInsideThePage) {
                 continue;
             SCOPED_TRACE(std::string(from) + " to " + to);
             main->SSATBMain().ChooseCombo("ID_Zoom", from);
-            for (QScrollBar* bar : {hBar, vBar})
-                if (bar->isVisible())
-                    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+            for (const Qt::Orientation direction : {Qt::Horizontal, Qt::Vertical})
+                if (QScrollBar& bar = scrollBar(direction); bar.isVisible())
+                    bar.triggerAction(QAbstractSlider::SliderToMaximum);
             main->SSATBMain().ChooseCombo("ID_Zoom", to);
             // A twip of rounding at most.
             EXPECT_GE(md.ScrollX(), 0);
