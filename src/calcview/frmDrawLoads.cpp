@@ -43,10 +43,10 @@ using rt::CLng;
 constexpr std::uint32_t kRed = 255;
 constexpr std::uint32_t kActiveTitle = 0x80000002;
 constexpr std::int32_t kMaxLoadHeight = 8000;
-constexpr std::int16_t kLoadLegendaRows = 6;
+constexpr std::int16_t kLoadLegendaRows = 6;  // header, mass, length, height, centre, position
 // The largest length any load field takes (mm): the farthest a load's rear
 // end may be dragged or nudged behind the vehicle front.
-constexpr std::int32_t kMaxLoadReach = 99999;  // header, mass, length, height, centre, position
+constexpr std::int32_t kMaxLoadReach = 99999;
 constexpr int kPictureDrawnAsBlock = 8723;
 
 void enableTool(const char* id, bool enabled) {
