@@ -166,11 +166,16 @@ std::int32_t DrawLoad(mdraw::Drawing& d, VehicleLoad& load, std::int32_t index) 
     return pictureError;
 }
 
-void TellPicture(int id, const QString& file, const QString& label, std::int32_t number) {
+namespace {
+
+// Message `id` naming the picture and the load, with the error's number.
+void tellPicture(int id, const QString& file, const QString& label, std::int32_t number) {
     vb::MsgBox(LoadResString(id).arg(QDir::toNativeSeparators(file), label) + QStringLiteral(" [") +
                    QString::number(number) + QLatin1Char(']'),
                vb::vbExclamation | vb::vbOKOnly);
 }
+
+}  // namespace
 
 void TellRefused(const QString& file, const QString& label, std::int32_t number) {
     // Not "missing or unreadable": the file is sound, the user has only to
@@ -179,7 +184,7 @@ void TellRefused(const QString& file, const QString& label, std::int32_t number)
         vb::MsgBox(LoadResString(kPictureEmpty).arg(QDir::toNativeSeparators(file), label),
                    vb::vbExclamation | vb::vbOKOnly);
     else
-        TellPicture(kPictureRefused, file, label, number);
+        tellPicture(kPictureRefused, file, label, number);
 }
 
 bool TellPictureOnce(int id, const QString& file, const QString& label, std::int32_t number) {
@@ -188,7 +193,7 @@ bool TellPictureOnce(int id, const QString& file, const QString& label, std::int
     if (told.contains(file))
         return false;
     told.insert(file);
-    TellPicture(id, file, label, number);
+    tellPicture(id, file, label, number);
     return true;
 }
 

@@ -26,14 +26,13 @@ QString LoadNumberDigits(std::int32_t index);
 // nothing drawn, as a definition saved before anything was drawn leaves it.
 inline constexpr std::int32_t kEmptyPicture = -1;
 
-// Says that the picture `file` of the load `label` cannot be read: message
-// `id` naming both, with the number of the error.
-void TellPicture(int id, const QString& file, const QString& label, std::int32_t number);
 // Says why the library load `label` is not added: its picture `file` has
 // nothing drawn yet (number kEmptyPicture), or cannot be read (the error's
 // number).
 void TellRefused(const QString& file, const QString& label, std::int32_t number);
-// The same, but each picture only once per program run; true when told.
+// Says that the picture `file` of the load `label` cannot be read: message
+// `id` naming both, with the number of the error; each picture only once
+// per program run. True when told.
 bool TellPictureOnce(int id, const QString& file, const QString& label, std::int32_t number);
 
 }  // namespace LoadDrawing
