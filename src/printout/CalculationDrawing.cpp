@@ -511,6 +511,11 @@ void VehiclePrintout::SeparateAnnotationTexts(const std::vector<AnnotationLabel>
     for (const TextBox& t : texts)
         if (!isLabel(t.group) && !isChain(t.group))
             fixed.push_back(t);
+    const auto shifted = [](mdraw::Box box, double dx) {
+        box.left += dx;
+        box.right += dx;
+        return box;
+    };
     const auto shiftClear = [&](mdraw::Box box, double direction) {
         double shift = 0;
         for (int step = 0; step < 20; ++step) {
@@ -521,16 +526,10 @@ void VehiclePrintout::SeparateAnnotationTexts(const std::vector<AnnotationLabel>
                                          : std::max(move, other.box.right + gap - box.left);
             if (move == 0)
                 return shift;
-            box.left += move;
-            box.right += move;
+            box = shifted(box, move);
             shift += move;
         }
         return std::numeric_limits<double>::infinity();
-    };
-    const auto shifted = [](mdraw::Box box, double dx) {
-        box.left += dx;
-        box.right += dx;
-        return box;
     };
     for (const AnnotationLabel& label : labels) {
         auto it = std::find_if(texts.begin(), texts.end(), [&](const TextBox& t) { return t.group == label.group; });
