@@ -15,8 +15,12 @@ cmake -S . -B "$build" -G Ninja -DWELKA_WERROR=${WELKA_WERROR:-ON}
 cmake --build "$build" --parallel "${JOBS:-$(nproc)}" --target welka2000 welka_sampledata_tool
 
 # The sample installation keeps its machine-wide settings (data folder and
-# database password) beside its data instead of in /etc/xdg.
-data=${WELKA_DATA:-$PWD/sample-data}
+# database password) beside its data instead of in /etc/xdg. A relative
+# folder is taken from the checkout, as the build folder is, and made
+# absolute: the program and the sample-data tool pass a relative settings
+# folder by for /etc/xdg.
+data=${WELKA_DATA:-sample-data}
+[[ $data = /* ]] || data=$PWD/$data
 export XDG_CONFIG_DIRS="$data/etc"
 mkdir -p "$data/etc"
 if [ ! -f "$data/Welka2000.MDB" ]; then

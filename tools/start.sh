@@ -5,7 +5,9 @@
 # one, as xvfb-run -a -s '-screen 0 1600x1000x24' would start it)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build}
+# A relative folder is taken from the checkout, wherever this is started.
+build=${BUILD_DIR:-build}
+[[ $build = /* ]] || build=$root/$build
 program=$build/src/app/welka2000
 if [ ! -x "$program" ]; then
   echo "$program is not built yet; whoever set up the installation runs: bash tools/run.sh" >&2
@@ -14,7 +16,8 @@ fi
 
 # The sample installation keeps its machine-wide settings beside its data;
 # an installation of its own keeps them in /etc/xdg/welka2000/machine.conf.
-data=${WELKA_DATA:-$root/sample-data}
+data=${WELKA_DATA:-sample-data}
+[[ $data = /* ]] || data=$root/$data
 if [ -z "${XDG_CONFIG_DIRS:-}" ] && [ -e "$data/etc/welka2000/machine.conf" ]; then
   export XDG_CONFIG_DIRS="$data/etc"
 fi

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QtEndian>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QThread>
 #include <QProcess>
 #include <QStandardPaths>
