@@ -17,8 +17,8 @@ cmake --build "$build" --parallel "${JOBS:-$(nproc)}" --target welka2000 welka_s
 # The sample installation keeps its machine-wide settings (data folder and
 # database password) beside its data instead of in /etc/xdg. A relative
 # folder is taken from the checkout, as the build folder is, and made
-# absolute: the program and the sample-data tool pass a relative settings
-# folder by for /etc/xdg.
+# absolute: the program and the sample-data tool ignore a relative settings
+# folder and read /etc/xdg instead.
 data=${WELKA_DATA:-sample-data}
 [[ $data = /* ]] || data=$PWD/$data
 export XDG_CONFIG_DIRS="$data/etc"
