@@ -175,6 +175,8 @@ KindName kindName(mode_t kind) {
 
 }  // namespace
 
+std::string KindName(mode_t kind) { return kindName(kind).nominative; }
+
 std::string FailureCause(const FileFailure& failure) {
     switch (failure.part) {
     case Part::None: return {};

@@ -52,6 +52,9 @@ struct FileFailure {
 
 // The cause of a failure in German, for a message that names the file.
 std::string FailureCause(const FileFailure& failure);
+// What a path leads to that is no regular file, in German ("eine benannte
+// Pipe (FIFO)"), for a message that names it.
+std::string KindName(mode_t kind);
 
 // Called with the new file's descriptor before it takes the place of the
 // old one, e.g. to give it the group and mode of a shared folder's files.

@@ -2,6 +2,7 @@
 #include "platform/dao/SharedFiles.h"
 #include "runtime/GroupName.h"
 #include "runtime/SystemCause.h"
+#include "runtime/WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -128,11 +129,10 @@ int waitForLock(void*, int tries) {
 // Someone put a link or another file in the lock file's place: it is
 // neither opened nor touched, and an administrator looks into it.
 [[noreturn]] void lockFileNotRegular(const QString& path, const QString& lockPath, const SharedFile& lock) {
-    const QString what = lock.kind == S_IFLNK   ? QStringLiteral("eine symbolische Verknüpfung")
-                         : lock.kind == S_IFIFO ? QStringLiteral("eine benannte Pipe (FIFO)")
-                         : lock.kind != S_IFREG ? QStringLiteral("keine gewöhnliche Datei")
-                                                : QStringLiteral("ein weiterer Name (harte Verknüpfung) einer Datei mit %1 Namen")
-                                                      .arg(lock.names);
+    const QString what =
+        lock.kind != S_IFREG
+            ? QString::fromStdString(rt::KindName(lock.kind))
+            : QStringLiteral("ein weiterer Name (harte Verknüpfung) einer Datei mit %1 Namen").arg(lock.names);
     fail(kErrCannotOpen,
          QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre Sperrdatei '%2' ist %3. Das Programm "
                         "öffnet und ändert sie so nicht. Ein Verwalter prüft, wer sie dorthin gelegt hat, und löscht "
