@@ -15,14 +15,17 @@ cmake -S . -B "$build" -G Ninja -DWELKA_WERROR=${WELKA_WERROR:-ON}
 cmake --build "$build" --parallel "${JOBS:-$(nproc)}" --target welka2000 welka_sampledata_tool
 
 # The sample installation keeps its machine-wide settings (data folder and
-# database password) beside its data instead of in /etc/xdg. A relative
-# folder is taken from the checkout, as the build folder is, and made
-# absolute: the program and the sample-data tool ignore a relative settings
-# folder and read /etc/xdg instead.
+# database password) beside its data folder instead of in /etc/xdg. A
+# relative folder is taken from the checkout, as the build folder is, and
+# made absolute: the program and the sample-data tool ignore a relative
+# settings folder and read /etc/xdg instead.
 data=${WELKA_DATA:-sample-data}
 [[ $data = /* ]] || data=$PWD/$data
-export XDG_CONFIG_DIRS="$data/etc"
-mkdir -p "$data/etc"
+source tools/settings-folder.sh
+settings=$(welka_settings_folder "$data")
+welka_move_old_settings "$data" "$settings"
+export XDG_CONFIG_DIRS="$settings"
+mkdir -p "$settings"
 if [ ! -f "$data/Welka2000.MDB" ]; then
   "$build/tools/sampledata/welka_sampledata" --create-password --set-netpath "$data"
 fi

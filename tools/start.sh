@@ -2,7 +2,8 @@
 # Starts the program that tools/run.sh built, without installing or building
 # anything: the start command for every user of an installation, root or
 # not. Usage: bash tools/start.sh  (without a display it runs on a virtual
-# one, as xvfb-run -a -s '-screen 0 1600x1000x24' would start it)
+# one, as xvfb-run -a -s '-screen 0 1600x1000x24' would start it, and says
+# which)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # A relative folder is taken from the checkout, wherever this is started.
@@ -14,12 +15,18 @@ if [ ! -x "$program" ]; then
   exit 1
 fi
 
-# The sample installation keeps its machine-wide settings beside its data;
-# an installation of its own keeps them in /etc/xdg/welka2000/machine.conf.
+# The sample installation keeps its machine-wide settings beside its data
+# folder; an installation of its own keeps them in
+# /etc/xdg/welka2000/machine.conf.
 data=${WELKA_DATA:-sample-data}
 [[ $data = /* ]] || data=$root/$data
-if [ -z "${XDG_CONFIG_DIRS:-}" ] && [ -e "$data/etc/welka2000/machine.conf" ]; then
-  export XDG_CONFIG_DIRS="$data/etc"
+if [ -z "${XDG_CONFIG_DIRS:-}" ]; then
+  source "$root/tools/settings-folder.sh"
+  settings=$(welka_settings_folder "$data")
+  welka_move_old_settings "$data" "$settings" || exit 1
+  if [ -e "$settings/welka2000/machine.conf" ]; then
+    export XDG_CONFIG_DIRS="$settings"
+  fi
 fi
 
 # Numbers in the German form ("5.400 kg") unless the session chose a locale:
@@ -37,7 +44,12 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display found, and no virtual one: xvfb-run is not installed (bash tools/install-deps.sh)." >&2
     exit 1
   fi
-  echo "No display found: the program runs on a virtual display (xvfb-run)." >&2
-  exec xvfb-run -a -s '-screen 0 1600x1000x24' "$program" "$@"
+  # Nobody sees that display: its number and authority file let a tool reach
+  # it (a screenshot, a remote-desktop server), and the process number lets
+  # the program be ended as by Datei > Beenden.
+  exec xvfb-run -a -s '-screen 0 1600x1000x24' bash -c '
+    echo "No display found: the program runs on the virtual display $DISPLAY (authority file $XAUTHORITY)," >&2
+    echo "which nobody sees. End it with Ctrl+C here or with: kill $$" >&2
+    exec "$0" "$@"' "$program" "$@"
 fi
 exec "$program" "$@"

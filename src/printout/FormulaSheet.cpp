@@ -255,7 +255,8 @@ void VehiclePrintout::CheckTable(std::int16_t SheetLeft, std::int16_t SheetRight
                static_cast<float>(rt::Mul16(static_cast<std::int16_t>(column + 1), columnWidth));
     };
     // A text that would touch its neighbour on the left, the row's label or
-    // the column before, gets a smaller type, just small enough.
+    // the column before, gets a smaller type, just small enough, and below
+    // the smallest type narrower letters, as the names in the data column.
     const float space = p_.TextWidth(QStringLiteral(" "));
     double rowStart = FormulaLeftX();
     const auto cell = [&](std::int16_t row, int column, const QString& text) {
@@ -263,12 +264,13 @@ void VehiclePrintout::CheckTable(std::int16_t SheetLeft, std::int16_t SheetRight
         const double left = column == 0 ? rowStart : columnRight(column - 1) + space;
         const double size = p_.FontSize();
         const double height = p_.TextHeight(text);
-        vb::FitFontSize(p_, text, right - left);
+        FitType(text, right - left);
         p_.CurrentX(rt::CInt(right - p_.TextWidth(text)));
         // On the row's baseline, near enough: bottom to bottom.
         p_.CurrentY(FormulaY(row) + height - p_.TextHeight(text));
         p_.Print(text);
         p_.FontSize(size);
+        p_.FontStretch(100);
     };
     const auto label = [&](std::int16_t row, const QString& text) {
         p_.CurrentX(FormulaLeftX());

@@ -203,6 +203,17 @@ void VehiclePrintout::FittedText(double x, double y, double right, const QString
         return;
     }
     const double rowHeight = p_.TextHeight(text);
+    FitType(text, room);
+    // On the row's baseline, near enough: bottom to bottom.
+    PrintAt(x, y + rowHeight - p_.TextHeight(text), text);
+    p_.FontSize(size);
+    p_.FontStretch(100);
+}
+
+void VehiclePrintout::FitType(const QString& text, double room) {
+    if (p_.TextWidth(text) <= room)
+        return;
+    const double size = p_.FontSize();
     p_.FontSize(kSmallestType);
     if (p_.TextWidth(text) > room) {
         // A percent less than the exact figure: widths are not quite
@@ -211,10 +222,6 @@ void VehiclePrintout::FittedText(double x, double y, double right, const QString
     }
     p_.FontSize(size);
     vb::FitFontSize(p_, text, room);
-    // On the row's baseline, near enough: bottom to bottom.
-    PrintAt(x, y + rowHeight - p_.TextHeight(text), text);
-    p_.FontSize(size);
-    p_.FontStretch(100);
 }
 
 // An indent step before the frame's right line, as the texts keep from the

@@ -73,6 +73,9 @@ private:
     // A text at (x, y) made smaller, and below the smallest type narrower,
     // where it would pass `right`.
     void FittedText(double x, double y, double right, const QString& text);
+    // Sets the type in which `text` fits `room` by those rules; the caller
+    // puts size and stretch back.
+    void FitType(const QString& text, double room);
     // Where such an entry ends, and the leftmost start at which it is not
     // made smaller than the smallest type.
     double EntryRight() const;

@@ -166,6 +166,38 @@ protected:
             printed << w.text;
         EXPECT_EQ(printed.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
     }
+    // The check table as printed: its heading row and the four rows under
+    // it, each row's words from the left.
+    std::vector<std::vector<PdfWord>> checkTableRows(const VehiclePrintout& printout,
+                                                     const std::vector<PdfWord>& words) const {
+        PdfWord fifthWheel{QStringLiteral("(missing)")};
+        for (const PdfWord& w : leftOfData(printout, words))
+            if (w.text == printout.PrintText(17).section(QLatin1Char(' '), -1) && w.yMin > fifthWheel.yMin)
+                fifthWheel = w;
+        if (fifthWheel.text == QStringLiteral("(missing)"))
+            return {};
+        const double columnLeft = printable().left() + printout.LayoutValues().DataColumnLeft * kPointsPerPixel;
+        std::vector<PdfWord> below;
+        for (const PdfWord& w : words)
+            if (w.xMax < columnLeft && w.yMax > fifthWheel.yMax - 2)
+                below.push_back(w);
+        std::sort(below.begin(), below.end(), [](const PdfWord& a, const PdfWord& b) { return a.yMax < b.yMax; });
+        std::vector<std::vector<PdfWord>> rows;
+        double rowY = -100;
+        for (const PdfWord& w : below) {
+            // Cells in a smaller type stand on the row's bottom, a little higher.
+            if (w.yMax - rowY > 2.5) {
+                if (rows.size() == 5)
+                    break;  // the footer
+                rows.emplace_back();
+            }
+            rowY = w.yMax;
+            rows.back().push_back(w);
+        }
+        for (auto& row : rows)
+            std::sort(row.begin(), row.end(), [](const PdfWord& a, const PdfWord& b) { return a.xMin < b.xMin; });
+        return rows;
+    }
     bool dollyCase() const {
         const std::int16_t type = source.CurrentCombination ? source.CurrentCombination->RearTrailer.VehicleType : 0;
         return type == 12 || type == 13 || type == 26;
@@ -356,6 +388,145 @@ std::vector<Case> everyPaper() {
 
 INSTANTIATE_TEST_SUITE_P(Vehicles, PrintedDrawing, ::testing::ValuesIn(everyPaper()),
                          [](const ::testing::TestParamInfo<Case>& param) { return param.param.name; });
+
+// The rows as read, for a failure message.
+std::string rowsAsText(const std::vector<std::vector<PdfWord>>& rows) {
+    std::string all;
+    for (const auto& row : rows) {
+        for (const PdfWord& w : row)
+            all += w.text.toStdString() + "@" + std::to_string(w.xMin) + "-" + std::to_string(w.xMax) + "/" +
+                   std::to_string(w.yMax) + " ";
+        all += "\n";
+    }
+    return all;
+}
+
+// The check table over every paper from A5 up, both orientations and every
+// language: no cell smaller than the smallest type of the page (5 points),
+// every cell inside its own column, ending at the column's right edge.
+TEST_F(DrawingWords, CheckTableKeepsTheSmallestTypeInsideItsColumns) {
+    // The dolly table has five columns; a tractor 8x2/4 1+3 in front gives
+    // the longest per-axle cell, three numbers.
+    interdollyCombination(combination);
+    Truck& truck = combination.FrontTruck;
+    truck.VehicleType = 5;
+    truck.RearAxes = Axes();
+    addAxles(truck.RearAxes, {3300, 1350, 1350});
+    useCombination();
+    place(Layout::DrawingFrontX + combination.FrontTruck.VZHK + 2500, 6000, 2200, 14000);
+
+    const std::pair<QPageSize::PageSizeId, const char*> papers[] = {
+        {QPageSize::A5, "A5"}, {QPageSize::A4, "A4"}, {QPageSize::A3, "A3"},         {QPageSize::A2, "A2"},
+        {QPageSize::A1, "A1"}, {QPageSize::A0, "A0"}, {QPageSize::Letter, "Letter"}, {QPageSize::Legal, "Legal"}};
+    for (const auto& [size, paperName] : papers) {
+        for (const auto orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
+            for (const std::int16_t language : {1000, 2000, 3000, 4000, 5000}) {
+                SCOPED_TRACE(std::string(paperName) + (orientation == QPageLayout::Portrait ? " portrait " : " across ") +
+                             std::to_string(language));
+                paper(size, orientation);
+                VehiclePrintout printout(source, vb::Printer(), true, language);
+                printout.Print();
+                const auto words = testsupport::PdfWords(pdf, 1);
+                const auto rows = checkTableRows(printout, words);
+                ASSERT_EQ(rows.size(), 5u) << rowsAsText(rows);
+                // Sizes against the 8 point data type of the page line's label.
+                const PdfWord data = testsupport::FindWord(words, printout.PrintText(37));
+                const double dataHeight = data.yMax - data.yMin;
+                ASSERT_GT(dataHeight, 0);
+                // The columns' right edges: where the empty row's cells end.
+                std::vector<double> rights;
+                for (const PdfWord& w : rows[1])
+                    if (w.text == QStringLiteral("kg"))
+                        rights.push_back(w.xMax);
+                ASSERT_EQ(rights.size(), 5u);
+                for (std::size_t r = 0; r < rows.size(); ++r) {
+                    std::vector<QStringList> cells(rights.size());
+                    std::vector<double> ends(rights.size());
+                    // The row's label ends with a colon; the heading row has none.
+                    std::size_t first = 0;
+                    for (std::size_t i = 0; r > 0 && i < rows[r].size(); ++i)
+                        if (rows[r][i].text.endsWith(QLatin1Char(':')))
+                            first = i + 1;
+                    const double labelEnd = first > 0 ? rows[r][first - 1].xMax : 0;
+                    for (std::size_t i = 0; i < rows[r].size(); ++i) {
+                        const PdfWord& w = rows[r][i];
+                        EXPECT_GE(8 * (w.yMax - w.yMin) / dataHeight, 4.98)
+                            << "row " << r << ": " << w.text.toStdString() << " smaller than 5 points";
+                        if (i < first)
+                            continue;
+                        const auto column = std::find_if(rights.begin(), rights.end(),
+                                                         [&](double right) { return w.xMax <= right + 0.3; });
+                        ASSERT_NE(column, rights.end()) << w.text.toStdString() << " right of the last column";
+                        const std::size_t k = static_cast<std::size_t>(column - rights.begin());
+                        const double columnLeft = k == 0 ? labelEnd : rights[k - 1];
+                        EXPECT_GT(w.xMin, columnLeft) << "row " << r << ": " << w.text.toStdString()
+                                                      << " reaches into the column before";
+                        cells[k] << w.text;
+                        ends[k] = w.xMax;
+                    }
+                    // Each cell ends at its column's right edge; only the
+                    // fifth wheel has no per-axle value.
+                    for (std::size_t k = 0; k < cells.size(); ++k) {
+                        if (r == 4 && k == 2) {
+                            EXPECT_TRUE(cells[k].isEmpty()) << cells[k].join(' ').toStdString();
+                            continue;
+                        }
+                        ASSERT_FALSE(cells[k].isEmpty()) << "row " << r << " column " << k;
+                        EXPECT_NEAR(ends[k], rights[k], 0.3) << cells[k].join(' ').toStdString();
+                        if (r > 0)
+                            EXPECT_EQ(cells[k].last(), QStringLiteral("kg")) << cells[k].join(' ').toStdString();
+                        else
+                            EXPECT_EQ(cells[k].join(' '), printout.PrintText(k == 2 ? 17 : k == 0 || k == 3 ? 9 : 22));
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The narrowed cells of A5 in French stand as they do at every printer
+// resolution; on A4 the French headings keep their type, a little smaller
+// than the sheet's, and stay apart.
+TEST_F(DrawingWords, CheckTableTheSameAtEveryResolution) {
+    interdollyCombination(combination);
+    useCombination();
+    place(Layout::DrawingFrontX + combination.FrontTruck.VZHK + 2500, 6000, 2200, 14000);
+    std::vector<PdfWord> reference;
+    paper(QPageSize::A5, QPageLayout::Portrait);
+    for (const int dpi : {600, 300, 1200, 2400}) {
+        SCOPED_TRACE(dpi);
+        vb::Printer().Device().setResolution(dpi);
+        VehiclePrintout printout(source, vb::Printer(), true, kFrench);
+        printout.Print();
+        std::vector<PdfWord> table;
+        for (const auto& row : checkTableRows(printout, testsupport::PdfWords(pdf, 1)))
+            table.insert(table.end(), row.begin(), row.end());
+        ASSERT_GT(table.size(), 30u);
+        if (reference.empty()) {
+            reference = table;
+            continue;
+        }
+        ASSERT_EQ(table.size(), reference.size());
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            EXPECT_EQ(table[i].text, reference[i].text);
+            EXPECT_NEAR(table[i].xMin, reference[i].xMin, 0.3) << table[i].text.toStdString();
+            EXPECT_NEAR(table[i].xMax, reference[i].xMax, 0.3) << table[i].text.toStdString();
+            EXPECT_NEAR(table[i].yMax, reference[i].yMax, 0.3) << table[i].text.toStdString();
+        }
+    }
+
+    vb::Printer().Device().setResolution(600);
+    paper(QPageSize::A4, QPageLayout::Portrait);
+    VehiclePrintout printout(source, vb::Printer(), true, kFrench);
+    printout.Print();
+    const auto words = testsupport::PdfWords(pdf, 1);
+    expectHeadingsApart(printout, words);
+    const PdfWord data = testsupport::FindWord(words, printout.PrintText(37));
+    const auto rows = checkTableRows(printout, words);
+    ASSERT_FALSE(rows.empty());
+    const PdfWord sellette = testsupport::FindWord(rows[0], QStringLiteral("sellette"));
+    EXPECT_NEAR(8 * (sellette.yMax - sellette.yMin) / (data.yMax - data.yMin), 7.8, 0.1);
+}
 
 // The status bar rounds the total length to 10 mm: a load that ends 5 mm
 // before the trailer's rear shows a total 5 mm longer than the vehicle,

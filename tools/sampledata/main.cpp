@@ -8,7 +8,9 @@
 // owner only (0600), or also by the group named with --group (0640).
 // --group also gives the data folder to that group (ShareDataFolder); on a
 // folder that holds a database already it does only that, and gives the
-// settings file to the group.
+// settings file to the group. It refuses a settings file that a member
+// could replace: one inside the data folder, or below a folder others may
+// write.
 // --vehicles adds N generated vehicles, spread over every type or all of
 // type T.
 
@@ -60,6 +62,34 @@ private:
     QString file_;
     mode_t oldMask_;
 };
+
+// With --group every member reads the database password from the settings
+// file and opens the data folder it names: a member who could replace the
+// file, or a folder on its way, would point everyone's program, root's too,
+// at a folder of hers. So the file must lie outside the data folder, which
+// the group may write, and no folder above it may be writable for the group
+// or for everyone, unless only an entry's owner may replace it there (sticky).
+QString whyReplaceable(const QString& settingsFile, const QString& dataFolder, gid_t group) {
+    const QString file = QDir::cleanPath(QFileInfo(settingsFile).absoluteFilePath());
+    QString existing = QFileInfo(file).path();
+    while (!QFileInfo(existing).isDir() && existing != QStringLiteral("/"))
+        existing = QFileInfo(existing).path();
+    const QString real = QFileInfo(existing).canonicalFilePath() + file.mid(existing.size());
+    for (const QString& data : {QDir::cleanPath(dataFolder), QFileInfo(dataFolder).canonicalFilePath()})
+        if (!data.isEmpty() && (file.startsWith(data + QLatin1Char('/')) || real.startsWith(data + QLatin1Char('/'))))
+            return QStringLiteral("it lies inside the data folder %1, which the group may write").arg(data);
+    for (QString folder = QFileInfo(real).path();; folder = QFileInfo(folder).path()) {
+        struct stat s {};
+        const bool found = ::stat(QFile::encodeName(folder).constData(), &s) == 0;
+        const bool open = (s.st_mode & S_IWOTH) || ((s.st_mode & S_IWGRP) && s.st_gid == group);
+        if (found && open && !(s.st_mode & S_ISVTX))
+            return QStringLiteral("the group or everyone may write the folder %1 (mode %2)")
+                .arg(folder)
+                .arg(s.st_mode & 07777, 4, 8, QLatin1Char('0'));
+        if (folder == QStringLiteral("/"))
+            return {};
+    }
+}
 
 }  // namespace
 
@@ -118,6 +148,17 @@ int main(int argc, char** argv) {
         groupId = found->gr_gid;
     }
     const QString settingsFile = settings::MachineSettingsFile();
+    if (parser.isSet(groupOption)) {
+        if (const QString why = whyReplaceable(settingsFile, folder, groupId); !why.isEmpty()) {
+            std::fprintf(stderr,
+                         "The machine-wide settings file %s holds the database password for every member of the "
+                         "group, but %s: a member could replace it. Keep it where only root or its owner may "
+                         "write, e.g. /etc/xdg/welka2000 or a folder beside the data folder, and give that folder "
+                         "in XDG_CONFIG_DIRS.\n",
+                         qPrintable(settingsFile), qPrintable(why));
+            return 2;
+        }
+    }
     const auto cannotWrite = [&] {
         std::fprintf(stderr, "Cannot write the machine-wide settings file %s\n", qPrintable(settingsFile));
         return 1;

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 const QString kHelpFile = QStringLiteral(WELKA_HELP_FILE);
@@ -113,6 +115,34 @@ TEST(HelpWindow, TheVehicleChoiceTopicNamesTheTreesAsShown) {
     EXPECT_TRUE(html.contains(QStringLiteral("rechten Baum")));
     EXPECT_FALSE(html.contains(QStringLiteral("oberen")));
     EXPECT_FALSE(html.contains(QStringLiteral("unteren")));
+}
+
+// The vehicle editor's topics promise no more than its checks hold: equal
+// values pass where a smaller one fails, and tractors have no sum of axle
+// distances checked.
+TEST(HelpWindow, TheVehicleDataTopicsSayWhatTheChecksDo) {
+    const auto topics = HelpWindow::ReadHelpFile(kHelpFile);
+    const struct {
+        int context;
+        std::vector<const char*> says;
+        std::vector<const char*> never;
+    } cases[] = {
+        {18, {"beladen mindestens so groß wie leer (gleich ist erlaubt)"}, {"beladen größer als leer"}},
+        {19, {"beladen mindestens so groß wie leer (gleich ist erlaubt)"}, {"beladen größer als leer"}},
+        {20,
+         {"HKAZ max mindestens so groß wie HKAZ min", "mindestens so groß wie der vordere Überhang"},
+         {"VZHK größer", "HKAZ max größer als HKAZ min sein"}},
+        {21, {"Bei Zugmaschinen wird die Summe nicht geprüft", "beim Auflieger die Summe kleiner als HKAZ min"},
+         {"Summe gegen die Länge des Fahrzeugs"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.context);
+        const QString text = topics.value(c.context).html.simplified();
+        for (const char* phrase : c.says)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(phrase))) << phrase << "\n" << text.toStdString();
+        for (const char* phrase : c.never)
+            EXPECT_FALSE(text.contains(QString::fromUtf8(phrase))) << phrase;
+    }
 }
 
 TEST(HelpWindow, RefusesMissingAndForeignFiles) {

@@ -15,6 +15,7 @@
 #include <set>
 
 #include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -187,6 +188,146 @@ TEST_F(ShellData, TheToolWritesTheKeyFileForItsOwnerOrGroupOnly) {
     ASSERT_TRUE(tool.waitForFinished(60000));
     EXPECT_NE(tool.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(work_.filePath("x")));
+}
+
+}  // namespace
+
+namespace {
+
+mode_t modeOf(const QString& path) {
+    struct stat s {};
+    return ::stat(QFile::encodeName(path).constData(), &s) == 0 ? s.st_mode & 07777 : 0;
+}
+
+int runTool(const QStringList& arguments, QString* errors = nullptr) {
+    QProcess tool;
+    tool.start(QStringLiteral(SAMPLEDATA_TOOL), arguments);
+    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit)
+        return -1;
+    if (errors)
+        *errors = QString::fromLocal8Bit(tool.readAllStandardError());
+    return tool.exitCode();
+}
+
+// --group opens the data folder to every member of the group, who all read
+// the database password from the settings file: the tool refuses a settings
+// file a member could replace and then changes nothing.
+TEST_F(ShellData, GroupRefusesSettingsAMemberCouldReplace) {
+    const QString group = QString::fromLocal8Bit(::getgrgid(::getgid())->gr_name);
+    const QString data = work_.filePath(QStringLiteral("data"));
+    const struct {
+        const char* name;
+        QString settings;     // the folder XDG_CONFIG_DIRS names
+        mode_t settingsMode;  // given to it before the tool runs, 0: made by the tool
+        bool refused;
+    } cases[] = {
+        {"inside the data folder", data + QStringLiteral("/etc"), 0, true},
+        {"in a folder the group may write", work_.filePath(QStringLiteral("open")), 0775, true},
+        {"in a folder everyone may write", work_.filePath(QStringLiteral("open")), 0757, true},
+        {"in a sticky folder everyone may write", work_.filePath(QStringLiteral("sticky")), 01777, false},
+        {"beside the data folder", data + QStringLiteral("-etc"), 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(data).removeRecursively();
+        QDir(c.settings).removeRecursively();
+        if (c.settingsMode) {
+            ASSERT_TRUE(QDir().mkpath(c.settings));
+            ASSERT_EQ(::chmod(QFile::encodeName(c.settings).constData(), c.settingsMode), 0);
+        }
+        qputenv("XDG_CONFIG_DIRS", c.settings.toLocal8Bit());
+        // A data folder made for one user first, as tools/run.sh makes it.
+        ASSERT_EQ(runTool({"--create-password", "--set-netpath", data}), 0);
+        const QString file = settings::MachineSettingsFile();
+        ASSERT_EQ(modeOf(file), 0600u);
+        QString errors;
+        const int result = runTool({"--group", group, data}, &errors);
+        if (c.refused) {
+            EXPECT_EQ(result, 2);
+            EXPECT_TRUE(errors.contains(file)) << errors.toStdString();
+            EXPECT_EQ(modeOf(data), 0755u);
+            EXPECT_EQ(modeOf(file), 0600u);
+        } else {
+            EXPECT_EQ(result, 0) << errors.toStdString();
+            EXPECT_EQ(modeOf(data), 02775u);
+            EXPECT_EQ(modeOf(file), 0640u);
+        }
+    }
+}
+
+// tools/start.sh on the sample installation: the machine-wide settings are
+// read from the folder beside the data folder. An earlier set-up kept them
+// inside it; they are moved beside it, unless the data folder is open to a
+// group, whose members could have put them there.
+TEST_F(ShellData, StartScriptReadsTheSettingsBesideTheDataFolder) {
+    const QString build = work_.filePath(QStringLiteral("build"));
+    const QString program = build + QStringLiteral("/src/app/welka2000");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(program).path()));
+    {
+        QFile stub(program);
+        ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+        stub.write("#!/bin/sh\necho \"settings:${XDG_CONFIG_DIRS:-none}\"\n");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0755), 0);
+    const QString data = work_.filePath(QStringLiteral("data"));
+    const QString beside = data + QStringLiteral("-etc");
+    const QString inside = data + QStringLiteral("/etc");
+    const auto conf = [](const QString& folder) { return folder + QStringLiteral("/welka2000/machine.conf"); };
+    const auto put = [](const QString& file) {
+        QDir().mkpath(QFileInfo(file).path());
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly) && f.write("[Software]\n") > 0;
+    };
+
+    const struct {
+        const char* name;
+        bool inside, beside;
+        mode_t dataMode;
+        int exitCode;
+        QString settings;  // what the program is started with
+        bool movedBeside;
+    } cases[] = {
+        {"a fresh set-up", false, true, 0755, 0, beside, false},
+        {"an earlier set-up", true, false, 0755, 0, beside, true},
+        {"an earlier set-up shared with a group", true, false, 02775, 1, QString(), false},
+        {"both: the one beside counts", true, true, 02775, 0, beside, false},
+        {"none: the system's", false, false, 0755, 0, QStringLiteral("none"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(data).removeRecursively();
+        QDir(beside).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(data));
+        if (c.inside) {
+            ASSERT_TRUE(put(conf(inside)));
+        }
+        if (c.beside) {
+            ASSERT_TRUE(put(conf(beside)));
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), c.dataMode), 0);
+
+        QProcess script;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("XDG_CONFIG_DIRS"));
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));
+        env.insert(QStringLiteral("BUILD_DIR"), build);
+        env.insert(QStringLiteral("WELKA_DATA"), data);
+        script.setProcessEnvironment(env);
+        script.start(QStringLiteral("bash"), {QStringLiteral(WELKA_START_SCRIPT)});
+        ASSERT_TRUE(script.waitForFinished(30000));
+        const QString output = QString::fromLocal8Bit(script.readAllStandardOutput()).trimmed();
+        const QString errors = QString::fromLocal8Bit(script.readAllStandardError());
+        EXPECT_EQ(script.exitCode(), c.exitCode) << errors.toStdString();
+        if (c.exitCode == 0) {
+            EXPECT_EQ(output, QStringLiteral("settings:") + c.settings);
+        } else {
+            EXPECT_TRUE(output.isEmpty()) << "the program was started";
+            EXPECT_TRUE(errors.contains(QStringLiteral("mv '") + inside + QStringLiteral("' '") + beside + "'"))
+                << errors.toStdString();
+        }
+        EXPECT_EQ(QFileInfo::exists(conf(inside)), c.inside && !c.movedBeside);
+        EXPECT_EQ(QFileInfo::exists(conf(beside)), c.beside || c.movedBeside);
+    }
 }
 
 }  // namespace
