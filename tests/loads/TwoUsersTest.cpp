@@ -70,14 +70,18 @@ TEST_F(LoadView, ASaveOverAnotherUsersSaveAsks) {
         dragOnDrawing(QPoint(100, 100), QPoint(200, 160));
         ASSERT_TRUE(view->DrawingChanged());
         {
-            // B's load view on the same data folder.
+            // B's load view on a connection of its own to the same data folder.
+            const auto mine = mdMain::MainDatabase;
+            mdMain::MainDatabase = openDatabase(false);
             frmLoadMaintance other;
             other.Form_Load();
             other.LoadDrawing();
-            ASSERT_EQ(other.dsrLoads().Value("ld-number").toInt(), a);
+            EXPECT_EQ(other.dsrLoads().Value("ld-number").toInt(), a);
             other.MDrawing().AddObject(mdraw::kEllipse, 1000, 1000, 4000, 3000);
             other.Save();
             other.Form_Unload();
+            mdMain::MainDatabase->Close();
+            mdMain::MainDatabase = mine;
         }
         view->SetViewSettings(true);  // B's view shared this process's toolbar
         MessageBoxScript::ClearShown();
