@@ -36,7 +36,7 @@ const Types kOurs{mdraw::kRectangle, mdraw::kLine};
 // each answer does what it says, whichever way A saves.
 TEST_F(LoadView, ASaveOverAnotherUsersSaveAsks) {
     install.setMachineValue(mdMain::kNetPath, data);  // shared
-    enum class Way { SaveTool, RowChange, Closing };
+    enum class Way { SaveTool, RowChange, NewDefinition, Closing };
     struct Case {
         Way way;
         int answer;
@@ -54,6 +54,10 @@ TEST_F(LoadView, ASaveOverAnotherUsersSaveAsks) {
         {Way::RowChange, vb::vbYes, kOurs, {mdraw::kRectangle}, false, 1, true},
         {Way::RowChange, vb::vbNo, kTheirs, {mdraw::kRectangle}, false, 1, true},
         {Way::RowChange, vb::vbCancel, kTheirs, kOurs, true, 0, true},
+        // The new definition's dialog is cancelled after the question.
+        {Way::NewDefinition, vb::vbYes, kOurs, kOurs, false, 0, true},
+        {Way::NewDefinition, vb::vbNo, kTheirs, kTheirs, false, 0, true},
+        {Way::NewDefinition, vb::vbCancel, kTheirs, kOurs, true, 0, true},
         {Way::Closing, vb::vbYes, kOurs, {}, false, 0, false},
         {Way::Closing, vb::vbNo, kTheirs, {}, false, 0, false},
         {Way::Closing, vb::vbCancel, kTheirs, kOurs, true, 0, true},
@@ -92,6 +96,19 @@ TEST_F(LoadView, ASaveOverAnotherUsersSaveAsks) {
             MessageBoxScript::SetNextAnswer(vb::vbYes);
             MessageBoxScript::SetNextAnswer(c.answer);
             clickGridRow(1);
+        } else if (c.way == Way::NewDefinition) {
+            MessageBoxScript::SetNextAnswer(vb::vbYes);
+            MessageBoxScript::SetNextAnswer(c.answer);
+            bool dialogShown = false;
+            whenModal([&dialogShown](QDialog* d) {
+                if (auto* dialog = qobject_cast<dlgLoadDef*>(d)) {
+                    dialogShown = true;
+                    dialog->btCancel_Click();
+                }
+            });
+            main->SSATBMain_ToolClick(tool("ID_New"));
+            QApplication::processEvents();
+            EXPECT_EQ(dialogShown, c.answer != vb::vbCancel);
         } else {
             MessageBoxScript::SetNextAnswer(vb::vbYes);
             MessageBoxScript::SetNextAnswer(c.answer);
