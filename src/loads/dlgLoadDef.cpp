@@ -25,6 +25,10 @@
 namespace {
 
 constexpr int kNumberTooLarge = 8623;
+// Another user holds the row: said as the vehicle view says it.
+constexpr int kInUseTitle = 8701;
+constexpr int kDefinitionInUse = 8606;
+constexpr int kLoadInUseOnDelete = 8609;
 
 QPushButton* button(QWidget* parent, const char* name, const char* id, double left, double top) {
     auto* b = new QPushButton(QString::fromLatin1(id), parent);
@@ -145,8 +149,10 @@ bool dlgLoadDef::Mode(const QString& mode) {
             // Deleted by another workstation: the view reads its list again.
             if (e.number() == dao::kErrRecordDeleted)
                 throw;
-            // Held by another workstation.
-            vb::ShowError(e);
+            if (e.number() == dao::kErrRecordLocked)
+                vb::MsgBox(LoadResString(kDefinitionInUse), vb::vbCritical, LoadResString(kInUseTitle));
+            else
+                vb::ShowError(e);
             return false;
         }
     } else {
@@ -223,7 +229,14 @@ void dlgLoadDef::btnDelete_Click() {
     if (vb::MsgBox(LoadResString(8063), vb::vbYesNo | vb::vbExclamation, LoadResString(8062)) != vb::vbYes)
         return;
     const auto& rs = dsrRealLoads_->Recordset();
-    rs->Delete();
+    try {
+        rs->Delete();
+    } catch (const rt::Error& e) {
+        if (e.number() != dao::kErrRecordLocked)
+            throw;
+        vb::MsgBox(LoadResString(kLoadInUseOnDelete), vb::vbCritical, LoadResString(kInUseTitle));
+        return;
+    }
     if (grid_->Rows() > 0) {
         rs->MoveNext();
         if (rs->Eof())

@@ -135,8 +135,11 @@ bool dlgRealLoad::EditRecord() {
     try {
         dsrRealLoads_->Recordset()->Edit();
     } catch (const rt::Error& e) {
-        // Held or deleted by another workstation.
-        vb::ShowError(e);
+        // Held by another user: said as the vehicle view says it.
+        if (e.number() == dao::kErrRecordLocked)
+            vb::MsgBox(LoadResString(8608), vb::vbCritical, LoadResString(8701));
+        else
+            vb::ShowError(e);
         return false;
     }
     dsrRealLoads_->UpdateControls();

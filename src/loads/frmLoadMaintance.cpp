@@ -67,6 +67,12 @@ QString metafileLeftOutText(const mdraw::MetafileLeftOut& left) {
 constexpr int kDefinitionGoneTitle = 8620;
 constexpr int kDefinitionGoneOnSave = 8621;
 constexpr int kDefinitionGoneOnEdit = 8622;
+// A definition another user holds: said as the vehicle view says it.
+constexpr int kInUseTitle = 8701;
+constexpr int kDefinitionInUseOnDelete = 8607;
+// The question when another user saved the drawing meanwhile.
+constexpr int kSavedElsewhereTitle = 8602;
+constexpr int kSavedElsewhere = 8603;
 
 const char* const kDrawingTools[] = {"ID_Select",    "ID_Line",           "ID_Arc", "ID_Polyline", "ID_ClosedPolyline",
                                      "ID_Rectangle", "ID_RoundRectangle", "ID_Pie", "ID_Ellipse"};
@@ -222,11 +228,16 @@ void frmLoadMaintance::Form_Load() {
     loadingEnabled_ = true;
 }
 
-void frmLoadMaintance::Form_QueryUnload() {
+void frmLoadMaintance::Form_QueryUnload(bool* Cancel) {
     if (!DrawingShown() || !drawingChanged_)
         return;
-    if (askToSave(vb::vbYesNo) == vb::vbYes)
-        Guarded([this] { Save(); });
+    if (askToSave(vb::vbYesNo) != vb::vbYes)
+        return;
+    Guarded([&] {
+        // Ours kept unsaved only while the view stays open.
+        if (saveDrawing() == SaveOutcome::OursKept)
+            *Cancel = true;
+    });
 }
 
 void frmLoadMaintance::Form_Unload() {
@@ -335,6 +346,9 @@ void frmLoadMaintance::LoadDrawing() {
     md.DrawingHeight(md.PageHeight());
     drawingLoaded_ = true;
     try {
+        // Looked at before it is read: a save in between then asks at our
+        // save rather than passing unseen.
+        recordDrawingIdentity(currentNumber());
         md.LoadFile(DataFiles::LoadDrawingFile(mdMain::DataPath, currentNumber()), mdraw::kFileWholeDrawing);
     } catch (const rt::Error& e) {
         // A missing or damaged file: say so and show an empty page, which
@@ -354,7 +368,21 @@ void frmLoadMaintance::LoadDrawing() {
     ArrangeView();
 }
 
-void frmLoadMaintance::Save() { saveDrawing(); }
+void frmLoadMaintance::Save() {
+    if (saveDrawing() == SaveOutcome::TheirsKept)
+        LoadDrawing();
+}
+
+void frmLoadMaintance::recordDrawingIdentity(std::int32_t number) {
+    identityNumber_ = number;
+    drawingIdentity_ = DataFiles::DrawingIdentity(mdMain::DataPath, number);
+}
+
+bool frmLoadMaintance::savedElsewhere(std::int32_t number) const {
+    const auto now = DataFiles::DrawingIdentity(mdMain::DataPath, number);
+    // A file that is gone holds nothing to lose.
+    return now && (number != identityNumber_ || now != drawingIdentity_);
+}
 
 bool frmLoadMaintance::definitionStored(std::int32_t number) {
     auto query = mdMain::MainDatabase->CreateQueryDef(
@@ -375,8 +403,20 @@ void frmLoadMaintance::definitionGone(int messageId) {
     showCurrentRow();
 }
 
-bool frmLoadMaintance::saveDrawing() {
+frmLoadMaintance::SaveOutcome frmLoadMaintance::saveDrawing() {
     const std::int32_t n = currentNumber();
+    // Nothing but rows is locked: another user's save of this drawing is
+    // found by its file, and asked about before the transaction below, so
+    // that the question holds up no one else.
+    if (savedElsewhere(n)) {
+        const int answer =
+            vb::MsgBox(LoadResString(kSavedElsewhere).arg(dsrLoads_->Value(QStringLiteral("ld-name")).toString()),
+                       vb::vbYesNoCancel | vb::vbQuestion, LoadResString(kSavedElsewhereTitle));
+        if (answer == vb::vbNo)
+            return SaveOutcome::TheirsKept;
+        if (answer != vb::vbYes)
+            return SaveOutcome::OursKept;
+    }
     // The row is confirmed inside one write transaction, so that another
     // workstation cannot delete it while its files are written.
     dao::Database& db = *mdMain::MainDatabase;
@@ -385,8 +425,15 @@ bool frmLoadMaintance::saveDrawing() {
         if (!definitionStored(n)) {
             db.Rollback();
             definitionGone(kDefinitionGoneOnSave);
-            return false;
+            return SaveOutcome::Gone;
         }
+        struct Written {
+            frmLoadMaintance& view;
+            std::int32_t n;
+            // Also after a failed write: what lies there now is ours, or the
+            // file the user chose to write over.
+            ~Written() { view.recordDrawingIdentity(n); }
+        } written{*this, n};
         writeDrawingFiles(n);
         db.CommitTrans();
     } catch (...) {
@@ -394,7 +441,7 @@ bool frmLoadMaintance::saveDrawing() {
         throw;
     }
     SetChanged(false);
-    return true;
+    return SaveOutcome::Written;
 }
 
 void frmLoadMaintance::writeDrawingFiles(std::int32_t n) {
@@ -450,8 +497,10 @@ void frmLoadMaintance::SSDBGridLoads_BeforeRowColChange(bool* Cancel) {
     if (answer == vb::vbYes) {
         try {
             // A definition deleted meanwhile: the list has been read again
-            // and shows its own row.
-            if (!saveDrawing())
+            // and shows its own row. Another user's drawing kept: ours goes
+            // with the move, as after No.
+            const SaveOutcome saved = saveDrawing();
+            if (saved == SaveOutcome::Gone || saved == SaveOutcome::OursKept)
                 *Cancel = true;
         } catch (const rt::Error& e) {
             // Not saved: stay on the row so the changes are not lost.
@@ -541,12 +590,17 @@ void frmLoadMaintance::newPage() {
 
 void frmLoadMaintance::Add() {
     if (DrawingShown() && drawingChanged_) {
-        const int answer = askToSave(vb::vbYesNoCancel);
+        int answer = askToSave(vb::vbYesNoCancel);
+        if (answer == vb::vbYes) {
+            const SaveOutcome saved = saveDrawing();
+            if (saved == SaveOutcome::OursKept)
+                return;
+            if (saved == SaveOutcome::TheirsKept)
+                answer = vb::vbNo;
+        }
         if (answer == vb::vbCancel)
             return;
-        if (answer == vb::vbYes)
-            Save();
-        else
+        if (answer == vb::vbNo)
             CancelEditMode();
     }
     loadingEnabled_ = false;
@@ -616,7 +670,10 @@ void frmLoadMaintance::DeleteDefinition() {
     try {
         rs->Delete();
     } catch (const rt::Error& e) {
-        vb::ShowError(e);
+        if (e.number() == dao::kErrRecordLocked)
+            vb::MsgBox(LoadResString(kDefinitionInUseOnDelete), vb::vbCritical, LoadResString(kInUseTitle));
+        else
+            vb::ShowError(e);
         return;
     }
     SetChanged(false);

@@ -2,9 +2,11 @@
 
 #include "platform/dialogs/CommonDialog.h"
 #include "shell/ViewWindow.h"
+#include "shell/data/DataFiles.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class DataControl;
 class MDrawPro;
@@ -23,7 +25,7 @@ public:
     ~frmLoadMaintance() override;
 
     void Form_Load() override;
-    void Form_QueryUnload() override;
+    void Form_QueryUnload(bool* Cancel) override;
     void Form_Unload() override;
     Q_INVOKABLE void SetViewSettings(bool bInView) override;
 
@@ -89,10 +91,16 @@ private:
     // first shown rather than while it is loaded hidden at start-up.
     void fitTopLabel();
     std::int32_t currentNumber() const;
-    // Writes both drawing files of the current definition; false, with
-    // nothing written, when another workstation has deleted it (said, and
-    // the list read again).
-    bool saveDrawing();
+    // How a save ended. Another user's save of the same drawing since this
+    // view read or saved it is asked about first: kept (ours dropped) or
+    // left alone with ours still unsaved. A definition another workstation
+    // deleted is said, and the list read again.
+    enum class SaveOutcome { Written, TheirsKept, OursKept, Gone };
+    // Writes both drawing files of the current definition.
+    SaveOutcome saveDrawing();
+    // Whether the drawing file is no longer the one this view read or saved.
+    bool savedElsewhere(std::int32_t number) const;
+    void recordDrawingIdentity(std::int32_t number);
     void writeDrawingFiles(std::int32_t number);
     static bool definitionStored(std::int32_t number);
     void definitionGone(int messageId);
@@ -128,4 +136,7 @@ private:
     bool drawingShown_ = true;
     std::uint32_t drawingColor_ = 0;
     bool colorChosen_ = false;
+    // The drawing file as this view last read or wrote it.
+    std::int32_t identityNumber_ = -1;
+    std::optional<DataFiles::DrawingFileIdentity> drawingIdentity_;
 };

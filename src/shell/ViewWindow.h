@@ -14,9 +14,10 @@ public:
     QString Name() const { return objectName(); }
 
     // Load runs once when the main window loads the view; QueryUnload and
-    // Unload when it unloads it at exit (QueryUnload never cancels).
+    // Unload when it unloads it at exit. QueryUnload sets Cancel to keep the
+    // window open, which the main window ignores while the program ends.
     virtual void Form_Load() {}
-    virtual void Form_QueryUnload() {}
+    virtual void Form_QueryUnload(bool* /*Cancel*/) {}
     virtual void Form_Unload() {}
 
     // Shows, hides, enables and disables the main window's tools it serves.

@@ -398,8 +398,12 @@ void frmMain::helpFinder() {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
-    Guarded([this] { Form_Unload(); });
-    event->accept();
+    bool unloaded = true;
+    Guarded([&] { unloaded = Form_Unload(); });
+    if (unloaded)
+        event->accept();
+    else
+        event->ignore();
 }
 
 // The view that failed is not unloaded: its load did not finish.
@@ -424,15 +428,29 @@ void frmMain::closeAfterFailedLoad(const std::vector<ViewWindow*>& loaded) {
     });
 }
 
-void frmMain::Form_Unload() {
-    if (unloaded_)
-        return;
+bool frmMain::Form_Unload() {
+    if (unloaded_ || queryingUnload_)
+        return unloaded_;
+    if (!startupComplete_) {
+        unloaded_ = true;
+        return true;
+    }
+    // Every view is asked before any is unloaded, so that one that keeps
+    // the window open finds the others as they were.
+    const auto views = {&frmVehicleMaintenance_, &frmLoadMaintance_, &frmDraw_};
+    bool cancel = false;
+    queryingUnload_ = true;
+    for (QPointer<ViewWindow>* view : views) {
+        // A view whose question fails has said so and lets the window close.
+        if (ViewWindow* v = *view; v && !cancel)
+            Guarded([&] { v->Form_QueryUnload(&cancel); });
+    }
+    queryingUnload_ = false;
+    if (cancel && !App::Ending())
+        return false;
     unloaded_ = true;
-    if (!startupComplete_)
-        return;
-    for (QPointer<ViewWindow>* view : {&frmVehicleMaintenance_, &frmLoadMaintance_, &frmDraw_}) {
+    for (QPointer<ViewWindow>* view : views) {
         if (ViewWindow* v = *view) {
-            v->Form_QueryUnload();
             v->Form_Unload();
             v->hide();
             delete v;
@@ -443,4 +461,5 @@ void frmMain::Form_Unload() {
     if (services_.deleteTempFiles)
         services_.deleteTempFiles();
     emit unloaded();
+    return true;
 }

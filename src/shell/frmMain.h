@@ -53,7 +53,9 @@ public:
     // Shows the calculation view on the first activation.
     void Form_Activate();
     // Unloads the views and shuts down, once, after a completed start-up.
-    void Form_Unload();
+    // False, with everything still loaded, when a view keeps the window open
+    // (the user cancelled saving its work); never while the program ends.
+    bool Form_Unload();
 
     void ChangeView(ViewWindow* pForm);
 
@@ -110,4 +112,5 @@ private:
     bool viewShown_ = false;
     bool startupComplete_ = false;
     bool unloaded_ = false;
+    bool queryingUnload_ = false;
 };

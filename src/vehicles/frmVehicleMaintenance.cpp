@@ -333,17 +333,32 @@ void frmVehicleMaintenance::drawDuePicture() {
 }
 
 void frmVehicleMaintenance::ShowVehicle() {
-    MDrawPro& md = *MDrawVehiclePicture;
     pictureDrawn_ = true;
     if (isHidden()) {
         pictureDue_ = true;
         return;
     }
+    drawPicture(*dsrVehicles.Recordset());
+}
+
+bool frmVehicleMaintenance::pictureShows(dao::Recordset& row) const {
+    if (pictureDue_ || pictureValues_.empty())
+        return false;
+    return std::all_of(pictureValues_.begin(), pictureValues_.end(),
+                       [&row](const auto& read) { return row.Fields(read.first).Value() == read.second; });
+}
+
+void frmVehicleMaintenance::drawPicture(dao::Recordset& row) {
+    MDrawPro& md = *MDrawVehiclePicture;
     pictureDue_ = false;
     md.Clear();
-    dao::Recordset& rs = *dsrVehicles.Recordset();
+    pictureValues_.clear();
     try {
-        VehiclePicture::Draw(md, [&rs](const QString& column) { return rs.Fields(column).Value(); });
+        VehiclePicture::Draw(md, [this, &row](const QString& column) {
+            QVariant value = row.Fields(column).Value();
+            pictureValues_.emplace_back(column, value);
+            return value;
+        });
     } catch (const rt::Error&) {
         // A row that cannot be drawn (empty values, counts beyond the fifteen
         // distances, deleted meanwhile) leaves the picture empty.
@@ -407,13 +422,54 @@ void frmVehicleMaintenance::EditRecord() {
     } catch (const rt::Error& error) {
         if (error.number() != dao::kErrRecordDeleted)
             return;
-        vb::MsgBox(LoadResString(8704), vb::vbCritical);
-        rs.Requery();
-        rs.FindFirst(equals("voe-nummer", n));
-        if (!VehicleListEmpty())
-            markCurrentRow();
-        UpdateToolbarState();
+        vehicleGone(n);
     }
+}
+
+void frmVehicleMaintenance::vehicleGone(const QVariant& number) {
+    vb::MsgBox(LoadResString(8704), vb::vbCritical);
+    dao::Recordset& rs = *dsrVehicles.Recordset();
+    rs.Requery();
+    if (number.isValid())
+        rs.FindFirst(equals("voe-nummer", number));
+    if (!VehicleListEmpty())
+        markCurrentRow();
+    UpdateToolbarState();
+}
+
+std::shared_ptr<dao::Recordset> frmVehicleMaintenance::currentVehicleAsStored() {
+    QVariant number;
+    std::shared_ptr<dao::Recordset> row;
+    try {
+        number = dsrVehicles.Recordset()->Fields(QStringLiteral("voe-nummer")).Value();
+        // The one row only, read without a lock: a vehicle another user
+        // holds in the editor is read as stored.
+        auto query = mdMain::MainDatabase->CreateQueryDef(
+            QString(), QStringLiteral("PARAMETERS pNummer Long;SELECT * FROM Voertuig WHERE [voe-nummer] = [pNummer]"));
+        query->Parameters(QStringLiteral("pNummer")) = number;
+        row = query->OpenRecordset(dao::dbOpenSnapshot);
+    } catch (const rt::Error& error) {
+        if (error.number() != dao::kErrRecordDeleted)
+            throw;
+    }
+    if (!row || row->Eof()) {
+        vehicleGone(number);
+        return nullptr;
+    }
+    if (!pictureShows(*row))
+        drawPicture(*row);
+    return row;
+}
+
+VehicleExchangeFile::Values frmVehicleMaintenance::exchangeValues(dao::Recordset& row) {
+    typeRow();
+    VehicleExchangeFile::Values values{};
+    values[1] = rt::CLng(VehicleTypeRecords->Fields(QStringLiteral("vgr-nummer")).Value().toDouble());
+    values[2] = rt::CLng(VehicleTypeRecords->Fields(QStringLiteral("vty-nummer")).Value().toDouble());
+    const auto& columns = WelkaSchema::VehicleDataColumns();
+    for (size_t i = 0; i < columns.size(); ++i)   // an empty column gives 0
+        values[i + 3] = rt::CLng(row.Fields(QString::fromLatin1(columns[i])).Value().toDouble());
+    return values;
 }
 
 void frmVehicleMaintenance::AddRecord() {
@@ -491,26 +547,20 @@ void frmVehicleMaintenance::typeRow() {
 void frmVehicleMaintenance::Export() {
     if (VehicleListEmpty())
         return;
-    dao::Recordset& rs = *dsrVehicles.Recordset();
+    std::shared_ptr<dao::Recordset> row;
+    Guarded([&] { row = currentVehicleAsStored(); });
+    if (!row)
+        return;
     try {
         FileOpenCommonDialog.Flags = 2054;
         FileOpenCommonDialog.CancelError = true;
         FileOpenCommonDialog.FileName =
-            VehicleExchangeFile::ProposedFileName(rs.Fields(QStringLiteral("voe-IDCode")).Value().toString());
+            VehicleExchangeFile::ProposedFileName(row->Fields(QStringLiteral("voe-IDCode")).Value().toString());
         FileOpenCommonDialog.ShowSave();
     } catch (const rt::Error&) {
         return;   // cancelled
     }
-    Guarded([&] {
-        typeRow();
-        VehicleExchangeFile::Values values{};
-        values[1] = rt::CLng(VehicleTypeRecords->Fields(QStringLiteral("vgr-nummer")).Value().toDouble());
-        values[2] = rt::CLng(VehicleTypeRecords->Fields(QStringLiteral("vty-nummer")).Value().toDouble());
-        const auto& columns = WelkaSchema::VehicleDataColumns();
-        for (size_t i = 0; i < columns.size(); ++i)   // an empty column is written as 0
-            values[i + 3] = rt::CLng(rs.Fields(QString::fromLatin1(columns[i])).Value().toDouble());
-        VehicleExchangeFile::Write(FileOpenCommonDialog.FileName, values);
-    });
+    Guarded([&] { VehicleExchangeFile::Write(FileOpenCommonDialog.FileName, exchangeValues(*row)); });
 }
 
 void frmVehicleMaintenance::Import() {
@@ -540,19 +590,13 @@ void frmVehicleMaintenance::Copy() {
     if (VehicleListEmpty())
         return;
     try {
-        typeRow();
-        dao::Recordset& rs = *dsrVehicles.Recordset();
-        VehicleExchangeFile::Values values{};
-        values[1] = rt::CLng(VehicleTypeRecords->Fields(QStringLiteral("vgr-nummer")).Value().toDouble());
-        values[2] = rt::CLng(VehicleTypeRecords->Fields(QStringLiteral("vty-nummer")).Value().toDouble());
-        const auto& columns = WelkaSchema::VehicleDataColumns();
-        for (size_t i = 0; i < columns.size(); ++i) {
-            const QVariant v = rs.Fields(QString::fromLatin1(columns[i])).Value();
-            if (v.isNull())
+        const auto row = currentVehicleAsStored();
+        if (!row)
+            return;
+        for (const char* column : WelkaSchema::VehicleDataColumns())
+            if (row->Fields(QString::fromLatin1(column)).Value().isNull())
                 return;   // nothing to copy from
-            values[i + 3] = rt::CLng(v.toDouble());
-        }
-        storeAsNewVehicle(values);
+        storeAsNewVehicle(exchangeValues(*row));
     } catch (const rt::Error&) {
     }
 }
@@ -596,13 +640,18 @@ void frmVehicleMaintenance::reselect(std::int32_t group, std::int32_t type, cons
 void frmVehicleMaintenance::PrintDefinition() {
     vb::PrinterObject& printer = vb::Printer();
     try {
+        // Title and picture from one reading of the vehicle.
+        if (VehicleListEmpty())
+            return;
+        const auto row = currentVehicleAsStored();
+        if (!row)
+            return;
+        dao::Recordset& rs = *row;
         PrintDialog.CancelError = true;
         PrintDialog.Flags = 0x10000C;
-        dao::Recordset& rs = *dsrVehicles.Recordset();
         PrintDialog.FileName = CommonDialog::PdfFileName(rs.Fields(QStringLiteral("voe-naam")).Value().toString());
         PrintDialog.ShowPrinter(printer.Device());
 
-        drawDuePicture();
         MDrawPro& md = *MDrawVehiclePicture;
         md.Navigate(mdraw::kNavigateAll);
         md.GroupOpen(true);

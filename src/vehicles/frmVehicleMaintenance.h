@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class ListGroup;
 class ListItem;
@@ -86,6 +88,19 @@ private:
     void storeAsNewVehicle(const VehicleExchangeFile::Values& values);
     void reselect(std::int32_t group, std::int32_t type, const QString& code);
     void typeRow();
+    // The current vehicle read afresh by its key, for a command that hands
+    // it on: another user's change since the list was read is in it, and the
+    // picture is drawn again from it when it changed. Null when another user
+    // deleted the vehicle: said as Ändern says it, the list read again.
+    std::shared_ptr<dao::Recordset> currentVehicleAsStored();
+    // 8704, the list read again, the vehicle searched and the current row
+    // marked.
+    void vehicleGone(const QVariant& number);
+    VehicleExchangeFile::Values exchangeValues(dao::Recordset& row);
+    void drawPicture(dao::Recordset& row);
+    bool pictureShows(dao::Recordset& row) const;
+    // The columns the picture was drawn from, as they were read.
+    std::vector<std::pair<QString, QVariant>> pictureValues_;
 
     SSSplitter* bottomSplitter_;
     bool pictureDrawn_ = false;

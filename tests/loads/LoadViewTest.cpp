@@ -137,7 +137,8 @@ TEST_F(LoadView, DeletingADefinitionUnderALockKeepsRowAndFiles) {
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].title, "Löschen Ladungsdefinition");
     EXPECT_EQ(shown[0].buttons, vb::vbYesNo | vb::vbExclamation);
-    EXPECT_TRUE(shown[1].prompt.endsWith("[3260]")) << shown[1].prompt.toStdString();
+    EXPECT_EQ(shown[1].prompt, "Löschen nicht möglich, Ladungsdefinition wird durch anderen Benutzer bearbeitet");
+    EXPECT_EQ(shown[1].title, "In Benutzung");
     EXPECT_TRUE(QFile::exists(DataFiles::LoadDrawingFile(data, a)));
     EXPECT_EQ(view->SSDBGridLoads().Rows(), 2);
     rows->CancelUpdate();

@@ -44,7 +44,7 @@ public:
             throw rt::Error(3343, "Unrecognized database format.");
     }
     static inline QString failingLoad;
-    void Form_QueryUnload() override { journal << "queryunload " + Name(); }
+    void Form_QueryUnload(bool*) override { journal << "queryunload " + Name(); }
     void Form_Unload() override { journal << "unload " + Name(); }
     Q_INVOKABLE void SetViewSettings(bool b) override { rec(QStringLiteral("SetViewSettings(%1)").arg(b)); }
 
@@ -328,8 +328,8 @@ TEST_F(MainWindow, ExitUnloadsTheViewsThenShutsDown) {
     start();
     journal.clear();
     click("ID_Exit");
-    EXPECT_EQ(journal, QStringList({"queryunload frmVehicleMaintenance", "unload frmVehicleMaintenance",
-                                    "queryunload frmLoadMaintance", "unload frmLoadMaintance", "queryunload frmDraw",
+    EXPECT_EQ(journal, QStringList({"queryunload frmVehicleMaintenance", "queryunload frmLoadMaintance",
+                                    "queryunload frmDraw", "unload frmVehicleMaintenance", "unload frmLoadMaintance",
                                     "unload frmDraw", "shutdown", "delete temp files"}));
     main->close();  // closing again does nothing more
     EXPECT_EQ(journal.size(), 8);

@@ -533,6 +533,108 @@ TEST_F(VehicleView, ClickOnARowAnotherWorkstationDeleted) {
     EXPECT_TRUE(view->SSDBGrVehicles->SelBookmarks().Contains(view->SSDBGrVehicles->Bookmark()));
 }
 
+// Export, Kopieren and Drucken read the current vehicle as it is stored
+// now: another user's change is in the file and on the page, title and
+// picture alike, also while that user holds it in the editor; a vehicle
+// deleted meanwhile is said as Ändern says it, and nothing is written.
+TEST_F(VehicleView, ExportCopyAndPrintoutReadTheVehicleAsStoredNow) {
+    dao::Workspace other(QString(), "admin");
+    auto otherDb = other.OpenDatabase(DataFiles::DatabaseFile(data), false, false, TestInstallation::connectString());
+    const auto otherRowOf = [&](qint64 number) {
+        return otherDb->OpenRecordset(QStringLiteral("SELECT * FROM Voertuig WHERE [voe-nummer] = %1").arg(number));
+    };
+    const qint64 number = rows().Fields("voe-nummer").Value().toLongLong();
+    const QString code = current("voe-IDCode");
+    const QString oldName = current("voe-naam");
+    auto otherRow = otherRowOf(number);
+    otherRow->Edit();
+    otherRow->Fields("voe-naam") = QStringLiteral("Neuer Name");
+    otherRow->Fields("Voe-DrukAchterasBeladen") = 27345;
+    otherRow->Update();
+    otherRow->Edit();   // and held in the other user's editor
+    ASSERT_EQ(current("voe-naam"), oldName);
+
+    QTemporaryDir dir;
+    const QString wlk = dir.filePath("export.wlk");
+    const auto exportedRearLaden = [&] {
+        QFile file(wlk);
+        if (!file.open(QIODevice::ReadOnly))
+            return QByteArray("(no file)");
+        return file.readAll().split('\n').value(9).trimmed();
+    };
+    CommonDialogScript::SetNextFile(wlk);
+    view->Export();
+    EXPECT_EQ(exportedRearLaden(), "27345");
+    const QString pdf = dir.filePath("definition.pdf");
+    const auto printed = [&] {
+        QProcess text;
+        text.start("pdftotext", {"-layout", pdf, "-"});
+        text.waitForFinished(20000);
+        return QString::fromUtf8(text.readAllStandardOutput());
+    };
+    CommonDialogScript::SetNextPrintToFile(pdf);
+    view->PrintDefinition();
+    const QString page = printed();
+    EXPECT_TRUE(page.contains("Welka 2000 - [ Neuer Name - " + code + " ]")) << page.toStdString();
+    EXPECT_TRUE(page.contains("27,345")) << page.toStdString();
+    EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
+
+    // Deleted by the other user: nothing written, the list read again.
+    otherRow->CancelUpdate();
+    otherRow->Delete();
+    for (const char* code2 : {"Z-1", "Z-2"})   // enough rows for the three deletions
+        otherDb->Execute(QStringLiteral("INSERT INTO Voertuig ([vty-nummer], [voe-naam], [voe-IDCode]) "
+                                        "VALUES (9, 'Zusatz', '%1')").arg(code2));
+    QFile::remove(wlk);
+    QFile::remove(pdf);
+    const int rowsBefore = view->SSDBGrVehicles->Rows();
+    const int dialogsBefore = CommonDialogScript::DialogsShown();
+    noDialogExpected();
+    view->Export();
+    QApplication::processEvents();
+    EXPECT_EQ(shown(), QStringList{"Welka 2000 | Fahrzeugdefinition gelöscht"});
+    EXPECT_EQ(MessageBoxScript::ShownBoxes()[0].buttons, vb::vbCritical);
+    EXPECT_FALSE(QFile::exists(wlk));
+    EXPECT_EQ(view->SSDBGrVehicles->Rows(), rowsBefore - 1 + 2);
+    EXPECT_EQ(view->SSDBGrVehicles->Bookmark(), rows().GetBookmark());
+    EXPECT_TRUE(view->SSDBGrVehicles->SelBookmarks().Contains(view->SSDBGrVehicles->Bookmark()));
+    EXPECT_EQ(rows().AbsolutePosition(), 0);
+
+    // So do the printout and Kopieren.
+    for (const auto& command : {std::function<void()>([&] { view->PrintDefinition(); }),
+                                std::function<void()>([&] { view->Copy(); })}) {
+        MessageBoxScript::ClearShown();
+        otherRowOf(rows().Fields("voe-nummer").Value().toLongLong())->Delete();
+        const int before = view->SSDBGrVehicles->Rows();
+        noDialogExpected();
+        command();
+        QApplication::processEvents();
+        EXPECT_EQ(shown(), QStringList{"Welka 2000 | Fahrzeugdefinition gelöscht"});
+        EXPECT_EQ(view->SSDBGrVehicles->Rows(), before - 1);
+    }
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(CommonDialogScript::DialogsShown(), dialogsBefore);
+    otherDb->Close();
+}
+
+// Kopieren takes the values as stored now.
+TEST_F(VehicleView, CopyTakesTheVehicleAsStoredNow) {
+    dao::Workspace other(QString(), "admin");
+    auto otherDb = other.OpenDatabase(DataFiles::DatabaseFile(data), false, false, TestInstallation::connectString());
+    const qint64 number = rows().Fields("voe-nummer").Value().toLongLong();
+    otherDb->Execute(
+        QStringLiteral("UPDATE Voertuig SET [Voe-DrukAchterasBeladen] = 27345 WHERE [voe-nummer] = %1").arg(number));
+    otherDb->Close();
+    WhenModal<dlgImportCopy>([](dlgImportCopy& d) {
+        d.TDBTGeneral[0]->setText("Kopie");
+        d.TDBTGeneral[1]->setText("KOPIE-1");
+        d.bntOk->click();
+    });
+    view->Copy();
+    EXPECT_EQ(current("voe-IDCode"), "KOPIE-1");
+    EXPECT_EQ(rows().Fields("Voe-DrukAchterasBeladen").Value().toInt(), 27345);
+}
+
 // The page shows the picture's own bounds: its place and size do not
 // follow the shape of the window.
 TEST_F(VehicleView, PrintedPictureDoesNotDependOnTheWindow) {

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 namespace DataFiles {
 
 DataFolder ChooseDataFolder() {
@@ -40,6 +42,15 @@ QString LoadDrawingFile(const QString& dataPath, int ldNumber) {
 
 QString LoadPictureFile(const QString& dataPath, int ldNumber) {
     return QDir(DrawingsFolder(dataPath)).filePath(QStringLiteral("QP") + LoadFileNumber(ldNumber) + QStringLiteral(".QMV"));
+}
+
+std::optional<DrawingFileIdentity> DrawingIdentity(const QString& dataPath, int ldNumber) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(LoadDrawingFile(dataPath, ldNumber)).constData(), &st) != 0)
+        return std::nullopt;
+    return DrawingFileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                               static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                               static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
 }
 
 rt::PrepareNewFile ShareLikeDatabase(const QString& dataPath) {

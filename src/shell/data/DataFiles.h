@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <optional>
+
 // Names of the files in the data folder.
 namespace DataFiles {
 
@@ -30,6 +33,19 @@ inline constexpr qint64 kLastLoadFileNumber = 999999;
 inline bool FitsLoadFileNumber(qint64 ldNumber) { return ldNumber >= 0 && ldNumber <= kLastLoadFileNumber; }
 QString LoadDrawingFile(const QString& dataPath, int ldNumber);   // Drawings/QD000007.QMV
 QString LoadPictureFile(const QString& dataPath, int ldNumber);   // Drawings/QP000007.QMV
+// Which file a drawing's name stands for at one moment: any save, by this
+// program or another, gives it another identity.
+struct DrawingFileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    bool operator==(const DrawingFileIdentity&) const = default;
+};
+// The identity of the definition's drawing file; nothing when it does not
+// exist or cannot be looked at.
+std::optional<DrawingFileIdentity> DrawingIdentity(const QString& dataPath, int ldNumber);
 // Run on a file written anew in the data folder before it takes its place:
 // gives it the permissions of the database, so every user who may change
 // the database may change it too.

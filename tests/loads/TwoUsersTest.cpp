@@ -1,0 +1,251 @@
+#include "LoadViewFixture.h"
+
+#include "loads/dlgRealLoad.h"
+#include "platform/mdraw/Drawing.h"
+#include "platform/toolbar/SSActiveToolBars.h"
+#include "shell/data/DataFiles.h"
+#include "shell/data/MachineSettings.h"
+
+#include <vector>
+
+namespace {
+
+using Types = std::vector<std::int32_t>;
+
+Types typesOf(const mdraw::DrawObject& root) {
+    Types types;
+    for (const auto& child : root.children)
+        types.push_back(child->type);
+    return types;
+}
+
+QStringList shownBoxes() {
+    QStringList boxes;
+    for (const auto& box : MessageBoxScript::ShownBoxes())
+        boxes << QStringLiteral("%1 | %2 | %3").arg(box.title, box.prompt).arg(box.buttons);
+    return boxes;
+}
+
+const Types kTheirs{mdraw::kRectangle, mdraw::kEllipse};
+const Types kOurs{mdraw::kRectangle, mdraw::kLine};
+
+}  // namespace
+
+// Users A and B show the same definition; B draws an ellipse and saves it;
+// A, whose view never showed it, draws a line and saves: A is asked, and
+// each answer does what it says, whichever way A saves.
+TEST_F(LoadView, ASaveOverAnotherUsersSaveAsks) {
+    install.setMachineValue(mdMain::kNetPath, data);  // shared
+    enum class Way { SaveTool, RowChange, NewDefinition, Closing };
+    struct Case {
+        Way way;
+        int answer;
+        Types file;          // the drawing file afterwards
+        Types shown;         // A's view afterwards (not after closing)
+        bool changed;        // A's changes still unsaved
+        int row;             // A's row afterwards
+        bool open;           // the program still open after closing
+    };
+    const Case cases[] = {
+        {Way::SaveTool, vb::vbYes, kOurs, kOurs, false, 0, true},
+        {Way::SaveTool, vb::vbNo, kTheirs, kTheirs, false, 0, true},
+        {Way::SaveTool, vb::vbCancel, kTheirs, kOurs, true, 0, true},
+        // Ours goes with the move, as after No to the first question.
+        {Way::RowChange, vb::vbYes, kOurs, {mdraw::kRectangle}, false, 1, true},
+        {Way::RowChange, vb::vbNo, kTheirs, {mdraw::kRectangle}, false, 1, true},
+        {Way::RowChange, vb::vbCancel, kTheirs, kOurs, true, 0, true},
+        // The new definition's dialog is cancelled after the question.
+        {Way::NewDefinition, vb::vbYes, kOurs, kOurs, false, 0, true},
+        {Way::NewDefinition, vb::vbNo, kTheirs, kTheirs, false, 0, true},
+        {Way::NewDefinition, vb::vbCancel, kTheirs, kOurs, true, 0, true},
+        {Way::Closing, vb::vbYes, kOurs, {}, false, 0, false},
+        {Way::Closing, vb::vbNo, kTheirs, {}, false, 0, false},
+        {Way::Closing, vb::vbCancel, kTheirs, kOurs, true, 0, true},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(k++);
+        QFile::remove(DataFiles::DatabaseFile(data));
+        install.createDatabase(data);
+        const int a = addDefinition("Kiste");
+        addDefinition("Palette");
+        start();
+        view->DrawObject(mdraw::kLine);
+        dragOnDrawing(QPoint(100, 100), QPoint(200, 160));
+        ASSERT_TRUE(view->DrawingChanged());
+        {
+            // B's load view on a connection of its own to the same data folder.
+            const auto mine = mdMain::MainDatabase;
+            mdMain::MainDatabase = openDatabase(false);
+            frmLoadMaintance other;
+            other.Form_Load();
+            other.LoadDrawing();
+            EXPECT_EQ(other.dsrLoads().Value("ld-number").toInt(), a);
+            other.MDrawing().AddObject(mdraw::kEllipse, 1000, 1000, 4000, 3000);
+            other.Save();
+            other.Form_Unload();
+            mdMain::MainDatabase->Close();
+            mdMain::MainDatabase = mine;
+        }
+        view->SetViewSettings(true);  // B's view shared this process's toolbar
+        MessageBoxScript::ClearShown();
+        if (c.way == Way::SaveTool) {
+            MessageBoxScript::SetNextAnswer(c.answer);
+            main->SSATBMain_ToolClick(tool("ID_Save"));
+        } else if (c.way == Way::RowChange) {
+            MessageBoxScript::SetNextAnswer(vb::vbYes);
+            MessageBoxScript::SetNextAnswer(c.answer);
+            clickGridRow(1);
+        } else if (c.way == Way::NewDefinition) {
+            MessageBoxScript::SetNextAnswer(vb::vbYes);
+            MessageBoxScript::SetNextAnswer(c.answer);
+            bool dialogShown = false;
+            whenModal([&dialogShown](QDialog* d) {
+                if (auto* dialog = qobject_cast<dlgLoadDef*>(d)) {
+                    dialogShown = true;
+                    dialog->btCancel_Click();
+                }
+            });
+            main->SSATBMain_ToolClick(tool("ID_New"));
+            QApplication::processEvents();
+            EXPECT_EQ(dialogShown, c.answer != vb::vbCancel);
+        } else {
+            MessageBoxScript::SetNextAnswer(vb::vbYes);
+            MessageBoxScript::SetNextAnswer(c.answer);
+            main->close();
+        }
+        QStringList expected;
+        if (c.way != Way::SaveTool)
+            expected << "Zeichnung geändert | Ihre Zeichnung ist geändert, Änderungen speichern? | " +
+                            QString::number(c.way == Way::Closing ? vb::vbYesNo | vb::vbQuestion
+                                                                  : vb::vbYesNoCancel | vb::vbQuestion);
+        expected << "Zeichnung an anderem Arbeitsplatz gespeichert | Die Zeichnung „Kiste“ wurde inzwischen an einem "
+                    "anderen Arbeitsplatz gespeichert. Wollen Sie sie mit Ihrer Zeichnung überschreiben?\n\nJa: Ihre "
+                    "Zeichnung ersetzt die andere.\nNein: Die andere Zeichnung bleibt; Ihre Änderungen werden "
+                    "verworfen.\nAbbrechen: Nichts wird gespeichert; Ihre Änderungen bleiben in der Ansicht. | " +
+                        QString::number(vb::vbYesNoCancel | vb::vbQuestion);
+        EXPECT_EQ(shownBoxes(), expected);
+        mdraw::Drawing saved;
+        saved.LoadFile(DataFiles::LoadDrawingFile(data, a), mdraw::kFileWholeDrawing);
+        EXPECT_EQ(typesOf(saved.Root()), c.file);
+        EXPECT_EQ(main->isVisible(), c.open);
+        if (c.open) {
+            EXPECT_EQ(typesOf(view->MDrawing().Root()), c.shown);
+            EXPECT_EQ(view->DrawingChanged(), c.changed);
+            EXPECT_EQ(view->SSDBGridLoads().RowFlag(), c.row);
+            EXPECT_EQ(tool("ID_Save").Enabled(), c.changed);
+        }
+        if (c.way == Way::Closing && c.open) {
+            // Asked again, the user saves over the other drawing.
+            MessageBoxScript::SetNextAnswer(vb::vbYes);
+            MessageBoxScript::SetNextAnswer(vb::vbYes);
+            main->close();
+            EXPECT_FALSE(main->isVisible());
+            saved.LoadFile(DataFiles::LoadDrawingFile(data, a), mdraw::kFileWholeDrawing);
+            EXPECT_EQ(typesOf(saved.Root()), kOurs);
+        }
+        stop();
+    }
+}
+
+// A single user's saves never ask, nor does a save after the question was
+// answered: the drawing file is then the one this view wrote or showed.
+TEST_F(LoadView, OwnSavesDoNotAsk) {
+    install.setMachineValue(mdMain::kNetPath, data);
+    const int a = addDefinition("Kiste");
+    start();
+    const auto drawAndSave = [&](int y) {
+        view->DrawObject(mdraw::kLine);
+        dragOnDrawing(QPoint(100, y), QPoint(200, y + 40));
+        ASSERT_TRUE(view->DrawingChanged());
+        main->SSATBMain_ToolClick(tool("ID_Save"));
+        EXPECT_FALSE(view->DrawingChanged());
+    };
+    drawAndSave(100);
+    drawAndSave(200);
+    EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
+
+    // Another user's save, answered by showing it: the next save is ours.
+    mdraw::Drawing theirs;
+    theirs.AddObject(mdraw::kEllipse, 1000, 1000, 4000, 3000);
+    theirs.SaveFile(DataFiles::LoadDrawingFile(data, a), mdraw::kFileWholeDrawing);
+    view->DrawObject(mdraw::kLine);
+    dragOnDrawing(QPoint(100, 300), QPoint(200, 340));
+    MessageBoxScript::SetNextAnswer(vb::vbNo);
+    main->SSATBMain_ToolClick(tool("ID_Save"));
+    EXPECT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
+    EXPECT_EQ(typesOf(view->MDrawing().Root()), Types{mdraw::kEllipse});
+    MessageBoxScript::ClearShown();
+    drawAndSave(300);
+    EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
+    mdraw::Drawing saved;
+    saved.LoadFile(DataFiles::LoadDrawingFile(data, a), mdraw::kFileWholeDrawing);
+    EXPECT_EQ(typesOf(saved.Root()), (Types{mdraw::kEllipse, mdraw::kLine}));
+}
+
+// A definition or concrete load another user is editing is refused as the
+// vehicle view refuses a vehicle: "In Benutzung", critical icon, its text.
+TEST_F(LoadView, ARowAnotherUserEditsIsRefusedAsInUse) {
+    install.setMachineValue(mdMain::kNetPath, data);  // shared: other users may hold rows
+    const int a = addDefinition("Kiste");
+    start();
+    const auto inUse = [](const char* text) {
+        return QStringList{QStringLiteral("In Benutzung | %1 | %2").arg(QString::fromUtf8(text)).arg(vb::vbCritical)};
+    };
+    auto other = openDatabase(false);
+
+    // The definition.
+    auto definitions = other->OpenRecordset("LoadDrawings");
+    definitions->FindFirst("[ld-number] = " + QString::number(a));
+    definitions->Edit();
+    whenModal([](QDialog* d) {
+        if (d) {
+            ADD_FAILURE() << "the dialog opened";
+            d->done(QDialog::Rejected);
+        }
+    });
+    main->SSATBMain_ToolClick(tool("ID_Open"));
+    QApplication::processEvents();
+    EXPECT_EQ(shownBoxes(), inUse("Bearbeiten nicht möglich, Ladungsdefinition wird durch anderen Benutzer bearbeitet"));
+    MessageBoxScript::ClearShown();
+    MessageBoxScript::SetNextAnswer(vb::vbYes);
+    main->SSATBMain_ToolClick(tool("ID_Delete"));
+    ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 2u);
+    EXPECT_EQ(shownBoxes().mid(1),
+              inUse("Löschen nicht möglich, Ladungsdefinition wird durch anderen Benutzer bearbeitet"));
+    EXPECT_EQ(view->SSDBGridLoads().Rows(), 1);
+    definitions->CancelUpdate();
+
+    // Its concrete load, in the definition dialog.
+    auto loads = other->OpenRecordset("RealLoads");
+    loads->Edit();
+    QStringList told;
+    int rows = -1;
+    whenModal([&](QDialog* d) {
+        auto* dialog = qobject_cast<dlgLoadDef*>(d);
+        if (!dialog) {
+            ADD_FAILURE() << "no definition dialog";
+            return;
+        }
+        MessageBoxScript::ClearShown();
+        whenModal([](QDialog* load) {
+            if (qobject_cast<dlgRealLoad*>(load)) {
+                ADD_FAILURE() << "the load dialog opened";
+                load->done(QDialog::Rejected);
+            }
+        });
+        QTest::mouseClick(&dialog->btnEdit(), Qt::LeftButton);
+        MessageBoxScript::SetNextAnswer(vb::vbYes);
+        QTest::mouseClick(&dialog->btnDelete(), Qt::LeftButton);
+        told = shownBoxes();
+        rows = dialog->SSDBGridLoads().Rows();
+        QTest::mouseClick(dialog->findChild<QPushButton*>("btCancel"), Qt::LeftButton);
+    });
+    main->SSATBMain_ToolClick(tool("ID_Open"));
+    ASSERT_EQ(told.size(), 3);
+    EXPECT_EQ(told.mid(0, 1), inUse("Bearbeiten nicht möglich, Ladung wird durch anderen Benutzer bearbeitet"));
+    EXPECT_EQ(told.mid(2), inUse("Löschen nicht möglich, Ladung wird durch anderen Benutzer bearbeitet"));
+    EXPECT_EQ(rows, 1);
+    loads->CancelUpdate();
+    other->Close();
+}
