@@ -850,8 +850,15 @@ void frmDraw::ChangeLoad(std::int32_t k) {
     }
 
     if (PlacedLoads.Count() == 1) {
+        // Without its only load the page narrows for a moment, which would
+        // pull the free texts in for good: they keep their places for the
+        // page the changed load gets.
+        const auto textX = TextBoxX;
+        const auto textY = TextBoxY;
         MDWelka->CurrentObject(kept.ObjectNr);
         DeleteLoad();
+        TextBoxX = textX;
+        TextBoxY = textY;
         VehicleLoad& load = PlacedLoads.Add(0, 0, 0, 0, 0, 0, 0, 0, "");
         load.ImageFileNr = kept.ImageFileNr;
         load.sImageFile = kept.sImageFile;
