@@ -285,6 +285,7 @@ void frmDraw::ArrangeControls() {
         md.ScrollX(-(width - Wc) / 2);
         md.ScrollY(-(height - Hc) / 2);
     }
+    retakePointer();
 
     const SSPane& legend = SSSPlitDrawing->Panes(QStringLiteral("Legenda"));
     const std::int32_t column = rt::CLng(legend.Width() * kTwips / 2 - 10);

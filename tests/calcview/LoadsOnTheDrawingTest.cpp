@@ -971,6 +971,94 @@ TEST_F(LoadsOnTheDrawing, ALoadTravelsNoFurtherThanTheLongestLength) {
     EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
 }
 
+// The page refitted while the button is held (an arrow key that widens it,
+// a smaller window): the next movement is measured from where the pointer
+// now is on the page, so what is dragged goes on by the pointer's travel;
+// the arrow key's own step is kept.
+TEST_F(LoadsOnTheDrawing, AHeldDragGoesOnByThePointersTravelAfterARefit) {
+    const auto nudge = [&] { QTest::keyClick(&md(), Qt::Key_Right, Qt::ControlModifier); };
+    const auto smaller = [&] {
+        main->resize(1100, 650);
+        QCoreApplication::processEvents();
+    };
+    const auto placed = [&] { return load(1).ObjectNr; };
+    const auto loadX = [&] { return load(1).Xpos; };
+    const auto text = [&] { return view().TextBoxObjectNrs[0]; };
+    const auto textX = [&] { return view().TextBoxX[0]; };
+    const auto rearEnd = [&] { return view().CurrentCombination->RearTrailer.ObjectEnd; };
+    const auto extended = [&] { return view().CurrentCombination->RearTrailer.Extended; };
+    const struct {
+        const char* name;
+        const char* vehicle;
+        const char* semiTrailer;
+        Block block;  // longer than the floor, so a nudge back widens the page
+        bool withText;
+        std::function<void()> refit;
+        std::int32_t step;
+        std::function<std::int32_t()> object;
+        std::function<std::int32_t()> value;
+    } cases[] = {
+        {"load, arrow key", "MW-4X2-01", nullptr, {9000, 1000, 5000, 4500}, false, nudge, 100, placed, loadX},
+        {"load, resize", "MW-4X2-01", nullptr, kBlock, false, smaller, 0, placed, loadX},
+        {"text, resize", "MW-4X2-01", nullptr, kBlock, true, smaller, 0, text, textX},
+        {"rear end, resize", "ZM-4X2-01", "AL-TELE-01", {15000, 1000, 10000, 7500}, false, smaller, 0, rearEnd,
+         extended},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        main->resize(1400, 800);
+        QCoreApplication::processEvents();
+        deleteAllLoads();
+        chooseVehicle(c.vehicle, c.semiTrailer);
+        addFreeBlock(c.block);
+        if (c.withText && view().TextBoxCount == 0) {
+            addText(QStringLiteral("Zurrgurte"));
+            drag(centreOf(text()), pixelAt(md().PageWidth() / 2.0, md().PageHeight() / 2.0));
+        }
+        MessageBoxScript::ClearShown();
+        const QPoint from = centreOf(c.object());
+        QTest::mousePress(&md(), Qt::LeftButton, {}, from);
+        ASSERT_TRUE(view().DraggingLoad || view().DraggingText || view().DraggingExtension);
+        QTest::mouseMove(&md(), from + QPoint(6, 0));
+        const std::int32_t before = c.value();
+        const double viewWidth = md().ViewWidth();
+        const double scroll = md().ScrollX();
+        c.refit();
+        ASSERT_TRUE(md().ViewWidth() != viewWidth || md().ScrollX() != scroll);
+        EXPECT_EQ(c.value(), before + c.step);
+        QTest::mouseMove(&md(), from + QPoint(8, 0));
+        EXPECT_EQ(c.value(), before + c.step + drawingX(from.x() + 8) - drawingX(from.x() + 6));
+        QTest::mouseRelease(&md(), Qt::LeftButton, {}, from + QPoint(8, 0));
+        EXPECT_FALSE(view().DraggingLoad || view().DraggingText || view().DraggingExtension);
+        EXPECT_EQ(md().PageWidth(), view().VehicleAreaWidth() + 2 * Layout::DrawingFrontX);
+        EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
+    }
+}
+
+// A double click lifts what lies under the pointer on the page as it is
+// now shown, also when the page was refitted after the last movement.
+TEST_F(LoadsOnTheDrawing, ADoubleClickAfterARefitActsWhereThePointerIs) {
+    chooseVehicle("ZM-4X2-01", "AL-PL-136");
+    const Trailer& t = view().CurrentCombination->RearTrailer;
+    const QPoint p = centreOf(t.RearAxes.Item(1).ObjectNr);
+    QTest::mousePress(&md(), Qt::LeftButton, {}, p);
+    QTest::mouseMove(&md(), p);
+    QTest::mouseRelease(&md(), Qt::LeftButton, {}, p);
+    main->resize(900, 600);
+    QCoreApplication::processEvents();
+    md().CurrentObject(t.RearAxes.Item(1).ObjectNr);
+    ASSERT_FALSE(md().ObjectLeft() <= drawingX(p.x()) && drawingX(p.x()) <= md().ObjectRight());
+    QTest::mouseDClick(&md(), Qt::LeftButton, {}, p);
+    EXPECT_FALSE(t.RearAxes.Item(1).Lifted);
+    // Over the axle as now shown, it lifts.
+    const QPoint q = centreOf(t.RearAxes.Item(1).ObjectNr);
+    QTest::mouseMove(&md(), q);
+    QTest::mouseDClick(&md(), Qt::LeftButton, {}, q);
+    EXPECT_TRUE(t.RearAxes.Item(1).Lifted);
+    QTest::mouseMove(&md(), QPoint(3, 3));
+    QTest::mouseRelease(&md(), Qt::LeftButton, {}, QPoint(3, 3));
+}
+
 // Changing the only load lays the page out anew for it: a free text at the
 // right end of the page it widens stays where it stood.
 TEST_F(LoadsOnTheDrawing, ChangingTheOnlyLoadLeavesAFreeTextWhereItStood) {
