@@ -556,9 +556,9 @@ void frmDraw::MDWelka_MouseMove(int, int, float X, float Y) {
     MouseDrawingX = x;
     MouseDrawingY = y;
     if (DraggingLoad) {
-        // The page keeps its size until the release, and a refit in
-        // between takes the last point anew: the load moves by the
-        // pointer's travel and never more.
+        // The release fits the page; a refit before it (a nudge, a resize)
+        // takes the last point anew: the load moves by the pointer's
+        // travel and never more.
         const std::int32_t dx = CLng(static_cast<double>(x) - DragLastX);
         const std::int32_t dy = VerticalDragAllowed ? CLng(static_cast<double>(y) - DragLastY) : 0;
         DragLastX = static_cast<float>(x);
