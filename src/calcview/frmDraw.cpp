@@ -285,6 +285,7 @@ void frmDraw::ArrangeControls() {
         md.ScrollX(-(width - Wc) / 2);
         md.ScrollY(-(height - Hc) / 2);
     }
+    retakePointer();
 
     const SSPane& legend = SSSPlitDrawing->Panes(QStringLiteral("Legenda"));
     const std::int32_t column = rt::CLng(legend.Width() * kTwips / 2 - 10);
@@ -331,6 +332,9 @@ struct frmDraw::SavedVehicle {
     std::unique_ptr<DrawbarTrailer> drawbar;
     std::unique_ptr<Combination> combination;
     VehicleLoads loads;
+    // A rebuild for a shorter vehicle pulls the free texts in.
+    std::array<std::int32_t, kMaxTextBoxes> textX{};
+    std::array<std::int32_t, kMaxTextBoxes> textY{};
     bool pageDecoration = false;
     std::uint32_t viewBackColor = 0;
     // The selection as load or free-text slots (1-based), so it can be found
@@ -354,6 +358,8 @@ frmDraw::SavedVehicle frmDraw::saveVehicle() const {
     if (CurrentCombination)
         saved.combination = std::make_unique<Combination>(*CurrentCombination);
     saved.loads = PlacedLoads;
+    saved.textX = TextBoxX;
+    saved.textY = TextBoxY;
     saved.pageDecoration = PageDecorationOn;
     saved.viewBackColor = MDWelka->ViewBackColor();
     const auto slotOf = [](auto&& numbers, std::int32_t object) {
@@ -396,6 +402,8 @@ void frmDraw::restoreVehicle(const SavedVehicle& saved) noexcept {
         CurrentDrawbarTrailer = saved.drawbar ? std::make_unique<DrawbarTrailer>(*saved.drawbar) : nullptr;
         CurrentCombination = saved.combination ? std::make_unique<Combination>(*saved.combination) : nullptr;
         PlacedLoads = saved.loads;
+        TextBoxX = saved.textX;
+        TextBoxY = saved.textY;
         PageDecorationOn = saved.pageDecoration;
         MDWelka->ViewBackColor(saved.viewBackColor);
         if (!CurrentLorry && !CurrentDrawbarTrailer && !CurrentCombination) {

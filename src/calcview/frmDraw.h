@@ -8,6 +8,7 @@
 #include "platform/dialogs/CommonDialog.h"
 #include "shell/ViewWindow.h"
 
+#include <QPointF>
 #include <QString>
 
 #include <array>
@@ -230,6 +231,12 @@ private:
     std::int32_t textAtCurrentObject(bool first) const;
     void colourLoadHeaders(std::int32_t selectedObject);
     std::pair<std::int32_t, std::int32_t> drawingPoint(float X, float Y) const;
+    // Keeps the pointer's place on the screen from a mouse event (X, Y in
+    // twips on the drawing).
+    void notePointer(float X, float Y);
+    // Takes the drag's last point and the pointer's drawing point again
+    // from the pointer, at the page's present scale and place.
+    void retakePointer();
     // Moves load i by (dx, dy) as far as its travel allows, shares it and
     // shows the totals. The page keeps its size.
     void moveLoad(std::int32_t i, std::int32_t dx, std::int32_t dy);
@@ -242,4 +249,9 @@ private:
     // Ends every drag, without the page fit of a release.
     void stopDragging();
     void changeExtension(std::int32_t d);
+
+    // The pointer's last place on the screen; what is kept of it in drawing
+    // units goes stale whenever the page is refitted.
+    QPointF pointerOnScreen_;
+    bool pointerSeen_ = false;
 };

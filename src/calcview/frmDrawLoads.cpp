@@ -473,7 +473,31 @@ std::pair<std::int32_t, std::int32_t> frmDraw::drawingPoint(float X, float Y) co
     return {CLng(MDWelka->PixelToX(px)), CLng(MDWelka->PixelToY(py))};
 }
 
+void frmDraw::notePointer(float X, float Y) {
+    pointerOnScreen_ = MDWelka->mapToGlobal(QPointF(X / mdraw::kTwipsPerPixel, Y / mdraw::kTwipsPerPixel));
+    pointerSeen_ = true;
+}
+
+void frmDraw::retakePointer() {
+    if (!pointerSeen_)
+        return;
+    // The pointer stays where it is on the screen while the page under it
+    // takes another scale or place (a resize, or a nudge that widens it):
+    // a held drag goes on by the pointer's travel from here, not by the
+    // distance to the point it had on the page before.
+    const QPointF at = MDWelka->mapFromGlobal(pointerOnScreen_);
+    const auto [x, y] = drawingPoint(static_cast<float>(at.x() * mdraw::kTwipsPerPixel),
+                                     static_cast<float>(at.y() * mdraw::kTwipsPerPixel));
+    MouseDrawingX = x;
+    MouseDrawingY = y;
+    if (DraggingLoad || DraggingText || DraggingExtension) {
+        DragLastX = static_cast<float>(x);
+        DragLastY = static_cast<float>(y);
+    }
+}
+
 void frmDraw::MDWelka_MouseDown(int Button, int Shift, float X, float Y) {
+    notePointer(X, Y);
     const auto [x, y] = drawingPoint(X, Y);
     const std::int32_t c = MDWelka->CurrentObject();
     if (Button == mdraw::kButtonRight) {
@@ -527,12 +551,14 @@ void frmDraw::MDWelka_MouseDown(int Button, int Shift, float X, float Y) {
 }
 
 void frmDraw::MDWelka_MouseMove(int, int, float X, float Y) {
+    notePointer(X, Y);
     const auto [x, y] = drawingPoint(X, Y);
     MouseDrawingX = x;
     MouseDrawingY = y;
     if (DraggingLoad) {
-        // The page keeps the size and scale of the press until the release,
-        // so the load moves by the pointer's travel and never more.
+        // The release fits the page; a refit before it (a nudge, a resize)
+        // takes the last point anew: the load moves by the pointer's
+        // travel and never more.
         const std::int32_t dx = CLng(static_cast<double>(x) - DragLastX);
         const std::int32_t dy = VerticalDragAllowed ? CLng(static_cast<double>(y) - DragLastY) : 0;
         DragLastX = static_cast<float>(x);
@@ -850,8 +876,15 @@ void frmDraw::ChangeLoad(std::int32_t k) {
     }
 
     if (PlacedLoads.Count() == 1) {
+        // Without its only load the page narrows for a moment, which would
+        // pull the free texts in for good: they keep their places for the
+        // page the changed load gets.
+        const auto textX = TextBoxX;
+        const auto textY = TextBoxY;
         MDWelka->CurrentObject(kept.ObjectNr);
         DeleteLoad();
+        TextBoxX = textX;
+        TextBoxY = textY;
         VehicleLoad& load = PlacedLoads.Add(0, 0, 0, 0, 0, 0, 0, 0, "");
         load.ImageFileNr = kept.ImageFileNr;
         load.sImageFile = kept.sImageFile;

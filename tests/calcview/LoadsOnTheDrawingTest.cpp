@@ -30,6 +30,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -100,6 +102,23 @@ protected:
         });
         view().AddText();
         ModalDialog::SetDriver({});
+    }
+
+    // Placed load i changed through its change dialog, opened by a right
+    // click on it.
+    void changeLoad(int i, const std::function<void(dlgLoadChange&)>& edit) {
+        ModalDialog::SetDriver([&](QDialog& d) {
+            auto& change = static_cast<dlgLoadChange&>(d);
+            edit(change);
+            change.bntOk->click();
+        });
+        QTest::mouseClick(&md(), Qt::RightButton, {}, centreOf(load(i).ObjectNr));
+        ModalDialog::SetDriver({});
+    }
+    // The first free text dragged past the page's right edge, where it stops.
+    void textToTheRightEnd() {
+        const QPoint grip = centreOf(view().TextBoxObjectNrs[0]);
+        drag(grip, {pixelAt(md().PageWidth(), 0).x() + 80, grip.y() + 100});
     }
 
     // The widget pixel that shows drawing point (x, y).
@@ -522,6 +541,108 @@ TEST_F(LoadsOnTheDrawing, AFailedFirstLoadLeavesTheTrailerTelescopedAsItWas) {
     EXPECT_EQ(md().ObjectLeft(), endLeft);
 }
 
+// A free text at the right end of a long page stands there again after a
+// vehicle change or a telescoping first load that fails and is taken back,
+// on the screen and on paper, and is dragged from there; a change that
+// succeeds to a shorter vehicle brings it in with the page's edge.
+TEST_F(LoadsOnTheDrawing, AFailedVehicleChangePutsAFreeTextBackWhereItStood) {
+    const auto noCalculation = [](const char* code, const char* columns) {
+        mdMain::MainDatabase->Execute(QStringLiteral("UPDATE Voertuig SET %1 WHERE [voe-IDCode] = '%2'")
+                                          .arg(QLatin1String(columns), QLatin1String(code)));
+    };
+    noCalculation("MW-6X2-01", "[Voe-DrukVoorasBeladen] = [Voe-DrukVoorasLeeg], "
+                               "[Voe-DrukAchterasBeladen] = [Voe-DrukAchterasLeeg]");
+    main->resize(1400, 500);  // a legend longer than its pane
+    QCoreApplication::processEvents();
+    struct Stand {
+        std::int32_t storedX, storedY, drawnLeft, drawnTop, drawnRight;
+        bool operator==(const Stand&) const = default;
+    };
+    const auto stand = [&] {
+        md().CurrentObject(view().TextBoxObjectNrs[0]);
+        return Stand{view().TextBoxX[0], view().TextBoxY[0], md().ObjectLeft(), md().ObjectTop(), md().ObjectRight()};
+    };
+    const auto printedText = [&] {
+        const auto [words, column] = printPage();
+        for (const testsupport::PdfWord& w : words)
+            if (w.text == QLatin1String("Zurrgurte") && w.xMax < column)
+                return w.xMin;
+        return 0.0;
+    };
+    const auto telescope = [&] {
+        md().CurrentObject(view().CurrentCombination->RearTrailer.ObjectEnd);
+        for (int i = 0; i < 15; ++i)
+            QTest::keyClick(&md(), Qt::Key_Right, Qt::ControlModifier);
+        ASSERT_EQ(view().CurrentCombination->RearTrailer.Extended, 1500);
+    };
+    const auto takenBack = [&](const std::function<void()>& fail, bool legendScrolls) {
+        const Stand before = stand();
+        ASSERT_EQ(before.drawnRight, md().PageWidth());
+        ASSERT_GT(before.storedX, 11000);
+        const double printedBefore = printedText();
+        ASSERT_GT(printedBefore, 0);
+        const std::int32_t page = md().PageWidth();
+        // The legend scrolled to its end, as the user left it.
+        QScrollBar& legendBar = *view().LegendaGrid->view()->verticalScrollBar();
+        legendBar.setValue(legendBar.maximum());
+        const int scrolled = legendBar.value();
+        if (legendScrolls) {
+            ASSERT_GT(scrolled, 0);
+        }
+
+        MessageBoxScript::ClearShown();
+        fail();
+        ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
+        EXPECT_TRUE(calcviewtest::lastMessage().endsWith("[11]")) << calcviewtest::lastMessage().toStdString();
+        ASSERT_TRUE(view().CurrentCombination);
+        EXPECT_EQ(md().PageWidth(), page);
+        EXPECT_EQ(stand(), before);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(legendBar.value(), scrolled);
+        EXPECT_DOUBLE_EQ(printedText(), printedBefore);
+
+        // Grabbed where it is shown, it follows the pointer from there.
+        const QPoint from = centreOf(view().TextBoxObjectNrs[0]);
+        drag(from, from + QPoint(-40, 0));
+        EXPECT_EQ(view().TextBoxX[0], before.storedX + drawingX(from.x() - 40) - drawingX(from.x()));
+        EXPECT_EQ(stand().drawnLeft, view().TextBoxX[0]);
+    };
+
+    for (const char* semiTrailer : {"AL-PL-136", "AL-TELE-01"}) {
+        SCOPED_TRACE(semiTrailer);
+        deleteAllLoads();
+        chooseVehicle("ZM-4X2-01", semiTrailer);
+        addFreeBlock(kBlock);
+        if (view().CurrentCombination->RearTrailer.ObjectEnd > 0)
+            telescope();
+        if (view().TextBoxCount == 0)
+            addText(QStringLiteral("Zurrgurte"));
+        textToTheRightEnd();
+        takenBack([&] { chooseVehicle("MW-6X2-01"); }, true);
+    }
+
+    // A change that succeeds to a shorter vehicle brings the text in with
+    // the page's edge, on the screen and on paper.
+    textToTheRightEnd();
+    chooseVehicle("MW-4X2-01");
+    ASSERT_TRUE(view().CurrentLorry);
+    const Stand pulled = stand();
+    EXPECT_EQ(pulled.drawnRight, md().PageWidth());
+    EXPECT_EQ(pulled.storedX, pulled.drawnLeft);
+    EXPECT_EQ(pulled.storedY, pulled.drawnTop);
+    EXPECT_GT(printedText(), 0);
+
+    // A first load that would telescope a trailer whose data give no rated
+    // position: the trailer and the text are taken back.
+    noCalculation("AL-TELE-01", "[Voe-DrukAchterasBeladen] = [Voe-DrukAchterasLeeg], "
+                                "[Voe-DrukKoppelBeladen] = [Voe-DrukKoppelLeeg]");
+    deleteAllLoads();
+    chooseVehicle("ZM-4X2-01", "AL-TELE-01");
+    telescope();
+    textToTheRightEnd();
+    takenBack([&] { addFreeBlock({15000, 1000, 10000, 7500}); }, false);
+}
+
 TEST_F(LoadsOnTheDrawing, ACopyWhosePictureCannotBeCopiedIsNotAdded) {
     chooseVehicle("MW-4X2-01");
     addStoredLoad(QStringLiteral("Minibagger 5 t"));
@@ -836,13 +957,7 @@ TEST_F(LoadsOnTheDrawing, ALoadTravelsNoFurtherThanTheLongestLength) {
 
     // Made longer where it stands, it lies beyond the bound: it goes no
     // further back, and forward by the step.
-    ModalDialog::SetDriver([](QDialog& d) {
-        auto& change = static_cast<dlgLoadChange&>(d);
-        change.fpWidth->setValue(5000);
-        change.bntOk->click();
-    });
-    QTest::mouseClick(&md(), Qt::RightButton, {}, centreOf(load(2).ObjectNr));
-    ModalDialog::SetDriver({});
+    changeLoad(2, [](dlgLoadChange& change) { change.fpWidth->setValue(5000); });
     ASSERT_EQ(load(2).LoadWidth, 5000);
     ASSERT_EQ(load(2).Xpos, atBound);
     md().CurrentObject(load(2).ObjectNr);
@@ -854,6 +969,114 @@ TEST_F(LoadsOnTheDrawing, ALoadTravelsNoFurtherThanTheLongestLength) {
     drag(grip, grip + QPoint(40, 0));
     EXPECT_EQ(load(2).Xpos, atBound - 1);
     EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
+}
+
+// The page refitted while the button is held (an arrow key that widens it,
+// a smaller window): the next movement is measured from where the pointer
+// now is on the page, so what is dragged goes on by the pointer's travel;
+// the arrow key's own step is kept.
+TEST_F(LoadsOnTheDrawing, AHeldDragGoesOnByThePointersTravelAfterARefit) {
+    const auto nudge = [&] { QTest::keyClick(&md(), Qt::Key_Right, Qt::ControlModifier); };
+    const auto smaller = [&] {
+        main->resize(1100, 650);
+        QCoreApplication::processEvents();
+    };
+    const auto placed = [&] { return load(1).ObjectNr; };
+    const auto loadX = [&] { return load(1).Xpos; };
+    const auto text = [&] { return view().TextBoxObjectNrs[0]; };
+    const auto textX = [&] { return view().TextBoxX[0]; };
+    const auto rearEnd = [&] { return view().CurrentCombination->RearTrailer.ObjectEnd; };
+    const auto extended = [&] { return view().CurrentCombination->RearTrailer.Extended; };
+    const struct {
+        const char* name;
+        const char* vehicle;
+        const char* semiTrailer;
+        Block block;  // longer than the floor, so a nudge back widens the page
+        bool withText;
+        std::function<void()> refit;
+        std::int32_t step;
+        std::function<std::int32_t()> object;
+        std::function<std::int32_t()> value;
+    } cases[] = {
+        {"load, arrow key", "MW-4X2-01", nullptr, {9000, 1000, 5000, 4500}, false, nudge, 100, placed, loadX},
+        {"load, resize", "MW-4X2-01", nullptr, kBlock, false, smaller, 0, placed, loadX},
+        {"text, resize", "MW-4X2-01", nullptr, kBlock, true, smaller, 0, text, textX},
+        {"rear end, resize", "ZM-4X2-01", "AL-TELE-01", {15000, 1000, 10000, 7500}, false, smaller, 0, rearEnd,
+         extended},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        main->resize(1400, 800);
+        QCoreApplication::processEvents();
+        deleteAllLoads();
+        chooseVehicle(c.vehicle, c.semiTrailer);
+        addFreeBlock(c.block);
+        if (c.withText && view().TextBoxCount == 0) {
+            addText(QStringLiteral("Zurrgurte"));
+            drag(centreOf(text()), pixelAt(md().PageWidth() / 2.0, md().PageHeight() / 2.0));
+        }
+        MessageBoxScript::ClearShown();
+        const QPoint from = centreOf(c.object());
+        QTest::mousePress(&md(), Qt::LeftButton, {}, from);
+        ASSERT_TRUE(view().DraggingLoad || view().DraggingText || view().DraggingExtension);
+        QTest::mouseMove(&md(), from + QPoint(6, 0));
+        const std::int32_t before = c.value();
+        const double viewWidth = md().ViewWidth();
+        const double scroll = md().ScrollX();
+        c.refit();
+        ASSERT_TRUE(md().ViewWidth() != viewWidth || md().ScrollX() != scroll);
+        EXPECT_EQ(c.value(), before + c.step);
+        QTest::mouseMove(&md(), from + QPoint(8, 0));
+        EXPECT_EQ(c.value(), before + c.step + drawingX(from.x() + 8) - drawingX(from.x() + 6));
+        QTest::mouseRelease(&md(), Qt::LeftButton, {}, from + QPoint(8, 0));
+        EXPECT_FALSE(view().DraggingLoad || view().DraggingText || view().DraggingExtension);
+        EXPECT_EQ(md().PageWidth(), view().VehicleAreaWidth() + 2 * Layout::DrawingFrontX);
+        EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
+    }
+}
+
+// A double click lifts what lies under the pointer on the page as it is
+// now shown, also when the page was refitted after the last movement.
+TEST_F(LoadsOnTheDrawing, ADoubleClickAfterARefitActsWhereThePointerIs) {
+    chooseVehicle("ZM-4X2-01", "AL-PL-136");
+    const Trailer& t = view().CurrentCombination->RearTrailer;
+    const QPoint p = centreOf(t.RearAxes.Item(1).ObjectNr);
+    QTest::mousePress(&md(), Qt::LeftButton, {}, p);
+    QTest::mouseMove(&md(), p);
+    QTest::mouseRelease(&md(), Qt::LeftButton, {}, p);
+    main->resize(900, 600);
+    QCoreApplication::processEvents();
+    md().CurrentObject(t.RearAxes.Item(1).ObjectNr);
+    ASSERT_FALSE(md().ObjectLeft() <= drawingX(p.x()) && drawingX(p.x()) <= md().ObjectRight());
+    QTest::mouseDClick(&md(), Qt::LeftButton, {}, p);
+    EXPECT_FALSE(t.RearAxes.Item(1).Lifted);
+    // Over the axle as now shown, it lifts.
+    const QPoint q = centreOf(t.RearAxes.Item(1).ObjectNr);
+    QTest::mouseMove(&md(), q);
+    QTest::mouseDClick(&md(), Qt::LeftButton, {}, q);
+    EXPECT_TRUE(t.RearAxes.Item(1).Lifted);
+    QTest::mouseMove(&md(), QPoint(3, 3));
+    QTest::mouseRelease(&md(), Qt::LeftButton, {}, QPoint(3, 3));
+}
+
+// Changing the only load lays the page out anew for it: a free text at the
+// right end of the page it widens stays where it stood.
+TEST_F(LoadsOnTheDrawing, ChangingTheOnlyLoadLeavesAFreeTextWhereItStood) {
+    chooseVehicle("MW-4X2-01");
+    addFreeBlock({12000, 1000, 5000, 6000});  // 4,800 mm behind the platform
+    addText(QStringLiteral("Zurrgurte"));
+    textToTheRightEnd();
+    const std::int32_t page = md().PageWidth();
+    md().CurrentObject(view().TextBoxObjectNrs[0]);
+    ASSERT_EQ(md().ObjectRight(), page);
+    const std::int32_t x = view().TextBoxX[0];
+
+    changeLoad(1, [](dlgLoadChange& change) { change.fpWeight->setValue(6000); });
+    ASSERT_EQ(load(1).LoadWeight, 6000);
+    ASSERT_EQ(md().PageWidth(), page);
+    EXPECT_EQ(view().TextBoxX[0], x);
+    md().CurrentObject(view().TextBoxObjectNrs[0]);
+    EXPECT_EQ(md().ObjectLeft(), x);
 }
 
 // A Shift drag stops with the load's top at the page's top and its bottom
