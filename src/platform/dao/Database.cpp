@@ -474,10 +474,17 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
         failIfPlanted();
         fail(kErrCannotOpen, QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden.").arg(path));
     }
-    // The name became a link to another file since it was looked at.
+    // The name became a link to another file since it was looked at: the
+    // engine followed it, or named the file before the link was put there.
     if (QString::fromUtf8(sqlite3_db_filename(session.db, "main")) != engineName) {
         database->Close();
         detail::failPlanted(path, {path, S_IFLNK, 1});
+    }
+    try {
+        refuseOthersLink(path);
+    } catch (const rt::Error&) {
+        database->Close();
+        throw;
     }
     sqlite3_extended_result_codes(session.db, 1);
     QByteArray raw = rawFileKey(path, passwordOf(connect));

@@ -1,11 +1,10 @@
 #include "shell/data/MainDatabase.h"
 
-#include "shell/data/MachineSettings.h"
-
 #include "platform/dao/DaoErrors.h"
 #include "platform/settings/Settings.h"
 #include "platform/strings/ResStrings.h"
 #include "runtime/Error.h"
+#include "shell/data/MachineSettings.h"
 
 namespace mdMain {
 
