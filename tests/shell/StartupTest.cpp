@@ -176,6 +176,16 @@ TEST_F(Startup, FailuresShowOneMessageAndWriteNothing) {
              i.setMachineValue("DatabasePassword", "87654321");
          },
          "[3031] in main ", vb::vbOKOnly, "Welka 2000"},
+        // The engine's journal as a member's link, met at the opening's first write.
+        {"journal planted",
+         [](TestInstallation& i) {
+             i.createDatabase(i.programDir());
+             QFile::link(i.path("made"), QDir(i.programDir()).filePath("Welka2000.MDB-journal"));
+         },
+         "ist eine symbolische Verknüpfung. Das Programm öffnet und ändert sie so nicht. Ein Verwalter prüft, wer sie "
+         "dorthin gelegt hat, und löscht sie, wenn niemand mit der Datenbank arbeitet; das Programm legt sie dann neu "
+         "an. [3051] in main ",
+         vb::vbOKOnly, "Welka 2000"},
     };
     for (const Case& c : cases) {
         TestInstallation local;
@@ -320,8 +330,7 @@ TEST_F(Startup, UnreadableUserSettingsAreNamedAndReplacedByTheirDefaults) {
 // made: damage whenever the file does not show the password to be wrong.
 TEST_F(Startup, ADamagedDatabaseIsReportedAsDamage) {
     const QString damage = "ist beschädigt oder keine Datenbank dieses Programms. [3343] in main ";
-    const QString password = "Kein gültiges Kennwort, oder die Datei ist keine Datenbank dieses Programms oder ist "
-                             "beschädigt. [3031] in main ";
+    const QString password = "', oder die Datei ist keine Datenbank dieses Programms oder ist beschädigt. [3031] in main ";
     const auto flip = [](qint64 offset) {
         return [offset](QByteArray& bytes) { bytes[offset] = static_cast<char>(bytes[offset] ^ 0x10); };
     };
@@ -381,7 +390,11 @@ TEST_F(Startup, ADamagedDatabaseIsReportedAsDamage) {
     local.setMachineValue("DatabasePassword", "87654321");
     EXPECT_FALSE(mdMain::Startup());
     ASSERT_EQ(boxes().size(), 1u);
-    EXPECT_TRUE(boxes()[0].prompt.endsWith(password)) << boxes()[0].prompt.toStdString();
+    // Both files the administrator looks at: where the password is kept,
+    // and the database it does not open.
+    EXPECT_EQ(boxes()[0].prompt, "Das Datenbankkennwort dieser Installation (Einstellung DatabasePassword in " +
+                                     settings::MachineSettingsFile() + ") passt nicht zur Datenbank '" +
+                                     QDir(local.programDir()).filePath("Welka2000.MDB") + password);
 }
 
 // An early opening checks the file's header at once and the whole file

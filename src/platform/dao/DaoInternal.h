@@ -14,7 +14,11 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 struct sqlite3_stmt;
 
@@ -27,6 +31,33 @@ namespace dao::detail {
 [[noreturn]] void failFromSqlite(sqlite3* db, int rc);
 
 QString quoteIdentifier(const QString& name);
+
+// A name beside the database that leads to something else than a file the
+// program may use: a link, a special file, or a second name of a file.
+struct PlantedFile {
+    QString path;
+    mode_t kind = S_IFREG;
+    nlink_t names = 1;
+};
+// What a planted name is, in German ("eine symbolische Verknüpfung").
+QString PlantedKind(mode_t kind, nlink_t names);
+// Makes every open the engine makes of the database `path`, or of a file
+// named after it (its journal), refuse links, special files and, beside it,
+// second names. Returns the name the engine gives the file.
+QString GuardEngineFiles(const QString& path);
+// The last file an open of the engine refused on this thread, once.
+std::optional<PlantedFile> TakePlantedFile();
+// Refuses the opening of `database`, or the edit when no opening runs on
+// this thread, for the planted file, with a message an administrator acts on.
+[[noreturn]] void failPlanted(const QString& database, const PlantedFile& planted);
+// Marks the opening of a database on this thread while it lives.
+class Opening {
+public:
+    Opening();
+    ~Opening();
+    Opening(const Opening&) = delete;
+    Opening& operator=(const Opening&) = delete;
+};
 
 // The text order of every text column: letters compare without regard to
 // case and accents first, then by their case-folded form, so two texts are
@@ -127,6 +158,7 @@ struct Database::Session {
     int slot = 0;
     QString token;
     bool tracksLocks = false;   // shared or exclusive read-write opening
+    QString checkFailure;       // the whole-file check's file it could not open
 
     // Row locks: taken by Edit, given back by Update / CancelUpdate.
     // Raise 3260 when a live session of another holder has the row.

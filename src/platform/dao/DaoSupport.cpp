@@ -3,6 +3,7 @@
 #include "runtime/Convert.h"
 #include "runtime/SystemCause.h"
 #include "runtime/Text.h"
+#include "runtime/WholeFile.h"
 
 #include <cerrno>
 #include <cmath>
@@ -22,11 +23,56 @@ void failDamaged(const QString& path) {
          QStringLiteral("Die Datenbankdatei '%1' ist beschädigt oder keine Datenbank dieses Programms.").arg(path));
 }
 
+namespace {
+
+thread_local int openings = 0;
+
+}  // namespace
+
+Opening::Opening() { ++openings; }
+Opening::~Opening() { --openings; }
+
+QString PlantedKind(mode_t kind, nlink_t names) {
+    if (kind != S_IFREG)
+        return QString::fromStdString(rt::KindName(kind));
+    return QStringLiteral("ein weiterer Name (harte Verknüpfung) einer Datei mit %1 Namen").arg(names);
+}
+
+void failPlanted(const QString& database, const PlantedFile& planted) {
+    const QString what = PlantedKind(planted.kind, planted.names);
+    if (planted.path == database)
+        fail(kErrCannotOpen,
+             QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: sie ist %2. Das Programm öffnet sie so "
+                            "nicht. Ein Verwalter prüft, wer sie dorthin gelegt hat, und legt die Datenbank wieder "
+                            "an ihren Platz.%3")
+                 .arg(database, what,
+                      planted.kind == S_IFLNK ? QStringLiteral(" Eine Verknüpfung wird dort nur angenommen, wenn sie "
+                                                               "dem Verwalter (root) oder dem Benutzer selbst gehört.")
+                                              : QString()));
+    const QString role = planted.path.endsWith(QStringLiteral(".lock"))      ? QStringLiteral("Sperrdatei")
+                         : planted.path.endsWith(QStringLiteral("-journal")) ? QStringLiteral("Journaldatei")
+                                                                             : QStringLiteral("Hilfsdatei");
+    const QString refused =
+        openings > 0
+            ? QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre %2 '%3' ist %4.")
+            : QStringLiteral("Die Änderung wurde nicht gespeichert: die %2 '%3' der Datenbank '%1' ist %4.");
+    fail(kErrCannotOpen,
+         refused.arg(database, role, planted.path, what) +
+             QStringLiteral(" Das Programm öffnet und ändert sie so nicht. Ein Verwalter prüft, wer sie dorthin "
+                            "gelegt hat, und löscht sie, wenn niemand mit der Datenbank arbeitet; das Programm legt "
+                            "sie dann neu an."));
+}
+
 void failFromSqlite(sqlite3* db, int rc) {
     const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
     // A failure of the file is told naming it, as at the opening, so that
     // the administrator knows which one to look after.
     const QString file = db ? QString::fromUtf8(sqlite3_db_filename(db, "main")) : QString();
+    // The engine tells a refused open as one it could not make, or as a
+    // failure to read what it took for a hot journal.
+    if (const std::optional<PlantedFile> planted = TakePlantedFile();
+        planted && ((rc & 0xff) == SQLITE_CANTOPEN || (rc & 0xff) == SQLITE_IOERR))
+        failPlanted(file, *planted);
     switch (rc & 0xff) {
     case SQLITE_CONSTRAINT:
         if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)

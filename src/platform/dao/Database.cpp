@@ -126,25 +126,13 @@ int waitForLock(void*, int tries) {
          QStringLiteral("'%1' kann nicht verwendet werden; die Datei wird bereits von einem anderen Benutzer verwendet.").arg(path));
 }
 
-// Someone put a link or another file in the lock file's place: it is
-// neither opened nor touched, and an administrator looks into it.
-[[noreturn]] void lockFileNotRegular(const QString& path, const QString& lockPath, const SharedFile& lock) {
-    const QString what =
-        lock.kind != S_IFREG
-            ? QString::fromStdString(rt::KindName(lock.kind))
-            : QStringLiteral("ein weiterer Name (harte Verknüpfung) einer Datei mit %1 Namen").arg(lock.names);
-    fail(kErrCannotOpen,
-         QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre Sperrdatei '%2' ist %3. Das Programm "
-                        "öffnet und ändert sie so nicht. Ein Verwalter prüft, wer sie dorthin gelegt hat, und löscht "
-                        "sie, wenn niemand mit der Datenbank arbeitet; das Programm legt sie dann neu an.")
-             .arg(path, lockPath, what));
-}
-
 // The lock file carries the locks of every running copy, so it is never
 // replaced: its owner or an administrator gives it the database's group and mode.
 [[noreturn]] void lockFileRefused(const QString& path, const QString& lockPath, const SharedFile& lock) {
+    // Someone put a link or another file in its place: it is neither
+    // opened nor touched, and an administrator looks into it.
     if (lock.kind != S_IFREG || lock.names != 1)
-        lockFileNotRegular(path, lockPath, lock);
+        detail::failPlanted(path, {lockPath, lock.kind, lock.names});
     const QString cause = QString::fromStdString(rt::SystemCause(lock.error));
     if (QFileInfo::exists(lockPath)) {
         struct stat database {};
@@ -166,9 +154,22 @@ int waitForLock(void*, int tries) {
                              .arg(path, lockPath, cause));
 }
 
-[[noreturn]] void wrongPassword() {
-    fail(kErrBadPassword, QStringLiteral("Kein gültiges Kennwort, oder die Datei ist keine Datenbank dieses Programms "
-                                         "oder ist beschädigt."));
+[[noreturn]] void wrongPassword(const QString& path) {
+    fail(kErrBadPassword, QStringLiteral("Kein gültiges Kennwort für die Datenbank '%1', oder die Datei ist keine "
+                                         "Datenbank dieses Programms oder ist beschädigt.")
+                              .arg(path));
+}
+
+// A link in place of the database is taken only from the administrator or
+// from the user himself; one of another member of the folder's group may
+// lead anywhere.
+void refuseOthersLink(const QString& path) {
+    struct stat named {};
+    if (::lstat(QFile::encodeName(path).constData(), &named) != 0 || !S_ISLNK(named.st_mode))
+        return;
+    if (named.st_uid == 0 || named.st_uid == ::geteuid())
+        return;
+    detail::failPlanted(path, {path, S_IFLNK, 1});
 }
 
 bool looksDamaged(const QString& path) {
@@ -183,13 +184,17 @@ bool looksDamaged(const QString& path) {
 }
 
 // Reads and decrypts every page: 0 when the file is whole, else the error
-// number of the failure.
-int wholeFileCheck(sqlite3* db) {
+// number of the failure; a file it could not open is described in `why`.
+int wholeFileCheck(sqlite3* db, QString* why) {
     try {
         Statement check(db, QStringLiteral("PRAGMA quick_check"));
         if (!check.step() || check.column(0).toString() != QStringLiteral("ok"))
             return kErrDatabaseDamaged;
     } catch (const rt::Error& error) {
+        if (error.number() == kErrCannotOpen) {
+            *why = QString::fromStdString(error.description());
+            return kErrCannotOpen;
+        }
         return error.number() == kErrCouldNotUpdateLocked ? kErrFileInUse : kErrDatabaseDamaged;
     }
     return 0;
@@ -198,7 +203,8 @@ int wholeFileCheck(sqlite3* db) {
 // The whole-file check on a read-only connection of its own, so that it
 // runs beside the reads of the opening connection. Takes the raw key and
 // blanks it.
-int wholeFileCheckBeside(const QString& path, QByteArray raw, const QString& password) {
+int wholeFileCheckBeside(const QString& path, QByteArray raw, const QString& password, QString* why) {
+    const detail::Opening opening;
     sqlite3* db = nullptr;
     int result = kErrDatabaseDamaged;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
@@ -207,7 +213,7 @@ int wholeFileCheckBeside(const QString& path, QByteArray raw, const QString& pas
         applyFileKey(db, raw, password);
         detail::registerCollation(db);
         sqlite3_busy_handler(db, waitForLock, nullptr);
-        result = wholeFileCheck(db);
+        result = wholeFileCheck(db, why);
     }
     sqlite3_close_v2(db);
     raw.fill('\0');
@@ -379,11 +385,14 @@ std::shared_ptr<Recordset> QueryDef::OpenRecordset(int type, int options) {
 }
 
 std::shared_ptr<Database> Workspace::CreateDatabase(const QString& path, const QString& connect) {
-    if (QFileInfo::exists(path))
+    // A dangling link counts: the engine would make the file it leads to.
+    struct stat existing {};
+    if (::lstat(QFile::encodeName(path).constData(), &existing) == 0)
         fail(kErrDatabaseExists, QStringLiteral("Die Datenbankdatei '%1' existiert bereits.").arg(path));
     const QString password = passwordOf(connect);
     if (password.isEmpty())
-        wrongPassword();
+        wrongPassword(path);
+    detail::GuardEngineFiles(path);
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE, nullptr);
@@ -402,6 +411,8 @@ std::shared_ptr<Database> Workspace::CreateDatabase(const QString& path, const Q
 
 std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool exclusive,
                                                   bool readOnly, const QString& connect, WholeCheck whole) {
+    const detail::Opening opening;
+    refuseOthersLink(path);
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
         fail(kErrFileNotFound, QStringLiteral("Die Datei '%1' wurde nicht gefunden.").arg(path));
@@ -444,11 +455,36 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
     // A connection is used by one thread at a time, so the engine need not
     // lock it around every call.
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    const QString engineName = detail::GuardEngineFiles(path);
+    // A file planted after the checks above is told as the engine meets it,
+    // naming the database as the user gave it.
+    const auto failIfPlanted = [&] {
+        if (std::optional<detail::PlantedFile> planted = detail::TakePlantedFile()) {
+            if (planted->path == engineName)
+                planted->path = path;
+            database->Close();
+            detail::failPlanted(path, *planted);
+        }
+    };
+    detail::TakePlantedFile();
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &session.db, flags, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(session.db);
         session.db = nullptr;
+        failIfPlanted();
         fail(kErrCannotOpen, QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden.").arg(path));
+    }
+    // The name became a link to another file since it was looked at: the
+    // engine followed it, or named the file before the link was put there.
+    if (QString::fromUtf8(sqlite3_db_filename(session.db, "main")) != engineName) {
+        database->Close();
+        detail::failPlanted(path, {path, S_IFLNK, 1});
+    }
+    try {
+        refuseOthersLink(path);
+    } catch (const rt::Error&) {
+        database->Close();
+        throw;
     }
     sqlite3_extended_result_codes(session.db, 1);
     QByteArray raw = rawFileKey(path, passwordOf(connect));
@@ -466,20 +502,22 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
     rc = sqlite3_exec(session.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         const int code = sqlite3_extended_errcode(session.db) & 0xff;
+        failIfPlanted();
         database->Close();
         if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
             fileInUse(path);
         if (code == SQLITE_NOTADB && detail::KeyShownWrong(path, passwordOf(connect)))
-            wrongPassword();
+            wrongPassword(path);
         failDamaged(path);
     }
     if (whole == WholeCheck::Beside) {
-        database->check_ = std::async(std::launch::async, wholeFileCheckBeside, path, raw, passwordOf(connect));
+        database->check_ = std::async(std::launch::async, wholeFileCheckBeside, path, raw, passwordOf(connect),
+                                      &session.checkFailure);
         raw.fill('\0');
         return database;
     }
     raw.fill('\0');
-    database->afterCheck(wholeFileCheck(session.db));
+    database->afterCheck(wholeFileCheck(session.db, &session.checkFailure));
     return database;
 }
 
@@ -489,10 +527,13 @@ void Database::FinishCheck() {
 }
 
 void Database::afterCheck(int failure) {
+    const detail::Opening opening;
     if (failure) {
         Close();
         if (failure == kErrFileInUse)
             fileInUse(path_);
+        if (failure == kErrCannotOpen)
+            fail(failure, session_->checkFailure);
         failDamaged(path_);
     }
     if (IsOpen())

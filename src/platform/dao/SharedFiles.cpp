@@ -47,6 +47,13 @@ SharedFile OpenBesideDatabase(const QString& path, const QString& database) {
         }
         if (errno != ENOENT) {
             file.error = errno;
+            // What the name is, without following it, tells a planted folder
+            // or second name from a file of ours with the wrong mode.
+            struct stat named {};
+            if (::lstat(name.constData(), &named) == 0) {
+                file.kind = named.st_mode & S_IFMT;
+                file.names = named.st_nlink;
+            }
             return file;
         }
         file.fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

@@ -1,5 +1,9 @@
 #include "shell/data/MainDatabase.h"
 
+#include "platform/dao/DaoErrors.h"
+#include "platform/settings/Settings.h"
+#include "platform/strings/ResStrings.h"
+#include "runtime/Error.h"
 #include "shell/data/MachineSettings.h"
 
 namespace mdMain {
@@ -11,8 +15,17 @@ QString DataPath;
 std::shared_ptr<dao::Database> OpenMainDatabase(dao::Workspace& workspace,
                                                 const DataFiles::DataFolder& folder,
                                                 dao::Workspace::WholeCheck check) {
-    return workspace.OpenDatabase(DataFiles::DatabaseFile(folder.path), !folder.shared, false,
-                                  DatabaseConnectString(), check);
+    const QString file = DataFiles::DatabaseFile(folder.path);
+    const QString connect = DatabaseConnectString();
+    try {
+        return workspace.OpenDatabase(file, !folder.shared, false, connect, check);
+    } catch (const rt::Error& error) {
+        // The administrator looks for the password where it is kept.
+        if (error.number() != dao::kErrBadPassword)
+            throw;
+        throw rt::Error(dao::kErrBadPassword,
+                        LoadResString(8953).arg(file, settings::MachineSettingsFile()).toStdString());
+    }
 }
 
 }  // namespace mdMain

@@ -3,7 +3,8 @@
 // reads the password from its first input line, reports on its output one
 // line: "ready", "ok" ("ok <count>" for "increment"), or "error <number>",
 // and for "lock" and
-// "hold-exclusive" keeps its hold until the next input line.
+// "hold-exclusive" keeps its hold until the next input line;
+// "die-in-transaction" ends without committing or closing.
 
 #include "platform/dao/Dao.h"
 #include "platform/dao/DaoErrors.h"
@@ -16,6 +17,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -88,6 +90,15 @@ int main(int argc, char** argv) {
             }
             say("ok " + std::to_string(done));
             return 0;
+        }
+        if (command == u"die-in-transaction") {   // die-in-transaction <statement>
+            // A cache of two pages spills the change into the file before
+            // the end, as a long transaction does; then the process dies.
+            db->Execute(QStringLiteral("PRAGMA cache_size = 2"));
+            db->BeginTrans();
+            db->Execute(args[3]);
+            say("ok");
+            std::_Exit(0);
         }
         if (command == u"delete") {   // delete <table> <key column> <key>
             auto rows = db->OpenRecordset(args[3]);

@@ -2,6 +2,7 @@
 
 #include "platform/dao/DaoErrors.h"
 
+#include <QFileInfo>
 #include <QProcess>
 
 namespace {
@@ -170,6 +171,33 @@ TEST_F(TwoProcesses, LockedIncrementsFromThreeProcessesAreAllKept) {
     const std::vector<qlonglong> after = values();
     EXPECT_GT(increments, 30);
     EXPECT_EQ((after[0] - before[0]) + (after[1] - before[1]), increments);
+}
+
+// A program killed in the middle of a long change leaves the file half
+// written and its journal behind; the next opening puts the file back.
+TEST_F(TwoProcesses, AHotJournalOfAKilledProgramIsRolledBack) {
+    {
+        auto db = open();
+        db->Execute(QStringLiteral("CREATE TABLE filler (x TEXT)"));
+        db->Execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                                   "INSERT INTO filler SELECT substr(hex(zeroblob(250)), 1, 500) || i FROM n"));
+        db->Close();
+    }
+    const QByteArray before = fileBytes();
+    OtherUser killed(path_, {QStringLiteral("die-in-transaction"),
+                             QStringLiteral("UPDATE filler SET x = replace(x, '0', '7')")});
+    ASSERT_EQ(killed.answer(), QStringLiteral("ok"));
+    killed.release();
+    const QString journal = path_ + QStringLiteral("-journal");
+    ASSERT_GT(QFileInfo(journal).size(), 0);
+    ASSERT_NE(fileBytes(), before);   // the change reached the file
+
+    auto db = open();
+    auto rows = db->OpenRecordset(QStringLiteral("SELECT count(*) AS n FROM filler WHERE x LIKE '7%'"));
+    EXPECT_EQ(rows->Fields(0).Value().toInt(), 0);
+    rows->Close();
+    db->Close();
+    EXPECT_FALSE(QFileInfo::exists(journal));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "ShellDataFixture.h"
 
+#include "FolderSnapshot.h"
+
 #include "platform/mdraw/Drawing.h"
 #include "runtime/WholeFile.h"
 #include "shell/data/DataFiles.h"
@@ -15,6 +17,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -318,6 +321,144 @@ TEST_F(SharedFolder, ASecondUserWorksInAFolderSharedAsTheReadmeSays) {
     db->Close();
     QFile file(DataFiles::LoadDrawingFile(folder, added));
     EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+}
+
+// The database engine's journal planted by a member, as root and as the
+// member start the program or change a vehicle group: nothing outside the
+// folder is made, changed or given the group, and the message names the file.
+TEST_F(SharedFolder, AJournalPlantedByAGroupMemberLeadsNowhere) {
+    QTemporaryDir outside;
+    ASSERT_EQ(::chmod(QFile::encodeName(outside.path()).constData(), 0777), 0);   // the member could make files there
+    const QString secret = outside.filePath(QStringLiteral("secret"));
+    {
+        QFile file(secret);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("root only");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0640), 0);
+    const QString made = outside.filePath(QStringLiteral("made"));
+    const QString journal = database() + QStringLiteral("-journal");
+    const QString ln = QStandardPaths::findExecutable(QStringLiteral("ln"));
+    const QString mkfifo = QStandardPaths::findExecutable(QStringLiteral("mkfifo"));
+    const std::string advice = ". Das Programm öffnet und ändert sie so nicht. Ein Verwalter prüft, wer sie dorthin "
+                               "gelegt hat, und löscht sie, wenn niemand mit der Datenbank arbeitet; das Programm "
+                               "legt sie dann neu an.";
+    const std::string atStart = "Die Datenbank '" + database().toStdString() +
+                                "' kann nicht geöffnet werden: ihre Journaldatei '" + journal.toStdString() + "' ist ";
+    const std::string atEdit = "Die Änderung wurde nicht gespeichert: die Journaldatei '" + journal.toStdString() +
+                               "' der Datenbank '" + database().toStdString() + "' ist ";
+    const std::string link = "eine symbolische Verknüpfung";
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+        std::string what;
+    } plants[] = {
+        {"dangling link", [&] { asSecondUser(ln, {QStringLiteral("-s"), made, journal}); }, link},
+        {"link to a root file", [&] { asSecondUser(ln, {QStringLiteral("-s"), secret, journal}); }, link},
+        // Most systems let nobody make a second name of a file he may not
+        // write, so root makes it here.
+        {"hard link to a root file",
+         [&] { ::link(QFile::encodeName(secret).constData(), QFile::encodeName(journal).constData()); },
+         "ein weiterer Name (harte Verknüpfung) einer Datei mit 2 Namen"},
+        {"fifo", [&] { asSecondUser(mkfifo, {journal}); }, "eine benannte Pipe (FIFO)"},
+    };
+    const auto rootStarts = [&] {
+        return messageOf([&] {
+            dao::Workspace workspace(QString(), QStringLiteral("admin"));
+            workspace.OpenDatabase(database(), false, false, kConnect)->Close();
+        });
+    };
+    for (const auto& planted : plants) {
+        SCOPED_TRACE(planted.name);
+        const std::vector<FolderEntry> before = FolderSnapshot(outside.path());
+        planted.plant();
+        ASSERT_TRUE(QFileInfo(journal).exists() || QFileInfo(journal).isSymLink());
+        EXPECT_EQ(rootStarts(), atStart + planted.what + advice);
+        QString output;
+        EXPECT_EQ(runAsSecondUser(&output), 1);
+        EXPECT_EQ(output.toStdString(), atStart + planted.what + advice + " [3051]");
+        EXPECT_EQ(FolderSnapshot(outside.path()), before);
+        QFile::remove(journal);
+    }
+
+    // Planted again after the start, while the users change rows.
+    const std::vector<FolderEntry> before = FolderSnapshot(outside.path());
+    {
+        dao::Workspace workspace(QString(), QStringLiteral("admin"));
+        auto db = workspace.OpenDatabase(database(), false, false, kConnect);
+        auto rows = db->OpenRecordset(QStringLiteral("VoertuigGroep"));
+        rows->Edit();
+        rows->Fields(QStringLiteral("vgr-naam")) = QStringLiteral("Von root");
+        asSecondUser(ln, {QStringLiteral("-s"), made, journal});
+        EXPECT_EQ(messageOf([&] { rows->Update(); }), atEdit + link + advice);
+        EXPECT_EQ(rows->EditMode(), dao::dbEditInProgress);
+        QFile::remove(journal);
+        rows->Update();
+    }
+    QString output;
+    EXPECT_EQ(runAsSecondUser(&output, QStringList{data_, QStringLiteral("--plant-journal"), secret}), 1);
+    EXPECT_EQ(output.toStdString(), atEdit + link + advice + " [3051]");
+    EXPECT_EQ(FolderSnapshot(outside.path()), before);
+    QFile::remove(journal);
+
+    // No plant: both users start and change rows as before.
+    EXPECT_EQ(rootStarts(), "(no error)");
+    EXPECT_EQ(runAsSecondUser(&output), 0) << output.toStdString();
+}
+
+// A member's link in place of the database is refused to root; root's own
+// link, or a data folder reached through a link, serves every user.
+TEST_F(SharedFolder, OnlyAnAdministratorsLinkMayStandForTheDatabase) {
+    QTemporaryDir outside;
+    ASSERT_EQ(::chmod(QFile::encodeName(outside.path()).constData(), 0777), 0);
+    const QString real = outside.filePath(QStringLiteral("real.MDB"));
+    ASSERT_TRUE(QFile::copy(database(), real));
+    ASSERT_EQ(::chown(QFile::encodeName(real).constData(), 0, group_), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0660), 0);
+    ASSERT_TRUE(QFile::remove(database()));
+    ASSERT_EQ(asSecondUser(QStandardPaths::findExecutable(QStringLiteral("ln")),
+                           {QStringLiteral("-s"), real, database()}),
+              0);
+    const std::vector<FolderEntry> before = FolderSnapshot(outside.path());
+    EXPECT_EQ(messageOf([&] {
+                  dao::Workspace workspace(QString(), QStringLiteral("admin"));
+                  workspace.OpenDatabase(database(), false, false, kConnect)->Close();
+              }),
+              "Die Datenbank '" + database().toStdString() +
+                  "' kann nicht geöffnet werden: sie ist eine symbolische Verknüpfung. Das Programm öffnet sie so "
+                  "nicht. Ein Verwalter prüft, wer sie dorthin gelegt hat, und legt die Datenbank wieder an ihren "
+                  "Platz. Eine Verknüpfung wird dort nur angenommen, wenn sie dem Verwalter (root) oder dem Benutzer "
+                  "selbst gehört.");
+    EXPECT_EQ(FolderSnapshot(outside.path()), before);
+
+    // The administrator's own link.
+    ASSERT_TRUE(QFile::remove(database()));
+    ASSERT_EQ(::symlink(QFile::encodeName(real).constData(), QFile::encodeName(database()).constData()), 0);
+    QString output;
+    EXPECT_EQ(runAsSecondUser(&output), 0) << output.toStdString();
+    // The data folder itself through a link.
+    const QString via = outside.filePath(QStringLiteral("via"));
+    ASSERT_EQ(::symlink(QFile::encodeName(data_).constData(), QFile::encodeName(via).constData()), 0);
+    EXPECT_EQ(runAsSecondUser(&output, QStringList{via}), 0) << output.toStdString();
+}
+
+// A second name of a root file in the lock file's place is no lock file of
+// ours with a wrong mode: no chmod would help.
+TEST_F(SharedFolder, ASecondNameInPlaceOfTheLockFileIsToldAsPlanted) {
+    QTemporaryDir outside;
+    const QString secret = outside.filePath(QStringLiteral("secret"));
+    {
+        QFile file(secret);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
+    ASSERT_EQ(::link(QFile::encodeName(secret).constData(), QFile::encodeName(lockFile()).constData()), 0);
+    QString output;
+    EXPECT_EQ(runAsSecondUser(&output), 1);
+    EXPECT_TRUE(output.startsWith("Die Datenbank '" + database() + "' kann nicht geöffnet werden: ihre Sperrdatei '" +
+                                  lockFile() + "' ist ein weiterer Name (harte Verknüpfung) einer Datei mit 2 Namen."))
+        << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("chmod"))) << output.toStdString();
 }
 
 }  // namespace

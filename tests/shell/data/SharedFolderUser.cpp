@@ -1,6 +1,9 @@
 // Acts as a second user of a shared data folder: opens the database for
 // shared use, changes a vehicle and rewrites a load drawing the way the
-// program does. Usage: welka_shared_folder_user <data folder> [--installed];
+// program does. Usage: welka_shared_folder_user <data folder>
+// [--installed | --plant-journal <target>];
+// with --plant-journal <target> it puts a link to <target> in place of the
+// database's journal once the database is open, before the change;
 // the database password comes in WELKA_TEST_PASSWORD, or with --installed
 // from the installation's settings file as the program reads it, and then it
 // also changes a vehicle, saves over both files of the first load drawing
@@ -18,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 namespace {
 
 // As the load view saves a drawing: a new file given the database's group
@@ -32,7 +37,8 @@ void saveDrawing(const QString& data, const QString& file, const QByteArray& con
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3 || (argc == 3 && std::strcmp(argv[2], "--installed") != 0))
+    const bool planting = argc == 4 && std::strcmp(argv[2], "--plant-journal") == 0;
+    if (argc < 2 || (argc > 3 && !planting) || (argc == 3 && std::strcmp(argv[2], "--installed") != 0))
         return 2;
     const bool installed = argc == 3;
     const QString data = QString::fromLocal8Bit(argv[1]);
@@ -42,6 +48,9 @@ int main(int argc, char** argv) {
                                           : QStringLiteral(";pwd=") + QString::fromLatin1(password ? password : "");
         dao::Workspace workspace(QString(), QStringLiteral("admin"));
         auto db = workspace.OpenDatabase(DataFiles::DatabaseFile(data), false, false, connect);
+        // As a member may do while the program runs.
+        if (planting && ::symlink(argv[3], QFile::encodeName(DataFiles::DatabaseFile(data) + "-journal").constData()) != 0)
+            return 3;
         auto rows = db->OpenRecordset(installed ? QStringLiteral("Voertuig") : QStringLiteral("VoertuigGroep"),
                                       dao::dbOpenDynaset);
         rows->Edit();

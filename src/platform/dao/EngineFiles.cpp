@@ -1,0 +1,124 @@
+#include "platform/dao/DaoInternal.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlite3.h>
+
+// The engine opens its journal (and any other file it makes beside the
+// database) by name at each transaction, following links and waiting on
+// pipes, and as root gives a new journal the database's owner and mode. A
+// member of the data folder's group may plant anything under those names, so
+// every open the engine makes of a database we opened, or of a file named
+// after it, goes through here: no link is followed in the last name, and only
+// a regular file is used; beside the database only one with a single name.
+namespace dao::detail {
+
+namespace {
+
+using OpenCall = int (*)(const char*, int, int);
+
+OpenCall engineOpen = nullptr;
+std::mutex guardedMutex;
+std::vector<std::string> guardedDatabases;   // as the engine names them
+thread_local std::optional<PlantedFile> lastPlanted;
+
+enum class Role { Other, Database, Beside };
+
+Role roleOf(const char* path) {
+    const std::string_view name(path);
+    const std::lock_guard<std::mutex> lock(guardedMutex);
+    for (const std::string& database : guardedDatabases) {
+        if (name == database)
+            return Role::Database;
+        // The journal, -wal, -shm and super-journals are all named so.
+        if (name.size() > database.size() + 1 && name.substr(0, database.size()) == database &&
+            name[database.size()] == '-')
+            return Role::Beside;
+    }
+    return Role::Other;
+}
+
+int guardedOpen(const char* path, int flags, int mode) {
+    const Role role = roleOf(path);
+    if (role == Role::Other)
+        return engineOpen(path, flags, mode);
+    // Without waiting, in case someone put a pipe there.
+    const int fd = engineOpen(path, flags | O_NOFOLLOW | O_NONBLOCK, mode);
+    if (fd < 0) {
+        const int error = errno;
+        // A name this user may not open is told by what it is, where that
+        // is no file of ours.
+        struct stat named {};
+        if (error == ELOOP)
+            lastPlanted = PlantedFile{QString::fromUtf8(path), S_IFLNK, 1};
+        else if (error != ENOENT && ::lstat(path, &named) == 0 &&
+                 (!S_ISREG(named.st_mode) || (role == Role::Beside && named.st_nlink != 1)))
+            lastPlanted = PlantedFile{QString::fromUtf8(path), named.st_mode & S_IFMT, named.st_nlink};
+        errno = error;
+        return -1;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    // A second name of the database is harmless (nothing changes its owner
+    // or mode); one of the journal may be a file anywhere.
+    if (!S_ISREG(opened.st_mode) || (role == Role::Beside && opened.st_nlink != 1)) {
+        ::close(fd);
+        lastPlanted = PlantedFile{QString::fromUtf8(path), opened.st_mode & S_IFMT, opened.st_nlink};
+        errno = EPERM;
+        return -1;
+    }
+    if ((flags & O_NONBLOCK) == 0)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+sqlite3_vfs* installGuard() {
+    static sqlite3_vfs* const vfs = [] {
+        sqlite3_vfs* found = sqlite3_vfs_find(nullptr);
+        engineOpen = reinterpret_cast<OpenCall>(found->xGetSystemCall(found, "open"));
+        found->xSetSystemCall(found, "open", reinterpret_cast<sqlite3_syscall_ptr>(guardedOpen));
+        return found;
+    }();
+    return vfs;
+}
+
+}  // namespace
+
+QString GuardEngineFiles(const QString& path) {
+    sqlite3_vfs* vfs = installGuard();
+    const QByteArray given = path.toUtf8();
+    std::vector<char> full(static_cast<size_t>(vfs->mxPathname) + 1, '\0');
+    if (vfs->xFullPathname(vfs, given.constData(), vfs->mxPathname + 1, full.data()) != SQLITE_OK)
+        return path;
+    const std::string name(full.data());
+    {
+        const std::lock_guard<std::mutex> lock(guardedMutex);
+        if (std::find(guardedDatabases.begin(), guardedDatabases.end(), name) == guardedDatabases.end())
+            guardedDatabases.push_back(name);
+    }
+    return QString::fromStdString(name);
+}
+
+std::optional<PlantedFile> TakePlantedFile() {
+    std::optional<PlantedFile> planted;
+    planted.swap(lastPlanted);
+    return planted;
+}
+
+}  // namespace dao::detail

@@ -1,0 +1,207 @@
+#include "DaoTestSupport.h"
+#include "FolderSnapshot.h"
+
+#include "platform/dao/DaoErrors.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// What the user is told, or "(no error)".
+std::string messageOf(const std::function<void()>& action) {
+    const std::optional<rt::Error> error = raisedBy(action);
+    return error ? error->description() : "(no error)";
+}
+
+enum class Plant { DanglingLink, LinkToOutsideFile, HardLinkToOutsideFile, Fifo };
+
+struct Planted {
+    const char* name;
+    Plant plant;
+    const char* what;   // as the message tells it
+};
+
+const Planted kJournalPlants[] = {
+    {"dangling link", Plant::DanglingLink, "eine symbolische Verknüpfung"},
+    {"link to an outside file", Plant::LinkToOutsideFile, "eine symbolische Verknüpfung"},
+    {"hard link to an outside file", Plant::HardLinkToOutsideFile,
+     "ein weiterer Name (harte Verknüpfung) einer Datei mit 2 Namen"},
+    {"fifo", Plant::Fifo, "eine benannte Pipe (FIFO)"},
+};
+
+constexpr char kAdvice[] = ". Das Programm öffnet und ändert sie so nicht. Ein Verwalter prüft, wer sie dorthin gelegt "
+                           "hat, und löscht sie, wenn niemand mit der Datenbank arbeitet; das Programm legt sie dann "
+                           "neu an.";
+
+// A member of the data folder's group plants names where the engine makes
+// its own files; a file outside the folder stands for anything she may not
+// change herself.
+class EngineFiles : public SampleFolder {
+protected:
+    void SetUp() override {
+        SampleFolder::SetUp();
+        ASSERT_TRUE(outside_.isValid());
+        secret_ = outside_.filePath(QStringLiteral("secret"));
+        QFile file(secret_);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not for the group");
+        file.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(secret_).constData(), 0640), 0);
+        journal_ = path_ + QStringLiteral("-journal");
+    }
+
+    void plant(Plant how) {
+        const QByteArray journal = QFile::encodeName(journal_);
+        switch (how) {
+        case Plant::DanglingLink:
+            ASSERT_EQ(::symlink(QFile::encodeName(outside_.filePath(QStringLiteral("made"))).constData(),
+                                journal.constData()), 0);
+            break;
+        case Plant::LinkToOutsideFile:
+            ASSERT_EQ(::symlink(QFile::encodeName(secret_).constData(), journal.constData()), 0);
+            break;
+        case Plant::HardLinkToOutsideFile:
+            ASSERT_EQ(::link(QFile::encodeName(secret_).constData(), journal.constData()), 0);
+            break;
+        case Plant::Fifo:
+            ASSERT_EQ(::mkfifo(journal.constData(), 0666), 0);
+            break;
+        }
+    }
+
+    // Changes the name of the first vehicle group as a view does.
+    static void rename(dao::Recordset& rows, const QString& name) {
+        rows.MoveFirst();
+        rows.Edit();
+        rows.Fields(QStringLiteral("vgr-naam")) = name;
+        rows.Update();
+    }
+    static QString firstName(dao::Database& db) {
+        auto rows = db.OpenRecordset(QStringLiteral("VoertuigGroep"));
+        return rows->Fields(QStringLiteral("vgr-naam")).Value().toString();
+    }
+
+    std::string startRefused(const char* what) const {
+        return "Die Datenbank '" + path_.toStdString() + "' kann nicht geöffnet werden: ihre Journaldatei '" +
+               journal_.toStdString() + "' ist " + what + kAdvice;
+    }
+    std::string editRefused(const char* what) const {
+        return "Die Änderung wurde nicht gespeichert: die Journaldatei '" + journal_.toStdString() +
+               "' der Datenbank '" + path_.toStdString() + "' ist " + what + kAdvice;
+    }
+
+    QTemporaryDir outside_;
+    QString secret_;
+    QString journal_;
+};
+
+TEST_F(EngineFiles, APlantedJournalEndsTheStartAndChangesNothingOutside) {
+    const QByteArray database = fileBytes();
+    for (const Planted& planted : kJournalPlants) {
+        SCOPED_TRACE(planted.name);
+        const std::vector<FolderEntry> before = FolderSnapshot(outside_.path());
+        plant(planted.plant);
+        EXPECT_EQ(messageOf([&] { open()->Close(); }), startRefused(planted.what));
+        EXPECT_EQ(FolderSnapshot(outside_.path()), before);
+        EXPECT_EQ(fileBytes(), database);
+        QFile::remove(journal_);
+    }
+    EXPECT_EQ(errorOf([&] { open()->Close(); }), 0);
+}
+
+// Planted between the transactions of a running program, as a member may
+// do at any time: the change is refused and stays pending, and goes in once
+// the name is gone.
+TEST_F(EngineFiles, AJournalPlantedWhileEditingRefusesTheChangeOnly) {
+    auto db = open();
+    auto rows = db->OpenRecordset(QStringLiteral("VoertuigGroep"));
+    const QString name = firstName(*db);
+    for (const Planted& planted : kJournalPlants) {
+        SCOPED_TRACE(planted.name);
+        const std::vector<FolderEntry> before = FolderSnapshot(outside_.path());
+        rows->MoveFirst();
+        rows->Edit();
+        rows->Fields(QStringLiteral("vgr-naam")) = QStringLiteral("Geändert");
+        plant(planted.plant);
+        EXPECT_EQ(messageOf([&] { rows->Update(); }), editRefused(planted.what));
+        EXPECT_EQ(rows->EditMode(), dao::dbEditInProgress);
+        EXPECT_EQ(FolderSnapshot(outside_.path()), before);
+        QFile::remove(journal_);
+        EXPECT_EQ(firstName(*db), name);
+        rows->CancelUpdate();
+    }
+    rename(*rows, QStringLiteral("Geändert"));
+    EXPECT_EQ(firstName(*db), QStringLiteral("Geändert"));
+}
+
+// Only the administrator or the user himself may put a link in place of
+// the database; the engine's journal then lies beside the file it leads to.
+TEST_F(EngineFiles, ADatabaseLinkIsTakenOnlyFromRootOrTheUser) {
+    const QString real = outside_.filePath(QStringLiteral("real.MDB"));
+    ASSERT_TRUE(QFile::rename(path_, real));
+    ASSERT_EQ(::symlink(QFile::encodeName(real).constData(), QFile::encodeName(path_).constData()), 0);
+    {
+        auto db = open();
+        auto rows = db->OpenRecordset(QStringLiteral("VoertuigGroep"));
+        rename(*rows, QStringLiteral("Über die Verknüpfung"));
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user needs root to make";
+    ASSERT_EQ(::lchown(QFile::encodeName(path_).constData(), 65534, 65534), 0);
+    QFile::remove(path_ + QStringLiteral(".lock"));
+    const std::vector<FolderEntry> before = FolderSnapshot(outside_.path());
+    EXPECT_EQ(messageOf([&] { open()->Close(); }),
+              "Die Datenbank '" + path_.toStdString() +
+                  "' kann nicht geöffnet werden: sie ist eine symbolische Verknüpfung. Das Programm öffnet sie so "
+                  "nicht. Ein Verwalter prüft, wer sie dorthin gelegt hat, und legt die Datenbank wieder an ihren "
+                  "Platz. Eine Verknüpfung wird dort nur angenommen, wenn sie dem Verwalter (root) oder dem Benutzer "
+                  "selbst gehört.");
+    EXPECT_EQ(FolderSnapshot(outside_.path()), before);
+    EXPECT_FALSE(QFileInfo::exists(path_ + QStringLiteral(".lock")));
+}
+
+// What must keep working: a data folder reached through a link, and a
+// database file with a second name.
+TEST_F(EngineFiles, AFolderLinkAndASecondNameOfTheDatabaseStillWork) {
+    const QString via = outside_.filePath(QStringLiteral("via"));
+    ASSERT_EQ(::symlink(QFile::encodeName(dir_.path()).constData(), QFile::encodeName(via).constData()), 0);
+    {
+        dao::Workspace workspace(QString(), QStringLiteral("admin"));
+        auto db = workspace.OpenDatabase(via + QStringLiteral("/Welka2000.MDB"), false, false, kConnect);
+        auto rows = db->OpenRecordset(QStringLiteral("VoertuigGroep"));
+        rename(*rows, QStringLiteral("Über den Ordner"));
+    }
+    ASSERT_EQ(::link(QFile::encodeName(path_).constData(),
+                     QFile::encodeName(outside_.filePath(QStringLiteral("copy.MDB"))).constData()), 0);
+    auto db = open();
+    EXPECT_EQ(firstName(*db), QStringLiteral("Über den Ordner"));
+    auto rows = db->OpenRecordset(QStringLiteral("VoertuigGroep"));
+    rename(*rows, QStringLiteral("Mit zwei Namen"));
+    EXPECT_EQ(firstName(*db), QStringLiteral("Mit zwei Namen"));
+}
+
+// A folder in the lock file's place is no file of ours with a wrong mode:
+// no chmod would help.
+TEST_F(EngineFiles, AFolderInPlaceOfTheLockFileIsToldAsPlanted) {
+    const QString lock = path_ + QStringLiteral(".lock");
+    QFile::remove(lock);
+    ASSERT_TRUE(QDir().mkdir(lock));
+    EXPECT_EQ(messageOf([&] { open()->Close(); }),
+              "Die Datenbank '" + path_.toStdString() + "' kann nicht geöffnet werden: ihre Sperrdatei '" +
+                  lock.toStdString() + "' ist ein Verzeichnis" + kAdvice);
+}
+
+TEST_F(EngineFiles, AWrongPasswordNamesTheDatabase) {
+    EXPECT_EQ(messageOf([&] { open(false, QStringLiteral(";pwd=27182818")); }),
+              "Kein gültiges Kennwort für die Datenbank '" + path_.toStdString() +
+                  "', oder die Datei ist keine Datenbank dieses Programms oder ist beschädigt.");
+}
+
+}  // namespace
