@@ -190,9 +190,13 @@ QString RemoveUnfinishedSaves(const QString& dataPath) {
     if (!drawings.IsOpen())
         return drawings.Missing() ? QString() : drawings.Refusal();
     // Listed through a descriptor of its own, so that the handle stays open.
-    DIR* listing = ::fdopendir(::dup(drawings.Fd()));
-    if (listing == nullptr)
+    const int copy = ::fcntl(drawings.Fd(), F_DUPFD_CLOEXEC, 0);
+    DIR* listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (listing == nullptr) {
+        if (copy >= 0)
+            ::close(copy);
         return {};
+    }
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(listing))
         if (rt::IsUnfinishedWriteName(entry->d_name))
