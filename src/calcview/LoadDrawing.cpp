@@ -22,6 +22,7 @@ constexpr std::uint32_t kGreyTextColor = 0x80000011;
 constexpr std::uint32_t kRed = 255;
 constexpr int kPictureRefused = 8724;
 constexpr int kPictureEmpty = 8725;
+constexpr int kPictureRefusedWithCause = 8728;
 
 std::int32_t width(const mdraw::Drawing& d) { return d.ObjectRight() - d.ObjectLeft(); }
 std::int32_t height(const mdraw::Drawing& d) { return d.ObjectBottom() - d.ObjectTop(); }
@@ -168,32 +169,41 @@ std::int32_t DrawLoad(mdraw::Drawing& d, VehicleLoad& load, std::int32_t index) 
 
 namespace {
 
-// Message `id` naming the picture and the load, with the error's number.
-void tellPicture(int id, const QString& file, const QString& label, std::int32_t number) {
-    vb::MsgBox(LoadResString(id).arg(QDir::toNativeSeparators(file), label) + QStringLiteral(" [") +
-                   QString::number(number) + QLatin1Char(']'),
+// Message `id` naming the picture and the load, with the error's number;
+// `causeId` with the cause when there is one.
+void tellPicture(int id, int causeId, const QString& file, const QString& label, std::int32_t number,
+                 const QString& cause) {
+    const QString text = cause.isEmpty()
+                             ? LoadResString(id).arg(QDir::toNativeSeparators(file), label)
+                             : LoadResString(causeId).arg(QDir::toNativeSeparators(file), label, CauseText(cause));
+    vb::MsgBox(text + QStringLiteral(" [") + QString::number(number) + QLatin1Char(']'),
                vb::vbExclamation | vb::vbOKOnly);
 }
 
 }  // namespace
 
-void TellRefused(const QString& file, const QString& label, std::int32_t number) {
+QString CauseText(const QString& cause) {
+    return cause.endsWith(QLatin1Char('.')) ? cause.chopped(1) : cause;
+}
+
+void TellRefused(const QString& file, const QString& label, std::int32_t number, const QString& cause) {
     // Not "missing or unreadable": the file is sound, the user has only to
     // draw the load.
     if (number == kEmptyPicture)
         vb::MsgBox(LoadResString(kPictureEmpty).arg(QDir::toNativeSeparators(file), label),
                    vb::vbExclamation | vb::vbOKOnly);
     else
-        tellPicture(kPictureRefused, file, label, number);
+        tellPicture(kPictureRefused, kPictureRefusedWithCause, file, label, number, cause);
 }
 
-bool TellPictureOnce(int id, const QString& file, const QString& label, std::int32_t number) {
+bool TellPictureOnce(int id, int causeId, const QString& file, const QString& label, std::int32_t number,
+                     const QString& cause) {
     // Not on every redraw or every press of a button.
     static QSet<QString> told;
     if (told.contains(file))
         return false;
     told.insert(file);
-    tellPicture(id, file, label, number);
+    tellPicture(id, causeId, file, label, number, cause);
     return true;
 }
 

@@ -28,11 +28,16 @@ inline constexpr std::int32_t kEmptyPicture = -1;
 
 // Says why the library load `label` is not added: its picture `file` has
 // nothing drawn yet (number kEmptyPicture), or cannot be read (the error's
-// number).
-void TellRefused(const QString& file, const QString& label, std::int32_t number);
+// number, and `cause` when the file itself could not be read as a regular
+// file: what it is, the system's cause).
+void TellRefused(const QString& file, const QString& label, std::int32_t number, const QString& cause = {});
 // Says that the picture `file` of the load `label` cannot be read: message
-// `id` naming both, with the number of the error; each picture only once
-// per program run. True when told.
-bool TellPictureOnce(int id, const QString& file, const QString& label, std::int32_t number);
+// `id` (or `causeId` with `cause`, as for TellRefused) naming both, with
+// the number of the error; each picture only once per program run. True
+// when told.
+bool TellPictureOnce(int id, int causeId, const QString& file, const QString& label, std::int32_t number,
+                     const QString& cause);
+// A cause for a message that goes on after it: without a closing full stop.
+QString CauseText(const QString& cause);
 
 }  // namespace LoadDrawing

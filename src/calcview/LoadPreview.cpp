@@ -37,12 +37,13 @@ void Clear(MDrawPro& preview) {
     clearDrawing(preview);
 }
 
-std::int32_t Show(MDrawPro& d, const QString& file, std::int32_t length, std::int32_t height, bool mirrored) {
+std::int32_t Show(MDrawPro& d, const QString& file, std::int32_t length, std::int32_t height, bool mirrored,
+                  int folder) {
     mdraw::RedrawOff off(d);
     clearDrawing(d);
     std::int32_t error = LoadDrawing::kEmptyPicture;
     try {
-        d.LoadFile(file, mdraw::kFileInsertPicture);
+        d.LoadFile(file, mdraw::kFileInsertPicture, rt::Links::Refuse, folder);
     } catch (const rt::Error& e) {
         d.DrawTool(mdraw::kToolNone);
         return e.number();

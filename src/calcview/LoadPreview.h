@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include <fcntl.h>
+
 class MDrawPro;
 
 // The preview of a load picture in the load choice and load change dialogs.
@@ -20,7 +22,9 @@ void FitPage(MDrawPro& preview);
 // unreadable file shows nothing and gives the number of its error (53 when
 // missing); a picture without width or height gives
 // LoadDrawing::kEmptyPicture.
-std::int32_t Show(MDrawPro& preview, const QString& file, std::int32_t length, std::int32_t height, bool mirrored);
+// With `folder` an open folder, the file is the last name of `file` in it.
+std::int32_t Show(MDrawPro& preview, const QString& file, std::int32_t length, std::int32_t height, bool mirrored,
+                  int folder = AT_FDCWD);
 void Clear(MDrawPro& preview);
 
 }  // namespace LoadPreview

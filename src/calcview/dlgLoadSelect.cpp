@@ -272,10 +272,20 @@ void dlgLoadSelect::ShowPreview(std::int32_t n) {
     if (n < 0) {
         LoadPreview::Clear(*MDPreview);
         previewError_ = 0;
+        previewCause_.clear();
         return;
     }
     const QString file = DataFiles::LoadPictureFile(mdMain::DataPath, n);
-    previewError_ = LoadPreview::Show(*MDPreview, file, fpWidth->Value(), fpHeight->Value(), chkMirror->isChecked());
+    const DataFiles::DrawingsHandle drawings = DataFiles::DrawingsHandle::Open(mdMain::DataPath);
+    if (!drawings.IsOpen()) {
+        LoadPreview::Clear(*MDPreview);
+        previewError_ = drawings.Refused(file, DataFiles::DrawingsHandle::Use::Read).number();
+        previewCause_ = drawings.Missing() ? QString() : drawings.Refusal();
+        return;
+    }
+    previewError_ = LoadPreview::Show(*MDPreview, file, fpWidth->Value(), fpHeight->Value(), chkMirror->isChecked(),
+                                      drawings.Fd());
+    previewCause_ = previewError_ > 0 ? QString::fromStdString(MDPreview->LastReadCause()) : QString();
 }
 
 void dlgLoadSelect::bntOk_Click() {
@@ -284,7 +294,7 @@ void dlgLoadSelect::bntOk_Click() {
         // every press, since OK is refused each time.
         if (const std::int32_t n = DrawingNumber(selectedNode()); n > 0)
             LoadDrawing::TellRefused(DataFiles::LoadPictureFile(mdMain::DataPath, n),
-                                     LoadName.isEmpty() ? GroupName : LoadName, previewError_);
+                                     LoadName.isEmpty() ? GroupName : LoadName, previewError_, previewCause_);
         return;
     }
     const std::int32_t length = fpWidth->Value();

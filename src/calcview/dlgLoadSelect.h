@@ -60,6 +60,7 @@ private:
 
     // The error that kept the chosen picture from the preview, or 0.
     std::int32_t previewError_ = 0;
+    QString previewCause_;   // what kept the picture from being read, for the message at OK
     int LastNodeLevel = 1;
     bool DrawingKeepRatio = false;
 };

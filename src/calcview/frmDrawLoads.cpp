@@ -48,6 +48,7 @@ constexpr std::int16_t kLoadLegendaRows = 6;  // header, mass, length, height, c
 // end may be dragged or nudged behind the vehicle front.
 constexpr std::int32_t kMaxLoadReach = 99999;
 constexpr int kPictureDrawnAsBlock = 8723;
+constexpr int kPictureDrawnAsBlockWithCause = 8727;
 
 void enableTool(const char* id, bool enabled) {
     if (frmMain* main = frmMain::Instance())
@@ -64,10 +65,10 @@ bool inside(const mdraw::Drawing& d, std::int32_t x, std::int32_t y) {
 
 // Width and height of a load picture as it is inserted, 0 when nothing is
 // drawn; fails when it cannot be read. Leaves nothing on the page.
-std::pair<std::int32_t, std::int32_t> pictureExtent(mdraw::Drawing& d, const QString& file) {
+std::pair<std::int32_t, std::int32_t> pictureExtent(mdraw::Drawing& d, const QString& file, int folder = AT_FDCWD) {
     mdraw::RedrawOff off(d);
     const std::int32_t before = d.CurrentObject();
-    d.LoadFile(file, mdraw::kFileInsertPicture);
+    d.LoadFile(file, mdraw::kFileInsertPicture, rt::Links::Refuse, folder);
     d.ObjectAction(mdraw::kActionAfterInsert);
     d.ObjectName(QStringLiteral("Lading Temp"));
     const std::int32_t w = d.ObjectRight() - d.ObjectLeft();
@@ -82,8 +83,8 @@ QString loadLabel(const VehicleLoad& load) {
     return QString::fromStdString(load.LoadName.empty() ? load.Group : load.LoadName);
 }
 
-void tellRefused(const QString& file, const VehicleLoad& load, std::int32_t number) {
-    LoadDrawing::TellRefused(file, loadLabel(load), number);
+void tellRefused(const QString& file, const VehicleLoad& load, std::int32_t number, const QString& cause = {}) {
+    LoadDrawing::TellRefused(file, loadLabel(load), number, cause);
 }
 
 }  // namespace
@@ -110,8 +111,12 @@ void frmDraw::DrawLoad(std::int32_t i) {
     MDWelka->DrawTool(mdraw::kToolNone);
     if (pictureError != 0) {
         const std::int32_t current = MDWelka->CurrentObject();
-        if (LoadDrawing::TellPictureOnce(kPictureDrawnAsBlock, QString::fromStdString(load.sImageFile),
-                                         loadLabel(load), pictureError)) {
+        // A missing copy was never opened: no cause of an earlier read.
+        const QString cause =
+            pictureError == rt::kFileNotFound ? QString() : QString::fromStdString(MDWelka->LastReadCause());
+        if (LoadDrawing::TellPictureOnce(kPictureDrawnAsBlock, kPictureDrawnAsBlockWithCause,
+                                         QString::fromStdString(load.sImageFile), loadLabel(load), pictureError,
+                                         cause)) {
             // The message took the mouse's release: no drag goes on without it.
             stopDragging();
             MDWelka->CurrentObject(current);
@@ -243,11 +248,18 @@ void frmDraw::SelectLoad() {
     const std::int32_t n = PlacedLoads.Count();
     VehicleLoad& load = PlacedLoads.Item(n);
     const QString picture = DataFiles::LoadPictureFile(mdMain::DataPath, load.ImageFileNr);
+    const DataFiles::DrawingsHandle drawings = DataFiles::DrawingsHandle::Open(mdMain::DataPath);
+    if (load.ImageFileNr > 0 && !drawings.IsOpen()) {
+        tellRefused(picture, load, drawings.Refused(picture, DataFiles::DrawingsHandle::Use::Read).number(),
+                    drawings.Missing() ? QString() : drawings.Refusal());
+        PlacedLoads.Remove(n);
+        return;
+    }
     try {
         // Every library picture is read here, as the dialog read it: one
         // with nothing drawn is refused however the height is set.
         if (load.ImageFileNr > 0) {
-            const auto [pw, ph] = pictureExtent(*MDWelka, picture);
+            const auto [pw, ph] = pictureExtent(*MDWelka, picture, drawings.Fd());
             if (pw < 1 || ph < 1) {
                 tellRefused(picture, load, LoadDrawing::kEmptyPicture);
                 PlacedLoads.Remove(n);
@@ -257,11 +269,12 @@ void frmDraw::SelectLoad() {
                 load.LoadHeight = static_cast<double>(rt::CSng(static_cast<double>(load.LoadWidth) / pw)) * ph;
         }
     } catch (const rt::Error& e) {
-        if (e.number() != rt::kFileNotFound && e.number() != mdraw::kErrBadFile) {
+        if (e.number() != rt::kFileNotFound && e.number() != mdraw::kErrBadFile &&
+            e.number() != mdraw::kErrFileAccess) {
             PlacedLoads.Remove(n);
             throw;
         }
-        tellRefused(picture, load, e.number());
+        tellRefused(picture, load, e.number(), QString::fromStdString(MDWelka->LastReadCause()));
         PlacedLoads.Remove(n);
         return;
     } catch (...) {
@@ -275,7 +288,7 @@ void frmDraw::SelectLoad() {
     }
     if (load.ImageFileNr > 0) {
         bool copied = false;
-        load.sImageFile = LoadTempFiles::MakeCopy(picture, &copied).toStdString();
+        load.sImageFile = LoadTempFiles::MakeCopy(picture, &copied, drawings.Fd()).toStdString();
         if (!copied) {
             // Without its picture the load could only be drawn as a block.
             tellRefused(picture, load, rt::kFileNotFound);

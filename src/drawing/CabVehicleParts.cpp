@@ -30,6 +30,9 @@ void DrawSpacedWheels(mdraw::Drawing& drawing, Axes& axes, Coord& running, std::
 
 namespace {
 
+constexpr int kCabPictureUnreadable = 8722;
+constexpr int kCabPictureRefused = 8726;
+
 // The cab picture that cannot be read is reported once, not on every redraw.
 QString reportedCabFile;
 
@@ -50,8 +53,12 @@ bool InsertCabPicture(mdraw::Drawing& drawing, const QString& file) {
             drawing.DeleteObject(inserted);
         if (reportedCabFile != file) {
             reportedCabFile = file;
-            vb::MsgBox(LoadResString(8722).arg(QDir::toNativeSeparators(file)) + QStringLiteral(" [") +
-                           QString::number(e.number()) + QLatin1Char(']'),
+            // What stands there instead, where the file could not be read as one.
+            const QString cause = QString::fromStdString(drawing.LastReadCause());
+            const QString text = cause.isEmpty()
+                                     ? LoadResString(kCabPictureUnreadable).arg(QDir::toNativeSeparators(file))
+                                     : LoadResString(kCabPictureRefused).arg(QDir::toNativeSeparators(file), cause);
+            vb::MsgBox(text + QStringLiteral(" [") + QString::number(e.number()) + QLatin1Char(']'),
                        vb::vbExclamation | vb::vbOKOnly);
         }
     }

@@ -32,7 +32,12 @@
 #include <array>
 #include <utility>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
+
+using Use = DataFiles::DrawingsHandle::Use;
 
 constexpr double kTwipsPerPixel = mdraw::kTwipsPerPixel;
 constexpr std::int32_t kNewPageWidth = 15000;
@@ -349,7 +354,9 @@ void frmLoadMaintance::LoadDrawing() {
         // Looked at before it is read: a save in between then asks at our
         // save rather than passing unseen.
         recordDrawingIdentity(currentNumber());
-        md.LoadFile(DataFiles::LoadDrawingFile(mdMain::DataPath, currentNumber()), mdraw::kFileWholeDrawing);
+        const QString file = DataFiles::LoadDrawingFile(mdMain::DataPath, currentNumber());
+        const DataFiles::DrawingsHandle drawings = DataFiles::DrawingsHandle::Open(mdMain::DataPath);
+        md.LoadFile(file, mdraw::kFileWholeDrawing, rt::Links::Refuse, drawings.FolderFor(file, Use::Read));
     } catch (const rt::Error& e) {
         // A missing or damaged file: say so and show an empty page, which
         // saving writes anew.
@@ -447,16 +454,17 @@ frmLoadMaintance::SaveOutcome frmLoadMaintance::saveDrawing() {
 void frmLoadMaintance::writeDrawingFiles(std::int32_t n) {
     MDrawPro& md = *mDrawing_;
     // A data folder copied without its drawings folder gets it back, open to
-    // the database's users; when it cannot be made, writing the file below
-    // reports why.
-    if (!QFileInfo::exists(DataFiles::DrawingsFolder(mdMain::DataPath)))
-        DataFiles::MakeDrawingsFolder(mdMain::DataPath);
+    // the database's users.
+    const DataFiles::DrawingsHandle drawings =
+        DataFiles::DrawingsHandle::Open(mdMain::DataPath, DataFiles::DrawingsHandle::IfMissing::Make);
     const rt::PrepareNewFile share = DataFiles::ShareLikeDatabase(mdMain::DataPath);
-    md.SaveFile(DataFiles::LoadDrawingFile(mdMain::DataPath, n), mdraw::kFileWholeDrawing, share);
+    const QString drawing = DataFiles::LoadDrawingFile(mdMain::DataPath, n);
+    md.SaveFile(drawing, mdraw::kFileWholeDrawing, share, drawings.FolderFor(drawing, Use::Write));
     {
         CurrentObjectKeeper keep(md, md.CurrentObject());
         md.Navigate(mdraw::kNavigateAll);
-        md.SaveFile(DataFiles::LoadPictureFile(mdMain::DataPath, n), mdraw::kFileChosenAsPicture, share);
+        const QString picture = DataFiles::LoadPictureFile(mdMain::DataPath, n);
+        md.SaveFile(picture, mdraw::kFileChosenAsPicture, share, drawings.FolderFor(picture, Use::Write));
     }
 }
 
@@ -637,8 +645,12 @@ void frmLoadMaintance::Add() {
 }
 
 void frmLoadMaintance::removeDrawingFiles(std::int32_t number) {
-    QFile::remove(DataFiles::LoadDrawingFile(mdMain::DataPath, number));
-    QFile::remove(DataFiles::LoadPictureFile(mdMain::DataPath, number));
+    const DataFiles::DrawingsHandle drawings = DataFiles::DrawingsHandle::Open(mdMain::DataPath);
+    if (!drawings.IsOpen())
+        return;
+    for (const QString& file :
+         {DataFiles::LoadDrawingFile(mdMain::DataPath, number), DataFiles::LoadPictureFile(mdMain::DataPath, number)})
+        ::unlinkat(drawings.Fd(), QFile::encodeName(QFileInfo(file).fileName()).constData(), 0);
 }
 
 void frmLoadMaintance::showRowAfterRemoval() {
@@ -665,6 +677,12 @@ void frmLoadMaintance::DeleteDefinition() {
     if (vb::MsgBox(LoadResString(8061), vb::vbYesNo | vb::vbExclamation, LoadResString(8060)) != vb::vbYes)
         return;
     const std::int32_t n = currentNumber();
+    // Where its files cannot be reached, the definition stays with them.
+    if (const DataFiles::DrawingsHandle drawings = DataFiles::DrawingsHandle::Open(mdMain::DataPath);
+        !drawings.IsOpen() && !drawings.Missing()) {
+        vb::ShowError(drawings.Refused(DataFiles::LoadDrawingFile(mdMain::DataPath, n), Use::Remove));
+        return;
+    }
     auto rs = dsrLoads_->Recordset();
     // The row first: when another workstation holds it, the files stay.
     try {

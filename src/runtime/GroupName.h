@@ -9,5 +9,7 @@ namespace rt {
 // The name of the group `gid`, or its number where the system has no name
 // for it, for a command line a message offers (chgrp takes either).
 std::string GroupName(gid_t gid);
+// The name of the user `uid`, or the number where the system has none.
+std::string UserName(uid_t uid);
 
 }  // namespace rt

@@ -3,6 +3,7 @@
 #include "runtime/SystemCause.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <random>
@@ -27,6 +28,17 @@ FileFailure notRegular(mode_t kind, bool viaLink) {
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+std::string lastName(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// `leaf` in the folder of `path`.
+std::string besideName(const std::string& path, const std::string& leaf) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? leaf : path.substr(0, slash + 1) + leaf;
+}
+
 std::string folderOf(const std::string& path) {
     const auto slash = path.rfind('/');
     if (slash == std::string::npos)
@@ -46,8 +58,8 @@ bool heldByOther(int error) { return error == EAGAIN || error == EACCES; }
 
 // Opened without waiting for the other end of a pipe; the descriptor then
 // blocks as usual.
-int openNow(const std::string& path, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+int openNow(int dir, const std::string& path, int flags) {
+    const int fd = ::openat(dir, path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0)
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
@@ -86,15 +98,15 @@ int flushAndCheck(int fd, std::size_t size) {
 
 // A device or a pipe the user named: it takes the bytes as they come. A
 // pipe nobody reads refuses (ENXIO) instead of making the program wait.
-int writeDirect(const std::string& path, std::string_view data) {
-    const int fd = openNow(path, O_WRONLY);
+int writeDirect(int dir, const std::string& path, std::string_view data) {
+    const int fd = openNow(dir, path, O_WRONLY);
     if (fd < 0)
         return errno;
     return closeChecked(fd, writeAll(fd, data));
 }
 
-int writeInPlace(const std::string& path, std::string_view data) {
-    const int fd = openNow(path, O_WRONLY | O_NOFOLLOW);
+int writeInPlace(int dir, const std::string& path, std::string_view data) {
+    const int fd = openNow(dir, path, O_WRONLY | O_NOFOLLOW);
     if (fd < 0)
         return errno;
     struct stat opened {};
@@ -108,9 +120,11 @@ int writeInPlace(const std::string& path, std::string_view data) {
     return closeChecked(fd, error);
 }
 
+constexpr std::size_t kRandomLetters = 6;
+
 std::string randomLetters() {
     static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char bytes[6];
+    unsigned char bytes[kRandomLetters];
     if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
         std::random_device device;
         for (unsigned char& byte : bytes)
@@ -127,14 +141,14 @@ struct Temporary {
     std::string path;
 };
 
-// A new file beside `target`, made exclusively (never through anything
-// already there) with the umask's mode, and locked until it is renamed or
-// removed, so that a start-up cleaning up after crashed writes leaves it
-// alone. Returns 0 or the errno.
-int makeTemporary(const std::string& target, Temporary& temporary) {
+// A new file beside `target` under a name of the writer's own, made
+// exclusively (never through anything already there) with the umask's
+// mode, and locked until it is renamed or removed, so that a start-up
+// cleaning up after crashed writes leaves it alone. Returns 0 or the errno.
+int makeTemporary(int dir, const std::string& target, Temporary& temporary) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = target + "." + randomLetters();
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const std::string name = besideName(target, std::string(kUnfinishedWriteMark) + randomLetters());
+        const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -145,8 +159,8 @@ int makeTemporary(const std::string& target, Temporary& temporary) {
         // Where the file system has no locks, the clean-up takes none either.
         struct stat own {};
         struct stat there {};
-        if (heldByOther(lockWhole(fd, F_WRLCK)) || ::fstat(fd, &own) != 0 || ::lstat(name.c_str(), &there) != 0 ||
-            !sameFile(own, there)) {
+        if (heldByOther(lockWhole(fd, F_WRLCK)) || ::fstat(fd, &own) != 0 ||
+            ::fstatat(dir, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(own, there)) {
             ::close(fd);
             continue;
         }
@@ -198,18 +212,27 @@ std::string FailureCause(const FileFailure& failure) {
     return {};
 }
 
+bool IsUnfinishedWriteName(std::string_view name) {
+    if (name.size() != kUnfinishedWriteMark.size() + kRandomLetters ||
+        name.substr(0, kUnfinishedWriteMark.size()) != kUnfinishedWriteMark)
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(kUnfinishedWriteMark.size()), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
 FileFailure WriteWholeFile(const std::string& path, std::string_view data, Links links,
-                           const PrepareNewFile& prepare) {
-    std::string target = path;
+                           const PrepareNewFile& prepare, int dir) {
+    const std::string name = dir == AT_FDCWD ? path : lastName(path);
+    std::string target = name;
     struct stat seen {};
-    const bool exists = ::lstat(path.c_str(), &seen) == 0;
+    const bool exists = ::fstatat(dir, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && errno != ENOENT)
         return FileFailure::OfFile(errno);
     if (exists && S_ISLNK(seen.st_mode)) {
         if (links == Links::Refuse)
             return notRegular(S_IFLNK, false);
         struct stat reached {};
-        if (::stat(path.c_str(), &reached) != 0)
+        if (::fstatat(dir, name.c_str(), &reached, 0) != 0)
             return errno == ENOENT ? notRegular(0, true) : FileFailure::OfFile(errno);
         if (!S_ISREG(reached.st_mode))
             return notRegular(reached.st_mode, true);
@@ -225,55 +248,59 @@ FileFailure WriteWholeFile(const std::string& path, std::string_view data, Links
     if (exists && S_ISDIR(seen.st_mode))
         return FileFailure::OfFile(EISDIR);
     if (exists && !S_ISREG(seen.st_mode)) {
-        if (links == Links::Refuse || target != path)
-            return notRegular(seen.st_mode, target != path);
-        return FileFailure::OfFile(writeDirect(target, data));
+        if (links == Links::Refuse || target != name)
+            return notRegular(seen.st_mode, target != name);
+        return FileFailure::OfFile(writeDirect(dir, target, data));
     }
     // A file the user may not write is kept, as the owner meant it.
-    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+    if (exists && ::faccessat(dir, target.c_str(), W_OK, AT_EACCESS) != 0)
         return FileFailure::OfFile(errno);
 
     Temporary temporary;
-    if (const int error = makeTemporary(target, temporary)) {
+    if (const int error = makeTemporary(dir, target, temporary)) {
         FileFailure failure = FileFailure::Of(Part::Folder, error);
-        failure.folder = folderOf(target);
+        failure.folder = folderOf(target == name ? path : target);
         // A file someone made writable for the user in a folder he may not
         // write (an output file an administrator prepared) is written in place.
         if (exists && links == Links::FollowToRegular && (error == EACCES || error == EPERM)) {
-            failure.fileError = writeInPlace(target, data);
+            failure.fileError = writeInPlace(dir, target, data);
             if (failure.fileError == 0)
                 return {};
             failure.part = Part::FolderAndFile;
         }
         return failure;
     }
-    int error = writeAll(temporary.fd, data);
-    if (error == 0 && exists && ::fchmod(temporary.fd, seen.st_mode & 0777) != 0)
-        error = errno;
+    // Mode and group before the first byte, so that what a killed write
+    // leaves is already the shared folder's to clean up.
+    int error = exists && ::fchmod(temporary.fd, seen.st_mode & 0777) != 0 ? errno : 0;
     if (error == 0 && prepare)
         prepare(temporary.fd);
     if (error == 0)
+        error = writeAll(temporary.fd, data);
+    if (error == 0)
         error = flushAndCheck(temporary.fd, data.size());
     // Renamed and removed while still locked.
-    if (error == 0 && ::rename(temporary.path.c_str(), target.c_str()) != 0)
+    if (error == 0 && ::renameat(dir, temporary.path.c_str(), dir, target.c_str()) != 0)
         error = errno;
     if (error != 0)
-        ::unlink(temporary.path.c_str());
+        ::unlinkat(dir, temporary.path.c_str(), 0);
     error = closeChecked(temporary.fd, error);
     return error == 0 ? FileFailure{} : FileFailure::OfFile(error);
 }
 
-FileFailure ReadFileStart(const std::string& path, Links links, std::size_t limit, std::string& data, bool& more) {
+FileFailure ReadFileStart(const std::string& path, Links links, std::size_t limit, std::string& data, bool& more,
+                          int folder) {
     data.clear();
     more = false;
+    const std::string name = folder == AT_FDCWD ? path : lastName(path);
     struct stat seen {};
-    if (::lstat(path.c_str(), &seen) != 0)
+    if (::fstatat(folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0)
         return FileFailure::OfFile(errno);
     const bool viaLink = S_ISLNK(seen.st_mode);
     if (viaLink) {
         if (links == Links::Refuse)
             return notRegular(S_IFLNK, false);
-        if (::stat(path.c_str(), &seen) != 0)
+        if (::fstatat(folder, name.c_str(), &seen, 0) != 0)
             return errno == ENOENT ? notRegular(0, true) : FileFailure::OfFile(errno);
     }
     if (S_ISDIR(seen.st_mode))
@@ -281,7 +308,7 @@ FileFailure ReadFileStart(const std::string& path, Links links, std::size_t limi
     if (!S_ISREG(seen.st_mode))
         return notRegular(seen.st_mode, viaLink);
     // Checked again on what was opened, which may have been swapped meanwhile.
-    const int fd = openNow(path, O_RDONLY | (links == Links::Refuse ? O_NOFOLLOW : 0));
+    const int fd = openNow(folder, name, O_RDONLY | (links == Links::Refuse ? O_NOFOLLOW : 0));
     if (fd < 0)
         return errno == ELOOP && links == Links::Refuse ? notRegular(S_IFLNK, false) : FileFailure::OfFile(errno);
     struct stat opened {};
@@ -324,8 +351,11 @@ FileFailure ReadFileStart(const std::string& path, Links links, std::size_t limi
     return {};
 }
 
-bool RemoveUnfinishedWrite(const std::string& path) {
-    const int fd = openNow(path, O_RDONLY | O_NOFOLLOW);
+bool RemoveUnfinishedWrite(const std::string& path, int folder) {
+    const std::string name = folder == AT_FDCWD ? path : lastName(path);
+    if (!IsUnfinishedWriteName(lastName(path)))
+        return false;
+    const int fd = openNow(folder, name, O_RDONLY | O_NOFOLLOW);
     if (fd < 0)
         return false;
     // The lock shuts out a write that is still going (or has only just
@@ -333,8 +363,8 @@ bool RemoveUnfinishedWrite(const std::string& path) {
     struct stat opened {};
     struct stat there {};
     const bool removed = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && lockWhole(fd, F_RDLCK) == 0 &&
-                         ::lstat(path.c_str(), &there) == 0 && sameFile(opened, there) &&
-                         ::unlink(path.c_str()) == 0;
+                         ::fstatat(folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         sameFile(opened, there) && ::unlinkat(folder, name.c_str(), 0) == 0;
     ::close(fd);
     return removed;
 }

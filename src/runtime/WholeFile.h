@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 namespace rt {
@@ -62,29 +63,38 @@ using PrepareNewFile = std::function<void(int fd)>;
 
 // Writes `data` as the whole new content of the file `path`, or leaves the
 // file as it was: the bytes go to a temporary file beside it (beside a
-// followed link's target), locked while it is written, are checked and
-// flushed to the disk, and only then is it renamed over the file. The new
-// file keeps the mode of the one it replaces, or gets the umask's; then
-// `prepare` runs on it. An existing file the user may not write is
+// followed link's target) under a name of the writer's own, locked while it
+// is written, are checked and flushed to the disk, and only then is it
+// renamed over the file. The new file keeps the mode of the one it
+// replaces, or gets the umask's; then `prepare` runs on it, before the
+// first byte is written. An existing file the user may not write is
 // refused, not replaced. For a file the user named (FollowToRegular): when
 // the folder takes no new file but the file itself may be written, it is
 // written in place, checked as well; a target that is not a regular file
 // and no link (a device, a pipe) is written directly, a pipe without a
 // reader refused rather than waited for. A failure leaves no temporary file.
+//
+// With `folder` an open folder, the file is the last name of `path` in that
+// folder, and everything happens there, whatever the path's folders lead
+// to meanwhile; `path` names the file in messages.
 FileFailure WriteWholeFile(const std::string& path, std::string_view data, Links links,
-                           const PrepareNewFile& prepare = {});
+                           const PrepareNewFile& prepare = {}, int folder = AT_FDCWD);
 
 // Reads the start of the regular file `path`, at most `limit` bytes, into
 // `data`; `more` tells whether the file goes on beyond them. Anything but a
 // regular file (a pipe, a device) is refused before it is read; a folder
-// gives EISDIR.
+// gives EISDIR. `folder` as for WriteWholeFile.
 FileFailure ReadFileStart(const std::string& path, Links links, std::size_t limit, std::string& data,
-                          bool& more);
+                          bool& more, int folder = AT_FDCWD);
 
-// Removes the temporary file `path` (the name of the file it was to
-// replace, a dot and six letters or digits) left by a write that never
-// ended: only a regular file whose lock no running write holds. Returns
-// whether it did.
-bool RemoveUnfinishedWrite(const std::string& path);
+// The temporary files of WriteWholeFile are named with this mark and six
+// letters or digits: ".welka-saving-aB3xY9". No user names a copy so.
+inline constexpr std::string_view kUnfinishedWriteMark = ".welka-saving-";
+bool IsUnfinishedWriteName(std::string_view name);
+
+// Removes the temporary file `path` left by a write that never ended: only
+// a regular file named as IsUnfinishedWriteName says whose lock no running
+// write holds. Returns whether it did. `folder` as for WriteWholeFile.
+bool RemoveUnfinishedWrite(const std::string& path, int folder = AT_FDCWD);
 
 }  // namespace rt

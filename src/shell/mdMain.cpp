@@ -38,6 +38,7 @@ struct Opening {
     std::shared_ptr<dao::Workspace> workspace;
     std::shared_ptr<dao::Database> database;
     std::exception_ptr failure;
+    QString drawingsRefused;   // why Drawings was left alone, for start-up to say
 };
 
 Opening open(dao::Workspace::WholeCheck check) {
@@ -53,7 +54,7 @@ Opening open(dao::Workspace::WholeCheck check) {
             throw rt::Error(kInvalidPath, "'" + folder.path.toStdString() + "' ist kein gültiger Pfad.");
         opening.database = OpenMainDatabase(*opening.workspace, folder, check);
         // Saves that a crash cut short, now that the folder is known to be ours.
-        DataFiles::RemoveUnfinishedSaves(folder.path);
+        opening.drawingsRefused = DataFiles::RemoveUnfinishedSaves(folder.path);
     } catch (...) {
         opening.failure = std::current_exception();
     }
@@ -76,6 +77,9 @@ void openDatabase() {
     if (opening.failure)
         std::rethrow_exception(opening.failure);
     MainDatabase = opening.database;
+    // The program works on; every use of the drawings says it again.
+    if (!opening.drawingsRefused.isEmpty())
+        vb::MsgBox(opening.drawingsRefused, vb::vbExclamation | vb::vbOKOnly);
 }
 
 // Start-up's first writes, once the whole file has passed its check.

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr std::uint32_t kGreen = 0x8000;
@@ -378,13 +380,20 @@ TEST_F(CalculationView, FailedChoicesLeaveTheCalculationAsItWas) {
 TEST_F(CalculationView, AMissingCabPictureIsDrawnAsAnOutline) {
     struct Case {
         const char* file;
-        QByteArray content;  // empty: no file at all
+        QByteArray content;  // empty: no file at all; "fifo": a named pipe
         const char* number;
+        const char* said;    // what the message says is wrong
     };
-    for (const Case& c : {Case{"missing.qmv", {}, "[53]"}, Case{"damaged.qmv", "not a picture", "[321]"}}) {
+    for (const Case& c : {Case{"missing.qmv", {}, "[53]", "fehlt oder ist nicht lesbar"},
+                          Case{"damaged.qmv", "not a picture", "[321]", "fehlt oder ist nicht lesbar"},
+                          Case{"pipe.qmv", "fifo", "[75]",
+                               "kann nicht gelesen werden: Das ist keine gewöhnliche Datei, sondern eine benannte "
+                               "Pipe (FIFO). Das Fahrerhaus wird als Umriss gezeichnet."}}) {
         SCOPED_TRACE(c.file);
         const QString path = QDir(mdMain::DataPath).filePath(QString::fromLatin1(c.file));
-        if (!c.content.isEmpty()) {
+        if (c.content == "fifo") {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (!c.content.isEmpty()) {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(c.content);
@@ -398,6 +407,8 @@ TEST_F(CalculationView, AMissingCabPictureIsDrawnAsAnOutline) {
         ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
         EXPECT_TRUE(calcviewtest::lastMessage().startsWith("Das Fahrerhausbild ")) << calcviewtest::lastMessage().toStdString();
         EXPECT_TRUE(calcviewtest::lastMessage().endsWith(QLatin1String(c.number)));
+        EXPECT_TRUE(calcviewtest::lastMessage().contains(QString::fromUtf8(c.said)))
+            << calcviewtest::lastMessage().toStdString();
 
         // The semi-trailer and every group load are there as always.
         ASSERT_TRUE(view().CurrentCombination);

@@ -32,11 +32,15 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
@@ -698,6 +702,59 @@ TEST_F(LoadsOnTheDrawing, MissingPicturesAreToldInGerman) {
                                               "lesbar. Die Ladung wird nicht hinzugef\u00FCgt. [53]")
                                    .arg(QDir::toNativeSeparators(picture))}));
     }
+}
+
+// A library picture that is no file is told for what it is, and a
+// member's link in place of Drawings is told as the administrator's
+// matter: the load is not added, and nothing where the link leads is read.
+TEST_F(LoadsOnTheDrawing, APictureThatIsNoFileIsToldForWhatItIs) {
+    chooseVehicle("MW-4X2-01");
+    const QString picture = DataFiles::LoadPictureFile(mdMain::DataPath, 2);
+    const QByteArray path = QFile::encodeName(picture);
+    const auto refused = [&](const QString& cause) {
+        return QStringList{QStringLiteral("Das Bild %1 der Ladung „Minibagger 5 t“ kann nicht gelesen werden: %2. Die "
+                                          "Ladung wird nicht hinzugefügt. [75]")
+                               .arg(QDir::toNativeSeparators(picture), cause)};
+    };
+    ASSERT_TRUE(QFile::rename(picture, picture + ".real"));
+    ASSERT_EQ(::symlink("QP000002.QMV.real", path.constData()), 0);
+    MessageBoxScript::ClearShown();
+    addStoredLoad(QStringLiteral("Minibagger 5 t"));
+    EXPECT_EQ(calcviewtest::shownPrompts(),
+              refused(QStringLiteral("Das ist keine gewöhnliche Datei, sondern eine symbolische Verknüpfung")));
+    ASSERT_TRUE(QFile::remove(picture));
+    ASSERT_EQ(::mkfifo(path.constData(), 0600), 0);
+    MessageBoxScript::ClearShown();
+    addStoredLoad(QStringLiteral("Minibagger 5 t"));
+    EXPECT_EQ(calcviewtest::shownPrompts(),
+              refused(QStringLiteral("Das ist keine gewöhnliche Datei, sondern eine benannte Pipe (FIFO)")));
+    EXPECT_EQ(view().PlacedLoads.Count(), 0);
+    ASSERT_TRUE(QFile::remove(picture));
+    ASSERT_TRUE(QFile::rename(picture + ".real", picture));
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user needs root";
+    QTemporaryDir outside;
+    const QString secret = outside.filePath(QStringLiteral("QP000002.QMV"));
+    ASSERT_TRUE(QFile::copy(picture, secret));
+    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
+    const QString drawings = DataFiles::DrawingsFolder(mdMain::DataPath);
+    ASSERT_TRUE(QFile::rename(drawings, drawings + ".real"));
+    ASSERT_EQ(::symlink(QFile::encodeName(outside.path()).constData(), QFile::encodeName(drawings).constData()), 0);
+    ASSERT_EQ(::lchown(QFile::encodeName(drawings).constData(), 65534, 65534), 0);
+    MessageBoxScript::ClearShown();
+    addStoredLoad(QStringLiteral("Minibagger 5 t"));
+    EXPECT_EQ(view().PlacedLoads.Count(), 0);
+    const QStringList shown = calcviewtest::shownPrompts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("kann nicht gelesen werden: Der Ordner der Zeichnungen '%1' ist eine "
+                                                 "symbolische Verknüpfung des Benutzers nobody. Das Programm folgt "
+                                                 "ihr nicht")
+                                      .arg(drawings)))
+        << shown[0].toStdString();
+    EXPECT_EQ(QDir(LoadTempFiles::Folder()).entryList(QDir::Files).filter(QStringLiteral("wlk")), QStringList());
+    ASSERT_TRUE(QFile::remove(drawings));
+    ASSERT_TRUE(QFile::rename(drawings + ".real", drawings));
 }
 
 // A library drawing saved before anything was drawn is not told as a

@@ -42,7 +42,7 @@ int LoadView::addDefinition(const QString& name) {
     return n;
 }
 
-void LoadView::start() {
+void LoadView::start(bool keepMessages) {
     main = std::make_unique<frmMain>(MainWindowServices{
         mdMain::Startup,
         mdMain::Shutdown,
@@ -56,7 +56,8 @@ void LoadView::start() {
     main->show();
     main->SSListBarMain_ItemClick(main->SSListBarMain().Groups(1).ListItems(QStringLiteral("kLoadMaintenance")));
     QApplication::processEvents();
-    MessageBoxScript::ClearShown();
+    if (!keepMessages)
+        MessageBoxScript::ClearShown();
 }
 
 void LoadView::stop() {

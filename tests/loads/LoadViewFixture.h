@@ -42,7 +42,8 @@ protected:
     // stored before the program starts; returns its ld-number.
     int addDefinition(const QString& name);
     std::shared_ptr<dao::Database> openDatabase(bool exclusive) const;
-    void start();
+    // Shows the load view; the messages of the start are kept on request.
+    void start(bool keepMessages = false);
     void stop();
 
     int currentNumber() const;

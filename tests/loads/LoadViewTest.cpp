@@ -4,6 +4,7 @@
 #include "WmfBuilder.h"
 #include "platform/dao/DaoErrors.h"
 #include "platform/dialogs/CommonDialog.h"
+#include "platform/dialogs/Guarded.h"
 #include "platform/dialogs/MsgBox.h"
 #include "platform/grid/DataControl.h"
 #include "platform/grid/SSDBGrid.h"
@@ -20,7 +21,11 @@
 #include <QProcess>
 #include <QScrollBar>
 
+#include <map>
+#include <tuple>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 TEST_F(LoadView, AddWritesBothFilesAtOnceAndASavedDrawingReadsBack) {
     addDefinition("Bestand");
@@ -784,4 +789,113 @@ TEST_F(LoadView, ARefusedImportSaysWhyInGerman) {
         EXPECT_EQ(shown, QStringList{QDir::toNativeSeparators(file) + ": " + c.reason + " [321]"});
         EXPECT_EQ(view->MDrawing().Root().children.size(), objects);
     }
+}
+
+namespace {
+
+// What a folder holds as another user would compare it: every name with
+// its kind and mode, owner, group, size and content.
+using Entry = std::tuple<mode_t, uid_t, gid_t, off_t, QByteArray>;
+std::map<QString, Entry> snapshot(const QString& folder) {
+    std::map<QString, Entry> entries;
+    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString path = QDir(folder).filePath(name);
+        struct stat s {};
+        ::lstat(QFile::encodeName(path).constData(), &s);
+        QFile file(path);
+        entries[name] = {s.st_mode, s.st_uid, s.st_gid, s.st_size,
+                         S_ISREG(s.st_mode) && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray()};
+    }
+    return entries;
+}
+
+constexpr uid_t kNobody = 65534;
+
+}  // namespace
+
+// A member of the group replaces Drawings by a link to a folder of root's;
+// root starts the program, opens a load, saves a drawing and deletes a
+// load: nothing there changes, and each time the administrator is told.
+TEST_F(LoadView, ADrawingsFolderLinkedByAMemberLeadsNowhere) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user needs root";
+    const int a = addDefinition("A");
+    const int b = addDefinition("B");
+    QTemporaryDir outside;
+    const auto put = [&](const QString& name, const QByteArray& content) {
+        QFile file(outside.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(file.fileName()).constData(), 0600), 0);
+    };
+    for (const int n : {a, b}) {
+        put(QFileInfo(DataFiles::LoadDrawingFile(data, n)).fileName(), "root only");
+        put(QFileInfo(DataFiles::LoadPictureFile(data, n)).fileName(), "root only");
+    }
+    put(QStringLiteral(".welka-saving-abc123"), "looks left over");
+    const QString drawings = DataFiles::DrawingsFolder(data);
+    ASSERT_TRUE(QDir(drawings).removeRecursively());
+    ASSERT_EQ(::symlink(QFile::encodeName(outside.path()).constData(), QFile::encodeName(drawings).constData()), 0);
+    ASSERT_EQ(::lchown(QFile::encodeName(drawings).constData(), kNobody, kNobody), 0);
+    const auto before = snapshot(outside.path());
+    const QString refusal = QStringLiteral("Der Ordner der Zeichnungen '%1' ist eine symbolische Verknüpfung des "
+                                           "Benutzers ").arg(drawings);
+    const auto told = [&](const char* what) {
+        for (const auto& box : MessageBoxScript::ShownBoxes())
+            if (box.prompt.contains(refusal) && box.prompt.contains(QString::fromUtf8(what)))
+                return true;
+        return false;
+    };
+
+    start(true);
+    EXPECT_TRUE(told("Das Programm folgt ihr nicht")) << "at start";
+    MessageBoxScript::ClearShown();
+    clickGridRow(1);
+    ASSERT_EQ(currentNumber(), b);
+    EXPECT_TRUE(told(" kann nicht gelesen werden: ")) << "opening a load";
+    EXPECT_TRUE(view->MDrawing().Root().children.empty());
+
+    MessageBoxScript::ClearShown();
+    view->DrawObject(mdraw::kEllipse);
+    dragOnDrawing(QPoint(100, 100), QPoint(200, 160));
+    // As the toolbar's click runs it.
+    Guarded([&] { main->SSATBMain_ToolClick(tool("ID_Save")); });
+    EXPECT_TRUE(told(" kann nicht geschrieben werden: ")) << "saving";
+
+    MessageBoxScript::ClearShown();
+    MessageBoxScript::SetNextAnswer(vb::vbYes);
+    view->DeleteDefinition();
+    EXPECT_TRUE(told(" kann nicht gelöscht werden: ")) << "deleting";
+    EXPECT_EQ(view->SSDBGridLoads().Rows(), 2);
+    MessageBoxScript::SetNextAnswer(vb::vbNo);
+    stop();
+    EXPECT_EQ(snapshot(outside.path()), before);
+
+    // The administrator's own link is his to make: root's is followed.
+    ASSERT_EQ(::lchown(QFile::encodeName(drawings).constData(), 0, 0), 0);
+    MessageBoxScript::ClearShown();
+    start(true);
+    EXPECT_FALSE(told("")) << "root's link";
+    EXPECT_FALSE(QFileInfo::exists(outside.filePath(QStringLiteral(".welka-saving-abc123"))));
+    stop();
+
+    // A member's own real folder is used as it stands.
+    ASSERT_TRUE(QFile::remove(drawings));
+    ASSERT_TRUE(QDir(data).mkdir(DataFiles::kDrawingsFolderName));
+    ASSERT_EQ(::chown(QFile::encodeName(drawings).constData(), kNobody, kNobody), 0);
+    const int c = addDefinition("C");
+    start();
+    clickGridRow(2);
+    ASSERT_EQ(currentNumber(), c);
+    EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
+    EXPECT_EQ(view->MDrawing().Root().children.size(), 1u);
+    view->DrawObject(mdraw::kEllipse);
+    dragOnDrawing(QPoint(100, 100), QPoint(200, 160));
+    main->SSATBMain_ToolClick(tool("ID_Save"));
+    EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
+    EXPECT_FALSE(view->DrawingChanged());
+    struct stat folder {};
+    ASSERT_EQ(::stat(QFile::encodeName(drawings).constData(), &folder), 0);
+    EXPECT_EQ(folder.st_uid, kNobody);
 }

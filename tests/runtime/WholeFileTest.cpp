@@ -195,35 +195,56 @@ TEST_F(WholeFile, ANewFileTakesTheUmaskAndAReplacedOneKeepsItsMode) {
 }
 
 // What a crashed write leaves is removed, never a write still going: the
-// writer holds a lock on its temporary file until it is in place.
+// writer holds a lock on its temporary file until it is in place. Only the
+// writer's own names are looked at: a user's copies, whatever their
+// suffix, and older versions' leftovers stay, as does a link, pipe or
+// folder carrying the writer's mark.
 TEST_F(WholeFile, AnUnfinishedWriteIsRemovedUnlessItStillRuns) {
-    put("d.QMV.abc123", "cut short");
-    EXPECT_TRUE(rt::RemoveUnfinishedWrite(path("d.QMV.abc123")));
-    EXPECT_EQ(lkind("d.QMV.abc123"), 0u);
+    const std::string mark(rt::kUnfinishedWriteMark);
+    put(mark + "abc123", "cut short");
+    EXPECT_TRUE(rt::RemoveUnfinishedWrite(path(mark + "abc123")));
+    EXPECT_EQ(lkind(mark + "abc123"), 0u);
+
+    for (const char* copy : {"d.QMV.231216", "d.QMV.backup", "d.QMV.orig01", "d.QMV.bak", "d.QMV.abc123"}) {
+        put(copy, "a user's copy");
+        EXPECT_FALSE(rt::RemoveUnfinishedWrite(path(copy))) << copy;
+        EXPECT_EQ(content(copy), "a user's copy") << copy;
+    }
+    for (const std::string& near : {mark + "abc12", mark + "abc1234", mark + "abc-12", std::string("welka-saving-abc123")}) {
+        put(near, "kept");
+        EXPECT_FALSE(rt::RemoveUnfinishedWrite(path(near))) << near;
+    }
 
     // Another program's save in progress.
-    put("d.QMV.xyz789", "being written");
-    const int running = ::open(path("d.QMV.xyz789").c_str(), O_RDWR);
+    put(mark + "xyz789", "being written");
+    const int running = ::open(path(mark + "xyz789").c_str(), O_RDWR);
     struct flock lock {};
     lock.l_type = F_WRLCK;
     ASSERT_EQ(::fcntl(running, F_OFD_SETLK, &lock), 0);
-    EXPECT_FALSE(rt::RemoveUnfinishedWrite(path("d.QMV.xyz789")));
-    EXPECT_EQ(content("d.QMV.xyz789"), "being written");
+    EXPECT_FALSE(rt::RemoveUnfinishedWrite(path(mark + "xyz789")));
+    EXPECT_EQ(content(mark + "xyz789"), "being written");
     ::close(running);
-    EXPECT_TRUE(rt::RemoveUnfinishedWrite(path("d.QMV.xyz789")));
+    EXPECT_TRUE(rt::RemoveUnfinishedWrite(path(mark + "xyz789")));
 
-    // A link by such a name is no left-over of ours.
+    // Anything but a regular file by such a name is no left-over of ours.
     put("real", "kept");
-    ASSERT_EQ(::symlink("real", path("d.QMV.link00").c_str()), 0);
-    EXPECT_FALSE(rt::RemoveUnfinishedWrite(path("d.QMV.link00")));
-    EXPECT_EQ(lkind("d.QMV.link00"), static_cast<mode_t>(S_IFLNK));
+    ASSERT_EQ(::symlink("real", path(mark + "link00").c_str()), 0);
+    ASSERT_EQ(::mkfifo(path(mark + "pipe00").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(path(mark + "dir000").c_str(), 0700), 0);
+    for (const char* kept : {"link00", "pipe00", "dir000"}) {
+        const mode_t kind = lkind(mark + kept);
+        EXPECT_FALSE(rt::RemoveUnfinishedWrite(path(mark + kept))) << kept;
+        EXPECT_EQ(lkind(mark + kept), kind) << kept;
+    }
+    EXPECT_EQ(content("real"), "kept");
 
     // The writer's own temporary file, looked at while it is written.
     std::vector<std::string> temporaries;
     bool removed = true;
+    const std::vector<std::string> before = names();
     EXPECT_FALSE(rt::WriteWholeFile(path("d.QMV"), "saved", rt::Links::Refuse, [&](int) {
         for (const std::string& name : names())
-            if (name.rfind("d.QMV.", 0) == 0 && name != "d.QMV.link00") {
+            if (rt::IsUnfinishedWriteName(name) && std::find(before.begin(), before.end(), name) == before.end()) {
                 temporaries.push_back(name);
                 removed = rt::RemoveUnfinishedWrite(path(name));
             }
@@ -231,6 +252,66 @@ TEST_F(WholeFile, AnUnfinishedWriteIsRemovedUnlessItStillRuns) {
     EXPECT_EQ(temporaries.size(), 1u);
     EXPECT_FALSE(removed);
     EXPECT_EQ(content("d.QMV"), "saved");
+}
+
+// The caller's preparation (the shared folder's mode and group) comes
+// before the first byte, so that what a write killed at any later point
+// leaves is already any other user's to clean up, whatever the umask of the
+// user who wrote it.
+TEST_F(WholeFile, ThePreparationComesBeforeTheFirstByte) {
+    const mode_t old = ::umask(077);
+    off_t sizeWhenPrepared = -1;
+    mode_t modeWhenPrepared = 0;
+    EXPECT_FALSE(rt::WriteWholeFile(path("d.QMV"), "saved", rt::Links::Refuse, [&](int fd) {
+        struct stat s {};
+        ::fstat(fd, &s);
+        sizeWhenPrepared = s.st_size;
+        modeWhenPrepared = s.st_mode & 07777;
+        ::fchmod(fd, 0664);
+    }));
+    ::umask(old);
+    EXPECT_EQ(sizeWhenPrepared, 0);
+    EXPECT_EQ(modeWhenPrepared, 0600u);
+    EXPECT_EQ(mode("d.QMV"), 0664u);
+    EXPECT_EQ(content("d.QMV"), "saved");
+}
+
+// Given an open folder, everything happens in that folder, even when its
+// name leads elsewhere by then; the path only names the file.
+TEST_F(WholeFile, InAnOpenFolderNothingFollowsTheFoldersName) {
+    ASSERT_EQ(::mkdir(path("a").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(path("other").c_str(), 0700), 0);
+    put("other/f", "outside");
+    const int folder = ::open(path("a").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::rename(path("a").c_str(), path("b").c_str()), 0);
+    ASSERT_EQ(::symlink("other", path("a").c_str()), 0);
+
+    EXPECT_FALSE(rt::WriteWholeFile(path("a/f"), "inside", rt::Links::Refuse, {}, folder));
+    EXPECT_EQ(content("b/f"), "inside");
+    std::string data;
+    bool more = false;
+    EXPECT_FALSE(rt::ReadFileStart(path("a/f"), rt::Links::Refuse, 100, data, more, folder));
+    EXPECT_EQ(data, "inside");
+    const std::string leftover = std::string(rt::kUnfinishedWriteMark) + "abc123";
+    put("b/" + leftover, "cut short");
+    put("other/" + leftover, "outside");
+    EXPECT_TRUE(rt::RemoveUnfinishedWrite(path("a/" + leftover), folder));
+    EXPECT_EQ(lkind("b/" + leftover), 0u);
+    EXPECT_EQ(content("other/" + leftover), "outside");
+    EXPECT_EQ(content("other/f"), "outside");
+    ::close(folder);
+
+    // A failure still names the folder by its path.
+    const int closed = ::open(path("b").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::chmod(path("b").c_str(), 0500), 0);
+    if (::geteuid() != 0) {
+        const rt::FileFailure failure = rt::WriteWholeFile(path("b/g"), "new", rt::Links::Refuse, {}, closed);
+        EXPECT_EQ(failure.part, Part::Folder);
+        EXPECT_EQ(failure.folder, path("b"));
+    }
+    ::chmod(path("b").c_str(), 0700);
+    ::close(closed);
 }
 
 // The start of a file up to the limit, whether it goes on, and the system's

@@ -25,6 +25,7 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -119,16 +120,20 @@ TEST_F(Startup, RemovesWhatSavesCutShortLeftInDrawings) {
     install.setMachineValue("NetPath", shared);
     const QString drawings = shared + "/Drawings";
     ASSERT_TRUE(QDir().mkpath(drawings));
-    const QStringList kept{"QD000007.QMV", "QD000007.QMV.a1B2c", "QD000007.QMV.ab-def", "notes.QMV.abcdef",
-                           "QP000007.QMV.Zz9yX8"};
-    for (const QString& name : kept + QStringList{"QD000007.QMV.a1B2c3", "QP000012.QMV.000000"}) {
+    // A user's copies, and what older versions' saves left, are never ours to remove.
+    const QStringList kept{"QD000007.QMV",        "QD000001.QMV.231216", "QP000002.QMV.backup",
+                           "QD000003.QMV.orig01", "QD000004.QMV.bak",    "QD000007.QMV.a1B2c3",
+                           ".welka-saving-Zz9yX8"};
+    for (const QString& name : kept + QStringList{".welka-saving-a1B2c3", ".welka-saving-000000"}) {
         QFile file(drawings + "/" + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("cut short");
     }
-    ASSERT_TRUE(QFile::link(install.path("elsewhere"), drawings + "/QD000008.QMV.abcdef"));
+    ASSERT_TRUE(QFile::link(install.path("elsewhere"), drawings + "/.welka-saving-link00"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(drawings + "/.welka-saving-pipe00").constData(), 0600), 0);
+    ASSERT_TRUE(QDir(drawings).mkdir(".welka-saving-dir000"));
     // The save in progress holds the lock on its temporary file.
-    const int running = ::open(QFile::encodeName(drawings + "/QP000007.QMV.Zz9yX8").constData(), O_RDWR);
+    const int running = ::open(QFile::encodeName(drawings + "/.welka-saving-Zz9yX8").constData(), O_RDWR);
     struct flock lock {};
     lock.l_type = F_WRLCK;
     ASSERT_EQ(::fcntl(running, F_OFD_SETLK, &lock), 0);
@@ -136,9 +141,12 @@ TEST_F(Startup, RemovesWhatSavesCutShortLeftInDrawings) {
     ASSERT_TRUE(mdMain::Startup());
     mdMain::FinishStartup();
     ::close(running);
-    QStringList expected = kept + QStringList{"QD000008.QMV.abcdef"};
+    QStringList expected =
+        kept + QStringList{".welka-saving-link00", ".welka-saving-pipe00", ".welka-saving-dir000"};
     expected.sort();
-    EXPECT_EQ(QDir(drawings).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name), expected);
+    EXPECT_EQ(QDir(drawings).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden,
+                                       QDir::Name),
+              expected);
 }
 
 TEST_F(Startup, AnEmptyNetPathMeansTheProgramFolder) {

@@ -82,18 +82,4 @@ SharedFile OpenBesideDatabase(const QString& path, const QString& database) {
     return file;
 }
 
-void MakeFolderBesideDatabase(const QString& path, const QString& database) {
-    const QByteArray name = QFile::encodeName(path);
-    if (::mkdir(name.constData(), 0777) != 0)
-        return;
-    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    // Only a folder of this user can be the one just made.
-    struct stat made {};
-    if (::fstat(fd, &made) == 0 && made.st_uid == ::geteuid())
-        ShareLikeDatabase(fd, database);
-    ::close(fd);
-}
-
 }  // namespace dao

@@ -31,8 +31,4 @@ struct SharedFile {
 // the file is never changed, replaced or removed.
 SharedFile OpenBesideDatabase(const QString& path, const QString& database);
 
-// Makes the folder `path` beside `database`, shared like the database; one
-// that exists or cannot be made is left alone.
-void MakeFolderBesideDatabase(const QString& path, const QString& database);
-
 }  // namespace dao

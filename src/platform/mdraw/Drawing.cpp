@@ -16,10 +16,14 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace mdraw {
 namespace {
@@ -874,25 +878,33 @@ void fitIntoPage(DrawObject& group, double pageWidth, double pageHeight) {
 
 }  // namespace
 
-void Drawing::LoadFile(const QString& path, std::int32_t mode, rt::Links links) {
+void Drawing::LoadFile(const QString& path, std::int32_t mode, rt::Links links, int folder) {
     metafileLeftOut_ = {};
+    lastReadCause_.clear();
     if (mode != kFileWholeDrawing && mode != kFileInsertPicture)
         invalidCall("Unknown file mode " + std::to_string(mode) + ".");
-    const QFileInfo info(path);
-    if (!info.exists())
+    const std::string name = QFile::encodeName(folder == AT_FDCWD ? path : QFileInfo(path).fileName()).toStdString();
+    struct stat seen {};
+    // A link the program does not follow is there, and refused below for
+    // what it is.
+    if (::fstatat(folder, name.c_str(), &seen, links == rt::Links::Refuse ? AT_SYMLINK_NOFOLLOW : 0) != 0 &&
+        (errno == ENOENT || errno == ENOTDIR))
         throw rt::Error(rt::kFileNotFound, "Datei nicht gefunden: " + pathText(path));
     const auto tooLarge = [&] {
         return rt::Error(kErrBadFile, "Die Zeichnungsdatei " + pathText(path) + " ist zu groß.");
     };
     // Refused by its size before anything of it is read.
-    if (info.size() > kMaxPictureFileSize)
+    if (S_ISREG(seen.st_mode) && seen.st_size > kMaxPictureFileSize)
         throw tooLarge();
     std::string bytes;
     bool more = false;
     if (const rt::FileFailure failure = rt::ReadFileStart(QFile::encodeName(path).toStdString(), links,
-                                                          static_cast<std::size_t>(kMaxPictureFileSize), bytes, more))
-        throw rt::Error(kErrFileAccess, "Die Zeichnungsdatei " + pathText(path) +
-                                            " kann nicht gelesen werden: " + rt::FailureCause(failure));
+                                                          static_cast<std::size_t>(kMaxPictureFileSize), bytes, more,
+                                                          folder)) {
+        lastReadCause_ = rt::FailureCause(failure);
+        throw rt::Error(kErrFileAccess,
+                        "Die Zeichnungsdatei " + pathText(path) + " kann nicht gelesen werden: " + lastReadCause_);
+    }
     if (more)
         throw tooLarge();
     const QByteArray data = QByteArray::fromStdString(bytes);
@@ -944,7 +956,7 @@ void Drawing::LoadFile(const QString& path, std::int32_t mode, rt::Links links) 
         reportSelectionChange(before);
 }
 
-void Drawing::SaveFile(const QString& path, std::int32_t mode, const rt::PrepareNewFile& prepare) const {
+void Drawing::SaveFile(const QString& path, std::int32_t mode, const rt::PrepareNewFile& prepare, int folder) const {
     if (mode != kFileWholeDrawing && mode != kFileChosenAsPicture)
         invalidCall("Unknown file mode " + std::to_string(mode) + ".");
     const State& s = *d_;
@@ -953,7 +965,7 @@ void Drawing::SaveFile(const QString& path, std::int32_t mode, const rt::Prepare
     if (const rt::FileFailure failure =
             rt::WriteWholeFile(QFile::encodeName(path).toStdString(),
                                std::string_view(data.constData(), static_cast<std::size_t>(data.size())),
-                               rt::Links::Refuse, prepare))
+                               rt::Links::Refuse, prepare, folder))
         throw rt::Error(kErrFileAccess, "Die Zeichnungsdatei " + pathText(path) +
                                             " kann nicht geschrieben werden: " + rt::FailureCause(failure));
 }

@@ -224,9 +224,16 @@ public:
     // A bad file is refused with an error and changes nothing. A file the
     // program names itself is read and written only as a regular file, never
     // through a link; a file the user chose may be reached through one.
-    // `prepare` runs on a file written anew before it takes its place.
-    void LoadFile(const QString& path, std::int32_t mode, rt::Links links = rt::Links::Refuse);
-    void SaveFile(const QString& path, std::int32_t mode, const rt::PrepareNewFile& prepare = {}) const;
+    // `prepare` runs on a file written anew before it takes its place. With
+    // `folder` an open folder, the file is the last name of `path` in it
+    // (rt::WriteWholeFile).
+    void LoadFile(const QString& path, std::int32_t mode, rt::Links links = rt::Links::Refuse, int folder = AT_FDCWD);
+    void SaveFile(const QString& path, std::int32_t mode, const rt::PrepareNewFile& prepare = {},
+                  int folder = AT_FDCWD) const;
+    // Why the last LoadFile could not read its file (what the name leads to,
+    // the system's cause), in German; empty when it could, or when the file
+    // is missing or its content is at fault.
+    const std::string& LastReadCause() const { return lastReadCause_; }
     // What the last LoadFile left out of a metafile, also when it refused one.
     const MetafileLeftOut& LastMetafileLeftOut() const { return metafileLeftOut_; }
 
@@ -309,6 +316,7 @@ private:
     struct State;
     std::unique_ptr<State> d_;
     MetafileLeftOut metafileLeftOut_;
+    std::string lastReadCause_;
 };
 
 // Painting stays off while the object lives, and comes back on every way out.

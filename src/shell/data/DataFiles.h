@@ -1,9 +1,11 @@
 #pragma once
 
+#include "runtime/Error.h"
 #include "runtime/WholeFile.h"
 
 #include <QString>
 
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 
@@ -50,11 +52,50 @@ std::optional<DrawingFileIdentity> DrawingIdentity(const QString& dataPath, int 
 // gives it the permissions of the database, so every user who may change
 // the database may change it too.
 rt::PrepareNewFile ShareLikeDatabase(const QString& dataPath);
-// Makes the folder Drawings again, shared like the database.
-void MakeDrawingsFolder(const QString& dataPath);
+
+// The folder Drawings of a data folder, open: the one way into it. Every
+// drawing and picture is read, written and removed relative to it, so that
+// a folder swapped for a link after it was opened redirects nothing. Its
+// own name is opened without following a link; a link there is followed
+// only when root or the user running the program owns it (an
+// administrator's), never a link another member of the group put there.
+class DrawingsHandle {
+public:
+    enum class IfMissing { Leave, Make };
+    // With Make, a missing Drawings is made, shared like the database.
+    static DrawingsHandle Open(const QString& dataPath, IfMissing ifMissing = IfMissing::Leave);
+    DrawingsHandle(DrawingsHandle&& other) noexcept;
+    DrawingsHandle& operator=(DrawingsHandle&& other) noexcept;
+    DrawingsHandle(const DrawingsHandle&) = delete;
+    DrawingsHandle& operator=(const DrawingsHandle&) = delete;
+    ~DrawingsHandle();
+
+    bool IsOpen() const { return fd_ >= 0; }
+    int Fd() const { return fd_; }
+    bool Missing() const { return error_ == ENOENT; }
+    // Why it is not open, in German, for a message that names a file in it:
+    // the administrator's message for a planted link, else the system's
+    // cause. Empty when open.
+    const QString& Refusal() const { return refusal_; }
+    enum class Use { Read, Write, Remove };
+    // The folder descriptor for `use` of `file` in it; fails with Refused
+    // when the folder is not open.
+    int FolderFor(const QString& file, Use use) const;
+    // The error naming `file`: 53 when the folder is missing and the file
+    // is to be read, else 75.
+    rt::Error Refused(const QString& file, Use use) const;
+
+private:
+    DrawingsHandle() = default;
+    int fd_ = -1;
+    int error_ = 0;
+    QString refusal_;
+};
+
 // Start-up: removes what drawing saves that never ended (a crash) left in
-// Drawings, "QD000007.QMV." and six letters or digits and the like, unless
-// a running save still holds it.
-void RemoveUnfinishedSaves(const QString& dataPath);
+// Drawings, the writer's own temporary files only, unless a running save
+// still holds it. Returns the refusal when Drawings is not a folder the
+// program may use (a member's link), else an empty text.
+QString RemoveUnfinishedSaves(const QString& dataPath);
 
 }  // namespace DataFiles

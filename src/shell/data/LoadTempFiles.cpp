@@ -37,14 +37,15 @@ State& state() {
     return s;
 }
 
-bool copyExclusively(const QString& source, const QString& target) {
+bool copyExclusively(const QString& source, int folder, const QString& target) {
     // The source lies in the data folder: read only as a regular file, never
     // through a link or from a pipe someone put there. A file beyond the
     // drawings' own size limit would be refused when drawn anyway.
     constexpr std::size_t kLargestPicture = std::size_t{64} << 20;
     std::string bytes;
     bool more = false;
-    if (rt::ReadFileStart(QFile::encodeName(source).toStdString(), rt::Links::Refuse, kLargestPicture, bytes, more) ||
+    if (rt::ReadFileStart(QFile::encodeName(source).toStdString(), rt::Links::Refuse, kLargestPicture, bytes, more,
+                          folder) ||
         more)
         return false;
     QFile out(target);
@@ -91,13 +92,13 @@ QString LoadTempFile(std::int32_t n) {
                                    QStringLiteral(".tmp"));
 }
 
-QString MakeCopy(const QString& source, bool* ok) {
+QString MakeCopy(const QString& source, bool* ok, int folder) {
     State& s = state();
     if (s.counter > kMaxCopies)
         rt::raise(rt::kOverflow);
     const QString name = LoadTempFile(s.counter);
     ++s.counter;
-    const bool copied = copyExclusively(source, name);
+    const bool copied = copyExclusively(source, folder, name);
     if (ok)
         *ok = copied;
     return name;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include <fcntl.h>
+
 // The temporary copies of the load pictures placed on the calculation
 // drawing. They live in a private folder of the running program (mode 0700,
 // "welka-" and six characters in the temporary folder, holding a file "pid"
@@ -20,8 +22,9 @@ QString LoadTempFile(std::int32_t n);
 // Copies `source` to the next name and returns the name; the counter goes
 // up whether the copy succeeded or not. `ok` tells whether the copy is
 // complete (a failed copy leaves no file behind). Fails with 6 (overflow)
-// after 32767 copies in one run.
-QString MakeCopy(const QString& source, bool* ok = nullptr);
+// after 32767 copies in one run. With `folder` an open folder, the source
+// is the last name of `source` in it.
+QString MakeCopy(const QString& source, bool* ok = nullptr, int folder = AT_FDCWD);
 // Exit: deletes the copies 1 .. TempFileCounter - 1 and the folder.
 void DeleteAll();
 // The private folder, made when first needed.

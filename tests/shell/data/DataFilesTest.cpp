@@ -13,6 +13,10 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 TEST_F(ShellData, DrawingFileNames) {
@@ -105,6 +109,45 @@ TEST_F(ShellData, StartRemovesFoldersLeftByEndedRuns) {
         qunsetenv("TMPDIR");
     else
         qputenv("TMPDIR", oldTemp);
+}
+
+// Start-up removes only what the writer's own saves left: a user's copies
+// and older versions' leftovers stay, so does a save another program still
+// runs, and a link, pipe or folder that carries the writer's mark.
+TEST_F(ShellData, StartUpRemovesOnlyTheWritersOwnLeftovers) {
+    const QString drawings = DataFiles::DrawingsFolder(work_.path());
+    ASSERT_TRUE(QDir().mkpath(drawings));
+    const auto put = [&](const QString& name) {
+        QFile file(QDir(drawings).filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("bytes");
+        return file.fileName();
+    };
+    const QStringList kept{QStringLiteral("QD000001.QMV.231216"), QStringLiteral("QP000002.QMV.backup"),
+                           QStringLiteral("QD000003.QMV.orig01"), QStringLiteral("QD000004.QMV.bak"),
+                           QStringLiteral("QD000005.QMV.abc123"), QStringLiteral("QD000006.QMV")};
+    for (const QString& name : kept)
+        put(name);
+    const QString mark = QString::fromLatin1(rt::kUnfinishedWriteMark.data(), rt::kUnfinishedWriteMark.size());
+    const QString killed = put(mark + QStringLiteral("abc123"));
+    const QString running = put(mark + QStringLiteral("run001"));
+    const int held = ::open(QFile::encodeName(running).constData(), O_RDWR | O_CLOEXEC);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("QD000006.QMV"), QDir(drawings).filePath(mark + QStringLiteral("link00"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(QDir(drawings).filePath(mark + QStringLiteral("pipe00"))).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(drawings).mkdir(mark + QStringLiteral("dir000")));
+
+    EXPECT_EQ(DataFiles::RemoveUnfinishedSaves(work_.path()), QString());
+    QStringList expected = kept;
+    expected << mark + QStringLiteral("run001") << mark + QStringLiteral("link00") << mark + QStringLiteral("pipe00")
+             << mark + QStringLiteral("dir000");
+    expected.sort();
+    EXPECT_EQ(QDir(drawings).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+              expected);
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    ::close(held);
 }
 
 TEST_F(ShellData, MainDatabaseOpensWithThePasswordSetting) {

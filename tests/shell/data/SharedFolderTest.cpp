@@ -250,6 +250,72 @@ TEST_F(SharedFolder, LinksPlantedByAGroupMemberLeadNowhere) {
     LoadTempFiles::Reset();
 }
 
+// A member replaces Drawings by a link to an open folder of root's holding a
+// root-only file and one that looks left over; root, and then another user,
+// start (the clean-up) and save a drawing: nothing there changes, and each
+// is told that an administrator must look into it.
+TEST_F(SharedFolder, ADrawingsLinkOfAMemberLeadsNowhereForAnyoneElse) {
+    QTemporaryDir outside;
+    ASSERT_EQ(::chmod(QFile::encodeName(outside.path()).constData(), 0777), 0);
+    const auto put = [&](const char* name, const QByteArray& content, mode_t mode) {
+        QFile file(outside.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(file.fileName()).constData(), mode), 0);
+    };
+    put("QD000001.QMV", "root only", 0600);
+    put(".welka-saving-abc123", "looks left over", 0644);
+    const auto look = [&] {
+        QStringList seen;
+        for (const QFileInfo& entry : QDir(outside.path()).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                                         QDir::NoDotAndDotDot, QDir::Name)) {
+            struct stat s {};
+            ::lstat(QFile::encodeName(entry.filePath()).constData(), &s);
+            seen << QStringLiteral("%1 %2 %3:%4 %5 %6")
+                        .arg(entry.fileName())
+                        .arg(s.st_mode, 0, 8)
+                        .arg(s.st_uid)
+                        .arg(s.st_gid)
+                        .arg(s.st_size)
+                        .arg(QString::fromLatin1(contentOf(entry.filePath())));
+        }
+        return seen;
+    };
+    const QString drawings = DataFiles::DrawingsFolder(data_);
+    ASSERT_TRUE(QDir(drawings).removeRecursively());
+    ASSERT_EQ(asSecondUser(QStandardPaths::findExecutable(QStringLiteral("ln")), {QStringLiteral("-s"), outside.path(), drawings}),
+              0);
+    const QStringList before = look();
+    const QString refusal = QStringLiteral("Der Ordner der Zeichnungen '%1' ist eine symbolische Verknüpfung des "
+                                           "Benutzers nobody. Das Programm folgt ihr nicht")
+                                .arg(drawings);
+
+    EXPECT_TRUE(DataFiles::RemoveUnfinishedSaves(data_).startsWith(refusal));
+    mdraw::Drawing picture;
+    const QString drawing = DataFiles::LoadDrawingFile(data_, 1);
+    EXPECT_EQ(messageOf([&] {
+                  const auto handle = DataFiles::DrawingsHandle::Open(data_, DataFiles::DrawingsHandle::IfMissing::Make);
+                  picture.SaveFile(drawing, mdraw::kFileWholeDrawing, DataFiles::ShareLikeDatabase(data_),
+                                   handle.FolderFor(drawing, DataFiles::DrawingsHandle::Use::Write));
+              }).rfind("Die Zeichnungsdatei " + drawing.toStdString() + " kann nicht geschrieben werden: " +
+                           refusal.toStdString(),
+                       0),
+              0u);
+    EXPECT_EQ(look(), before);
+
+    // Another member, neither root nor the link's owner.
+    QProcess other;
+    other.start(setpriv_, {QStringLiteral("--reuid=4243"), QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups"),
+                           helper(), data_, QStringLiteral("--drawings")});
+    ASSERT_TRUE(other.waitForFinished(30000));
+    const QString output = QString::fromLocal8Bit(other.readAllStandardOutput());
+    EXPECT_EQ(other.exitCode(), 1) << output.toStdString();
+    EXPECT_TRUE(output.startsWith(refusal)) << output.toStdString();
+    EXPECT_TRUE(output.contains(" kann nicht geschrieben werden: " + refusal)) << output.toStdString();
+    EXPECT_EQ(look(), before);
+}
+
 // A first user makes the data folder for himself (umask 022, as
 // tools/run.sh does), works in it, and then shares it with the one command
 // the README gives; a second user then starts, changes a vehicle, saves over

@@ -8,7 +8,9 @@
 // from the installation's settings file as the program reads it, and then it
 // also changes a vehicle, saves over both files of the first load drawing
 // and makes a new load definition with its two files. Prints the error and
-// ends with 1 when anything is refused.
+// ends with 1 when anything is refused. With --drawings it only does what
+// start-up and a save do in Drawings: the clean-up, then the first load
+// drawing saved; it prints what was refused.
 #include "platform/dao/Dao.h"
 #include "runtime/Error.h"
 #include "runtime/WholeFile.h"
@@ -36,7 +38,30 @@ void saveDrawing(const QString& data, const QString& file, const QByteArray& con
 
 }  // namespace
 
+// Start-up's clean-up and a save, as the program does them in Drawings.
+int drawingsOnly(const QString& data) {
+    const QString refused = DataFiles::RemoveUnfinishedSaves(data);
+    if (!refused.isEmpty())
+        std::puts(refused.toLocal8Bit().constData());
+    try {
+        const DataFiles::DrawingsHandle drawings =
+            DataFiles::DrawingsHandle::Open(data, DataFiles::DrawingsHandle::IfMissing::Make);
+        const QString file = DataFiles::LoadDrawingFile(data, 1);
+        const int folder = drawings.FolderFor(file, DataFiles::DrawingsHandle::Use::Write);
+        if (const rt::FileFailure failure = rt::WriteWholeFile(QFile::encodeName(file).toStdString(), "second user",
+                                                               rt::Links::Refuse, DataFiles::ShareLikeDatabase(data),
+                                                               folder))
+            throw rt::Error(0, "Cannot write " + file.toStdString() + ": " + rt::FailureCause(failure));
+    } catch (const rt::Error& error) {
+        std::puts(error.message().c_str());
+        return 1;
+    }
+    return refused.isEmpty() ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[2], "--drawings") == 0)
+        return drawingsOnly(QString::fromLocal8Bit(argv[1]));
     const bool planting = argc == 4 && std::strcmp(argv[2], "--plant-journal") == 0;
     if (argc < 2 || (argc > 3 && !planting) || (argc == 3 && std::strcmp(argv[2], "--installed") != 0))
         return 2;
