@@ -1,6 +1,7 @@
 #include "runtime/WholeFile.h"
 
 #include "runtime/SystemCause.h"
+#include "runtime/WholeFileCalls.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,14 +11,34 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace rt {
 
+namespace wholefile {
+
+namespace {
+
+int reserveSpace(int fd, off_t size) {
+    while (::fallocate(fd, 0, 0, size) != 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+}  // namespace
+
+DiskCalls diskCalls{reserveSpace, ::write};
+
+}  // namespace wholefile
+
 namespace {
 
 using Part = FileFailure::Part;
+using Old = FileFailure::Old;
 
 FileFailure notRegular(mode_t kind, bool viaLink) {
     FileFailure failure = FileFailure::Of(Part::NotRegular, 0);
@@ -65,9 +86,10 @@ int openNow(int dir, const std::string& path, int flags) {
     return fd;
 }
 
-int writeAll(int fd, std::string_view data) {
+// `done` counts the bytes that reached the file.
+int writeAll(int fd, std::string_view data, std::size_t* done = nullptr) {
     while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
+        const ssize_t written = wholefile::diskCalls.write(fd, data.data(), data.size());
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -76,6 +98,8 @@ int writeAll(int fd, std::string_view data) {
         if (written == 0)
             return EIO;
         data.remove_prefix(static_cast<std::size_t>(written));
+        if (done != nullptr)
+            *done += static_cast<std::size_t>(written);
     }
     return 0;
 }
@@ -105,19 +129,77 @@ int writeDirect(int dir, const std::string& path, std::string_view data) {
     return closeChecked(fd, writeAll(fd, data));
 }
 
-int writeInPlace(int dir, const std::string& path, std::string_view data) {
+// Room for `size` bytes from the start of the file, taken before its first
+// byte changes, so that a full disk, a quota or a size limit refuses the
+// write while the file is whole. A file system that cannot reserve (a
+// network mount, FAT) is not risked: the C library's stand-in there would
+// write into the file, and the disk's answer would come only after it.
+// A failed reservation leaves the file at its old size.
+int reserveInPlace(int fd, off_t oldSize, std::size_t size, FileFailure& failure) {
+    if (size == 0)
+        return 0;
+    // The room an old file already has passes the reservation, but not a
+    // size limit (ulimit -f) below the new size.
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur)
+        return EFBIG;
+    const int error = wholefile::diskCalls.reserve(fd, static_cast<off_t>(size));
+    if (error == EOPNOTSUPP || error == ENOSYS || error == EINVAL)
+        failure.unreserved = true;
+    struct stat now {};
+    if (error != 0 && ::fstat(fd, &now) == 0 && now.st_size != oldSize && ::ftruncate(fd, oldSize) != 0)
+        failure.old = Old::Incomplete;
+    return error;
+}
+
+// For a file the user may write in a folder that will not take its
+// replacement: the file itself is written. Returns 0, or the errno with
+// `failure.old` telling whether the file was kept or is now incomplete.
+int writeInPlace(int dir, const std::string& path, std::string_view data, FileFailure& failure) {
+    failure.old = Old::Kept;
     const int fd = openNow(dir, path, O_WRONLY | O_NOFOLLOW);
     if (fd < 0)
         return errno;
     struct stat opened {};
     int error = ::fstat(fd, &opened) != 0 ? errno : S_ISREG(opened.st_mode) ? 0 : EINVAL;
     if (error == 0)
-        error = writeAll(fd, data);
+        error = reserveInPlace(fd, opened.st_size, data.size(), failure);
+    if (error != 0)
+        return closeChecked(fd, error);
+    std::size_t written = 0;
+    error = writeAll(fd, data, &written);
+    if (error != 0 && written == 0) {
+        // Nothing changed but the room reserved behind the old end.
+        if (::ftruncate(fd, opened.st_size) != 0)
+            failure.old = Old::Incomplete;
+        return closeChecked(fd, error);
+    }
     if (error == 0 && ::ftruncate(fd, static_cast<off_t>(data.size())) != 0)
         error = errno;
     if (error == 0)
         error = flushAndCheck(fd, data.size());
-    return closeChecked(fd, error);
+    error = closeChecked(fd, error);
+    if (error != 0)
+        failure.old = Old::Incomplete;
+    return error;
+}
+
+// After the folder refused the file's replacement (`failure`): the file
+// itself is written, or the failure tells why not and what became of it.
+FileFailure writtenInPlace(int dir, const std::string& path, std::string_view data, FileFailure failure,
+                           Part part) {
+    failure.fileError = writeInPlace(dir, path, data, failure);
+    if (failure.fileError == 0)
+        return {};
+    failure.part = part;
+    return failure;
+}
+
+// `path` as the user named it (or the link's target).
+FileFailure refusedFolder(const std::string& path, int error) {
+    FileFailure failure = FileFailure::Of(Part::Folder, error);
+    failure.folder = folderOf(path);
+    return failure;
 }
 
 constexpr std::size_t kRandomLetters = 6;
@@ -187,6 +269,18 @@ KindName kindName(mode_t kind) {
     }
 }
 
+// What became of a file written in place that failed, after ", und ".
+std::string inPlaceCause(const FileFailure& failure) {
+    if (failure.unreserved)
+        return "die Datei selbst wird nicht beschrieben, weil das Dateisystem den Platz dafür nicht im Voraus "
+               "reservieren kann; sie bleibt unverändert";
+    if (failure.old == Old::Incomplete)
+        return "beim Beschreiben der Datei selbst trat ein Fehler auf (" + SystemCause(failure.fileError) +
+               "); die Datei ist jetzt unvollständig";
+    return "die Datei selbst kann nicht beschrieben werden (" + SystemCause(failure.fileError) +
+           "); sie bleibt unverändert";
+}
+
 }  // namespace
 
 std::string KindName(mode_t kind) { return kindName(kind).nominative; }
@@ -199,11 +293,14 @@ std::string FailureCause(const FileFailure& failure) {
         return "Im Ordner „" + failure.folder + "“ kann keine neue Datei angelegt werden: " + SystemCause(failure.error);
     case Part::FolderAndFile:
         return "Im Ordner „" + failure.folder + "“ kann keine neue Datei angelegt werden (" +
-               SystemCause(failure.error) + "), und die Datei selbst kann nicht beschrieben werden (" +
-               SystemCause(failure.fileError) + ")";
+               SystemCause(failure.error) + "), und " + inPlaceCause(failure);
+    case Part::ReplaceAndFile:
+        return "Im Ordner „" + failure.folder + "“ darf die Datei nicht ersetzt werden (" + SystemCause(failure.error) +
+               "), und " + inPlaceCause(failure);
     case Part::NotRegular:
         if (!failure.viaLink)
-            return std::string("Das ist keine gewöhnliche Datei, sondern ") + kindName(failure.kind).nominative;
+            return std::string("Das ist keine gewöhnliche Datei, sondern ") + kindName(failure.kind).nominative +
+                   (failure.kind == S_IFIFO && failure.error == ENXIO ? ", die niemand liest" : "");
         if (failure.kind == 0)
             return "Die Verknüpfung führt zu keiner vorhandenen Datei";
         return std::string("Die Verknüpfung führt nicht zu einer gewöhnlichen Datei, sondern zu ") +
@@ -250,25 +347,36 @@ FileFailure WriteWholeFile(const std::string& path, std::string_view data, Links
     if (exists && !S_ISREG(seen.st_mode)) {
         if (links == Links::Refuse || target != name)
             return notRegular(seen.st_mode, target != name);
-        return FileFailure::OfFile(writeDirect(dir, target, data));
+        const int error = writeDirect(dir, target, data);
+        // A pipe nobody reads and a socket refuse to be opened (ENXIO):
+        // told by what they are, not by the system's word for it.
+        if (error == ENXIO && (S_ISFIFO(seen.st_mode) || S_ISSOCK(seen.st_mode))) {
+            FileFailure failure = notRegular(seen.st_mode, false);
+            failure.error = error;
+            return failure;
+        }
+        return FileFailure::OfFile(error);
     }
+    const auto kept = [exists](FileFailure failure) {
+        if (exists)
+            failure.old = Old::Kept;
+        return failure;
+    };
     // A file the user may not write is kept, as the owner meant it.
     if (exists && ::faccessat(dir, target.c_str(), W_OK, AT_EACCESS) != 0)
-        return FileFailure::OfFile(errno);
+        return kept(FileFailure::OfFile(errno));
+    // A file someone made writable for the user where he may not replace it
+    // is written in place: in a folder he may not write (an output file an
+    // administrator prepared), or another user's file in a sticky folder.
+    const bool inPlaceAllowed = exists && links == Links::FollowToRegular;
+    const auto refusesReplacing = [](int error) { return error == EACCES || error == EPERM; };
+    const std::string& shown = target == name ? path : target;
 
     Temporary temporary;
     if (const int error = makeTemporary(dir, target, temporary)) {
-        FileFailure failure = FileFailure::Of(Part::Folder, error);
-        failure.folder = folderOf(target == name ? path : target);
-        // A file someone made writable for the user in a folder he may not
-        // write (an output file an administrator prepared) is written in place.
-        if (exists && links == Links::FollowToRegular && (error == EACCES || error == EPERM)) {
-            failure.fileError = writeInPlace(dir, target, data);
-            if (failure.fileError == 0)
-                return {};
-            failure.part = Part::FolderAndFile;
-        }
-        return failure;
+        if (inPlaceAllowed && refusesReplacing(error))
+            return writtenInPlace(dir, target, data, refusedFolder(shown, error), Part::FolderAndFile);
+        return kept(refusedFolder(shown, error));
     }
     // Mode and group before the first byte, so that what a killed write
     // leaves is already the shared folder's to clean up.
@@ -280,12 +388,19 @@ FileFailure WriteWholeFile(const std::string& path, std::string_view data, Links
     if (error == 0)
         error = flushAndCheck(temporary.fd, data.size());
     // Renamed and removed while still locked.
-    if (error == 0 && ::renameat(dir, temporary.path.c_str(), dir, target.c_str()) != 0)
+    bool renameRefused = false;
+    if (error == 0 && ::renameat(dir, temporary.path.c_str(), dir, target.c_str()) != 0) {
         error = errno;
+        renameRefused = refusesReplacing(error);
+    }
     if (error != 0)
         ::unlinkat(dir, temporary.path.c_str(), 0);
     error = closeChecked(temporary.fd, error);
-    return error == 0 ? FileFailure{} : FileFailure::OfFile(error);
+    if (error == 0)
+        return {};
+    if (inPlaceAllowed && renameRefused)
+        return writtenInPlace(dir, target, data, refusedFolder(shown, error), Part::ReplaceAndFile);
+    return kept(FileFailure::OfFile(error));
 }
 
 FileFailure ReadFileStart(const std::string& path, Links links, std::size_t limit, std::string& data, bool& more,

@@ -28,17 +28,25 @@ struct FileFailure {
         File,           // the file itself, `error`
         Folder,         // the folder took no new file, `error`
         FolderAndFile,  // the folder took no new file (`error`) and the file could not be written in place (`fileError`)
+        ReplaceAndFile, // the folder would not let the file be replaced (`error`) and it could not be written in place (`fileError`)
         NotRegular,     // the path leads to something other than a regular file, `kind`
     };
     Part part = Part::None;
     int error = 0;
     int fileError = 0;
+    // What the failed write left of the file that was there: nothing was
+    // there, it holds its old bytes, or it was being written in place and
+    // holds part of the new ones.
+    enum class Old { None, Kept, Incomplete };
+    Old old = Old::None;
+    // Not written in place because the file system cannot reserve the space.
+    bool unreserved = false;
     // What the path leads to (S_IFIFO, S_IFCHR, ..., S_IFLNK for a link that
     // was not followed, 0 for a link that leads nowhere); `viaLink` when a
     // link led there.
     mode_t kind = 0;
     bool viaLink = false;
-    std::string folder;   // for Folder and FolderAndFile
+    std::string folder;   // for Folder, FolderAndFile and ReplaceAndFile
 
     explicit operator bool() const { return part != Part::None; }
     static FileFailure Of(Part part, int error) {
@@ -69,8 +77,10 @@ using PrepareNewFile = std::function<void(int fd)>;
 // replaces, or gets the umask's; then `prepare` runs on it, before the
 // first byte is written. An existing file the user may not write is
 // refused, not replaced. For a file the user named (FollowToRegular): when
-// the folder takes no new file but the file itself may be written, it is
-// written in place, checked as well; a target that is not a regular file
+// the folder takes no new file, or refuses to let the file be replaced (a
+// file of another user in a sticky folder), but the file itself may be
+// written, it is written in place, checked as well, once its new size is
+// reserved on the disk; a target that is not a regular file
 // and no link (a device, a pipe) is written directly, a pipe without a
 // reader refused rather than waited for. A failure leaves no temporary file.
 //

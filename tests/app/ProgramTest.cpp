@@ -24,6 +24,8 @@
 #include "vehicles/frmVehicleMaintenance.h"
 
 #include "platform/dao/Dao.h"
+#include "platform/jet/JetAnswer.h"
+#include "platform/jet/JetTable.h"
 #include "shell/data/DataFiles.h"
 #include "shell/data/MainDatabase.h"
 #include "SampleData.h"
@@ -31,6 +33,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,7 +51,11 @@
 #include <functional>
 #include <type_traits>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -421,6 +428,91 @@ TEST(ProgramSignals, EndTheProgramInOrder) {
                             ->Close())
             << c.what;
     }
+}
+
+// The real program under a file-size limit far below what its start-up
+// writes (ulimit -f), with SIGXFSZ as the system leaves it: the write that
+// passes the limit fails and start-up stops at its message, instead of the
+// signal ending the program; the next start without the limit comes up on
+// a whole database.
+TEST(ProgramSizeLimit, AStartUnderATinyLimitStopsAtItsMessage) {
+    TestInstallation install;
+    install.createDatabase(install.programDir());
+    install.setMachineValue("NetPath", install.programDir());
+    QTemporaryDir temp;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", temp.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const auto folders = [&] { return QDir(temp.path()).entryList({"welka-*"}, QDir::Dirs); };
+    const auto start = [&](QProcess& program, rlim_t limit) {
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.setChildProcessModifier([limit] {
+            ::signal(SIGXFSZ, SIG_DFL);
+            const rlimit value{limit, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_FSIZE, &value);
+        });
+        program.start(WELKA_PROGRAM, {});
+        ASSERT_TRUE(program.waitForStarted());
+    };
+    const auto endInOrder = [](QProcess& program) {
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+    };
+
+    QProcess limited;
+    start(limited, 2048);
+    // Its message keeps it waiting; start-up never got to its private folder.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000 && limited.state() == QProcess::Running)
+        QThread::msleep(50);
+    ASSERT_EQ(limited.state(), QProcess::Running)
+        << "ended " << (limited.exitStatus() == QProcess::CrashExit ? "by a signal" : "by itself");
+    EXPECT_TRUE(folders().isEmpty());
+    endInOrder(limited);
+
+    QProcess unlimited;
+    start(unlimited, RLIM_INFINITY);
+    clock.restart();
+    while (folders().isEmpty() && clock.elapsed() < 30000 && unlimited.state() == QProcess::Running)
+        QThread::msleep(20);
+    ASSERT_EQ(folders().size(), 1);
+    endInOrder(unlimited);
+    const QString database = DataFiles::DatabaseFile(install.programDir());
+    EXPECT_FALSE(QFile::exists(database + "-journal"));
+    dao::Workspace workspace(QString(), "admin");
+    EXPECT_NO_THROW(workspace.OpenDatabase(database, true, false, TestInstallation::connectString())->Close());
+}
+
+// The version-1 reader is the program started again, with no file to
+// write: a write to one fails there too, instead of its signal ending it,
+// and nothing reaches the file.
+TEST(ProgramSizeLimit, TheVersion1ReaderStillWritesNoFile) {
+    QTemporaryDir temp;
+    const QByteArray answer = QFile::encodeName(temp.filePath("answer"));
+    const QByteArray missing = QFile::encodeName(temp.filePath("missing.mdb"));
+    const pid_t reader = ::fork();
+    if (reader == 0) {
+        // As the program starts it, but with its answer going to a file.
+        const int fd = ::open(answer.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || ::dup2(fd, jet::kAnswerDescriptor) < 0)
+            ::_exit(90);
+        ::signal(SIGXFSZ, SIG_DFL);
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_FSIZE, &none);
+        ::execl(WELKA_PROGRAM, WELKA_PROGRAM, jet::kReaderArgument, missing.constData(), "Voertuig", "10",
+                static_cast<char*>(nullptr));
+        ::_exit(91);
+    }
+    ASSERT_GT(reader, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(reader, &status, 0), reader);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(QFileInfo(QString::fromLocal8Bit(answer)).size(), 0);
 }
 
 }  // namespace

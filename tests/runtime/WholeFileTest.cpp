@@ -1,4 +1,5 @@
 #include "runtime/WholeFile.h"
+#include "runtime/WholeFileCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,21 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <csignal>
+
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -166,8 +176,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, WholeFilePaths, ::testing::ValuesIn(kPathCases),
 TEST_F(WholeFile, APipeTheUserNamedIsNotWaitedFor) {
     ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
     const rt::FileFailure failure = rt::WriteWholeFile(path("fifo"), "new", rt::Links::FollowToRegular);
-    EXPECT_EQ(failure.part, Part::File);
-    EXPECT_EQ(failure.error, ENXIO);
+    EXPECT_EQ(failure.part, Part::NotRegular);
+    EXPECT_EQ(rt::FailureCause(failure), "Das ist keine gewöhnliche Datei, sondern eine benannte Pipe (FIFO), die niemand liest");
     const int reader = ::open(path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     const rt::FileFailure written = rt::WriteWholeFile(path("fifo"), "new", rt::Links::FollowToRegular);
@@ -176,6 +186,21 @@ TEST_F(WholeFile, APipeTheUserNamedIsNotWaitedFor) {
     EXPECT_EQ(::read(reader, got, sizeof got), 3);
     EXPECT_EQ(std::string(got), "new");
     ::close(reader);
+}
+
+// A socket refuses to be opened as a pipe nobody reads does: told by what it
+// is. A device takes the bytes.
+TEST_F(WholeFile, ASocketTheUserNamedIsToldByItsKind) {
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path("socket").c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    const rt::FileFailure failure = rt::WriteWholeFile(path("socket"), "new", rt::Links::FollowToRegular);
+    EXPECT_EQ(rt::FailureCause(failure), "Das ist keine gewöhnliche Datei, sondern ein Socket");
+    ::close(listener);
+    EXPECT_FALSE(rt::WriteWholeFile("/dev/null", "new", rt::Links::FollowToRegular));
 }
 
 // The umask is the kernel's to apply: a new file gets it, a replaced one
@@ -348,4 +373,284 @@ TEST_F(WholeFile, ReadsTheStartUpToTheLimit) {
     EXPECT_TRUE(data.empty());
 }
 
+}  // namespace
+
+// The writer's paths, each made to fail as a full disk, a disk that fills
+// up part-way, a file-size limit or a file system that cannot reserve room
+// would make it fail, with new content longer and shorter than the old: the
+// file holds exactly its old bytes or exactly its new ones, or the result
+// says it is incomplete, and nothing is left beside it. The write runs in
+// a child as the user "nobody" where the tests run as root (root passes
+// every permission); otherwise as oneself, without the cases that need a
+// second user or a file system of their own.
+namespace {
+namespace writer {
+
+enum class Where {
+    NewFile,
+    Replace,         // the user's folder: by rename
+    LockedFolder,    // the user's file in a folder he may not write
+    StickyFolder,    // another user's file, writable for all, in a 1777 folder
+    StickyOwnFile,   // the user's own file there: still by rename
+    StickyReadOnly,  // another user's file he may not write there
+};
+enum class Failing { Nothing, FullDisk, FullPartWay, SizeLimit, NoReservation };
+enum class Left { New, Old, Nothing, Incomplete };
+
+struct Case {
+    Where where;
+    Failing failing;
+    Left longer;   // new content longer than the old
+    Left shorter;
+    Part part;     // None when written
+    int error;     // `fileError` for a write in place, else `error`
+};
+
+constexpr int kOther = 65533;    // owns the other user's files
+constexpr std::size_t kLong = 20000;
+constexpr std::size_t kShort = 6000;
+
+const Case kCases[] = {
+    {Where::NewFile, Failing::Nothing, Left::New, Left::New, Part::None, 0},
+    {Where::NewFile, Failing::FullDisk, Left::Nothing, Left::Nothing, Part::File, ENOSPC},
+    {Where::NewFile, Failing::FullPartWay, Left::Nothing, Left::Nothing, Part::File, ENOSPC},
+    {Where::NewFile, Failing::SizeLimit, Left::Nothing, Left::Nothing, Part::File, EFBIG},
+    {Where::NewFile, Failing::NoReservation, Left::New, Left::New, Part::None, 0},
+    {Where::Replace, Failing::Nothing, Left::New, Left::New, Part::None, 0},
+    {Where::Replace, Failing::FullDisk, Left::Old, Left::Old, Part::File, ENOSPC},
+    {Where::Replace, Failing::FullPartWay, Left::Old, Left::Old, Part::File, ENOSPC},
+    {Where::Replace, Failing::SizeLimit, Left::Old, Left::Old, Part::File, EFBIG},
+    {Where::Replace, Failing::NoReservation, Left::New, Left::New, Part::None, 0},
+    {Where::LockedFolder, Failing::Nothing, Left::New, Left::New, Part::None, 0},
+    // Shorter content fits in the room the old file already has.
+    {Where::LockedFolder, Failing::FullDisk, Left::Old, Left::New, Part::FolderAndFile, ENOSPC},
+    {Where::LockedFolder, Failing::FullPartWay, Left::Incomplete, Left::Incomplete, Part::FolderAndFile, ENOSPC},
+    {Where::LockedFolder, Failing::SizeLimit, Left::Old, Left::Old, Part::FolderAndFile, EFBIG},
+    {Where::LockedFolder, Failing::NoReservation, Left::Old, Left::Old, Part::FolderAndFile, EOPNOTSUPP},
+    {Where::StickyFolder, Failing::Nothing, Left::New, Left::New, Part::None, 0},
+    // The replacement fails before the rename is refused.
+    {Where::StickyFolder, Failing::FullDisk, Left::Old, Left::Old, Part::File, ENOSPC},
+    {Where::StickyFolder, Failing::FullPartWay, Left::Incomplete, Left::Incomplete, Part::ReplaceAndFile, ENOSPC},
+    {Where::StickyFolder, Failing::SizeLimit, Left::Old, Left::Old, Part::File, EFBIG},
+    {Where::StickyFolder, Failing::NoReservation, Left::Old, Left::Old, Part::ReplaceAndFile, EOPNOTSUPP},
+    {Where::StickyOwnFile, Failing::Nothing, Left::New, Left::New, Part::None, 0},
+    {Where::StickyOwnFile, Failing::NoReservation, Left::New, Left::New, Part::None, 0},
+    {Where::StickyReadOnly, Failing::Nothing, Left::Old, Left::Old, Part::File, EACCES},
+};
+
+const char* name(Where where) {
+    constexpr const char* kNames[] = {"new file", "replace", "locked folder", "sticky folder", "sticky, own file",
+                                      "sticky, read-only"};
+    return kNames[static_cast<int>(where)];
+}
+const char* name(Failing failing) {
+    constexpr const char* kNames[] = {"nothing", "full disk", "full part-way", "size limit", "no reservation"};
+    return kNames[static_cast<int>(failing)];
+}
+
+// The disk that fills up after `budget` more bytes.
+std::size_t budget = 0;
+ssize_t writeWithinBudget(int fd, const void* bytes, std::size_t size) {
+    if (budget == 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const ssize_t written = ::write(fd, bytes, std::min(size, budget));
+    if (written > 0)
+        budget -= static_cast<std::size_t>(written);
+    return written;
+}
+int reserveNothing(int, off_t) { return EOPNOTSUPP; }
+
+struct Result {
+    int part, error, fileError, old, unreserved;
+    char cause[1024];
+};
+
+class WriterPaths : public ::testing::Test {
+protected:
+    void TearDown() override { cleanUp(); }
+    void cleanUp() {
+        if (mounted_)
+            ::umount2(folder_.c_str(), MNT_DETACH);
+        if (!dir_.empty())
+            std::filesystem::remove_all(dir_);
+        mounted_ = false;
+        dir_.clear();
+        inode_ = 0;
+    }
+
+    bool asRoot() const { return ::geteuid() == 0; }
+
+    // Sets up the folder and the old file; false (with the reason) when
+    // this case cannot be had here.
+    bool prepare(const Case& c, const std::string& old, std::string& reason) {
+        char pattern[] = "/tmp/writerpaths-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) {
+            reason = "no temporary folder";
+            return false;
+        }
+        dir_ = pattern;
+        ::chmod(dir_.c_str(), 0755);
+        folder_ = dir_ + "/f";
+        ::mkdir(folder_.c_str(), 0755);
+        const bool sticky = c.where == Where::StickyFolder || c.where == Where::StickyOwnFile ||
+                            c.where == Where::StickyReadOnly;
+        if (!asRoot() && (c.where == Where::StickyFolder || c.where == Where::StickyReadOnly)) {
+            reason = "another user's file needs root";
+            return false;
+        }
+        if (c.failing == Failing::FullDisk) {
+            if (::mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=64k") != 0) {
+                reason = "a small tmpfs cannot be mounted here";
+                return false;
+            }
+            mounted_ = true;
+        }
+        const uid_t user = asRoot() ? 65534 : ::geteuid();
+        const gid_t group = asRoot() ? 65534 : ::getegid();
+        if (c.where != Where::NewFile) {
+            const std::string target = folder_ + "/t";
+            std::ofstream(target, std::ios::binary) << old;
+            const bool others = c.where == Where::StickyFolder || c.where == Where::StickyReadOnly;
+            if (asRoot() && ::chown(target.c_str(), others ? kOther : user, others ? kOther : group) != 0)
+                return false;
+            ::chmod(target.c_str(), c.where == Where::StickyFolder ? 0666 : 0644);
+            struct stat s {};
+            ::stat(target.c_str(), &s);
+            inode_ = s.st_ino;
+        }
+        if (c.failing == Failing::FullDisk) {
+            std::ofstream filler(folder_ + "/filler", std::ios::binary);
+            const std::string block(4096, 'f');
+            while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
+                ;
+        }
+        // The folder is the user's own unless it is locked or shared.
+        if (asRoot() && (c.where == Where::NewFile || c.where == Where::Replace))
+            ::chown(folder_.c_str(), user, group);
+        ::chmod(folder_.c_str(), sticky ? 01777 : c.where == Where::LockedFolder && !asRoot() ? 0555 : 0755);
+        return true;
+    }
+
+    // Writes `data` to the file as the user, with the case's failure.
+    Result write(const Case& c, const std::string& data) {
+        int channel[2];
+        EXPECT_EQ(::pipe(channel), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(channel[0]);
+            if (asRoot() && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                             ::setresuid(65534, 65534, 65534) != 0))
+                ::_exit(3);
+            if (c.failing == Failing::SizeLimit) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{data.size() / 2, RLIM_INFINITY};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            if (c.failing == Failing::FullPartWay) {
+                // Another user's file takes its replacement first, whole.
+                budget = (c.where == Where::StickyFolder ? data.size() : 0) + 1000;
+                rt::wholefile::diskCalls.write = writeWithinBudget;
+            }
+            if (c.failing == Failing::NoReservation)
+                rt::wholefile::diskCalls.reserve = reserveNothing;
+            const rt::FileFailure failure = rt::WriteWholeFile(folder_ + "/t", data, rt::Links::FollowToRegular);
+            Result result{static_cast<int>(failure.part), failure.error, failure.fileError,
+                          static_cast<int>(failure.old), failure.unreserved, {}};
+            std::snprintf(result.cause, sizeof result.cause, "%s", rt::FailureCause(failure).c_str());
+            ::_exit(::write(channel[1], &result, sizeof result) == sizeof result ? 0 : 4);
+        }
+        ::close(channel[1]);
+        Result result{};
+        const bool got = ::read(channel[0], &result, sizeof result) == sizeof result;
+        ::close(channel[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer ended with " << status;
+        EXPECT_TRUE(got);
+        return result;
+    }
+
+    std::vector<std::string> names() const {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_))
+            if (entry.path().filename() != "filler")
+                found.push_back(entry.path().filename().string());
+        return found;
+    }
+    std::string target() const {
+        std::ifstream in(folder_ + "/t", std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    ino_t inode() const {
+        struct stat s {};
+        return ::stat((folder_ + "/t").c_str(), &s) == 0 ? s.st_ino : 0;
+    }
+
+    std::string dir_, folder_;
+    bool mounted_ = false;
+    ino_t inode_ = 0;
+};
+
+TEST_F(WriterPaths, KeepTheOldFileOrSayItIsIncomplete) {
+    int skipped = 0;
+    for (const Case& c : kCases) {
+        for (const bool longer : {true, false}) {
+            SCOPED_TRACE(std::string(name(c.where)) + ", " + name(c.failing) + (longer ? ", longer" : ", shorter"));
+            const std::string old(longer ? kShort : kLong, 'o');
+            const std::string data(longer ? kLong : kShort, 'n');
+            const Left left = longer ? c.longer : c.shorter;
+            std::string reason;
+            if (!prepare(c, old, reason)) {
+                ++skipped;
+                std::cout << "not here: " << name(c.where) << ", " << name(c.failing) << ": " << reason << "\n";
+                cleanUp();
+                continue;
+            }
+            const Result result = write(c, data);
+            const bool inPlace = c.part == Part::FolderAndFile || c.part == Part::ReplaceAndFile;
+            if (left == Left::New) {
+                EXPECT_EQ(result.part, static_cast<int>(Part::None)) << result.cause;
+            } else {
+                EXPECT_EQ(result.part, static_cast<int>(c.part)) << result.cause;
+                EXPECT_EQ(inPlace ? result.fileError : result.error, c.error) << result.cause;
+            }
+            switch (left) {
+            case Left::New:
+                EXPECT_EQ(target(), data);
+                break;
+            case Left::Old:
+                EXPECT_EQ(target() == old, true) << "the file holds " << target().size() << " bytes";
+                EXPECT_EQ(result.old, static_cast<int>(rt::FileFailure::Old::Kept));
+                if (inPlace) {
+                    EXPECT_NE(std::string(result.cause).find("; sie bleibt unverändert"), std::string::npos) << result.cause;
+                }
+                break;
+            case Left::Nothing:
+                EXPECT_EQ(inode(), 0u);
+                EXPECT_EQ(result.old, static_cast<int>(rt::FileFailure::Old::None));
+                break;
+            case Left::Incomplete:
+                EXPECT_EQ(result.old, static_cast<int>(rt::FileFailure::Old::Incomplete));
+                EXPECT_NE(std::string(result.cause).find("; die Datei ist jetzt unvollständig"), std::string::npos)
+                    << result.cause;
+                break;
+            }
+            EXPECT_EQ(result.unreserved != 0, c.error == EOPNOTSUPP);
+            // Replaced by rename only where the user may replace it.
+            if (left == Left::New && c.where != Where::NewFile) {
+                EXPECT_EQ(inode() != inode_, c.where == Where::Replace || c.where == Where::StickyOwnFile);
+            }
+            EXPECT_EQ(names(), left == Left::Nothing ? std::vector<std::string>{} : std::vector<std::string>{"t"});
+            cleanUp();
+        }
+    }
+    if (skipped > 0)
+        std::cout << skipped << " of " << 2 * std::size(kCases) << " cases cannot be had here\n";
+}
+
+}  // namespace writer
 }  // namespace

@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+    // As the program: a write past a file-size limit fails instead of
+    // ending the process, here and in the readers started from here.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The version-1 import starts the running program again as its reader,
     // which answers on a descriptor of its own (its standard output is /dev/null).
     if (const int reader = jet::RunReaderIfAsked(argc, argv); reader >= 0)

@@ -67,7 +67,7 @@ const Target kTargets[] = {
     {"WritableFileInAReadOnlyFolder", writableInReadOnlyFolder, 0, ""},
     {"WritableFileInAReadOnlyFolderThatCannotTakeIt", writableInReadOnlyFolder, 20,
      "Im Ordner „%D/ro“ kann keine neue Datei angelegt werden (Zugriff verweigert), und die Datei selbst kann nicht "
-     "beschrieben werden (Die Datei ist zu groß)"},
+     "beschrieben werden (Die Datei ist zu groß); sie bleibt unverändert"},
     {"ReadOnlyFileInAWritableFolder",
      [](const QString& dir) {
          put(dir + "/t.out", "old", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
@@ -179,7 +179,8 @@ TEST_P(UserNamedFile, IsWrittenOrRefusedAndKept) {
                                      ? QStringLiteral("Der Ausdruck kann nicht in die Datei „%1“ geschrieben werden: %2")
                                      : QStringLiteral("Fehler beim Zugriff auf Pfad/Datei %1: %2");
         EXPECT_EQ(output, expected.arg(path, cause));
-        if (QFileInfo(real).isFile() && target.sizeLimit == 0) {
+        // Kept whole, also where it was to be written in place.
+        if (QFileInfo(real).isFile()) {
             EXPECT_EQ(contentOf(real), "old");
         }
     }
