@@ -238,11 +238,12 @@ void frmLoadMaintance::Form_QueryUnload(bool* Cancel) {
         return;
     if (askToSave(vb::vbYesNo) != vb::vbYes)
         return;
-    Guarded([&] {
-        // Ours kept unsaved only while the view stays open.
-        if (saveDrawing() == SaveOutcome::OursKept)
-            *Cancel = true;
-    });
+    // Ours kept unsaved, or a save that failed (its message shown), keeps
+    // the view open: closing would throw the drawing away.
+    bool keepOpen = true;
+    Guarded([&] { keepOpen = saveDrawing() == SaveOutcome::OursKept; });
+    if (keepOpen)
+        *Cancel = true;
 }
 
 void frmLoadMaintance::Form_Unload() {

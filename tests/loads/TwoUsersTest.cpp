@@ -6,6 +6,9 @@
 #include "shell/data/DataFiles.h"
 #include "shell/data/MachineSettings.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <vector>
 
 namespace {
@@ -181,6 +184,39 @@ TEST_F(LoadView, OwnSavesDoNotAsk) {
     mdraw::Drawing saved;
     saved.LoadFile(DataFiles::LoadDrawingFile(data, a), mdraw::kFileWholeDrawing);
     EXPECT_EQ(typesOf(saved.Root()), (Types{mdraw::kEllipse, mdraw::kLine}));
+}
+
+// A save on closing that fails keeps the program open with the drawing
+// still changed, so that it is not lost; once the save can be made, closing
+// saves it and ends.
+TEST_F(LoadView, AFailedSaveOnClosingKeepsTheDrawing) {
+    const int a = addDefinition("Kiste");
+    start();
+    view->DrawObject(mdraw::kLine);
+    dragOnDrawing(QPoint(100, 100), QPoint(200, 140));
+    ASSERT_TRUE(view->DrawingChanged());
+    // Something that is no folder stands where the drawings belong.
+    const QString drawings = DataFiles::DrawingsFolder(data);
+    ASSERT_TRUE(QDir().rename(drawings, drawings + ".away"));
+    QFile blocker(drawings);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    MessageBoxScript::SetNextAnswer(vb::vbYes);
+    main->close();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(view->DrawingChanged());
+    ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 2u);
+    EXPECT_TRUE(MessageBoxScript::ShownBoxes()[1].prompt.contains(DataFiles::LoadDrawingFile(data, a)));
+
+    ASSERT_TRUE(QFile::remove(drawings));
+    ASSERT_TRUE(QDir().rename(drawings + ".away", drawings));
+    MessageBoxScript::SetNextAnswer(vb::vbYes);
+    main->close();
+    EXPECT_FALSE(main->isVisible());
+    mdraw::Drawing saved;
+    saved.LoadFile(DataFiles::LoadDrawingFile(data, a), mdraw::kFileWholeDrawing);
+    EXPECT_EQ(typesOf(saved.Root()), kOurs);
 }
 
 // A definition or concrete load another user is editing is refused as the
