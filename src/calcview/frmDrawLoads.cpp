@@ -475,6 +475,8 @@ void frmDraw::connectLoadEvents() {
         Guarded([&] { MDWelka_KeyDown(key, s); });
     });
     connect(MDWelka, &MDrawPro::Change, this, [this](int code) { Guarded([&] { MDWelka_Change(code); }); });
+    // The wheel moves the page under a held drag as a refit does.
+    connect(MDWelka, &MDrawPro::Scroll, this, [this] { retakePointer(); });
     connect(MDWelka, &MDrawPro::DblClick, this, [this] { Guarded([&] { MDWelka_DblClick(); }); });
     connect(MDWelka, &MDrawPro::SelectionChanged, this,
             [this](int, int) { Guarded([&] { MDWelka_SelectionChanged(); }); });

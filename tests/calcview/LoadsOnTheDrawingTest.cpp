@@ -34,6 +34,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -1028,8 +1029,8 @@ TEST_F(LoadsOnTheDrawing, ALoadTravelsNoFurtherThanTheLongestLength) {
     EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
 }
 
-// The page refitted while the button is held (an arrow key that widens it,
-// a smaller window): the next movement is measured from where the pointer
+// The page refitted or scrolled while the button is held (an arrow key that
+// widens it, a smaller window, the wheel): the next movement is measured from where the pointer
 // now is on the page, so what is dragged goes on by the pointer's travel;
 // the arrow key's own step is kept.
 TEST_F(LoadsOnTheDrawing, AHeldDragGoesOnByThePointersTravelAfterARefit) {
@@ -1037,6 +1038,11 @@ TEST_F(LoadsOnTheDrawing, AHeldDragGoesOnByThePointersTravelAfterARefit) {
     const auto smaller = [&] {
         main->resize(1100, 650);
         QCoreApplication::processEvents();
+    };
+    const auto wheel = [&] {
+        QWheelEvent turn(QPointF(10, 10), md().mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                         Qt::LeftButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&md(), &turn);
     };
     const auto placed = [&] { return load(1).ObjectNr; };
     const auto loadX = [&] { return load(1).Xpos; };
@@ -1058,6 +1064,8 @@ TEST_F(LoadsOnTheDrawing, AHeldDragGoesOnByThePointersTravelAfterARefit) {
         {"load, arrow key", "MW-4X2-01", nullptr, {9000, 1000, 5000, 4500}, false, nudge, 100, placed, loadX},
         {"load, resize", "MW-4X2-01", nullptr, kBlock, false, smaller, 0, placed, loadX},
         {"text, resize", "MW-4X2-01", nullptr, kBlock, true, smaller, 0, text, textX},
+        {"load, wheel", "MW-4X2-01", nullptr, kBlock, false, wheel, 0, placed, loadX},
+        {"text, wheel", "MW-4X2-01", nullptr, kBlock, true, wheel, 0, text, textX},
         {"rear end, resize", "ZM-4X2-01", "AL-TELE-01", {15000, 1000, 10000, 7500}, false, smaller, 0, rearEnd,
          extended},
     };
