@@ -6,8 +6,9 @@
 
 # The settings folder of the data folder $1 (an absolute path).
 welka_settings_folder() {
-  local data=$1
-  while [[ $data = */ && $data != / ]]; do data=${data%/}; done
+  # "data/." or "data/" name the folder itself: the settings go beside it.
+  local data
+  data=$(realpath -ms -- "$1")
   printf '%s\n' "$data-etc"
 }
 
@@ -20,9 +21,12 @@ welka_move_old_settings() {
   if [ ! -e "$old/welka2000/machine.conf" ] || [ -e "$settings/welka2000/machine.conf" ]; then
     return 0
   fi
-  local mode
+  # A group of the owner's own (a umask of 002 with a group per user) lets
+  # nobody else in.
+  local mode others=022
   mode=$(stat -c %a "$data")
-  if (( (8#$mode & 8#022) != 0 )); then
+  [ "$(stat -c %G "$data")" = "$(stat -c %U "$data")" ] && others=002
+  if (( (8#$mode & 8#$others) != 0 )); then
     cat >&2 <<EOF
 The machine-wide settings are in $old, inside the data folder $data,
 which others may write: any of them could have replaced them. An administrator

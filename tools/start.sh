@@ -20,12 +20,21 @@ fi
 # /etc/xdg/welka2000/machine.conf.
 data=${WELKA_DATA:-sample-data}
 [[ $data = /* ]] || data=$root/$data
-if [ -z "${XDG_CONFIG_DIRS:-}" ]; then
+# A desktop session may set XDG_CONFIG_DIRS without them; they are then put
+# first.
+has_settings() {
+  local dir IFS=:
+  for dir in $XDG_CONFIG_DIRS; do
+    [ -e "$dir/welka2000/machine.conf" ] && return 0
+  done
+  return 1
+}
+if [ -z "${XDG_CONFIG_DIRS:-}" ] || ! has_settings; then
   source "$root/tools/settings-folder.sh"
   settings=$(welka_settings_folder "$data")
   welka_move_old_settings "$data" "$settings" || exit 1
   if [ -e "$settings/welka2000/machine.conf" ]; then
-    export XDG_CONFIG_DIRS="$settings"
+    export XDG_CONFIG_DIRS="$settings${XDG_CONFIG_DIRS:+:$XDG_CONFIG_DIRS}"
   fi
 fi
 
@@ -46,10 +55,31 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   fi
   # Nobody sees that display: its number and authority file let a tool reach
   # it (a screenshot, a remote-desktop server), and the process number lets
-  # the program be ended as by Datei > Beenden.
-  exec xvfb-run -a -s '-screen 0 1600x1000x24' bash -c '
+  # the program be ended as by Datei > Beenden. The display runs in a session
+  # of its own, so that Ctrl+C here reaches only this script, which ends the
+  # program that way too: Xvfb would otherwise die at once and take the
+  # program's orderly end with it.
+  pidfile=$(mktemp)
+  setsid -w xvfb-run -a -s '-screen 0 1600x1000x24' bash -c '
+    echo $$ >"$1"
+    shift
     echo "No display found: the program runs on the virtual display $DISPLAY (authority file $XAUTHORITY)," >&2
     echo "which nobody sees. End it with Ctrl+C here or with: kill $$" >&2
-    exec "$0" "$@"' "$program" "$@"
+    exec "$0" "$@"' "$program" "$pidfile" "$@" </dev/null &
+  runner=$!
+  end_program() {
+    local pid
+    pid=$(cat "$pidfile" 2>/dev/null) || true
+    [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null
+    return 0
+  }
+  trap end_program INT TERM HUP
+  status=0
+  while :; do
+    wait "$runner" && status=0 || status=$?
+    kill -0 "$runner" 2>/dev/null || break
+  done
+  rm -f "$pidfile"
+  exit "$status"
 fi
 exec "$program" "$@"

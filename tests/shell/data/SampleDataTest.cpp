@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <cstdio>
 #include <set>
 
 #include <grp.h>
@@ -279,22 +280,36 @@ TEST_F(ShellData, StartScriptReadsTheSettingsBesideTheDataFolder) {
         return f.open(QIODevice::WriteOnly) && f.write("[Software]\n") > 0;
     };
 
+    const QString desktop = work_.filePath(QStringLiteral("desktop-xdg"));
+    // A group shared with others, not the owner's own (root's is "root").
+    constexpr gid_t kShared = 65534;
     const struct {
         const char* name;
         bool inside, beside;
         mode_t dataMode;
+        gid_t group;       // 0: the owner's own
         int exitCode;
         QString settings;  // what the program is started with
         bool movedBeside;
+        QString xdg;       // the session's XDG_CONFIG_DIRS
+        const char* named = "";  // what follows the data folder's name in WELKA_DATA
     } cases[] = {
-        {"a fresh set-up", false, true, 0755, 0, beside, false},
-        {"an earlier set-up", true, false, 0755, 0, beside, true},
-        {"an earlier set-up shared with a group", true, false, 02775, 1, QString(), false},
-        {"both: the one beside counts", true, true, 02775, 0, beside, false},
-        {"none: the system's", false, false, 0755, 0, QStringLiteral("none"), false},
+        {"a fresh set-up", false, true, 0755, 0, 0, beside, false, {}},
+        {"an earlier set-up", true, false, 0755, 0, 0, beside, true, {}},
+        {"an earlier set-up shared with a group", true, false, 02775, kShared, 1, QString(), false, {}},
+        {"an earlier set-up, writable for the owner's own group", true, false, 0775, 0, 0, beside, true, {}},
+        {"both: the one beside counts", true, true, 02775, kShared, 0, beside, false, {}},
+        {"none: the system's", false, false, 0755, 0, 0, QStringLiteral("none"), false, {}},
+        {"a desktop's folders without them: put first", false, true, 0755, 0, 0, beside + ":" + desktop, false,
+         desktop},
+        {"the data folder named with a dot", false, true, 0755, 0, 0, beside, false, {}, "/."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.group != 0 && ::geteuid() != 0) {
+            std::puts("skipped: giving the data folder another group needs root");
+            continue;
+        }
         QDir(data).removeRecursively();
         QDir(beside).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(data));
@@ -304,14 +319,19 @@ TEST_F(ShellData, StartScriptReadsTheSettingsBesideTheDataFolder) {
         if (c.beside) {
             ASSERT_TRUE(put(conf(beside)));
         }
+        ASSERT_EQ(::chown(QFile::encodeName(data).constData(), static_cast<uid_t>(-1),
+                          c.group != 0 ? c.group : ::getegid()),
+                  0);
         ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), c.dataMode), 0);
 
         QProcess script;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("XDG_CONFIG_DIRS"));
+        if (!c.xdg.isEmpty())
+            env.insert(QStringLiteral("XDG_CONFIG_DIRS"), c.xdg);
         env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));
         env.insert(QStringLiteral("BUILD_DIR"), build);
-        env.insert(QStringLiteral("WELKA_DATA"), data);
+        env.insert(QStringLiteral("WELKA_DATA"), data + QString::fromLatin1(c.named));
         script.setProcessEnvironment(env);
         script.start(QStringLiteral("bash"), {QStringLiteral(WELKA_START_SCRIPT)});
         ASSERT_TRUE(script.waitForFinished(30000));
