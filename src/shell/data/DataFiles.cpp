@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <climits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,45 +77,104 @@ namespace {
 
 constexpr int kPlantedLink = 8955;
 constexpr int kNoFolder = 8956;
+constexpr int kPlantedOnTheWay = 8957;
+constexpr int kCannotOpen = 8958;
+constexpr int kCannotMake = 8959;
 constexpr std::int32_t kFileAccess = 75;
+// As the kernel's own limit on links met in one path.
+constexpr int kMaxLinkHops = 40;
 
-// An administrator's link: root's or this user's, whom nothing needs
-// guarding against. Its text is read while the link is known to be the
-// one looked at, links never being changed in place.
-int openAdministratorsLink(int data, const struct stat& link, QString& refusal, const QString& path) {
+// How far following an administrator's link got.
+struct Walk {
+    QString path;   // Drawings, for the messages
+    int hops = 0;
+    int error = 0;
+    QString refusal;   // the administrator's message, when a member's link stopped it
+};
+
+// The text of an administrator's link: root's or this user's, whom nothing
+// needs guarding against. It is read while the link is known to be the one
+// looked at, links never being changed in place. Nothing, with the walk's
+// error (and for a member's link its message `planted`) set, otherwise.
+std::optional<std::string> administratorsLinkText(int dir, const char* name, const struct stat& link, Walk& walk,
+                                                  int planted) {
     if (link.st_uid != 0 && link.st_uid != ::geteuid()) {
-        refusal = LoadResString(kPlantedLink).arg(path, QString::fromStdString(rt::UserName(link.st_uid)));
-        return -1;
+        walk.error = ELOOP;
+        walk.refusal = LoadResString(planted).arg(walk.path, QString::fromStdString(rt::UserName(link.st_uid)));
+        return std::nullopt;
     }
     std::vector<char> text(static_cast<std::size_t>(link.st_size > 0 ? link.st_size : PATH_MAX) + 1);
-    const ssize_t length = ::readlinkat(data, kDrawingsFolderName, text.data(), text.size());
+    const ssize_t length = ::readlinkat(dir, name, text.data(), text.size());
     struct stat again {};
     if (length < 0 || static_cast<std::size_t>(length) >= text.size() ||
-        ::fstatat(data, kDrawingsFolderName, &again, AT_SYMLINK_NOFOLLOW) != 0 || again.st_ino != link.st_ino ||
+        ::fstatat(dir, name, &again, AT_SYMLINK_NOFOLLOW) != 0 || again.st_ino != link.st_ino ||
         again.st_dev != link.st_dev || again.st_uid != link.st_uid) {
-        refusal = QString::fromStdString(rt::SystemCause(length < 0 ? errno : EAGAIN));
-        return -1;
+        walk.error = length < 0 ? errno : EAGAIN;
+        return std::nullopt;
     }
-    text[static_cast<std::size_t>(length)] = '\0';
-    const int fd = ::openat(data, text.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        refusal = QString::fromStdString(rt::SystemCause(errno));
-    return fd;
+    return std::string(text.data(), static_cast<std::size_t>(length));
 }
 
-// A new Drawings, given the database's group and mode; one that exists or
-// cannot be made is left alone.
-void makeFolder(int data, const QString& dataPath) {
+// The folder an administrator's link `name` in `dir` leads to, taken one
+// name at a time and never through a link the kernel would follow on its
+// own: a link on the way is followed by the same rule, so a member cannot
+// put one behind the administrator's. A name swapped for a link between
+// the look and the open fails the open and is refused.
+int followAdministratorsLink(int dir, const char* name, const struct stat& link, Walk& walk, int planted) {
+    if (++walk.hops > kMaxLinkHops) {
+        walk.error = ELOOP;
+        return -1;
+    }
+    const std::optional<std::string> text = administratorsLinkText(dir, name, link, walk, planted);
+    if (!text)
+        return -1;
+    if (text->empty()) {
+        walk.error = ENOENT;
+        return -1;
+    }
+    int at = text->front() == '/' ? ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+    if (at < 0) {
+        walk.error = errno;
+        return -1;
+    }
+    std::size_t begin = 0;
+    while (begin <= text->size()) {
+        std::size_t slash = text->find('/', begin);
+        if (slash == std::string::npos)
+            slash = text->size();
+        const std::string part = text->substr(begin, slash - begin);
+        begin = slash + 1;
+        if (part.empty() || part == ".")
+            continue;
+        int next = ::openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            walk.error = errno;
+            struct stat seen {};
+            if (::fstatat(at, part.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(seen.st_mode))
+                next = followAdministratorsLink(at, part.c_str(), seen, walk, kPlantedOnTheWay);
+        }
+        ::close(at);
+        if (next < 0)
+            return -1;
+        at = next;
+    }
+    return at;
+}
+
+// A new Drawings, given the database's group and mode; one that exists is
+// left alone. Returns why it could not be made, else 0.
+int makeFolder(int data, const QString& dataPath) {
     if (::mkdirat(data, kDrawingsFolderName, 0777) != 0)
-        return;
+        return errno == EEXIST ? 0 : errno;
     const int fd = ::openat(data, kDrawingsFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return;
+        return 0;
     // Only a folder of this user can be the one just made.
     struct stat made {};
     if (::fstat(fd, &made) == 0 && made.st_uid == ::geteuid())
         dao::ShareLikeDatabase(fd, DatabaseFile(dataPath));
     ::close(fd);
+    return 0;
 }
 
 }  // namespace
@@ -124,12 +184,9 @@ DrawingsHandle DrawingsHandle::Open(const QString& dataPath, IfMissing ifMissing
     const QString path = DrawingsFolder(dataPath);
     // The data folder itself may be reached through a link.
     const int data = ::open(QFile::encodeName(dataPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (data < 0) {
+    if (data < 0)
         handle.error_ = errno;
-        handle.refusal_ = QString::fromStdString(rt::SystemCause(handle.error_));
-        return handle;
-    }
-    for (int attempt = 0; attempt < 2 && handle.fd_ < 0; ++attempt) {
+    for (int attempt = 0; data >= 0 && attempt < 2 && handle.fd_ < 0; ++attempt) {
         handle.fd_ = ::openat(data, kDrawingsFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (handle.fd_ >= 0)
             break;
@@ -138,13 +195,19 @@ DrawingsHandle DrawingsHandle::Open(const QString& dataPath, IfMissing ifMissing
         if (handle.error_ == ENOENT) {
             if (ifMissing == IfMissing::Leave || attempt > 0)
                 break;
-            makeFolder(data, dataPath);
+            if (const int cause = makeFolder(data, dataPath); cause != 0) {
+                handle.error_ = cause;
+                handle.refusal_ = LoadResString(kCannotMake).arg(path, QString::fromStdString(rt::SystemCause(cause)));
+                break;
+            }
         } else if (::fstatat(data, kDrawingsFolderName, &seen, AT_SYMLINK_NOFOLLOW) != 0) {
             break;
         } else if (S_ISLNK(seen.st_mode)) {
-            handle.fd_ = openAdministratorsLink(data, seen, handle.refusal_, path);
-            if (handle.fd_ < 0)
-                handle.error_ = ELOOP;
+            Walk walk;
+            walk.path = path;
+            handle.fd_ = followAdministratorsLink(data, kDrawingsFolderName, seen, walk, kPlantedLink);
+            handle.error_ = walk.error;
+            handle.refusal_ = walk.refusal;
             break;
         } else if (!S_ISDIR(seen.st_mode)) {
             const QString what = S_ISREG(seen.st_mode) ? QStringLiteral("eine gewöhnliche Datei")
@@ -153,12 +216,14 @@ DrawingsHandle DrawingsHandle::Open(const QString& dataPath, IfMissing ifMissing
             break;
         }
     }
-    ::close(data);
+    if (data >= 0)
+        ::close(data);
     if (handle.fd_ >= 0) {
         handle.error_ = 0;
         handle.refusal_.clear();
     } else if (handle.refusal_.isEmpty()) {
-        handle.refusal_ = QString::fromStdString(rt::SystemCause(handle.error_));
+        // A sentence of its own: start-up shows it alone.
+        handle.refusal_ = LoadResString(kCannotOpen).arg(path, QString::fromStdString(rt::SystemCause(handle.error_)));
     }
     return handle;
 }

@@ -58,7 +58,8 @@ rt::PrepareNewFile ShareLikeDatabase(const QString& dataPath);
 // a folder swapped for a link after it was opened redirects nothing. Its
 // own name is opened without following a link; a link there is followed
 // only when root or the user running the program owns it (an
-// administrator's), never a link another member of the group put there.
+// administrator's), never a link another member of the group put there,
+// neither in its place nor on the way to where an administrator's leads.
 class DrawingsHandle {
 public:
     enum class IfMissing { Leave, Make };
@@ -73,9 +74,9 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     int Fd() const { return fd_; }
     bool Missing() const { return error_ == ENOENT; }
-    // Why it is not open, in German, for a message that names a file in it:
-    // the administrator's message for a planted link, else the system's
-    // cause. Empty when open.
+    // Why it is not open, in German, as a sentence naming the folder: the
+    // administrator's message for a planted link, else the system's cause.
+    // Empty when open.
     const QString& Refusal() const { return refusal_; }
     enum class Use { Read, Write, Remove };
     // The folder descriptor for `use` of `file` in it; fails with Refused
@@ -94,8 +95,8 @@ private:
 
 // Start-up: removes what drawing saves that never ended (a crash) left in
 // Drawings, the writer's own temporary files only, unless a running save
-// still holds it. Returns the refusal when Drawings is not a folder the
-// program may use (a member's link), else an empty text.
+// still holds it. Returns the refusal when Drawings is there but cannot be
+// used (a member's link, no folder, no access), else an empty text.
 QString RemoveUnfinishedSaves(const QString& dataPath);
 
 }  // namespace DataFiles

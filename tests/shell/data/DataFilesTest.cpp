@@ -1,17 +1,20 @@
 #include "ShellDataFixture.h"
 
+#include "FolderSnapshot.h"
 #include "SampleData.h"
 #include "platform/dao/DaoErrors.h"
 #include "platform/dialogs/App.h"
 #include "shell/data/DataFiles.h"
 #include "shell/data/LoadTempFiles.h"
 #include "shell/data/MainDatabase.h"
+#include "runtime/WholeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -148,6 +151,127 @@ TEST_F(ShellData, StartUpRemovesOnlyTheWritersOwnLeftovers) {
               expected);
     EXPECT_FALSE(QFileInfo::exists(killed));
     ::close(held);
+}
+
+using Handle = DataFiles::DrawingsHandle;
+
+// What a save of `file` through the handle says: "(no error)", or why it
+// was refused.
+std::string saveThroughHandle(const QString& data, const QString& file) {
+    try {
+        const Handle handle = Handle::Open(data, Handle::IfMissing::Make);
+        const int folder = handle.FolderFor(file, Handle::Use::Write);
+        if (const rt::FileFailure failure = rt::WriteWholeFile(QFile::encodeName(file).toStdString(), "saved",
+                                                               rt::Links::Refuse, {}, folder))
+            return rt::FailureCause(failure);
+    } catch (const rt::Error& error) {
+        return error.description();
+    }
+    return "(no error)";
+}
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The administrator links Drawings to a folder inside the group's data
+// folder; a member swaps that folder for a link of his own to a folder
+// outside: nothing there is read, written or removed. Root's own link on
+// the way is followed.
+TEST_F(ShellData, AMembersLinkBehindTheAdministratorsLeadsNowhere) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user needs root";
+    constexpr uid_t kNobody = 65534;
+    const QString data = work_.path();
+    const QString drawings = DataFiles::DrawingsFolder(data);
+    const QString drawing = DataFiles::LoadDrawingFile(data, 1);
+    const QString real = work_.filePath(QStringLiteral("Zeichnungen"));
+    ASSERT_TRUE(QDir(data).mkdir(QStringLiteral("Zeichnungen")));
+    const auto link = [](const QString& target, const QString& at, uid_t owner) {
+        QFile::remove(at);
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0);
+        ASSERT_EQ(::lchown(QFile::encodeName(at).constData(), owner, owner), 0);
+    };
+    QTemporaryDir outside;
+    {
+        QFile file(outside.filePath(QStringLiteral("QD000001.QMV")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("root only");
+        QFile left(outside.filePath(QStringLiteral(".welka-saving-abc123")));
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    }
+    const std::vector<FolderEntry> before = FolderSnapshot(outside.path());
+    const QString refusal =
+        QStringLiteral("Der Weg zum Ordner der Zeichnungen '%1' führt über eine symbolische Verknüpfung des Benutzers "
+                       "nobody. Das Programm folgt ihr nicht: es liest, schreibt und löscht dort nichts. Ein Verwalter "
+                       "prüft, wer sie dorthin gelegt hat, und ersetzt sie durch den Ordner, zu dem sie führen soll.")
+            .arg(drawings);
+
+    // The administrator's link, as a name in the data folder and as a whole path.
+    for (const QString& text : {QStringLiteral("Zeichnungen"), real}) {
+        SCOPED_TRACE(text.toStdString());
+        link(text, drawings, 0);
+        EXPECT_EQ(saveThroughHandle(data, drawing), "(no error)");
+        EXPECT_EQ(contentOf(real + QStringLiteral("/QD000001.QMV")), "saved");
+
+        ASSERT_TRUE(QFile::rename(real, real + QStringLiteral(".alt")));
+        link(outside.path(), real, kNobody);
+        const Handle refused = Handle::Open(data);
+        EXPECT_FALSE(refused.IsOpen());
+        EXPECT_FALSE(refused.Missing());
+        EXPECT_EQ(refused.Refusal(), refusal);
+        EXPECT_EQ(DataFiles::RemoveUnfinishedSaves(data), refusal);
+        EXPECT_EQ(saveThroughHandle(data, drawing),
+                  "Die Zeichnungsdatei " + drawing.toStdString() + " kann nicht geschrieben werden: " +
+                      refusal.toStdString());
+        EXPECT_EQ(FolderSnapshot(outside.path()), before);
+
+        ASSERT_EQ(::lchown(QFile::encodeName(real).constData(), 0, 0), 0);
+        const Handle followed = Handle::Open(data);
+        ASSERT_TRUE(followed.IsOpen());
+        struct stat opened {}, there {};
+        ASSERT_EQ(::fstat(followed.Fd(), &opened), 0);
+        ASSERT_EQ(::stat(QFile::encodeName(outside.path()).constData(), &there), 0);
+        EXPECT_EQ(opened.st_ino, there.st_ino);
+        ASSERT_TRUE(QFile::remove(real));
+        ASSERT_TRUE(QFile::rename(real + QStringLiteral(".alt"), real));
+    }
+
+    // A link that leads back to itself ends.
+    link(QStringLiteral("Drawings"), drawings, 0);
+    EXPECT_EQ(DataFiles::RemoveUnfinishedSaves(data),
+              QStringLiteral("Der Ordner der Zeichnungen '%1' kann nicht geöffnet werden: Zu viele Ebenen von "
+                             "symbolischen Verknüpfungen.")
+                  .arg(drawings));
+}
+
+// An administrator's link to nothing is a missing folder: a drawing to be
+// read is not found, and start-up says nothing. One to a file is told in a
+// sentence naming the folder, at start-up as when a drawing is read.
+TEST_F(ShellData, AnAdministratorsLinkToNothingIsAMissingFolder) {
+    const QString data = work_.path();
+    const QString drawings = DataFiles::DrawingsFolder(data);
+    const QString drawing = DataFiles::LoadDrawingFile(data, 1);
+    ASSERT_EQ(::symlink("Zeichnungen", QFile::encodeName(drawings).constData()), 0);
+    {
+        const Handle handle = Handle::Open(data);
+        EXPECT_TRUE(handle.Missing());
+        EXPECT_EQ(handle.Refused(drawing, Handle::Use::Read).number(), rt::kFileNotFound);
+    }
+    EXPECT_EQ(DataFiles::RemoveUnfinishedSaves(data), QString());
+
+    {
+        QFile file(work_.filePath(QStringLiteral("Zeichnungen")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString cause =
+        QStringLiteral("Der Ordner der Zeichnungen '%1' kann nicht geöffnet werden: Ist kein Verzeichnis.").arg(drawings);
+    EXPECT_EQ(DataFiles::RemoveUnfinishedSaves(data), cause);
+    const rt::Error refused = Handle::Open(data).Refused(drawing, Handle::Use::Read);
+    EXPECT_EQ(refused.number(), 75);
+    EXPECT_EQ(refused.description(),
+              "Die Zeichnungsdatei " + drawing.toStdString() + " kann nicht gelesen werden: " + cause.toStdString());
 }
 
 TEST_F(ShellData, MainDatabaseOpensWithThePasswordSetting) {

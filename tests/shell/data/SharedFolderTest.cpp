@@ -316,6 +316,30 @@ TEST_F(SharedFolder, ADrawingsLinkOfAMemberLeadsNowhereForAnyoneElse) {
     EXPECT_EQ(look(), before);
 }
 
+// A member who may not open Drawings, or may not make it where it is
+// missing, is told with the folder's name and the real cause, by the
+// clean-up at start-up as by a save.
+TEST_F(SharedFolder, ADrawingsFolderAMemberCannotOpenOrMakeIsNamedWithItsCause) {
+    const QString drawings = DataFiles::DrawingsFolder(data_);
+    const QString saving =
+        "Die Zeichnungsdatei " + DataFiles::LoadDrawingFile(data_, 1) + " kann nicht geschrieben werden: ";
+    ASSERT_EQ(::chmod(QFile::encodeName(drawings).constData(), 0700), 0);
+    QString output;
+    EXPECT_EQ(runAsSecondUser(&output, QStringList{data_, QStringLiteral("--drawings")}), 1);
+    const QString closed =
+        QStringLiteral("Der Ordner der Zeichnungen '%1' kann nicht geöffnet werden: Zugriff verweigert.").arg(drawings);
+    EXPECT_EQ(output, closed + "\n" + saving + closed + " [75]");
+
+    ASSERT_TRUE(QDir(drawings).removeRecursively());
+    ASSERT_EQ(::chmod(QFile::encodeName(data_).constData(), 0750), 0);
+    EXPECT_EQ(runAsSecondUser(&output, QStringList{data_, QStringLiteral("--drawings")}), 1);
+    EXPECT_EQ(output, saving +
+                          QStringLiteral("Der Ordner der Zeichnungen '%1' fehlt und kann nicht angelegt werden: Zugriff "
+                                         "verweigert. [75]")
+                              .arg(drawings));
+    EXPECT_FALSE(QFileInfo::exists(drawings));
+}
+
 // A first user makes the data folder for himself (umask 022, as
 // tools/run.sh does), works in it, and then shares it with the one command
 // the README gives; a second user then starts, changes a vehicle, saves over
