@@ -167,7 +167,7 @@ void refuseOthersLink(const QString& path) {
     struct stat named {};
     if (::lstat(QFile::encodeName(path).constData(), &named) != 0 || !S_ISLNK(named.st_mode))
         return;
-    if (named.st_uid == 0 || named.st_uid == ::geteuid())
+    if (IsAdministratorsLink(named))
         return;
     detail::failPlanted(path, {path, S_IFLNK, 1});
 }

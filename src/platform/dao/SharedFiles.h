@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 // Files made beside a shared database (its lock file, the load drawings)
 // must be writable by every user who may write the database, whatever the
@@ -17,6 +18,11 @@ namespace dao {
 // gets the search bit wherever it may be read). A file of another owner is
 // left as it is.
 void ShareLikeDatabase(int fd, const QString& database);
+
+// Whether a link in the data folder is an administrator's: root's or this
+// user's, whom nothing needs guarding against. Any other member's may lead
+// anywhere.
+inline bool IsAdministratorsLink(const struct stat& link) { return link.st_uid == 0 || link.st_uid == ::geteuid(); }
 
 // A file beside the database opened for reading and writing.
 struct SharedFile {

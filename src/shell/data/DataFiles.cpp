@@ -98,7 +98,7 @@ struct Walk {
 // error (and for a member's link its message `planted`) set, otherwise.
 std::optional<std::string> administratorsLinkText(int dir, const char* name, const struct stat& link, Walk& walk,
                                                   int planted) {
-    if (link.st_uid != 0 && link.st_uid != ::geteuid()) {
+    if (!dao::IsAdministratorsLink(link)) {
         walk.error = ELOOP;
         walk.refusal = LoadResString(planted).arg(walk.path, QString::fromStdString(rt::UserName(link.st_uid)));
         return std::nullopt;
