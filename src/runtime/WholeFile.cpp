@@ -31,7 +31,7 @@ int reserveSpace(int fd, off_t size) {
 
 }  // namespace
 
-DiskCalls diskCalls{reserveSpace, ::write};
+DiskCalls diskCalls{reserveSpace, ::write, ::close};
 
 }  // namespace wholefile
 
@@ -105,7 +105,7 @@ int writeAll(int fd, std::string_view data, std::size_t* done = nullptr) {
 }
 
 int closeChecked(int fd, int error) {
-    if (::close(fd) != 0 && error == 0)
+    if (wholefile::diskCalls.close(fd) != 0 && error == 0)
         return errno;
     return error;
 }
@@ -178,7 +178,9 @@ int writeInPlace(int dir, const std::string& path, std::string_view data, FileFa
         error = errno;
     if (error == 0)
         error = flushAndCheck(fd, data.size());
-    error = closeChecked(fd, error);
+    // Once flushed and checked, the file holds the new bytes whatever the
+    // close says.
+    wholefile::diskCalls.close(fd);
     if (error != 0)
         failure.old = Old::Incomplete;
     return error;
@@ -281,6 +283,11 @@ std::string inPlaceCause(const FileFailure& failure) {
            "); sie bleibt unverändert";
 }
 
+// After the cause of a write that left the old file as it was.
+std::string keptNote(const FileFailure& failure) {
+    return failure.old == Old::Kept ? "; die Datei bleibt unverändert" : "";
+}
+
 }  // namespace
 
 std::string KindName(mode_t kind) { return kindName(kind).nominative; }
@@ -288,9 +295,10 @@ std::string KindName(mode_t kind) { return kindName(kind).nominative; }
 std::string FailureCause(const FileFailure& failure) {
     switch (failure.part) {
     case Part::None: return {};
-    case Part::File: return SystemCause(failure.error);
+    case Part::File: return SystemCause(failure.error) + keptNote(failure);
     case Part::Folder:
-        return "Im Ordner „" + failure.folder + "“ kann keine neue Datei angelegt werden: " + SystemCause(failure.error);
+        return "Im Ordner „" + failure.folder + "“ kann keine neue Datei angelegt werden: " + SystemCause(failure.error) +
+               keptNote(failure);
     case Part::FolderAndFile:
         return "Im Ordner „" + failure.folder + "“ kann keine neue Datei angelegt werden (" +
                SystemCause(failure.error) + "), und " + inPlaceCause(failure);
@@ -388,15 +396,18 @@ FileFailure WriteWholeFile(const std::string& path, std::string_view data, Links
     if (error == 0)
         error = flushAndCheck(temporary.fd, data.size());
     // Renamed and removed while still locked.
+    const bool renamed = error == 0 && ::renameat(dir, temporary.path.c_str(), dir, target.c_str()) == 0;
     bool renameRefused = false;
-    if (error == 0 && ::renameat(dir, temporary.path.c_str(), dir, target.c_str()) != 0) {
+    if (error == 0 && !renamed) {
         error = errno;
         renameRefused = refusesReplacing(error);
     }
-    if (error != 0)
+    if (!renamed)
         ::unlinkat(dir, temporary.path.c_str(), 0);
-    error = closeChecked(temporary.fd, error);
-    if (error == 0)
+    // Flushed and checked before the rename: a close that fails after it
+    // takes nothing back, and one that fails after a failure adds nothing.
+    wholefile::diskCalls.close(temporary.fd);
+    if (renamed)
         return {};
     if (inPlaceAllowed && renameRefused)
         return writtenInPlace(dir, target, data, refusedFolder(shown, error), Part::ReplaceAndFile);

@@ -393,8 +393,9 @@ enum class Where {
     StickyFolder,    // another user's file, writable for all, in a 1777 folder
     StickyOwnFile,   // the user's own file there: still by rename
     StickyReadOnly,  // another user's file he may not write there
+    StickyProgram,   // another user's file, writable for all, in a 1777 folder, named by the program
 };
-enum class Failing { Nothing, FullDisk, FullPartWay, SizeLimit, NoReservation };
+enum class Failing { Nothing, FullDisk, FullPartWay, SizeLimit, NoReservation, FailedClose };
 enum class Left { New, Old, Nothing, Incomplete };
 
 struct Case {
@@ -436,15 +437,23 @@ const Case kCases[] = {
     {Where::StickyOwnFile, Failing::Nothing, Left::New, Left::New, Part::None, 0},
     {Where::StickyOwnFile, Failing::NoReservation, Left::New, Left::New, Part::None, 0},
     {Where::StickyReadOnly, Failing::Nothing, Left::Old, Left::Old, Part::File, EACCES},
+    // The rename is refused, and a file the program names is not written in place.
+    {Where::StickyProgram, Failing::Nothing, Left::Old, Left::Old, Part::File, EPERM},
+    // A close that fails once the bytes are flushed and checked.
+    {Where::NewFile, Failing::FailedClose, Left::New, Left::New, Part::None, 0},
+    {Where::Replace, Failing::FailedClose, Left::New, Left::New, Part::None, 0},
+    {Where::LockedFolder, Failing::FailedClose, Left::New, Left::New, Part::None, 0},
+    {Where::StickyFolder, Failing::FailedClose, Left::New, Left::New, Part::None, 0},
 };
 
 const char* name(Where where) {
-    constexpr const char* kNames[] = {"new file", "replace", "locked folder", "sticky folder", "sticky, own file",
-                                      "sticky, read-only"};
+    constexpr const char* kNames[] = {"new file",         "replace",           "locked folder", "sticky folder",
+                                      "sticky, own file", "sticky, read-only", "sticky, program's"};
     return kNames[static_cast<int>(where)];
 }
 const char* name(Failing failing) {
-    constexpr const char* kNames[] = {"nothing", "full disk", "full part-way", "size limit", "no reservation"};
+    constexpr const char* kNames[] = {"nothing",    "full disk",      "full part-way",
+                                      "size limit", "no reservation", "failed close"};
     return kNames[static_cast<int>(failing)];
 }
 
@@ -461,11 +470,44 @@ ssize_t writeWithinBudget(int fd, const void* bytes, std::size_t size) {
     return written;
 }
 int reserveNothing(int, off_t) { return EOPNOTSUPP; }
+int closeFailing(int fd) {
+    ::close(fd);
+    errno = EIO;
+    return -1;
+}
 
 struct Result {
     int part, error, fileError, old, unreserved;
     char cause[1024];
 };
+
+// Runs `write` in a child, as the user nobody where `asNobody`, and returns
+// what it gave.
+Result inChild(bool asNobody, const std::function<rt::FileFailure()>& write) {
+    int channel[2];
+    EXPECT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        if (asNobody && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                         ::setresuid(65534, 65534, 65534) != 0))
+            ::_exit(3);
+        const rt::FileFailure failure = write();
+        Result result{static_cast<int>(failure.part), failure.error, failure.fileError,
+                      static_cast<int>(failure.old), failure.unreserved, {}};
+        std::snprintf(result.cause, sizeof result.cause, "%s", rt::FailureCause(failure).c_str());
+        ::_exit(::write(channel[1], &result, sizeof result) == sizeof result ? 0 : 4);
+    }
+    ::close(channel[1]);
+    Result result{};
+    const bool got = ::read(channel[0], &result, sizeof result) == sizeof result;
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer ended with " << status;
+    EXPECT_TRUE(got);
+    return result;
+}
 
 class WriterPaths : public ::testing::Test {
 protected:
@@ -494,9 +536,10 @@ protected:
         ::chmod(dir_.c_str(), 0755);
         folder_ = dir_ + "/f";
         ::mkdir(folder_.c_str(), 0755);
-        const bool sticky = c.where == Where::StickyFolder || c.where == Where::StickyOwnFile ||
-                            c.where == Where::StickyReadOnly;
-        if (!asRoot() && (c.where == Where::StickyFolder || c.where == Where::StickyReadOnly)) {
+        const bool others = c.where == Where::StickyFolder || c.where == Where::StickyReadOnly ||
+                            c.where == Where::StickyProgram;
+        const bool sticky = others || c.where == Where::StickyOwnFile;
+        if (!asRoot() && others) {
             reason = "another user's file needs root";
             return false;
         }
@@ -512,10 +555,9 @@ protected:
         if (c.where != Where::NewFile) {
             const std::string target = folder_ + "/t";
             std::ofstream(target, std::ios::binary) << old;
-            const bool others = c.where == Where::StickyFolder || c.where == Where::StickyReadOnly;
             if (asRoot() && ::chown(target.c_str(), others ? kOther : user, others ? kOther : group) != 0)
                 return false;
-            ::chmod(target.c_str(), c.where == Where::StickyFolder ? 0666 : 0644);
+            ::chmod(target.c_str(), others && c.where != Where::StickyReadOnly ? 0666 : 0644);
             struct stat s {};
             ::stat(target.c_str(), &s);
             inode_ = s.st_ino;
@@ -535,14 +577,7 @@ protected:
 
     // Writes `data` to the file as the user, with the case's failure.
     Result write(const Case& c, const std::string& data) {
-        int channel[2];
-        EXPECT_EQ(::pipe(channel), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::close(channel[0]);
-            if (asRoot() && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-                             ::setresuid(65534, 65534, 65534) != 0))
-                ::_exit(3);
+        return inChild(asRoot(), [&] {
             if (c.failing == Failing::SizeLimit) {
                 std::signal(SIGXFSZ, SIG_IGN);
                 const rlimit limit{data.size() / 2, RLIM_INFINITY};
@@ -555,21 +590,11 @@ protected:
             }
             if (c.failing == Failing::NoReservation)
                 rt::wholefile::diskCalls.reserve = reserveNothing;
-            const rt::FileFailure failure = rt::WriteWholeFile(folder_ + "/t", data, rt::Links::FollowToRegular);
-            Result result{static_cast<int>(failure.part), failure.error, failure.fileError,
-                          static_cast<int>(failure.old), failure.unreserved, {}};
-            std::snprintf(result.cause, sizeof result.cause, "%s", rt::FailureCause(failure).c_str());
-            ::_exit(::write(channel[1], &result, sizeof result) == sizeof result ? 0 : 4);
-        }
-        ::close(channel[1]);
-        Result result{};
-        const bool got = ::read(channel[0], &result, sizeof result) == sizeof result;
-        ::close(channel[0]);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer ended with " << status;
-        EXPECT_TRUE(got);
-        return result;
+            if (c.failing == Failing::FailedClose)
+                rt::wholefile::diskCalls.close = closeFailing;
+            return rt::WriteWholeFile(folder_ + "/t", data,
+                                      c.where == Where::StickyProgram ? rt::Links::Refuse : rt::Links::FollowToRegular);
+        });
     }
 
     std::vector<std::string> names() const {
@@ -625,13 +650,14 @@ TEST_F(WriterPaths, KeepTheOldFileOrSayItIsIncomplete) {
             case Left::Old:
                 EXPECT_EQ(target() == old, true) << "the file holds " << target().size() << " bytes";
                 EXPECT_EQ(result.old, static_cast<int>(rt::FileFailure::Old::Kept));
-                if (inPlace) {
-                    EXPECT_NE(std::string(result.cause).find("; sie bleibt unverändert"), std::string::npos) << result.cause;
-                }
+                EXPECT_TRUE(std::string(result.cause).ends_with(inPlace ? "; sie bleibt unverändert"
+                                                                        : "; die Datei bleibt unverändert"))
+                    << result.cause;
                 break;
             case Left::Nothing:
                 EXPECT_EQ(inode(), 0u);
                 EXPECT_EQ(result.old, static_cast<int>(rt::FileFailure::Old::None));
+                EXPECT_EQ(std::string(result.cause).find("unverändert"), std::string::npos) << result.cause;
                 break;
             case Left::Incomplete:
                 EXPECT_EQ(result.old, static_cast<int>(rt::FileFailure::Old::Incomplete));

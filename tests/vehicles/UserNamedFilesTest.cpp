@@ -73,7 +73,7 @@ const Target kTargets[] = {
          put(dir + "/t.out", "old", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
          return dir + "/t.out";
      },
-     0, "Zugriff verweigert"},
+     0, "Zugriff verweigert; die Datei bleibt unverändert"},
 };
 
 class UserNamedFile : public ::testing::TestWithParam<std::tuple<Target, const char*>> {
@@ -165,7 +165,7 @@ TEST_P(UserNamedFile, IsWrittenOrRefusedAndKept) {
     // A print is drawn whole in memory first, and the size limit holds there
     // too: it stops the document before its file is reached.
     if (QByteArray(writer) == "print" && target.sizeLimit > 0)
-        cause = QStringLiteral("Die Datei ist zu groß");
+        cause = QStringLiteral("Die Datei ist zu groß; die Datei bleibt unverändert");
     if (cause.isEmpty()) {
         EXPECT_EQ(exitCode, 0) << output.toStdString();
         const QByteArray written = contentOf(real);

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QMarginsF>
@@ -373,12 +374,15 @@ void PrinterObject::EndDoc() {
     const int drawn = ended ? readDocument(s_->pdfMemory, &bytes) : EIO;
     finish();
     // The user named the file: a link to a regular file is written through.
-    const rt::FileFailure failure =
+    rt::FileFailure failure =
         drawn != 0       ? rt::FileFailure::OfFile(drawn)
         : path.isEmpty() ? rt::FileFailure::OfFile(ENOENT)
                          : rt::WriteWholeFile(QFile::encodeName(path).toStdString(),
                                               std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                                               rt::Links::FollowToRegular);
+    // A document that failed before its file was reached left the file there.
+    if (drawn != 0 && QFileInfo(path).isFile())
+        failure.old = rt::FileFailure::Old::Kept;
     if (failure) {
         // Nothing of the failed document stays behind, and the next print
         // starts on a printer that knows nothing of it.

@@ -243,8 +243,8 @@ TEST_F(PictureFile, WriteFailureLeavesTheOldFile) {
     }
     EXPECT_EQ(readAll(path("keep.QMV")), before);
 
-    // A disk that fills up midway: the old file stays, nothing is left
-    // beside it.
+    // A disk that fills up midway: the old file stays, as the message says,
+    // and nothing is left beside it.
     for (int i = 0; i < 2000; ++i)
         d.AddObject(kLine, i, 0, i + 10, 10);
     try {
@@ -252,7 +252,8 @@ TEST_F(PictureFile, WriteFailureLeavesTheOldFile) {
         d.SaveFile(path("keep.QMV"), kFileWholeDrawing);
         ADD_FAILURE() << "wrote past the limit";
     } catch (const rt::Error& e) {
-        EXPECT_TRUE(QString::fromStdString(e.description()).endsWith(QString::fromUtf8(": Die Datei ist zu groß")))
+        EXPECT_TRUE(QString::fromStdString(e.description())
+                        .endsWith(QString::fromUtf8(": Die Datei ist zu groß; die Datei bleibt unverändert")))
             << e.description();
     }
     EXPECT_EQ(readAll(path("keep.QMV")), before);

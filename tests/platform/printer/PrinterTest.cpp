@@ -279,7 +279,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "Auf dem Gerät ist kein Speicherplatz mehr verfügbar", 0}),
     [](const ::testing::TestParamInfo<FailedFile>& param) { return std::string(param.param.name); });
 
-// A file already at the target stays as it was when the new one fails.
+// A file already at the target stays as it was when the new one fails, and
+// the message says so.
 TEST_F(PrinterTest, AFailedDocumentLeavesTheOldFile) {
     auto& p = vb::Printer();
     p.Print(QStringLiteral("old"));
@@ -293,10 +294,19 @@ TEST_F(PrinterTest, AFailedDocumentLeavesTheOldFile) {
         p.Print(QStringLiteral("new %1").arg(page));
         p.NewPage();
     }
+    std::string message;
     {
         testsupport::ScopedFileSizeLimit limit(static_cast<std::uintmax_t>(old.size()));
-        EXPECT_THROW(p.EndDoc(), rt::Error);
+        try {
+            p.EndDoc();
+        } catch (const rt::Error& e) {
+            message = e.description();
+        }
     }
+    EXPECT_EQ(message, QStringLiteral("Der Ausdruck kann nicht in die Datei „%1“ geschrieben werden: Die Datei ist zu "
+                                      "groß; die Datei bleibt unverändert")
+                           .arg(QDir::toNativeSeparators(pdf))
+                           .toStdString());
     QFile f(pdf);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), old);
