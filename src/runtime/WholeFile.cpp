@@ -1,13 +1,17 @@
 #include "runtime/WholeFile.h"
 
+#include "runtime/GroupName.h"
+#include "runtime/LinkOwner.h"
 #include "runtime/SystemCause.h"
 #include "runtime/WholeFileCalls.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
+#include <climits>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -254,6 +258,125 @@ int makeTemporary(int dir, const std::string& target, Temporary& temporary) {
     return EEXIST;
 }
 
+// As the kernel's own limit on links met in one path.
+constexpr int kMaxLinkHops = 40;
+
+// An open folder, closed when it goes.
+class OpenFolder {
+public:
+    OpenFolder() = default;
+    explicit OpenFolder(int fd) : fd_(fd) {}
+    OpenFolder(OpenFolder&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    OpenFolder& operator=(OpenFolder&& other) noexcept {
+        reset(std::exchange(other.fd_, -1));
+        return *this;
+    }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    ~OpenFolder() { reset(-1); }
+    int fd() const { return fd_; }
+    void reset(int fd) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// `name` in an open folder, by the folder's path, for messages.
+std::string pathIn(int folder, const std::string& name) {
+    char text[PATH_MAX];
+    const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(folder)).c_str(), text, sizeof text);
+    std::string path = length > 0 ? std::string(text, static_cast<std::size_t>(length)) : std::string(".");
+    if (path.back() != '/')
+        path += '/';
+    return path + name;
+}
+
+// Following the link in the last name of a path the user named.
+struct LinkWalk {
+    std::string path;   // as the user named it
+    int hops = 0;
+    FileFailure failure;
+
+    bool refuse(FileFailure refusal) {
+        failure = std::move(refusal);
+        return false;
+    }
+};
+
+bool settle(OpenFolder& folder, std::string& name, struct stat& seen, LinkWalk& walk);
+
+// Takes `name` in `folder`, the link `link`, to what its text names: the
+// folder of its last name, and that name. The folders on the way are opened
+// without the kernel following a link; a link met there is followed by the
+// same rule, so that nobody can put his own behind one of root's.
+bool followLink(OpenFolder& folder, std::string& name, const struct stat& link, LinkWalk& walk) {
+    if (++walk.hops > kMaxLinkHops)
+        return walk.refuse(FileFailure::OfFile(ELOOP));
+    if (!IsAdministratorsLink(link)) {
+        FileFailure refusal = FileFailure::Of(Part::OthersLink, 0);
+        refusal.viaLink = walk.hops > 1;
+        refusal.link = refusal.viaLink ? pathIn(folder.fd(), name) : walk.path;
+        refusal.owner = link.st_uid;
+        return walk.refuse(refusal);
+    }
+    // Read while the link is known to be the one looked at: a link is never
+    // changed in place, only replaced.
+    std::vector<char> text(static_cast<std::size_t>(link.st_size > 0 ? link.st_size : PATH_MAX) + 1);
+    const ssize_t length = ::readlinkat(folder.fd(), name.c_str(), text.data(), text.size());
+    if (length < 0)
+        return walk.refuse(FileFailure::OfFile(errno));
+    struct stat again {};
+    if (static_cast<std::size_t>(length) >= text.size() ||
+        ::fstatat(folder.fd(), name.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(again, link) ||
+        again.st_uid != link.st_uid)
+        return walk.refuse(FileFailure::OfFile(EAGAIN));
+    const std::string target(text.data(), static_cast<std::size_t>(length));
+    if (target.empty())
+        return walk.refuse(FileFailure::OfFile(ENOENT));
+    if (target.front() == '/') {
+        folder.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (folder.fd() < 0)
+            return walk.refuse(FileFailure::OfFile(errno));
+    }
+    std::size_t begin = 0;
+    for (std::size_t slash = target.find('/'); slash != std::string::npos; slash = target.find('/', begin)) {
+        std::string part = target.substr(begin, slash - begin);
+        begin = slash + 1;
+        if (part.empty())
+            continue;
+        struct stat seen {};
+        if (!settle(folder, part, seen, walk))
+            return false;
+        OpenFolder next(::openat(folder.fd(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.fd() < 0)
+            return walk.refuse(FileFailure::OfFile(errno));
+        folder = std::move(next);
+    }
+    name = begin < target.size() ? target.substr(begin) : ".";
+    return true;
+}
+
+// Follows `name` in `folder` while it is a link; `seen` then tells what it
+// is, all zero where nothing has that name.
+bool settle(OpenFolder& folder, std::string& name, struct stat& seen, LinkWalk& walk) {
+    for (;;) {
+        if (::fstatat(folder.fd(), name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                return walk.refuse(FileFailure::OfFile(errno));
+            seen = {};
+            return true;
+        }
+        if (!S_ISLNK(seen.st_mode))
+            return true;
+        if (!followLink(folder, name, seen, walk))
+            return false;
+    }
+}
+
 struct KindName {
     const char* nominative;
     const char* dative;
@@ -313,6 +436,13 @@ std::string FailureCause(const FileFailure& failure) {
             return "Die Verknüpfung führt zu keiner vorhandenen Datei";
         return std::string("Die Verknüpfung führt nicht zu einer gewöhnlichen Datei, sondern zu ") +
                kindName(failure.kind).dative;
+    case Part::OthersLink:
+        return (failure.viaLink ? "Die Verknüpfung führt über die symbolische Verknüpfung „" + failure.link +
+                                      "“ des Benutzers "
+                                : std::string("Das ist eine symbolische Verknüpfung des Benutzers ")) +
+               UserName(failure.owner) +
+               "; das Programm folgt einer Verknüpfung nur, wenn sie dem Verwalter (root) oder dem Benutzer selbst "
+               "gehört, und hat nichts geschrieben";
     }
     return {};
 }
@@ -328,7 +458,12 @@ bool IsUnfinishedWriteName(std::string_view name) {
 FileFailure WriteWholeFile(const std::string& path, std::string_view data, Links links,
                            const PrepareNewFile& prepare, int dir) {
     const std::string name = dir == AT_FDCWD ? path : lastName(path);
+    // The folder and the name written there: the path's own, or those a
+    // followed link leads to.
+    int at = dir;
     std::string target = name;
+    bool viaLink = false;
+    OpenFolder linked;
     struct stat seen {};
     const bool exists = ::fstatat(dir, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && errno != ENOENT)
@@ -336,25 +471,25 @@ FileFailure WriteWholeFile(const std::string& path, std::string_view data, Links
     if (exists && S_ISLNK(seen.st_mode)) {
         if (links == Links::Refuse)
             return notRegular(S_IFLNK, false);
-        struct stat reached {};
-        if (::fstatat(dir, name.c_str(), &reached, 0) != 0)
-            return errno == ENOENT ? notRegular(0, true) : FileFailure::OfFile(errno);
-        if (!S_ISREG(reached.st_mode))
-            return notRegular(reached.st_mode, true);
+        linked.reset(dir == AT_FDCWD ? ::open(folderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)
+                                     : ::fcntl(dir, F_DUPFD_CLOEXEC, 0));
+        if (linked.fd() < 0)
+            return FileFailure::OfFile(errno);
+        LinkWalk walk{path, 0, {}};
+        target = lastName(name);
+        if (!followLink(linked, target, seen, walk) || !settle(linked, target, seen, walk))
+            return walk.failure.part == Part::File && walk.failure.error == ENOENT ? notRegular(0, true) : walk.failure;
+        if (!S_ISREG(seen.st_mode))
+            return notRegular(seen.st_mode, true);
         // Written beside the link's target, which the link keeps showing.
-        char* resolved = ::realpath(path.c_str(), nullptr);
-        if (resolved == nullptr)
-            return FileFailure::OfFile(errno);
-        target = resolved;
-        std::free(resolved);
-        if (::lstat(target.c_str(), &seen) != 0)
-            return FileFailure::OfFile(errno);
+        at = linked.fd();
+        viaLink = true;
     }
     if (exists && S_ISDIR(seen.st_mode))
         return FileFailure::OfFile(EISDIR);
     if (exists && !S_ISREG(seen.st_mode)) {
-        if (links == Links::Refuse || target != name)
-            return notRegular(seen.st_mode, target != name);
+        if (links == Links::Refuse)
+            return notRegular(seen.st_mode, false);
         const int error = writeDirect(dir, target, data);
         // A pipe nobody reads and a socket refuse to be opened (ENXIO):
         // told by what they are, not by the system's word for it.
@@ -371,19 +506,19 @@ FileFailure WriteWholeFile(const std::string& path, std::string_view data, Links
         return failure;
     };
     // A file the user may not write is kept, as the owner meant it.
-    if (exists && ::faccessat(dir, target.c_str(), W_OK, AT_EACCESS) != 0)
+    if (exists && ::faccessat(at, target.c_str(), W_OK, AT_EACCESS) != 0)
         return kept(FileFailure::OfFile(errno));
     // A file someone made writable for the user where he may not replace it
     // is written in place: in a folder he may not write (an output file an
     // administrator prepared), or another user's file in a sticky folder.
     const bool inPlaceAllowed = exists && links == Links::FollowToRegular;
     const auto refusesReplacing = [](int error) { return error == EACCES || error == EPERM; };
-    const std::string& shown = target == name ? path : target;
+    const std::string shown = viaLink ? pathIn(at, target) : path;
 
     Temporary temporary;
-    if (const int error = makeTemporary(dir, target, temporary)) {
+    if (const int error = makeTemporary(at, target, temporary)) {
         if (inPlaceAllowed && refusesReplacing(error))
-            return writtenInPlace(dir, target, data, refusedFolder(shown, error), Part::FolderAndFile);
+            return writtenInPlace(at, target, data, refusedFolder(shown, error), Part::FolderAndFile);
         return kept(refusedFolder(shown, error));
     }
     // Mode and group before the first byte, so that what a killed write
@@ -396,21 +531,21 @@ FileFailure WriteWholeFile(const std::string& path, std::string_view data, Links
     if (error == 0)
         error = flushAndCheck(temporary.fd, data.size());
     // Renamed and removed while still locked.
-    const bool renamed = error == 0 && ::renameat(dir, temporary.path.c_str(), dir, target.c_str()) == 0;
+    const bool renamed = error == 0 && ::renameat(at, temporary.path.c_str(), at, target.c_str()) == 0;
     bool renameRefused = false;
     if (error == 0 && !renamed) {
         error = errno;
         renameRefused = refusesReplacing(error);
     }
     if (!renamed)
-        ::unlinkat(dir, temporary.path.c_str(), 0);
+        ::unlinkat(at, temporary.path.c_str(), 0);
     // Flushed and checked before the rename: a close that fails after it
     // takes nothing back, and one that fails after a failure adds nothing.
     wholefile::diskCalls.close(temporary.fd);
     if (renamed)
         return {};
     if (inPlaceAllowed && renameRefused)
-        return writtenInPlace(dir, target, data, refusedFolder(shown, error), Part::ReplaceAndFile);
+        return writtenInPlace(at, target, data, refusedFolder(shown, error), Part::ReplaceAndFile);
     return kept(FileFailure::OfFile(error));
 }
 

@@ -18,6 +18,9 @@ enum class Links {
     Refuse,
     // A file the user named: a link to a regular file is followed, and the
     // file is written beside its target; a link to anything else is refused.
+    // Only a link of root's or of the user's own is followed, and so is every
+    // link it leads through: another user's, put where the user writes, could
+    // lead to any file he may write.
     FollowToRegular,
 };
 
@@ -30,6 +33,7 @@ struct FileFailure {
         FolderAndFile,  // the folder took no new file (`error`) and the file could not be written in place (`fileError`)
         ReplaceAndFile, // the folder would not let the file be replaced (`error`) and it could not be written in place (`fileError`)
         NotRegular,     // the path leads to something other than a regular file, `kind`
+        OthersLink,     // a link of the user `owner`, `link`, was not followed; `viaLink` when not the path itself
     };
     Part part = Part::None;
     int error = 0;
@@ -47,6 +51,8 @@ struct FileFailure {
     mode_t kind = 0;
     bool viaLink = false;
     std::string folder;   // for Folder, FolderAndFile and ReplaceAndFile
+    std::string link;     // for OthersLink
+    uid_t owner = 0;
 
     explicit operator bool() const { return part != Part::None; }
     static FileFailure Of(Part part, int error) {
@@ -82,7 +88,10 @@ using PrepareNewFile = std::function<void(int fd)>;
 // written, it is written in place, checked as well, once its new size is
 // reserved on the disk; a target that is not a regular file
 // and no link (a device, a pipe) is written directly, a pipe without a
-// reader refused rather than waited for. A failure leaves no temporary file.
+// reader refused rather than waited for. A link in its last name is
+// followed one name at a time, each link on the way by the rule of
+// FollowToRegular, before anything is written; the folders of `path`
+// itself are taken as they lead. A failure leaves no temporary file.
 //
 // With `folder` an open folder, the file is the last name of `path` in that
 // folder, and everything happens there, whatever the path's folders lead

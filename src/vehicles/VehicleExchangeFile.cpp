@@ -103,7 +103,8 @@ QByteArray Text(const Values& values) {
 void Write(const QString& path, const Values& values) {
     const QByteArray text = Text(values);
     // Written beside the old file and checked before it takes its place;
-    // the user named it, so a link to a regular file is written through.
+    // the user named it, so a link of his own or root's to a regular file is
+    // written through.
     if (const rt::FileFailure failure =
             rt::WriteWholeFile(QFile::encodeName(path).toStdString(),
                                std::string_view(text.constData(), static_cast<size_t>(text.size())),

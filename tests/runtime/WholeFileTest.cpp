@@ -1,3 +1,4 @@
+#include "runtime/GroupName.h"
 #include "runtime/WholeFile.h"
 #include "runtime/WholeFileCalls.h"
 
@@ -678,5 +679,124 @@ TEST_F(WriterPaths, KeepTheOldFileOrSayItIsIncomplete) {
         std::cout << skipped << " of " << 2 * std::size(kCases) << " cases cannot be had here\n";
 }
 
+// A link in the last name of a file the user named, and every further link
+// it leads through, is followed only when root or the user himself owns it:
+// another user's, put where they both write, could lead to any file the
+// user may write. It is refused before anything is written, naming the link
+// and its owner; links on the path's own way to its folder are taken as
+// they lead. Written by nobody (his own links, root's, another user's) and
+// by root (nobody's), in the folder "f" of nobody's, beside root's 0640
+// "secret".
+namespace links {
+
+struct Link {
+    const char* at;
+    const char* to;   // %F: the folder "f"
+    uid_t owner;
+};
+struct LinkCase {
+    const char* name;
+    bool byRoot;
+    std::vector<Link> links;   // made in this order
+    const char* path;          // written
+    const char* refused;       // the link named in the refusal; "" when written through to "real"
+    uid_t owner;               // the refused link's
+};
+
+constexpr uid_t kNobody = 65534;
+
+const LinkCase kCases[] = {
+    {"the user's own link", false, {{"t", "real", kNobody}}, "t", "", 0},
+    {"root's link", false, {{"t", "real", 0}}, "t", "", 0},
+    {"another user's link", false, {{"t", "real", kOther}}, "t", "t", kOther},
+    {"a member's link to root's file, written by root", true, {{"t", "../secret", kNobody}}, "t", "t", kNobody},
+    {"a chain through another user's link", false, {{"hop", "real", kOther}, {"t", "hop", kNobody}}, "t", "hop", kOther},
+    {"a chain through root's link", false, {{"hop", "real", 0}, {"t", "hop", kNobody}}, "t", "", 0},
+    {"another user's folder link in the link's text", false, {{"sub", ".", kOther}, {"t", "sub/real", kNobody}}, "t",
+     "sub", kOther},
+    {"root's whole path, written by root", true, {{"t", "%F/real", 0}}, "t", "", 0},
+    {"a member's folder link in root's whole path", true, {{"sub", ".", kNobody}, {"t", "%F/sub/real", 0}}, "t", "sub",
+     kNobody},
+    {"another user's folder link in the path itself", false, {{"via", ".", kOther}, {"t", "real", kNobody}}, "via/t", "",
+     0},
+};
+
+std::string contentOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every name below `dir` but "real", with a link's text or a file's content
+// and a file's owner and mode.
+std::vector<std::string> listing(const std::string& dir) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        std::string line = entry.path().string().substr(dir.size());
+        if (entry.path().filename() == "real")
+            continue;
+        struct stat s {};
+        ::lstat(entry.path().c_str(), &s);
+        if (entry.is_symlink())
+            line += " -> " + std::filesystem::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file())
+            line += " " + std::to_string(s.st_uid) + " " + std::to_string(s.st_mode & 07777) + " " +
+                    contentOf(entry.path());
+        found.push_back(line);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+TEST(WriterLinks, AreFollowedOnlyWhenRootOrTheUserOwnsThem) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "links of other users need root";
+    const std::string kNotFollowed = "; das Programm folgt einer Verknüpfung nur, wenn sie dem Verwalter (root) oder "
+                                     "dem Benutzer selbst gehört, und hat nichts geschrieben";
+    for (const LinkCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        char pattern[] = "/tmp/writerlinks-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        const std::string dir = pattern;
+        const std::string folder = dir + "/f";
+        ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+        std::ofstream(folder + "/real") << "old";
+        ASSERT_EQ(::chown((folder + "/real").c_str(), kNobody, kNobody), 0);
+        std::ofstream(dir + "/secret") << "root only";
+        ASSERT_EQ(::chmod((dir + "/secret").c_str(), 0640), 0);
+        for (const Link& link : c.links) {
+            std::string to = link.to;
+            if (to.starts_with("%F"))
+                to.replace(0, 2, folder);
+            const std::string at = folder + "/" + link.at;
+            ASSERT_EQ(::symlink(to.c_str(), at.c_str()), 0);
+            ASSERT_EQ(::lchown(at.c_str(), link.owner, link.owner), 0);
+        }
+        const std::vector<std::string> before = listing(dir);
+
+        const std::string path = folder + "/" + c.path;
+        const Result result =
+            inChild(!c.byRoot, [&] { return rt::WriteWholeFile(path, "new", rt::Links::FollowToRegular); });
+        if (*c.refused == '\0') {
+            EXPECT_EQ(result.part, static_cast<int>(Part::None)) << result.cause;
+            EXPECT_EQ(contentOf(folder + "/real"), "new");
+        } else {
+            const std::string link = folder + "/" + c.refused;
+            const std::string owner = rt::UserName(c.owner);
+            EXPECT_EQ(result.part, static_cast<int>(Part::OthersLink));
+            EXPECT_EQ(result.cause, link == path ? "Das ist eine symbolische Verknüpfung des Benutzers " + owner + kNotFollowed
+                                                 : "Die Verknüpfung führt über die symbolische Verknüpfung „" + link +
+                                                       "“ des Benutzers " + owner + kNotFollowed);
+            EXPECT_EQ(contentOf(folder + "/real"), "old");
+        }
+        EXPECT_EQ(listing(dir), before);
+        std::filesystem::remove_all(dir);
+    }
+}
+
+}  // namespace links
 }  // namespace writer
 }  // namespace

@@ -1,9 +1,10 @@
-// A file the user names for a PDF print or a vehicle export: a link to a
-// regular file is written through, a link to anything else refused; a
+// A file the user names for a PDF print or a vehicle export: a link of his
+// own or root's to a regular file is written through, any other link refused; a
 // writable file in a folder the user may not write is written in place,
 // still checked; a file the user may not write is kept. Root may write
 // whatever the permission bits say, so where the tests run as root the
 // writing is done by the user "nobody".
+#include "FolderSnapshot.h"
 #include "vehicles/VehicleExchangeFile.h"
 
 #include <QDir>
@@ -76,6 +77,20 @@ const Target kTargets[] = {
      0, "Zugriff verweigert; die Datei bleibt unverändert"},
 };
 
+// Runs the writer; its exit code (-1: it did not end), its output in `output`.
+int runWriter(const QString& program, const QStringList& arguments, QString* output = nullptr) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    if (output)
+        *output = QString::fromUtf8(process.readAllStandardOutput());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
 class UserNamedFile : public ::testing::TestWithParam<std::tuple<Target, const char*>> {
 protected:
     void SetUp() override {
@@ -105,23 +120,14 @@ protected:
         }
     }
 
-    // Runs the writer; its exit code (-1: it did not end), its output in `output`.
     int run(const QStringList& arguments, QString* output = nullptr) {
-        QProcess process;
         if (setpriv_.isEmpty())
-            process.start(QStringLiteral(WELKA_USER_FILE_WRITER), arguments);
-        else
-            process.start(setpriv_, QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                                                QStringLiteral("--clear-groups"), QStringLiteral(WELKA_USER_FILE_WRITER)}
-                                        << arguments);
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-            return -1;
-        }
-        if (output)
-            *output = QString::fromUtf8(process.readAllStandardOutput());
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+            return runWriter(QStringLiteral(WELKA_USER_FILE_WRITER), arguments, output);
+        return runWriter(setpriv_,
+                         QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                     QStringLiteral("--clear-groups"), QStringLiteral(WELKA_USER_FILE_WRITER)}
+                             << arguments,
+                         output);
     }
 
     QTemporaryDir dir_;
@@ -196,5 +202,64 @@ INSTANTIATE_TEST_SUITE_P(Targets, UserNamedFile,
                          [](const ::testing::TestParamInfo<std::tuple<Target, const char*>>& param) {
                              return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param);
                          });
+
+// In a folder the planners share, a member puts a link named like the file
+// root is about to write, leading to a file of root's, or behind root's own
+// link there: root's print or export is refused, naming the member's link
+// and its owner, and nothing anywhere changes. The same link of root's own
+// is written through.
+class OthersLink : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(OthersLink, IsRefusedBeforeAnythingIsWritten) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || nobody == nullptr)
+        GTEST_SKIP() << "a link of another user needs root and the user nobody";
+    const QByteArray writer = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString shared = dir.filePath(QStringLiteral("plan"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("plan")));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString secret = dir.filePath(QStringLiteral("secret"));
+    put(secret, "root only", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    const auto link = [&](const char* name, const char* to, uid_t owner) {
+        const QByteArray at = QFile::encodeName(shared + u'/' + QLatin1String(name));
+        ASSERT_EQ(::symlink(to, at.constData()), 0);
+        ASSERT_EQ(::lchown(at.constData(), owner, owner), 0);
+    };
+    link("ZM-4X2-01.wlk", "../secret", nobody->pw_uid);
+    link("hop", "../secret", nobody->pw_uid);
+    link("own.wlk", "hop", 0);
+    const std::vector<FolderEntry> before = FolderSnapshot(dir.path());
+    const std::vector<FolderEntry> beforeShared = FolderSnapshot(shared);
+    const QString refused = writer == "print" ? QStringLiteral("Der Ausdruck kann nicht in die Datei „%1“ geschrieben werden: %2")
+                                              : QStringLiteral("Fehler beim Zugriff auf Pfad/Datei %1: %2");
+    const QString notFollowed = QStringLiteral("; das Programm folgt einer Verknüpfung nur, wenn sie dem Verwalter (root) "
+                                               "oder dem Benutzer selbst gehört, und hat nichts geschrieben");
+
+    for (const char* name : {"ZM-4X2-01.wlk", "own.wlk"}) {
+        SCOPED_TRACE(name);
+        const QString path = shared + u'/' + QLatin1String(name);
+        QString output;
+        EXPECT_EQ(runWriter(QStringLiteral(WELKA_USER_FILE_WRITER), {QString::fromLatin1(writer), path}, &output), 1);
+        const QString cause = QByteArray(name) == "own.wlk"
+                                  ? QStringLiteral("Die Verknüpfung führt über die symbolische Verknüpfung „%1/hop“ des "
+                                                   "Benutzers nobody")
+                                        .arg(shared)
+                                  : QStringLiteral("Das ist eine symbolische Verknüpfung des Benutzers nobody");
+        EXPECT_EQ(output, refused.arg(path, cause + notFollowed));
+        EXPECT_EQ(contentOf(secret), "root only");
+        EXPECT_EQ(FolderSnapshot(dir.path()), before);
+        EXPECT_EQ(FolderSnapshot(shared), beforeShared);
+    }
+
+    ASSERT_EQ(::lchown(QFile::encodeName(shared + QStringLiteral("/hop")).constData(), 0, 0), 0);
+    EXPECT_EQ(runWriter(QStringLiteral(WELKA_USER_FILE_WRITER), {QString::fromLatin1(writer), shared + QStringLiteral("/own.wlk")}),
+              0);
+    EXPECT_NE(contentOf(secret), "root only");
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, OthersLink, ::testing::Values("print", "export"),
+                         [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
 
 }  // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/LinkOwner.h"
+
 #include <QString>
 
 #include <sys/stat.h>
@@ -22,7 +24,7 @@ void ShareLikeDatabase(int fd, const QString& database);
 // Whether a link in the data folder is an administrator's: root's or this
 // user's, whom nothing needs guarding against. Any other member's may lead
 // anywhere.
-inline bool IsAdministratorsLink(const struct stat& link) { return link.st_uid == 0 || link.st_uid == ::geteuid(); }
+using rt::IsAdministratorsLink;
 
 // A file beside the database opened for reading and writing.
 struct SharedFile {

@@ -373,7 +373,8 @@ void PrinterObject::EndDoc() {
     QByteArray bytes;
     const int drawn = ended ? readDocument(s_->pdfMemory, &bytes) : EIO;
     finish();
-    // The user named the file: a link to a regular file is written through.
+    // The user named the file: a link of his own or root's to a regular file
+    // is written through.
     rt::FileFailure failure =
         drawn != 0       ? rt::FileFailure::OfFile(drawn)
         : path.isEmpty() ? rt::FileFailure::OfFile(ENOENT)
