@@ -210,26 +210,67 @@ int runTool(const QStringList& arguments, QString* errors = nullptr) {
     return tool.exitCode();
 }
 
+void giveToNobody(const QString& path) {
+    ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), 65534, static_cast<gid_t>(-1)), 0) << path.toStdString();
+}
+
 // --group opens the data folder to every member of the group, who all read
 // the database password from the settings file: the tool refuses a settings
 // file a member could replace and then changes nothing.
 TEST_F(ShellData, GroupRefusesSettingsAMemberCouldReplace) {
     const QString group = QString::fromLocal8Bit(::getgrgid(::getgid())->gr_name);
     const QString data = work_.filePath(QStringLiteral("data"));
+    using Change = void (*)(const QString& settings, const QString& file, const QString& dataFolder);
     const struct {
         const char* name;
         QString settings;     // the folder XDG_CONFIG_DIRS names
         mode_t settingsMode;  // given to it before the tool runs, 0: made by the tool
-        bool refused;
+        QString refusal;      // a part of the refusal, empty: accepted
+        Change change = nullptr;  // after the set-up, before --group
+        bool needsRoot = false;
     } cases[] = {
-        {"inside the data folder", data + QStringLiteral("/etc"), 0, true},
-        {"in a folder the group may write", work_.filePath(QStringLiteral("open")), 0775, true},
-        {"in a folder everyone may write", work_.filePath(QStringLiteral("open")), 0757, true},
-        {"in a sticky folder everyone may write", work_.filePath(QStringLiteral("sticky")), 01777, false},
-        {"beside the data folder", data + QStringLiteral("-etc"), 0, false},
+        {"inside the data folder", data + QStringLiteral("/etc"), 0, "inside the data folder"},
+        {"in a folder the group may write", work_.filePath(QStringLiteral("open")), 0775, "may write the folder"},
+        {"in a folder everyone may write", work_.filePath(QStringLiteral("open")), 0757, "may write the folder"},
+        {"in a sticky folder everyone may write", work_.filePath(QStringLiteral("sticky")), 01777, {}},
+        {"beside the data folder", data + QStringLiteral("-etc"), 0, {}},
+        // Others' folders, files and links; root hands them to nobody.
+        {"in a sticky folder of another user", work_.filePath(QStringLiteral("sticky-theirs")), 01777,
+         "the folder " + work_.filePath(QStringLiteral("sticky-theirs")) + " belongs to the user nobody",
+         [](const QString& settings, const QString&, const QString&) { giveToNobody(settings); }, true},
+        {"below a folder of another user", work_.filePath(QStringLiteral("theirs/etc")), 0755,
+         "the folder " + work_.filePath(QStringLiteral("theirs")) + " belongs to the user nobody",
+         [](const QString& settings, const QString&, const QString&) { giveToNobody(settings + "/.."); }, true},
+        {"a settings file of another user", work_.filePath(QStringLiteral("file-theirs")), 0755,
+         "it belongs to the user nobody",
+         [](const QString&, const QString& file, const QString&) { giveToNobody(file); }, true},
+        {"a settings file that is a link", work_.filePath(QStringLiteral("file-link")), 0755, "it is a symbolic link",
+         [](const QString&, const QString& file, const QString&) {
+             ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".real")));
+             ASSERT_TRUE(QFile::link(file + QStringLiteral(".real"), file));
+         }},
+        {"through a link of another user", work_.filePath(QStringLiteral("via")), 0755,
+         "the link " + work_.filePath(QStringLiteral("via")) + " belongs to the user nobody",
+         [](const QString& settings, const QString&, const QString&) {
+             ASSERT_TRUE(QFile::rename(settings, settings + QStringLiteral("-real")));
+             ASSERT_TRUE(QFile::link(settings + QStringLiteral("-real"), settings));
+             giveToNobody(settings);
+         },
+         true},
+        // The README's way: a member sets the folder up, root shares it.
+        {"a member's data folder and settings beside it", data + QStringLiteral("-etc"), 0, {},
+         [](const QString& settings, const QString& file, const QString& folder) {
+             for (const QString& path : {folder, settings, QFileInfo(file).path(), file})
+                 giveToNobody(path);
+         },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) {
+            std::puts("skipped: handing a file to another user needs root");
+            continue;
+        }
         QDir(data).removeRecursively();
         QDir(c.settings).removeRecursively();
         if (c.settingsMode) {
@@ -241,11 +282,14 @@ TEST_F(ShellData, GroupRefusesSettingsAMemberCouldReplace) {
         ASSERT_EQ(runTool({"--create-password", "--set-netpath", data}), 0);
         const QString file = settings::MachineSettingsFile();
         ASSERT_EQ(modeOf(file), 0600u);
+        if (c.change)
+            c.change(c.settings, file, data);
         QString errors;
         const int result = runTool({"--group", group, data}, &errors);
-        if (c.refused) {
+        if (!c.refusal.isEmpty()) {
             EXPECT_EQ(result, 2);
             EXPECT_TRUE(errors.contains(file)) << errors.toStdString();
+            EXPECT_TRUE(errors.contains(c.refusal)) << errors.toStdString();
             EXPECT_EQ(modeOf(data), 0755u);
             EXPECT_EQ(modeOf(file), 0600u);
         } else {
