@@ -9,14 +9,16 @@
 // --group also gives the data folder to that group (ShareDataFolder); on a
 // folder that holds a database already it does only that, and gives the
 // settings file to the group. It refuses a settings file that a member
-// could replace: one inside the data folder, or below a folder others may
-// write.
+// could replace: one inside the data folder, below a folder others may
+// write, or where the file or a folder or link on its way belongs to
+// another user than root, the one running it or the data folder's owner.
 // --vehicles adds N generated vehicles, spread over every type or all of
 // type T.
 
 #include "SampleData.h"
 
 #include "runtime/Error.h"
+#include "runtime/GroupName.h"
 #include "shell/data/DataFiles.h"
 #include "shell/data/MachineSettings.h"
 #include "platform/settings/Settings.h"
@@ -28,7 +30,9 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,8 +71,10 @@ private:
 // file and opens the data folder it names: a member who could replace the
 // file, or a folder on its way, would point everyone's program, root's too,
 // at a folder of hers. So the file must lie outside the data folder, which
-// the group may write, and no folder above it may be writable for the group
-// or for everyone, unless only an entry's owner may replace it there (sticky).
+// the group may write; no folder above it may be writable for the group or
+// for everyone, unless only an entry's owner may replace it there (sticky);
+// and the file, every folder above it and every link on the way must belong
+// to root, to the user running this tool or to the data folder's owner.
 QString whyReplaceable(const QString& settingsFile, const QString& dataFolder, gid_t group) {
     const QString file = QDir::cleanPath(QFileInfo(settingsFile).absoluteFilePath());
     QString existing = QFileInfo(file).path();
@@ -78,17 +84,40 @@ QString whyReplaceable(const QString& settingsFile, const QString& dataFolder, g
     for (const QString& data : {QDir::cleanPath(dataFolder), QFileInfo(dataFolder).canonicalFilePath()})
         if (!data.isEmpty() && (file.startsWith(data + QLatin1Char('/')) || real.startsWith(data + QLatin1Char('/'))))
             return QStringLiteral("it lies inside the data folder %1, which the group may write").arg(data);
-    for (QString folder = QFileInfo(real).path();; folder = QFileInfo(folder).path()) {
-        struct stat s {};
-        const bool found = ::stat(QFile::encodeName(folder).constData(), &s) == 0;
-        const bool open = (s.st_mode & S_IWOTH) || ((s.st_mode & S_IWGRP) && s.st_gid == group);
-        if (found && open && !(s.st_mode & S_ISVTX))
-            return QStringLiteral("the group or everyone may write the folder %1 (mode %2)")
-                .arg(folder)
-                .arg(s.st_mode & 07777, 4, 8, QLatin1Char('0'));
-        if (folder == QStringLiteral("/"))
+
+    std::vector<uid_t> trusted{0, ::getuid()};
+    if (struct stat s {}; ::stat(QFile::encodeName(dataFolder).constData(), &s) == 0)
+        trusted.push_back(s.st_uid);
+    const auto foreignOwner = [&](const struct stat& s) -> QString {
+        if (std::find(trusted.begin(), trusted.end(), s.st_uid) != trusted.end())
             return {};
+        return QString::fromStdString(rt::UserName(s.st_uid));
+    };
+    if (struct stat s {}; ::lstat(QFile::encodeName(file).constData(), &s) == 0) {
+        if (S_ISLNK(s.st_mode))
+            return QStringLiteral("it is a symbolic link");
+        if (const QString owner = foreignOwner(s); !owner.isEmpty())
+            return QStringLiteral("it belongs to the user %1").arg(owner);
     }
+    // The folders as named, whose links a member might repoint, and as they are.
+    for (const QString& path : {file, real}) {
+        for (QString folder = QFileInfo(path).path();; folder = QFileInfo(folder).path()) {
+            struct stat s {};
+            if (::lstat(QFile::encodeName(folder).constData(), &s) == 0) {
+                if (const QString owner = foreignOwner(s); !owner.isEmpty())
+                    return QStringLiteral("the %1 %2 belongs to the user %3")
+                        .arg(S_ISLNK(s.st_mode) ? QStringLiteral("link") : QStringLiteral("folder"), folder, owner);
+                const bool open = (s.st_mode & S_IWOTH) || ((s.st_mode & S_IWGRP) && s.st_gid == group);
+                if (!S_ISLNK(s.st_mode) && open && !(s.st_mode & S_ISVTX))
+                    return QStringLiteral("the group or everyone may write the folder %1 (mode %2)")
+                        .arg(folder)
+                        .arg(s.st_mode & 07777, 4, 8, QLatin1Char('0'));
+            }
+            if (folder == QStringLiteral("/"))
+                break;
+        }
+    }
+    return {};
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QProcess>
 
 #include <cstdio>
+#include <functional>
 #include <set>
 
 #include <grp.h>
@@ -210,26 +211,67 @@ int runTool(const QStringList& arguments, QString* errors = nullptr) {
     return tool.exitCode();
 }
 
+void giveToNobody(const QString& path) {
+    ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), 65534, static_cast<gid_t>(-1)), 0) << path.toStdString();
+}
+
 // --group opens the data folder to every member of the group, who all read
 // the database password from the settings file: the tool refuses a settings
 // file a member could replace and then changes nothing.
 TEST_F(ShellData, GroupRefusesSettingsAMemberCouldReplace) {
     const QString group = QString::fromLocal8Bit(::getgrgid(::getgid())->gr_name);
     const QString data = work_.filePath(QStringLiteral("data"));
+    using Change = void (*)(const QString& settings, const QString& file, const QString& dataFolder);
     const struct {
         const char* name;
         QString settings;     // the folder XDG_CONFIG_DIRS names
         mode_t settingsMode;  // given to it before the tool runs, 0: made by the tool
-        bool refused;
+        QString refusal;      // a part of the refusal, empty: accepted
+        Change change = nullptr;  // after the set-up, before --group
+        bool needsRoot = false;
     } cases[] = {
-        {"inside the data folder", data + QStringLiteral("/etc"), 0, true},
-        {"in a folder the group may write", work_.filePath(QStringLiteral("open")), 0775, true},
-        {"in a folder everyone may write", work_.filePath(QStringLiteral("open")), 0757, true},
-        {"in a sticky folder everyone may write", work_.filePath(QStringLiteral("sticky")), 01777, false},
-        {"beside the data folder", data + QStringLiteral("-etc"), 0, false},
+        {"inside the data folder", data + QStringLiteral("/etc"), 0, "inside the data folder"},
+        {"in a folder the group may write", work_.filePath(QStringLiteral("open")), 0775, "may write the folder"},
+        {"in a folder everyone may write", work_.filePath(QStringLiteral("open")), 0757, "may write the folder"},
+        {"in a sticky folder everyone may write", work_.filePath(QStringLiteral("sticky")), 01777, {}},
+        {"beside the data folder", data + QStringLiteral("-etc"), 0, {}},
+        // Others' folders, files and links; root hands them to nobody.
+        {"in a sticky folder of another user", work_.filePath(QStringLiteral("sticky-theirs")), 01777,
+         "the folder " + work_.filePath(QStringLiteral("sticky-theirs")) + " belongs to the user nobody",
+         [](const QString& settings, const QString&, const QString&) { giveToNobody(settings); }, true},
+        {"below a folder of another user", work_.filePath(QStringLiteral("theirs/etc")), 0755,
+         "the folder " + work_.filePath(QStringLiteral("theirs")) + " belongs to the user nobody",
+         [](const QString& settings, const QString&, const QString&) { giveToNobody(settings + "/.."); }, true},
+        {"a settings file of another user", work_.filePath(QStringLiteral("file-theirs")), 0755,
+         "it belongs to the user nobody",
+         [](const QString&, const QString& file, const QString&) { giveToNobody(file); }, true},
+        {"a settings file that is a link", work_.filePath(QStringLiteral("file-link")), 0755, "it is a symbolic link",
+         [](const QString&, const QString& file, const QString&) {
+             ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".real")));
+             ASSERT_TRUE(QFile::link(file + QStringLiteral(".real"), file));
+         }},
+        {"through a link of another user", work_.filePath(QStringLiteral("via")), 0755,
+         "the link " + work_.filePath(QStringLiteral("via")) + " belongs to the user nobody",
+         [](const QString& settings, const QString&, const QString&) {
+             ASSERT_TRUE(QFile::rename(settings, settings + QStringLiteral("-real")));
+             ASSERT_TRUE(QFile::link(settings + QStringLiteral("-real"), settings));
+             giveToNobody(settings);
+         },
+         true},
+        // The README's way: a member sets the folder up, root shares it.
+        {"a member's data folder and settings beside it", data + QStringLiteral("-etc"), 0, {},
+         [](const QString& settings, const QString& file, const QString& folder) {
+             for (const QString& path : {folder, settings, QFileInfo(file).path(), file})
+                 giveToNobody(path);
+         },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) {
+            std::puts("skipped: handing a file to another user needs root");
+            continue;
+        }
         QDir(data).removeRecursively();
         QDir(c.settings).removeRecursively();
         if (c.settingsMode) {
@@ -241,11 +283,14 @@ TEST_F(ShellData, GroupRefusesSettingsAMemberCouldReplace) {
         ASSERT_EQ(runTool({"--create-password", "--set-netpath", data}), 0);
         const QString file = settings::MachineSettingsFile();
         ASSERT_EQ(modeOf(file), 0600u);
+        if (c.change)
+            c.change(c.settings, file, data);
         QString errors;
         const int result = runTool({"--group", group, data}, &errors);
-        if (c.refused) {
+        if (!c.refusal.isEmpty()) {
             EXPECT_EQ(result, 2);
             EXPECT_TRUE(errors.contains(file)) << errors.toStdString();
+            EXPECT_TRUE(errors.contains(c.refusal)) << errors.toStdString();
             EXPECT_EQ(modeOf(data), 0755u);
             EXPECT_EQ(modeOf(file), 0600u);
         } else {
@@ -256,32 +301,92 @@ TEST_F(ShellData, GroupRefusesSettingsAMemberCouldReplace) {
     }
 }
 
-// tools/start.sh on the sample installation: the machine-wide settings are
-// read from the folder beside the data folder. An earlier set-up kept them
-// inside it; they are moved beside it, unless the data folder is open to a
-// group, whose members could have put them there.
-TEST_F(ShellData, StartScriptReadsTheSettingsBesideTheDataFolder) {
-    const QString build = work_.filePath(QStringLiteral("build"));
-    const QString program = build + QStringLiteral("/src/app/welka2000");
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(program).path()));
-    {
-        QFile stub(program);
-        ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
-        stub.write("#!/bin/sh\necho \"settings:${XDG_CONFIG_DIRS:-none}\"\n");
-    }
-    ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0755), 0);
-    const QString data = work_.filePath(QStringLiteral("data"));
-    const QString beside = data + QStringLiteral("-etc");
-    const QString inside = data + QStringLiteral("/etc");
-    const auto conf = [](const QString& folder) { return folder + QStringLiteral("/welka2000/machine.conf"); };
-    const auto put = [](const QString& file) {
-        QDir().mkpath(QFileInfo(file).path());
-        QFile f(file);
-        return f.open(QIODevice::WriteOnly) && f.write("[Software]\n") > 0;
-    };
+bool writeFile(const QString& file, const QByteArray& content, mode_t mode = 0644) {
+    QDir().mkpath(QFileInfo(file).path());
+    QFile f(file);
+    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size() && f.flush() &&
+           ::chmod(QFile::encodeName(file).constData(), mode) == 0;
+}
 
+// tools/start.sh, started on a stand-in of the program that prints the
+// settings folders it is given. The users and groups the script looks up are
+// the test's: a stand-in of getent first on PATH answers from the files
+// passwd and group beside it, so that no user needs to be made.
+class StartScript : public ShellData {
+protected:
+    // Who else belongs to the data folder's group, which is named like its
+    // owner ("owner", the test's own user).
+    enum class Members { None, Listed, ByPrimaryGroup, Unknown };
+
+    void SetUp() override {
+        ShellData::SetUp();
+        ASSERT_TRUE(writeFile(build_ + QStringLiteral("/src/app/welka2000"),
+                              "#!/bin/sh\necho \"settings:${XDG_CONFIG_DIRS:-none}\"\n", 0755));
+        ASSERT_TRUE(writeFile(bin_ + QStringLiteral("/getent"),
+                              "#!/bin/sh\n"
+                              "db=\"$(dirname \"$0\")/$1\"\n"
+                              "[ -f \"$db\" ] || exit 2\n"
+                              "[ $# -eq 1 ] && exec cat \"$db\"\n"
+                              "grep \"^[^:]*:[^:]*:$2:\" \"$db\" || exit 2\n",
+                              0755));
+        setMembers(Members::None);
+    }
+
+    void setMembers(Members members) {
+        const gid_t own = ::getegid();
+        QString passwd = QStringLiteral("owner:x:%1:%2::/:/bin/sh\n").arg(::geteuid()).arg(own);
+        if (members == Members::ByPrimaryGroup)
+            passwd += QStringLiteral("anna:x:4242:%1::/:/bin/sh\n").arg(own);
+        ASSERT_TRUE(writeFile(bin_ + QStringLiteral("/passwd"), passwd.toLocal8Bit()));
+        QFile::remove(bin_ + QStringLiteral("/group"));
+        if (members != Members::Unknown) {
+            ASSERT_TRUE(writeFile(bin_ + QStringLiteral("/group"),
+                                  QStringLiteral("owner:x:%1:%2\nnogroup:x:65534:\n")
+                                      .arg(own)
+                                      .arg(members == Members::Listed ? QStringLiteral("anna") : QString())
+                                      .toLocal8Bit()));
+        }
+    }
+
+    struct Started {
+        int exitCode = -1;
+        QString output, errors;
+    };
+    Started start(const QString& dataNamed, const QString& xdg = {}) {
+        QProcess script;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("XDG_CONFIG_DIRS"));
+        if (!xdg.isEmpty())
+            env.insert(QStringLiteral("XDG_CONFIG_DIRS"), xdg);
+        env.insert(QStringLiteral("PATH"), bin_ + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));
+        env.insert(QStringLiteral("BUILD_DIR"), build_);
+        env.insert(QStringLiteral("WELKA_DATA"), dataNamed);
+        script.setProcessEnvironment(env);
+        script.start(QStringLiteral("bash"), {QStringLiteral(WELKA_START_SCRIPT)});
+        if (!script.waitForFinished(30000))
+            return {};
+        return {script.exitCode(), QString::fromLocal8Bit(script.readAllStandardOutput()).trimmed(),
+                QString::fromLocal8Bit(script.readAllStandardError())};
+    }
+
+    static QString conf(const QString& folder) { return folder + QStringLiteral("/welka2000/machine.conf"); }
+    static bool put(const QString& file) { return writeFile(file, "[Software]\n"); }
+
+    const QString build_ = work_.filePath(QStringLiteral("build"));
+    const QString bin_ = work_.filePath(QStringLiteral("bin"));
+    const QString data_ = work_.filePath(QStringLiteral("data"));
+    const QString beside_ = data_ + QStringLiteral("-etc");
+    const QString inside_ = data_ + QStringLiteral("/etc");
+};
+
+// The sample installation's machine-wide settings are read from the folder
+// beside the data folder. An earlier set-up kept them inside it; they are
+// moved beside it, unless the data folder is open to a group, whose members
+// could have put them there.
+TEST_F(StartScript, ReadsTheSettingsBesideTheDataFolder) {
     const QString desktop = work_.filePath(QStringLiteral("desktop-xdg"));
-    // A group shared with others, not the owner's own (root's is "root").
+    // A group shared with others, not the owner's own.
     constexpr gid_t kShared = 65534;
     const struct {
         const char* name;
@@ -294,15 +399,15 @@ TEST_F(ShellData, StartScriptReadsTheSettingsBesideTheDataFolder) {
         QString xdg;       // the session's XDG_CONFIG_DIRS
         const char* named = "";  // what follows the data folder's name in WELKA_DATA
     } cases[] = {
-        {"a fresh set-up", false, true, 0755, 0, 0, beside, false, {}},
-        {"an earlier set-up", true, false, 0755, 0, 0, beside, true, {}},
+        {"a fresh set-up", false, true, 0755, 0, 0, beside_, false, {}},
+        {"an earlier set-up", true, false, 0755, 0, 0, beside_, true, {}},
         {"an earlier set-up shared with a group", true, false, 02775, kShared, 1, QString(), false, {}},
-        {"an earlier set-up, writable for the owner's own group", true, false, 0775, 0, 0, beside, true, {}},
-        {"both: the one beside counts", true, true, 02775, kShared, 0, beside, false, {}},
+        {"an earlier set-up, writable for the owner's own group", true, false, 0775, 0, 0, beside_, true, {}},
+        {"both: the one beside counts", true, true, 02775, kShared, 0, beside_, false, {}},
         {"none: the system's", false, false, 0755, 0, 0, QStringLiteral("none"), false, {}},
-        {"a desktop's folders without them: put first", false, true, 0755, 0, 0, beside + ":" + desktop, false,
+        {"a desktop's folders without them: put first", false, true, 0755, 0, 0, beside_ + ":" + desktop, false,
          desktop},
-        {"the data folder named with a dot", false, true, 0755, 0, 0, beside, false, {}, "/."},
+        {"the data folder named with a dot", false, true, 0755, 0, 0, beside_, false, {}, "/."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,43 +415,119 @@ TEST_F(ShellData, StartScriptReadsTheSettingsBesideTheDataFolder) {
             std::puts("skipped: giving the data folder another group needs root");
             continue;
         }
-        QDir(data).removeRecursively();
-        QDir(beside).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(data));
+        QDir(data_).removeRecursively();
+        QDir(beside_).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(data_));
         if (c.inside) {
-            ASSERT_TRUE(put(conf(inside)));
+            ASSERT_TRUE(put(conf(inside_)));
         }
         if (c.beside) {
-            ASSERT_TRUE(put(conf(beside)));
+            ASSERT_TRUE(put(conf(beside_)));
         }
-        ASSERT_EQ(::chown(QFile::encodeName(data).constData(), static_cast<uid_t>(-1),
+        ASSERT_EQ(::chown(QFile::encodeName(data_).constData(), static_cast<uid_t>(-1),
                           c.group != 0 ? c.group : ::getegid()),
                   0);
-        ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), c.dataMode), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(data_).constData(), c.dataMode), 0);
 
-        QProcess script;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("XDG_CONFIG_DIRS"));
-        if (!c.xdg.isEmpty())
-            env.insert(QStringLiteral("XDG_CONFIG_DIRS"), c.xdg);
-        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));
-        env.insert(QStringLiteral("BUILD_DIR"), build);
-        env.insert(QStringLiteral("WELKA_DATA"), data + QString::fromLatin1(c.named));
-        script.setProcessEnvironment(env);
-        script.start(QStringLiteral("bash"), {QStringLiteral(WELKA_START_SCRIPT)});
-        ASSERT_TRUE(script.waitForFinished(30000));
-        const QString output = QString::fromLocal8Bit(script.readAllStandardOutput()).trimmed();
-        const QString errors = QString::fromLocal8Bit(script.readAllStandardError());
-        EXPECT_EQ(script.exitCode(), c.exitCode) << errors.toStdString();
+        const Started started = start(data_ + QString::fromLatin1(c.named), c.xdg);
+        EXPECT_EQ(started.exitCode, c.exitCode) << started.errors.toStdString();
         if (c.exitCode == 0) {
-            EXPECT_EQ(output, QStringLiteral("settings:") + c.settings);
+            EXPECT_EQ(started.output, QStringLiteral("settings:") + c.settings);
         } else {
-            EXPECT_TRUE(output.isEmpty()) << "the program was started";
-            EXPECT_TRUE(errors.contains(QStringLiteral("mv '") + inside + QStringLiteral("' '") + beside + "'"))
-                << errors.toStdString();
+            EXPECT_TRUE(started.output.isEmpty()) << "the program was started";
+            EXPECT_TRUE(started.errors.contains(QStringLiteral("mv '") + inside_ + QStringLiteral("' '") + beside_ + "'"))
+                << started.errors.toStdString();
         }
-        EXPECT_EQ(QFileInfo::exists(conf(inside)), c.inside && !c.movedBeside);
-        EXPECT_EQ(QFileInfo::exists(conf(beside)), c.beside || c.movedBeside);
+        EXPECT_EQ(QFileInfo::exists(conf(inside_)), c.inside && !c.movedBeside);
+        EXPECT_EQ(QFileInfo::exists(conf(beside_)), c.beside || c.movedBeside);
+    }
+}
+
+// The settings an earlier set-up left inside the data folder move beside it
+// only where no user but the data folder's owner or root could have put
+// them there. The data folder itself may be reached through a link, whose
+// name the settings are then put beside; nothing below it is followed.
+TEST_F(StartScript, MovesTheOldSettingsOnlyWhereNoOtherUserCouldHavePutThem) {
+    const QString link = work_.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(data_, link));
+    const QString elsewhere = work_.filePath(QStringLiteral("elsewhere"));
+    const auto chmodInside = [this](const char* entry, mode_t mode) {
+        return [this, entry, mode] {
+            ASSERT_EQ(::chmod(QFile::encodeName(inside_ + QString::fromLatin1(entry)).constData(), mode), 0);
+        };
+    };
+    const struct {
+        const char* name;
+        QString named;  // WELKA_DATA
+        mode_t dataMode;
+        Members members;
+        std::function<void()> change;  // of the old settings, before the start
+        bool moved;
+        bool needsRoot = false;
+    } cases[] = {
+        {"the data folder through a link", link, 0755, Members::None, {}, true},
+        {"the data folder through a link named with a slash", link + "/", 0755, Members::None, {}, true},
+        {"the owner's own group may write the data folder", data_, 0775, Members::None, {}, true},
+        {"... but another user is listed in it", data_, 0775, Members::Listed, {}, false},
+        {"... but it is another user's primary group", data_, 0775, Members::ByPrimaryGroup, {}, false},
+        {"... but who is in it cannot be told", data_, 0775, Members::Unknown, {}, false},
+        {"the owner's own group may write the settings", data_, 0755, Members::None,
+         chmodInside("/welka2000/machine.conf", 0664), true},
+        {"a group with another user in it may write a settings folder", data_, 0755, Members::Listed,
+         chmodInside("/welka2000", 0775), false},
+        {"everyone may write the settings file", data_, 0755, Members::None,
+         chmodInside("/welka2000/machine.conf", 0646), false},
+        {"the settings file is a link", data_, 0755, Members::None,
+         [&] {
+             ASSERT_TRUE(QFile::rename(conf(inside_), elsewhere));
+             ASSERT_TRUE(QFile::link(elsewhere, conf(inside_)));
+         },
+         false},
+        {"the settings folder is a link", data_, 0755, Members::None,
+         [&] {
+             ASSERT_TRUE(QFile::rename(inside_, elsewhere));
+             ASSERT_TRUE(QFile::link(elsewhere, inside_));
+         },
+         false},
+        {"a settings folder of another user", data_, 0755, Members::None,
+         [&] { giveToNobody(inside_ + QStringLiteral("/welka2000")); }, false, true},
+        {"the data folder and the settings of another user, started by root", data_, 0755, Members::None,
+         [&] {
+             for (const QString& path : {data_, inside_, inside_ + QStringLiteral("/welka2000"), conf(inside_)})
+                 giveToNobody(path);
+         },
+         true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) {
+            std::puts("skipped: handing a file to another user needs root");
+            continue;
+        }
+        const QString named = c.named.endsWith(QLatin1Char('/')) ? c.named.chopped(1) : c.named;
+        const QString beside = named + QStringLiteral("-etc");
+        // Without following a link a failed case left.
+        for (const QString& left : {data_, elsewhere, beside})
+            if (!QFile::remove(left))
+                QDir(left).removeRecursively();
+        ASSERT_TRUE(put(conf(inside_)));
+        ASSERT_EQ(::chmod(QFile::encodeName(data_).constData(), c.dataMode), 0);
+        setMembers(c.members);
+        if (c.change)
+            c.change();
+
+        const Started started = start(c.named);
+        if (c.moved) {
+            EXPECT_EQ(started.exitCode, 0) << started.errors.toStdString();
+            EXPECT_EQ(started.output, QStringLiteral("settings:") + beside);
+        } else {
+            EXPECT_EQ(started.exitCode, 1);
+            EXPECT_TRUE(started.output.isEmpty()) << "the program was started";
+            EXPECT_TRUE(started.errors.contains(QStringLiteral("mv '") + named + QStringLiteral("/etc' '") + beside + "'"))
+                << started.errors.toStdString();
+        }
+        EXPECT_EQ(QFileInfo::exists(conf(inside_)), !c.moved);
+        EXPECT_EQ(QFileInfo::exists(conf(beside)), c.moved);
     }
 }
 
