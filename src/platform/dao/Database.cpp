@@ -430,8 +430,13 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
         fail(kErrCannotOpen,
              QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden: keine Berechtigung zum Schreiben.").arg(path));
 
+    // The engine follows an administrator's link in place of the database
+    // and names its files after the file the link leads to; so is the lock
+    // file named, so that users reaching the file through the link and by
+    // its own name hold their locks in one lock file.
+    const QString engineName = detail::GuardEngineFiles(path);
     if (!readOnly) {
-        const QString lockPath = path + QStringLiteral(".lock");
+        const QString lockPath = engineName + QStringLiteral(".lock");
         // Every user who may write the database must be able to open the
         // lock file too, whoever made it first: one made here is shared.
         const SharedFile lock = OpenBesideDatabase(lockPath, path);
@@ -455,7 +460,6 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
     // A connection is used by one thread at a time, so the engine need not
     // lock it around every call.
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-    const QString engineName = detail::GuardEngineFiles(path);
     // A file planted after the checks above is told as the engine meets it,
     // naming the database as the user gave it.
     const auto failIfPlanted = [&] {
