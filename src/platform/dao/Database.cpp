@@ -10,12 +10,17 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <openssl/crypto.h>
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlite3.h>
@@ -220,6 +225,47 @@ int wholeFileCheckBeside(const QString& path, QByteArray raw, const QString& pas
     return result;
 }
 
+// Every database object of the process. One still open when the process
+// ends (held in a static, a row lock pending) would be closed, and written,
+// while statics are destroyed, after the crypto library's exit handler has
+// torn down the random source the engine's cipher writes with: an exit
+// handler of ours closes it before.
+struct LiveDatabases {
+    std::mutex mutex;
+    std::vector<Database*> all;
+};
+
+void closeAtExit();
+
+LiveDatabases& liveDatabases() {
+    // Never freed: statics that hold a database leave this list when they
+    // are destroyed, after every exit handler. The crypto library registers
+    // its exit handler first, so that ours runs before it: an initialisation
+    // asking for what the engine's cipher uses registers it, one without
+    // options may return before.
+    static LiveDatabases* const live = [] {
+        OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS, nullptr);
+        std::atexit(closeAtExit);
+        return new LiveDatabases;
+    }();
+    return *live;
+}
+
+void closeAtExit() {
+    LiveDatabases& live = liveDatabases();
+    std::vector<Database*> open;
+    {
+        const std::lock_guard<std::mutex> lock(live.mutex);
+        open = live.all;
+    }
+    for (Database* database : open) {
+        try {
+            database->Close();
+        } catch (...) {
+        }
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<Workspace> DBEngine::CreateWorkspace(const QString& name, const QString& user,
@@ -227,13 +273,20 @@ std::shared_ptr<Workspace> DBEngine::CreateWorkspace(const QString& name, const 
     return std::make_shared<Workspace>(name, user);
 }
 
-Database::Database() : session_(std::make_unique<Session>()) {}
+Database::Database() : session_(std::make_unique<Session>()) {
+    LiveDatabases& live = liveDatabases();
+    const std::lock_guard<std::mutex> lock(live.mutex);
+    live.all.push_back(this);
+}
 
 Database::~Database() {
     try {
         Close();
     } catch (...) {
     }
+    LiveDatabases& live = liveDatabases();
+    const std::lock_guard<std::mutex> lock(live.mutex);
+    std::erase(live.all, this);
 }
 
 bool Database::IsOpen() const { return session_ && session_->db; }

@@ -42,6 +42,12 @@ public:
         process_.kill();
         process_.waitForFinished();
     }
+    // -1 when it crashed.
+    int exitCode() {
+        process_.waitForFinished();
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+
 private:
     QProcess process_;
 };
@@ -142,6 +148,18 @@ TEST_F(TwoProcesses, LocksHoldBetweenEveryNameOfTheDatabase) {
         rows->CancelUpdate();
     }
     EXPECT_FALSE(QFileInfo::exists(link + QStringLiteral(".lock")));
+}
+
+// As the program holds its database in a static: ending the process, with
+// a row lock still held, closes the database before the libraries it needs
+// are gone.
+TEST_F(TwoProcesses, AProcessEndingWithItsDatabaseOpenClosesItCleanly) {
+    OtherUser ending(path_, {"exit-holding-lock", "Voertuig", "voe-nummer", "1"});
+    EXPECT_EQ(ending.answer(), "ok");
+    EXPECT_EQ(ending.exitCode(), 0);
+    auto db = open();
+    auto locks = db->OpenRecordset(QStringLiteral("SELECT count(*) AS n FROM welka_row_locks"));
+    EXPECT_EQ(locks->Fields(0).Value().toInt(), 0);
 }
 
 TEST_F(TwoProcesses, RowDeletedByAnotherGives3167) {
