@@ -133,20 +133,16 @@ int waitForLock(void*, int tries) {
 
 // The lock file carries the locks of every running copy, so it is never
 // replaced: its owner or an administrator gives it the database's group and mode.
-[[noreturn]] void lockFileRefused(const QString& path, const QString& lockPath, const SharedFile& lock) {
+[[noreturn]] void lockFileRefused(const QString& path, const QString& lockPath, const SharedFile& lock,
+                                  const FileShare& database) {
     // Someone put a link or another file in its place: it is neither
     // opened nor touched, and an administrator looks into it.
     if (lock.kind != S_IFREG || lock.names != 1)
         detail::failPlanted(path, {lockPath, lock.kind, lock.names});
     const QString cause = QString::fromStdString(rt::SystemCause(lock.error));
     if (QFileInfo::exists(lockPath)) {
-        struct stat database {};
-        QString group = QStringLiteral("<Gruppe>");
-        mode_t mode = 0660;
-        if (::stat(path.toLocal8Bit().constData(), &database) == 0) {
-            group = QString::fromStdString(rt::GroupName(database.st_gid));
-            mode = database.st_mode & 0666;
-        }
+        const QString group = QString::fromStdString(rt::GroupName(database.group));
+        const mode_t mode = database.mode & 0666;
         fail(kErrCannotOpen,
              QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre Sperrdatei '%2' darf nicht "
                             "beschrieben werden (%3). Die Sperrdatei nicht löschen, sie trägt die Sperren der "
@@ -175,6 +171,25 @@ void refuseOthersLink(const QString& path) {
     if (IsAdministratorsLink(named))
         return;
     detail::failPlanted(path, {path, S_IFLNK, 1});
+}
+
+// The group and mode of the file the engine is to open, read once, without
+// following a link in its name (an administrator's link in place of the
+// database has led there): what a name leads to later changes nothing.
+FileShare shareOf(const QString& path, const QString& engineName) {
+    struct stat opened {};
+    const int fd = ::open(QFile::encodeName(engineName).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const bool seen = fd >= 0 && ::fstat(fd, &opened) == 0;
+    const int error = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!seen)
+        fail(kErrCannotOpen, QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden: %2.")
+                                 .arg(path, QString::fromStdString(rt::SystemCause(error))));
+    // Swapped for a link or something else since it was looked at.
+    if (!S_ISREG(opened.st_mode))
+        detail::failPlanted(path, {path, opened.st_mode & S_IFMT, 1});
+    return {opened.st_mode & 07777, opened.st_gid};
 }
 
 bool looksDamaged(const QString& path) {
@@ -488,13 +503,14 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
     // file named, so that users reaching the file through the link and by
     // its own name hold their locks in one lock file.
     const QString engineName = detail::GuardEngineFiles(path);
+    database->share_ = shareOf(path, engineName);
     if (!readOnly) {
         const QString lockPath = engineName + QStringLiteral(".lock");
         // Every user who may write the database must be able to open the
         // lock file too, whoever made it first: one made here is shared.
-        const SharedFile lock = OpenBesideDatabase(lockPath, path);
+        const SharedFile lock = OpenBesideDatabase(lockPath, database->share_);
         if (lock.fd < 0)
-            lockFileRefused(path, lockPath, lock);
+            lockFileRefused(path, lockPath, lock, database->share_);
         session.lockFd = lock.fd;
         if (!setLock(session.lockFd, exclusive ? F_WRLCK : F_RDLCK, 0))
             fileInUse(path);
