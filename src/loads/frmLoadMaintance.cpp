@@ -456,9 +456,9 @@ void frmLoadMaintance::writeDrawingFiles(std::int32_t n) {
     MDrawPro& md = *mDrawing_;
     // A data folder copied without its drawings folder gets it back, open to
     // the database's users.
-    const DataFiles::DrawingsHandle drawings =
-        DataFiles::DrawingsHandle::Open(mdMain::DataPath, DataFiles::DrawingsHandle::IfMissing::Make);
-    const rt::PrepareNewFile share = DataFiles::ShareLikeDatabase(mdMain::DataPath);
+    const dao::FileShare database = mdMain::MainDatabase->Share();
+    const DataFiles::DrawingsHandle drawings = DataFiles::DrawingsHandle::Open(mdMain::DataPath, database);
+    const rt::PrepareNewFile share = DataFiles::ShareLikeDatabase(database);
     const QString drawing = DataFiles::LoadDrawingFile(mdMain::DataPath, n);
     md.SaveFile(drawing, mdraw::kFileWholeDrawing, share, drawings.FolderFor(drawing, Use::Write));
     {

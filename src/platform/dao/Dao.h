@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/dao/SharedFiles.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -251,6 +253,9 @@ public:
     QString Name() const { return path_; }
     bool Exclusive() const { return exclusive_; }
     bool ReadOnly() const { return readOnly_; }
+    // The group and mode of the database file when it was opened: the files
+    // made beside it take these, whatever its name leads to later.
+    FileShare Share() const { return share_; }
 
 private:
     friend class Workspace;
@@ -268,6 +273,7 @@ private:
     QString path_;
     bool exclusive_ = false;
     bool readOnly_ = false;
+    FileShare share_;
     std::unique_ptr<Session> session_;
     std::future<int> check_;   // the whole-file check, while it runs beside
 };

@@ -10,12 +10,17 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <openssl/crypto.h>
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlite3.h>
@@ -128,20 +133,16 @@ int waitForLock(void*, int tries) {
 
 // The lock file carries the locks of every running copy, so it is never
 // replaced: its owner or an administrator gives it the database's group and mode.
-[[noreturn]] void lockFileRefused(const QString& path, const QString& lockPath, const SharedFile& lock) {
+[[noreturn]] void lockFileRefused(const QString& path, const QString& lockPath, const SharedFile& lock,
+                                  const FileShare& database) {
     // Someone put a link or another file in its place: it is neither
     // opened nor touched, and an administrator looks into it.
     if (lock.kind != S_IFREG || lock.names != 1)
         detail::failPlanted(path, {lockPath, lock.kind, lock.names});
     const QString cause = QString::fromStdString(rt::SystemCause(lock.error));
     if (QFileInfo::exists(lockPath)) {
-        struct stat database {};
-        QString group = QStringLiteral("<Gruppe>");
-        mode_t mode = 0660;
-        if (::stat(path.toLocal8Bit().constData(), &database) == 0) {
-            group = QString::fromStdString(rt::GroupName(database.st_gid));
-            mode = database.st_mode & 0666;
-        }
+        const QString group = QString::fromStdString(rt::GroupName(database.group));
+        const mode_t mode = database.mode & 0666;
         fail(kErrCannotOpen,
              QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre Sperrdatei '%2' darf nicht "
                             "beschrieben werden (%3). Die Sperrdatei nicht löschen, sie trägt die Sperren der "
@@ -170,6 +171,25 @@ void refuseOthersLink(const QString& path) {
     if (IsAdministratorsLink(named))
         return;
     detail::failPlanted(path, {path, S_IFLNK, 1});
+}
+
+// The group and mode of the file the engine is to open, read once, without
+// following a link in its name (an administrator's link in place of the
+// database has led there): what a name leads to later changes nothing.
+FileShare shareOf(const QString& path, const QString& engineName) {
+    struct stat opened {};
+    const int fd = ::open(QFile::encodeName(engineName).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const bool seen = fd >= 0 && ::fstat(fd, &opened) == 0;
+    const int error = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!seen)
+        fail(kErrCannotOpen, QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden: %2.")
+                                 .arg(path, QString::fromStdString(rt::SystemCause(error))));
+    // Swapped for a link or something else since it was looked at.
+    if (!S_ISREG(opened.st_mode))
+        detail::failPlanted(path, {path, opened.st_mode & S_IFMT, 1});
+    return {opened.st_mode & 07777, opened.st_gid};
 }
 
 bool looksDamaged(const QString& path) {
@@ -220,6 +240,47 @@ int wholeFileCheckBeside(const QString& path, QByteArray raw, const QString& pas
     return result;
 }
 
+// Every database object of the process. One still open when the process
+// ends (held in a static, a row lock pending) would be closed, and written,
+// while statics are destroyed, after the crypto library's exit handler has
+// torn down the random source the engine's cipher writes with: an exit
+// handler of ours closes it before.
+struct LiveDatabases {
+    std::mutex mutex;
+    std::vector<Database*> all;
+};
+
+void closeAtExit();
+
+LiveDatabases& liveDatabases() {
+    // Never freed: statics that hold a database leave this list when they
+    // are destroyed, after every exit handler. The crypto library registers
+    // its exit handler first, so that ours runs before it: an initialisation
+    // asking for what the engine's cipher uses registers it, one without
+    // options may return before.
+    static LiveDatabases* const live = [] {
+        OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS, nullptr);
+        std::atexit(closeAtExit);
+        return new LiveDatabases;
+    }();
+    return *live;
+}
+
+void closeAtExit() {
+    LiveDatabases& live = liveDatabases();
+    std::vector<Database*> open;
+    {
+        const std::lock_guard<std::mutex> lock(live.mutex);
+        open = live.all;
+    }
+    for (Database* database : open) {
+        try {
+            database->Close();
+        } catch (...) {
+        }
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<Workspace> DBEngine::CreateWorkspace(const QString& name, const QString& user,
@@ -227,13 +288,20 @@ std::shared_ptr<Workspace> DBEngine::CreateWorkspace(const QString& name, const 
     return std::make_shared<Workspace>(name, user);
 }
 
-Database::Database() : session_(std::make_unique<Session>()) {}
+Database::Database() : session_(std::make_unique<Session>()) {
+    LiveDatabases& live = liveDatabases();
+    const std::lock_guard<std::mutex> lock(live.mutex);
+    live.all.push_back(this);
+}
 
 Database::~Database() {
     try {
         Close();
     } catch (...) {
     }
+    LiveDatabases& live = liveDatabases();
+    const std::lock_guard<std::mutex> lock(live.mutex);
+    std::erase(live.all, this);
 }
 
 bool Database::IsOpen() const { return session_ && session_->db; }
@@ -430,13 +498,19 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
         fail(kErrCannotOpen,
              QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden: keine Berechtigung zum Schreiben.").arg(path));
 
+    // The engine follows an administrator's link in place of the database
+    // and names its files after the file the link leads to; so is the lock
+    // file named, so that users reaching the file through the link and by
+    // its own name hold their locks in one lock file.
+    const QString engineName = detail::GuardEngineFiles(path);
+    database->share_ = shareOf(path, engineName);
     if (!readOnly) {
-        const QString lockPath = path + QStringLiteral(".lock");
+        const QString lockPath = engineName + QStringLiteral(".lock");
         // Every user who may write the database must be able to open the
         // lock file too, whoever made it first: one made here is shared.
-        const SharedFile lock = OpenBesideDatabase(lockPath, path);
+        const SharedFile lock = OpenBesideDatabase(lockPath, database->share_);
         if (lock.fd < 0)
-            lockFileRefused(path, lockPath, lock);
+            lockFileRefused(path, lockPath, lock, database->share_);
         session.lockFd = lock.fd;
         if (!setLock(session.lockFd, exclusive ? F_WRLCK : F_RDLCK, 0))
             fileInUse(path);
@@ -455,7 +529,6 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
     // A connection is used by one thread at a time, so the engine need not
     // lock it around every call.
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-    const QString engineName = detail::GuardEngineFiles(path);
     // A file planted after the checks above is told as the engine meets it,
     // naming the database as the user gave it.
     const auto failIfPlanted = [&] {

@@ -29,16 +29,27 @@ namespace {
 using OpenCall = int (*)(const char*, int, int);
 
 OpenCall engineOpen = nullptr;
-std::mutex guardedMutex;
-std::vector<std::string> guardedDatabases;   // as the engine names them
 thread_local std::optional<PlantedFile> lastPlanted;
+
+struct Guarded {
+    std::mutex mutex;
+    std::vector<std::string> databases;   // as the engine names them
+};
+
+// Never freed: a database closed while the process ends still opens its
+// journal through here.
+Guarded& guarded() {
+    static Guarded* const list = new Guarded;
+    return *list;
+}
 
 enum class Role { Other, Database, Beside };
 
 Role roleOf(const char* path) {
     const std::string_view name(path);
-    const std::lock_guard<std::mutex> lock(guardedMutex);
-    for (const std::string& database : guardedDatabases) {
+    Guarded& list = guarded();
+    const std::lock_guard<std::mutex> lock(list.mutex);
+    for (const std::string& database : list.databases) {
         if (name == database)
             return Role::Database;
         // The journal, -wal, -shm and super-journals are all named so.
@@ -108,9 +119,10 @@ QString GuardEngineFiles(const QString& path) {
         return path;
     const std::string name(full.data());
     {
-        const std::lock_guard<std::mutex> lock(guardedMutex);
-        if (std::find(guardedDatabases.begin(), guardedDatabases.end(), name) == guardedDatabases.end())
-            guardedDatabases.push_back(name);
+        Guarded& list = guarded();
+        const std::lock_guard<std::mutex> lock(list.mutex);
+        if (std::find(list.databases.begin(), list.databases.end(), name) == list.databases.end())
+            list.databases.push_back(name);
     }
     return QString::fromStdString(name);
 }

@@ -10,18 +10,17 @@
 
 namespace dao {
 
-void ShareLikeDatabase(int fd, const QString& database) {
-    struct stat model {};
+void ShareLikeDatabase(int fd, const FileShare& database) {
     struct stat own {};
-    if (::stat(QFile::encodeName(database).constData(), &model) != 0 || ::fstat(fd, &own) != 0)
+    if (::fstat(fd, &own) != 0)
         return;
     if (own.st_uid != ::geteuid() && ::geteuid() != 0)
         return;
-    if (own.st_gid != model.st_gid && ::fchown(fd, static_cast<uid_t>(-1), model.st_gid) != 0) {
+    if (own.st_gid != database.group && ::fchown(fd, static_cast<uid_t>(-1), database.group) != 0) {
         // Not a member of the database's group (EPERM): the mode below still
         // lets the owner and everyone else in as the database does.
     }
-    mode_t mode = model.st_mode & 0666;
+    mode_t mode = database.mode & 0666;
     // A folder may be entered by whoever may read it; its set-group and
     // sticky bits stay.
     if (S_ISDIR(own.st_mode))
@@ -30,7 +29,7 @@ void ShareLikeDatabase(int fd, const QString& database) {
         ::fchmod(fd, mode);
 }
 
-SharedFile OpenBesideDatabase(const QString& path, const QString& database) {
+SharedFile OpenBesideDatabase(const QString& path, const FileShare& database) {
     const QByteArray name = QFile::encodeName(path);
     SharedFile file;
     // Opening an existing file and making a missing one are tried in turn

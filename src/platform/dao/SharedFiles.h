@@ -15,11 +15,17 @@
 // only a file or folder that the caller has just made is ever changed.
 namespace dao {
 
+// The group and mode of a database file, as its opening found them.
+struct FileShare {
+    mode_t mode = 0;
+    gid_t group = static_cast<gid_t>(-1);
+};
+
 // Gives the file `fd`, which the caller has just made, the read and write
 // bits of `database` and, where this user may, its group (a folder also
 // gets the search bit wherever it may be read). A file of another owner is
 // left as it is.
-void ShareLikeDatabase(int fd, const QString& database);
+void ShareLikeDatabase(int fd, const FileShare& database);
 
 // Whether a link in the data folder is an administrator's: root's or this
 // user's, whom nothing needs guarding against. Any other member's may lead
@@ -37,6 +43,6 @@ struct SharedFile {
 // database) when it is missing. A link in its last component is never
 // followed, and anything but a regular file with a single name is refused;
 // the file is never changed, replaced or removed.
-SharedFile OpenBesideDatabase(const QString& path, const QString& database);
+SharedFile OpenBesideDatabase(const QString& path, const FileShare& database);
 
 }  // namespace dao

@@ -69,8 +69,8 @@ std::optional<DrawingFileIdentity> DrawingIdentity(const QString& dataPath, int 
                                static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
 }
 
-rt::PrepareNewFile ShareLikeDatabase(const QString& dataPath) {
-    return [database = DatabaseFile(dataPath)](int fd) { dao::ShareLikeDatabase(fd, database); };
+rt::PrepareNewFile ShareLikeDatabase(const dao::FileShare& database) {
+    return [database](int fd) { dao::ShareLikeDatabase(fd, database); };
 }
 
 namespace {
@@ -163,7 +163,7 @@ int followAdministratorsLink(int dir, const char* name, const struct stat& link,
 
 // A new Drawings, given the database's group and mode; one that exists is
 // left alone. Returns why it could not be made, else 0.
-int makeFolder(int data, const QString& dataPath) {
+int makeFolder(int data, const dao::FileShare& database) {
     if (::mkdirat(data, kDrawingsFolderName, 0777) != 0)
         return errno == EEXIST ? 0 : errno;
     const int fd = ::openat(data, kDrawingsFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -172,14 +172,14 @@ int makeFolder(int data, const QString& dataPath) {
     // Only a folder of this user can be the one just made.
     struct stat made {};
     if (::fstat(fd, &made) == 0 && made.st_uid == ::geteuid())
-        dao::ShareLikeDatabase(fd, DatabaseFile(dataPath));
+        dao::ShareLikeDatabase(fd, database);
     ::close(fd);
     return 0;
 }
 
 }  // namespace
 
-DrawingsHandle DrawingsHandle::Open(const QString& dataPath, IfMissing ifMissing) {
+DrawingsHandle DrawingsHandle::Open(const QString& dataPath, std::optional<dao::FileShare> makeLike) {
     DrawingsHandle handle;
     const QString path = DrawingsFolder(dataPath);
     // The data folder itself may be reached through a link.
@@ -193,9 +193,9 @@ DrawingsHandle DrawingsHandle::Open(const QString& dataPath, IfMissing ifMissing
         handle.error_ = errno;
         struct stat seen {};
         if (handle.error_ == ENOENT) {
-            if (ifMissing == IfMissing::Leave || attempt > 0)
+            if (!makeLike || attempt > 0)
                 break;
-            if (const int cause = makeFolder(data, dataPath); cause != 0) {
+            if (const int cause = makeFolder(data, *makeLike); cause != 0) {
                 handle.error_ = cause;
                 handle.refusal_ = LoadResString(kCannotMake).arg(path, QString::fromStdString(rt::SystemCause(cause)));
                 break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/dao/SharedFiles.h"
 #include "runtime/Error.h"
 #include "runtime/WholeFile.h"
 
@@ -49,9 +50,10 @@ struct DrawingFileIdentity {
 // exist or cannot be looked at.
 std::optional<DrawingFileIdentity> DrawingIdentity(const QString& dataPath, int ldNumber);
 // Run on a file written anew in the data folder before it takes its place:
-// gives it the permissions of the database, so every user who may change
-// the database may change it too.
-rt::PrepareNewFile ShareLikeDatabase(const QString& dataPath);
+// gives it the group and mode the database file had when it was opened
+// (dao::Database::Share()), so every user who may change the database may
+// change it too.
+rt::PrepareNewFile ShareLikeDatabase(const dao::FileShare& database);
 
 // The folder Drawings of a data folder, open: the one way into it. Every
 // drawing and picture is read, written and removed relative to it, so that
@@ -62,9 +64,9 @@ rt::PrepareNewFile ShareLikeDatabase(const QString& dataPath);
 // neither in its place nor on the way to where an administrator's leads.
 class DrawingsHandle {
 public:
-    enum class IfMissing { Leave, Make };
-    // With Make, a missing Drawings is made, shared like the database.
-    static DrawingsHandle Open(const QString& dataPath, IfMissing ifMissing = IfMissing::Leave);
+    // With `makeLike`, a missing Drawings is made, shared like the database
+    // with that group and mode.
+    static DrawingsHandle Open(const QString& dataPath, std::optional<dao::FileShare> makeLike = std::nullopt);
     DrawingsHandle(DrawingsHandle&& other) noexcept;
     DrawingsHandle& operator=(DrawingsHandle&& other) noexcept;
     DrawingsHandle(const DrawingsHandle&) = delete;

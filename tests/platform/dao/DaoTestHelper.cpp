@@ -4,7 +4,9 @@
 // line: "ready", "ok" ("ok <count>" for "increment"), or "error <number>",
 // and for "lock" and
 // "hold-exclusive" keeps its hold until the next input line;
-// "die-in-transaction" ends without committing or closing.
+// "die-in-transaction" ends without committing or closing;
+// "exit-holding-lock" returns from main with the database and a row lock
+// still held in statics, as the program holds its database.
 
 #include "platform/dao/Dao.h"
 #include "platform/dao/DaoErrors.h"
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -31,6 +34,9 @@ void waitForLine() {
     std::string line;
     std::getline(std::cin, line);
 }
+
+std::shared_ptr<dao::Database> heldDatabase;
+std::shared_ptr<dao::Recordset> heldRows;
 
 }  // namespace
 
@@ -58,6 +64,14 @@ int main(int argc, char** argv) {
             return 0;
         }
         auto db = workspace.OpenDatabase(path, false, false, connect);
+        if (command == u"exit-holding-lock") {   // exit-holding-lock <table> <key column> <key>
+            heldDatabase = db;
+            heldRows = db->OpenRecordset(args[3]);
+            heldRows->FindFirst(dao::Criteria{{args[4], args[5].toLongLong()}});
+            heldRows->Edit();
+            say("ok");
+            return 0;
+        }
         if (command == u"lock") {   // lock <table> <key column> <key>
             auto rows = db->OpenRecordset(args[3]);
             rows->FindFirst(dao::Criteria{{args[4], args[5].toLongLong()}});

@@ -189,13 +189,22 @@ TEST_F(EngineFiles, AFolderLinkAndASecondNameOfTheDatabaseStillWork) {
 
 // A folder in the lock file's place is no file of ours with a wrong mode:
 // no chmod would help.
+// Through an administrator's link the lock file is the one beside the file
+// the link leads to, and the message names it.
 TEST_F(EngineFiles, AFolderInPlaceOfTheLockFileIsToldAsPlanted) {
     const QString lock = path_ + QStringLiteral(".lock");
     QFile::remove(lock);
     ASSERT_TRUE(QDir().mkdir(lock));
-    EXPECT_EQ(messageOf([&] { open()->Close(); }),
-              "Die Datenbank '" + path_.toStdString() + "' kann nicht geöffnet werden: ihre Sperrdatei '" +
-                  lock.toStdString() + "' ist ein Verzeichnis" + kAdvice);
+    const QString link = outside_.filePath(QStringLiteral("Welka2000.MDB"));
+    ASSERT_EQ(::symlink(QFile::encodeName(path_).constData(), QFile::encodeName(link).constData()), 0);
+    for (const QString& name : {path_, link}) {
+        SCOPED_TRACE(name.toStdString());
+        dao::Workspace workspace(QString(), QStringLiteral("admin"));
+        EXPECT_EQ(messageOf([&] { workspace.OpenDatabase(name, false, false, kConnect)->Close(); }),
+                  "Die Datenbank '" + name.toStdString() + "' kann nicht geöffnet werden: ihre Sperrdatei '" +
+                      lock.toStdString() + "' ist ein Verzeichnis" + kAdvice);
+    }
+    EXPECT_FALSE(QFileInfo::exists(link + QStringLiteral(".lock")));
 }
 
 TEST_F(EngineFiles, AWrongPasswordNamesTheDatabase) {

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <unistd.h>
+
 namespace {
 
 using dao::Criteria;
@@ -39,6 +41,11 @@ public:
     void die() {
         process_.kill();
         process_.waitForFinished();
+    }
+    // -1 when it crashed.
+    int exitCode() {
+        process_.waitForFinished();
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
     }
 
 private:
@@ -100,6 +107,59 @@ TEST_F(TwoProcesses, RowLockedByAnotherGives3260UntilReleasedOrItsHolderDies) {
     EXPECT_EQ(OtherUser(path_, {"lock", "Voertuig", "voe-nummer", "1"}).answer(), "error 3260");
     EXPECT_EQ(OtherUser(path_, {"delete", "Voertuig", "voe-nummer", "1"}).answer(), "error 3260");
     rows->Update();
+}
+
+// An administrator may put a link in place of the database; the engine
+// works on the file it leads to. Users reaching that file through the link
+// and by its own name, or through a link to its folder, hold their locks
+// against each other.
+TEST_F(TwoProcesses, LocksHoldBetweenEveryNameOfTheDatabase) {
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString link = elsewhere.filePath(QStringLiteral("Welka2000.MDB"));
+    const QString folder = elsewhere.filePath(QStringLiteral("data"));
+    ASSERT_EQ(::symlink(QFile::encodeName(path_).constData(), QFile::encodeName(link).constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(dir_.path()).constData(), QFile::encodeName(folder).constData()), 0);
+    const QString viaFolder = folder + QStringLiteral("/Welka2000.MDB");
+    struct Names {
+        const char* what;
+        QString mine;
+        QString others;
+    };
+    for (const Names& names : {Names{"link here, own name there", link, path_},
+                               Names{"own name here, link there", path_, link},
+                               Names{"folder link here, own name there", viaFolder, path_}}) {
+        SCOPED_TRACE(names.what);
+        {
+            auto mine = workspace_.OpenDatabase(names.mine, true, false, kConnect);
+            EXPECT_EQ(OtherUser(names.others, {"open-shared"}).answer(), "error 3045");
+        }
+        auto mine = workspace_.OpenDatabase(names.mine, false, false, kConnect);
+        auto rows = mine->OpenRecordset("Voertuig");
+        rows->FindFirst(Criteria{{"voe-nummer", 1}});
+        {
+            OtherUser other(names.others, {"lock", "Voertuig", "voe-nummer", "1"});
+            ASSERT_EQ(other.answer(), "ready");
+            EXPECT_EQ(errorOf([&] { rows->Edit(); }), dao::kErrRecordLocked);
+            other.release();
+        }
+        rows->Edit();
+        EXPECT_EQ(OtherUser(names.others, {"lock", "Voertuig", "voe-nummer", "1"}).answer(), "error 3260");
+        rows->CancelUpdate();
+    }
+    EXPECT_FALSE(QFileInfo::exists(link + QStringLiteral(".lock")));
+}
+
+// As the program holds its database in a static: ending the process, with
+// a row lock still held, closes the database before the libraries it needs
+// are gone.
+TEST_F(TwoProcesses, AProcessEndingWithItsDatabaseOpenClosesItCleanly) {
+    OtherUser ending(path_, {"exit-holding-lock", "Voertuig", "voe-nummer", "1"});
+    EXPECT_EQ(ending.answer(), "ok");
+    EXPECT_EQ(ending.exitCode(), 0);
+    auto db = open();
+    auto locks = db->OpenRecordset(QStringLiteral("SELECT count(*) AS n FROM welka_row_locks"));
+    EXPECT_EQ(locks->Fields(0).Value().toInt(), 0);
 }
 
 TEST_F(TwoProcesses, RowDeletedByAnotherGives3167) {

@@ -159,7 +159,7 @@ using Handle = DataFiles::DrawingsHandle;
 // was refused.
 std::string saveThroughHandle(const QString& data, const QString& file) {
     try {
-        const Handle handle = Handle::Open(data, Handle::IfMissing::Make);
+        const Handle handle = Handle::Open(data, dao::FileShare{0644, ::getegid()});
         const int folder = handle.FolderFor(file, Handle::Use::Write);
         if (const rt::FileFailure failure = rt::WriteWholeFile(QFile::encodeName(file).toStdString(), "saved",
                                                                rt::Links::Refuse, {}, folder))
@@ -272,6 +272,51 @@ TEST_F(ShellData, AnAdministratorsLinkToNothingIsAMissingFolder) {
     EXPECT_EQ(refused.number(), 75);
     EXPECT_EQ(refused.description(),
               "Die Zeichnungsdatei " + drawing.toStdString() + " kann nicht gelesen werden: " + cause.toStdString());
+}
+
+// A member may put a link to a file of other mode and group in place of the
+// database while the program runs: a Drawings made anew and a drawing
+// written anew still take the group and mode the database had when it was
+// opened.
+TEST_F(ShellData, NewFilesTakeTheDatabasesModeFromItsOpening) {
+    const QString data = work_.path();
+    SampleData::CreateDataFolder(data, kConnect);
+    const QString database = DataFiles::DatabaseFile(data);
+    ASSERT_EQ(::chmod(QFile::encodeName(database).constData(), 0640), 0);
+    ASSERT_TRUE(QDir(DataFiles::DrawingsFolder(data)).removeRecursively());
+    dao::Workspace workspace(QString(), QStringLiteral("admin"));
+    auto db = workspace.OpenDatabase(database, false, false, kConnect);
+    struct stat opened {};
+    ASSERT_EQ(::stat(QFile::encodeName(database).constData(), &opened), 0);
+
+    const QString other = work_.filePath(QStringLiteral("other"));
+    {
+        QFile file(other);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(other).constData(), 0666), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(other).constData(), 0, opened.st_gid == 0 ? 65534 : 0), 0);
+    }
+    ASSERT_TRUE(QFile::rename(database, database + QStringLiteral(".before")));
+    ASSERT_EQ(::symlink(QFile::encodeName(other).constData(), QFile::encodeName(database).constData()), 0);
+
+    const QString drawing = DataFiles::LoadDrawingFile(data, 1);
+    const mode_t mask = ::umask(0);
+    {
+        const Handle drawings = Handle::Open(data, db->Share());
+        EXPECT_FALSE(rt::WriteWholeFile(QFile::encodeName(drawing).toStdString(), "saved", rt::Links::Refuse,
+                                        DataFiles::ShareLikeDatabase(db->Share()),
+                                        drawings.FolderFor(drawing, Handle::Use::Write)));
+    }
+    ::umask(mask);
+    for (const auto& [path, mode] : {std::pair{DataFiles::DrawingsFolder(data), 0750u}, std::pair{drawing, 0640u}}) {
+        SCOPED_TRACE(path.toStdString());
+        struct stat made {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &made), 0);
+        EXPECT_EQ(made.st_mode & 07777, mode);
+        EXPECT_EQ(made.st_gid, opened.st_gid);
+    }
 }
 
 TEST_F(ShellData, MainDatabaseOpensWithThePasswordSetting) {

@@ -78,6 +78,8 @@ protected:
 
     static QString helper() { return QStringLiteral(WELKA_SHARED_FOLDER_USER); }
     QString database() const { return DataFiles::DatabaseFile(data_); }
+    // As the database's opening records it.
+    dao::FileShare share() const { return {0660, group_}; }
     QString lockFile() const { return database() + QStringLiteral(".lock"); }
 
     // Runs the helper as nobody:nogroup; returns its exit code, its output in `output`.
@@ -117,7 +119,7 @@ TEST_F(SharedFolder, FilesMadeByOneUserStayWritableForTheOthers) {
 
     const QString drawing = DataFiles::LoadDrawingFile(data_, 1);
     ASSERT_FALSE(rt::WriteWholeFile(QFile::encodeName(drawing).toStdString(), "first user", rt::Links::Refuse,
-                                    DataFiles::ShareLikeDatabase(data_)));
+                                    DataFiles::ShareLikeDatabase(db->Share())));
     EXPECT_EQ(modeOf(drawing).mode, 0660u);
 
     // The second user works beside the first.
@@ -238,7 +240,7 @@ TEST_F(SharedFolder, LinksPlantedByAGroupMemberLeadNowhere) {
     plantLink(pipe, picture);
     mdraw::Drawing pictures;
     const std::string link = "Das ist keine gewöhnliche Datei, sondern eine symbolische Verknüpfung";
-    EXPECT_EQ(messageOf([&] { pictures.SaveFile(drawing, mdraw::kFileWholeDrawing, DataFiles::ShareLikeDatabase(data_)); }),
+    EXPECT_EQ(messageOf([&] { pictures.SaveFile(drawing, mdraw::kFileWholeDrawing, DataFiles::ShareLikeDatabase(share())); }),
               "Die Zeichnungsdatei " + drawing.toStdString() + " kann nicht geschrieben werden: " + link);
     EXPECT_EQ(messageOf([&] { pictures.LoadFile(drawing, mdraw::kFileWholeDrawing); }),
               "Die Zeichnungsdatei " + drawing.toStdString() + " kann nicht gelesen werden: " + link);
@@ -295,8 +297,8 @@ TEST_F(SharedFolder, ADrawingsLinkOfAMemberLeadsNowhereForAnyoneElse) {
     mdraw::Drawing picture;
     const QString drawing = DataFiles::LoadDrawingFile(data_, 1);
     EXPECT_EQ(messageOf([&] {
-                  const auto handle = DataFiles::DrawingsHandle::Open(data_, DataFiles::DrawingsHandle::IfMissing::Make);
-                  picture.SaveFile(drawing, mdraw::kFileWholeDrawing, DataFiles::ShareLikeDatabase(data_),
+                  const auto handle = DataFiles::DrawingsHandle::Open(data_, share());
+                  picture.SaveFile(drawing, mdraw::kFileWholeDrawing, DataFiles::ShareLikeDatabase(share()),
                                    handle.FolderFor(drawing, DataFiles::DrawingsHandle::Use::Write));
               }).rfind("Die Zeichnungsdatei " + drawing.toStdString() + " kann nicht geschrieben werden: " +
                            refusal.toStdString(),
@@ -306,6 +308,9 @@ TEST_F(SharedFolder, ADrawingsLinkOfAMemberLeadsNowhereForAnyoneElse) {
 
     // Another member, neither root nor the link's owner.
     QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("WELKA_TEST_PASSWORD"), kPassword);
+    other.setProcessEnvironment(env);
     other.start(setpriv_, {QStringLiteral("--reuid=4243"), QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups"),
                            helper(), data_, QStringLiteral("--drawings")});
     ASSERT_TRUE(other.waitForFinished(30000));

@@ -29,27 +29,30 @@ namespace {
 
 // As the load view saves a drawing: a new file given the database's group
 // and mode, then put in place.
-void saveDrawing(const QString& data, const QString& file, const QByteArray& content) {
+void saveDrawing(const dao::FileShare& database, const QString& file, const QByteArray& content) {
     if (const rt::FileFailure failure =
             rt::WriteWholeFile(QFile::encodeName(file).toStdString(), content.toStdString(), rt::Links::Refuse,
-                               DataFiles::ShareLikeDatabase(data)))
+                               DataFiles::ShareLikeDatabase(database)))
         throw rt::Error(0, "Cannot write " + file.toStdString() + ": " + rt::FailureCause(failure));
 }
 
 }  // namespace
 
-// Start-up's clean-up and a save, as the program does them in Drawings.
-int drawingsOnly(const QString& data) {
+// Start-up's clean-up and a save, as the program does them in Drawings;
+// the database is opened only for the group and mode new files take.
+int drawingsOnly(const QString& data, const QString& connect) {
     const QString refused = DataFiles::RemoveUnfinishedSaves(data);
     if (!refused.isEmpty())
         std::puts(refused.toLocal8Bit().constData());
     try {
-        const DataFiles::DrawingsHandle drawings =
-            DataFiles::DrawingsHandle::Open(data, DataFiles::DrawingsHandle::IfMissing::Make);
+        dao::Workspace workspace(QString(), QStringLiteral("admin"));
+        const dao::FileShare database =
+            workspace.OpenDatabase(DataFiles::DatabaseFile(data), false, true, connect)->Share();
+        const DataFiles::DrawingsHandle drawings = DataFiles::DrawingsHandle::Open(data, database);
         const QString file = DataFiles::LoadDrawingFile(data, 1);
         const int folder = drawings.FolderFor(file, DataFiles::DrawingsHandle::Use::Write);
         if (const rt::FileFailure failure = rt::WriteWholeFile(QFile::encodeName(file).toStdString(), "second user",
-                                                               rt::Links::Refuse, DataFiles::ShareLikeDatabase(data),
+                                                               rt::Links::Refuse, DataFiles::ShareLikeDatabase(database),
                                                                folder))
             throw rt::Error(0, "Cannot write " + file.toStdString() + ": " + rt::FailureCause(failure));
     } catch (const rt::Error& error) {
@@ -60,17 +63,17 @@ int drawingsOnly(const QString& data) {
 }
 
 int main(int argc, char** argv) {
+    const char* password = std::getenv("WELKA_TEST_PASSWORD");
+    const QString given = QStringLiteral(";pwd=") + QString::fromLatin1(password ? password : "");
     if (argc == 3 && std::strcmp(argv[2], "--drawings") == 0)
-        return drawingsOnly(QString::fromLocal8Bit(argv[1]));
+        return drawingsOnly(QString::fromLocal8Bit(argv[1]), given);
     const bool planting = argc == 4 && std::strcmp(argv[2], "--plant-journal") == 0;
     if (argc < 2 || (argc > 3 && !planting) || (argc == 3 && std::strcmp(argv[2], "--installed") != 0))
         return 2;
     const bool installed = argc == 3;
     const QString data = QString::fromLocal8Bit(argv[1]);
-    const char* password = std::getenv("WELKA_TEST_PASSWORD");
     try {
-        const QString connect = installed ? mdMain::DatabaseConnectString()
-                                          : QStringLiteral(";pwd=") + QString::fromLatin1(password ? password : "");
+        const QString connect = installed ? mdMain::DatabaseConnectString() : given;
         dao::Workspace workspace(QString(), QStringLiteral("admin"));
         auto db = workspace.OpenDatabase(DataFiles::DatabaseFile(data), false, false, connect);
         // As a member may do while the program runs.
@@ -94,11 +97,12 @@ int main(int argc, char** argv) {
         }
         db->Close();
 
-        saveDrawing(data, DataFiles::LoadDrawingFile(data, 1), "second user");
+        const dao::FileShare database = db->Share();
+        saveDrawing(database, DataFiles::LoadDrawingFile(data, 1), "second user");
         if (installed) {
-            saveDrawing(data, DataFiles::LoadPictureFile(data, 1), "second user");
-            saveDrawing(data, DataFiles::LoadDrawingFile(data, added), "new definition");
-            saveDrawing(data, DataFiles::LoadPictureFile(data, added), "new definition");
+            saveDrawing(database, DataFiles::LoadPictureFile(data, 1), "second user");
+            saveDrawing(database, DataFiles::LoadDrawingFile(data, added), "new definition");
+            saveDrawing(database, DataFiles::LoadPictureFile(data, added), "new definition");
             std::printf("%d\n", added);
         }
     } catch (const rt::Error& error) {
