@@ -230,6 +230,10 @@ private:
     std::int32_t loadAtCurrentObject(bool first) const;
     std::int32_t textAtCurrentObject(bool first) const;
     void colourLoadHeaders(std::int32_t selectedObject);
+    // Whether the window shows the current object selected as the selection
+    // handler leaves it: Cut on, and for placed load i (0: a free text) its
+    // header red and Copy and Save on.
+    bool showsCurrentSelected(std::int32_t i);
     std::pair<std::int32_t, std::int32_t> drawingPoint(float X, float Y) const;
     // Keeps the pointer's place on the screen from a mouse event (X, Y in
     // twips on the drawing).

@@ -55,6 +55,11 @@ void enableTool(const char* id, bool enabled) {
         main->SSATBMain().Tools(QString::fromLatin1(id)).setEnabled(enabled);
 }
 
+bool toolEnabled(const char* id) {
+    frmMain* main = frmMain::Instance();
+    return !main || main->SSATBMain().Tools(QString::fromLatin1(id)).Enabled();
+}
+
 // Numbers read on screen as on the printout.
 constexpr auto& kg = PrintFormat::Kg;
 constexpr auto& mm = PrintFormat::Mm;
@@ -424,6 +429,16 @@ void frmDraw::MDWelka_SelectionChanged() {
         MDWelka->ObjectAction(mdraw::kActionToFront);
 }
 
+bool frmDraw::showsCurrentSelected(std::int32_t i) {
+    if (!toolEnabled("ID_Cut"))
+        return false;
+    if (i == 0)
+        return true;
+    LegendaGrid->Row(PlacedLoads.Item(i).FirstLegendaRow);
+    LegendaGrid->Col(0);
+    return LegendaGrid->CellBackColor() == kRed && toolEnabled("ID_Copy") && toolEnabled("ID_Save");
+}
+
 void frmDraw::AddText() {
     if (TextBoxCount >= kMaxTextBoxes)
         return;
@@ -534,8 +549,13 @@ void frmDraw::MDWelka_MouseDown(int Button, int Shift, float X, float Y) {
             ChangeLoad(chosen);
         return;
     }
+    // The control tells a press only when it changes the current object or
+    // the selection: one on the object that is current already, but not
+    // shown as selected (as after a vehicle change), puts the window in step.
     if (const std::int32_t i = loadAtCurrentObject(false); i > 0) {
         if (inside(*MDWelka, x, y)) {
+            if (!showsCurrentSelected(i))
+                MDWelka_SelectionChanged();
             DraggingLoad = true;
             VerticalDragAllowed = Shift == mdraw::kShiftMask;
             DraggedLoadIndex = rt::CInt(i);
@@ -546,6 +566,8 @@ void frmDraw::MDWelka_MouseDown(int Button, int Shift, float X, float Y) {
     }
     if (const std::int32_t k = textAtCurrentObject(false); k > 0) {
         if (inside(*MDWelka, x, y)) {
+            if (!showsCurrentSelected(0))
+                MDWelka_SelectionChanged();
             DraggingText = true;
             DraggedLoadIndex = rt::CInt(k);
             DragLastX = static_cast<float>(x);

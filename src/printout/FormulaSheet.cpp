@@ -73,7 +73,7 @@ QString VehiclePrintout::FormulaLine(const QString& N, const QString& Sn, const 
 
 const QString& VehiclePrintout::SideLine(const QString& text) {
     if (p_.Orientation() == vb::PrinterObject::kLandscape) {
-        PrintAt(sideColumnX_, FormulaY(formulaRow_), text);
+        SheetText(sideColumnX_, FormulaY(formulaRow_), text);
         return text;
     }
     return BelowLine(text);
@@ -81,8 +81,18 @@ const QString& VehiclePrintout::SideLine(const QString& text) {
 
 const QString& VehiclePrintout::BelowLine(const QString& text) {
     formulaRow_ = rt::Add16(formulaRow_, 2);
-    PrintAt(FormulaLeftX(), FormulaY(formulaRow_), text);
+    SheetText(FormulaLeftX(), FormulaY(formulaRow_), text);
     return text;
+}
+
+void VehiclePrintout::SheetText(double x, double y, const QString& text) {
+    // The sheet's size was fitted to its widest line, but no smaller than the
+    // smallest type: a line that still passes the edge is printed as the
+    // check table's cells are.
+    if (measuring_)
+        PrintAt(x, y, text);
+    else
+        FittedText(x, y, formulaRight_, text);
 }
 
 QString VehiclePrintout::CheckLine(std::int32_t a, std::int32_t b) const {
@@ -162,7 +172,7 @@ void VehiclePrintout::FormulaSheet(std::int16_t SheetLeft, std::int16_t DrawingA
     formulaTop_ = rt::CInt(p_.CurrentY());
     const std::int16_t x = FormulaLeftX();
 
-    PrintAt(x, formulaTop_, PrintText(50) + QStringLiteral(" : "));
+    SheetText(x, formulaTop_, PrintText(50) + QStringLiteral(" : "));
     QStringList pieces{QStringLiteral("D1 = ") + F(v.D1), QStringLiteral("D2 = ") + F(v.D2),
                        QStringLiteral("D11 = ") + F(v.D11), QStringLiteral("D12 = ") + F(v.D12)};
     if (v.DollyCarries)
@@ -178,16 +188,16 @@ void VehiclePrintout::FormulaSheet(std::int16_t SheetLeft, std::int16_t DrawingA
         for (const QString& piece : pieces) {
             const QString longer = line.isEmpty() ? piece : line + gap + piece;
             if (!line.isEmpty() && x + p_.TextWidth(longer) > formulaRight_) {
-                PrintAt(x, rt::Add16(rt::Mul16(row, formulaLineHeight_), formulaTop_), line);
+                SheetText(x, rt::Add16(rt::Mul16(row, formulaLineHeight_), formulaTop_), line);
                 row = rt::Add16(row, 1);
                 line = piece;
             } else {
                 line = longer;
             }
         }
-        PrintAt(x, rt::Add16(rt::Mul16(row, formulaLineHeight_), formulaTop_), line);
+        SheetText(x, rt::Add16(rt::Mul16(row, formulaLineHeight_), formulaTop_), line);
     }
-    PrintAt(x, rt::Add16(rt::Mul16(rt::Add16(row, 1), formulaLineHeight_), formulaTop_), PrintText(56));
+    SheetText(x, rt::Add16(rt::Mul16(rt::Add16(row, 1), formulaLineHeight_), formulaTop_), PrintText(56));
     formulaRow_ = rt::Add16(row, 1);
 
     const QString plus = QStringLiteral(" + ");

@@ -151,6 +151,9 @@ private:
     // The text beside a formula line (landscape) or two rows under it.
     const QString& SideLine(const QString& text);
     const QString& BelowLine(const QString& text);
+    // A whole line of the sheet at (x, y): narrower, or smaller, where it
+    // would pass the sheet's right edge.
+    void SheetText(double x, double y, const QString& text);
     QString Restatement(std::int32_t value) const;
     QString TractorRearAxleLine(std::int32_t value) const;
     QString FrontAxleLine(std::int32_t value) const;

@@ -28,7 +28,7 @@ void CalcViewTest::SetUp() {
         mdMain::Shutdown,
         mdMain::DeleteTempFiles,
         [this] { return draw = new frmDraw(); },
-        [] { return new EmptyView("frmLoadMaintance"); },
+        loadView ? loadView : [] { return new EmptyView("frmLoadMaintance"); },
         [] { return new EmptyView("frmVehicleMaintenance"); },
     });
     ASSERT_TRUE(main->Form_Load());

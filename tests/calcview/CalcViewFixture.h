@@ -15,9 +15,11 @@
 class dlgVehicleSelect;
 class SSNode;
 class SSTree;
+class ViewWindow;
 
 // The whole program on the sample database, with the real calculation view
-// shown in the main window; the other two views stand empty.
+// shown in the main window; the other two views stand empty, the load view
+// unless a test asks for the real one.
 class CalcViewTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -38,6 +40,8 @@ protected:
 
     static void click(SSTree& tree, SSNode& node);
 
+    // Makes the load view; set before SetUp.
+    std::function<ViewWindow*()> loadView;
     TestInstallation install;
     std::unique_ptr<frmMain> main;
     frmDraw* draw = nullptr;

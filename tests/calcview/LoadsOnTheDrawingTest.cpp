@@ -5,6 +5,7 @@
 #include "calcview/ModalDialog.h"
 #include "calcview/dlgLoadChange.h"
 #include "calcview/dlgLoadSelect.h"
+#include "loads/frmLoadMaintance.h"
 #include "platform/printer/Printer.h"
 #include "printout/dlgLanguagePrint.h"
 #include "PdfWords.h"
@@ -12,6 +13,7 @@
 #include "platform/fields/TDBText.h"
 #include "platform/fields/fpLongInteger.h"
 #include "platform/flexgrid/MSFlexGrid.h"
+#include "platform/listbar/SSListBar.h"
 #include "platform/mdraw/MDrawPro.h"
 #include "platform/statusbar/StatusBar.h"
 #include "platform/strings/ResStrings.h"
@@ -28,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -72,6 +75,11 @@ protected:
     }
     VehicleLoad& load(int i) { return view().PlacedLoads.Item(i); }
     QString legend(int row, int col) { return view().LegendaGrid->TextMatrix(row, col); }
+    std::uint32_t headerColour(int i) {
+        view().LegendaGrid->Row(load(i).FirstLegendaRow);
+        view().LegendaGrid->Col(0);
+        return view().LegendaGrid->CellBackColor();
+    }
 
     void selectLoad(const std::function<void(dlgLoadSelect&)>& drive) {
         ModalDialog::SetDriver([&](QDialog& d) { drive(static_cast<dlgLoadSelect&>(d)); });
@@ -138,6 +146,12 @@ protected:
     QPoint centreOf(std::int32_t object) {
         md().CurrentObject(object);
         return pixelAt((md().ObjectLeft() + md().ObjectRight()) / 2.0, (md().ObjectTop() + md().ObjectBottom()) / 2.0);
+    }
+    // A left press and release in the middle of an object, without a move.
+    void press(std::int32_t object) {
+        const QPoint p = centreOf(object);
+        QTest::mousePress(&md(), Qt::LeftButton, {}, p);
+        QTest::mouseRelease(&md(), Qt::LeftButton, {}, p);
     }
     void drag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = {}) {
         QTest::mousePress(&md(), Qt::LeftButton, modifiers, from);
@@ -267,9 +281,7 @@ TEST_F(LoadsOnTheDrawing, FreeBlockAndLibraryLoadOnEveryVehicleKind) {
         }
         EXPECT_EQ(legend(load(2).FirstLegendaRow, 0), "Ladung 2 (Kettenbagger 21 t -  Kettenbagger)");
         // The new load is selected: its header red, the other's not.
-        view().LegendaGrid->Row(load(2).FirstLegendaRow);
-        view().LegendaGrid->Col(0);
-        EXPECT_EQ(view().LegendaGrid->CellBackColor(), 255U);
+        EXPECT_EQ(headerColour(2), 255U);
         EXPECT_TRUE(main->SSATBMain().Tools("ID_Copy").Enabled());
         // A look at the page when WELKA_SNAPSHOT_DIR is set.
         if (const QString dir = qEnvironmentVariable("WELKA_SNAPSHOT_DIR"); !dir.isEmpty())
@@ -1494,6 +1506,72 @@ TEST_F(LoadsOnTheDrawing, AFreeTextComesInWhenThePageNarrows) {
         return w.text == QLatin1String("Zurrgurte") && w.xMax < column;
     }));
     EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
+}
+
+// After a vehicle change the last load drawn is current again, with its
+// handles, while its header and the tools show nothing selected: a press on
+// it shows it selected, although the control's selection did not change.
+TEST_F(LoadsOnTheDrawing, APressOnTheReplacedLoadSelectsIt) {
+    const std::pair<const char*, const char*> vehicles[] = {{"ZM-4X2-01", "AL-PL-136"}, {"MW-4X2-01", nullptr}};
+    for (const auto& [vehicle, semiTrailer] : vehicles) {
+        SCOPED_TRACE(vehicle);
+        deleteAllLoads();
+        chooseVehicle("ZM-4X2-01", "AL-PL-136");
+        addFreeBlock(kBlock);
+        ASSERT_EQ(view().PlacedLoads.Count(), 1);
+        // An empty spot at the top of the page: nothing selected.
+        QTest::mouseClick(&md(), Qt::LeftButton, {}, pixelAt(md().PageWidth() / 2.0, 100));
+        ASSERT_FALSE(main->SSATBMain().Tools("ID_Copy").Enabled());
+        chooseVehicle(vehicle, semiTrailer);
+        ASSERT_EQ(md().CurrentObject(), load(1).ObjectNr);
+        ASSERT_NE(headerColour(1), 255U);
+
+        press(load(1).ObjectNr);
+        EXPECT_EQ(headerColour(1), 255U);
+        EXPECT_TRUE(main->SSATBMain().Tools("ID_Copy").Enabled());
+        EXPECT_TRUE(main->SSATBMain().Tools("ID_Save").Enabled());
+        EXPECT_TRUE(main->SSATBMain().Tools("ID_Cut").Enabled());
+    }
+}
+
+// The load view switches the edit tools off when it is left; back in the
+// calculation view a press on the load or free text that is still selected
+// shows it selected again.
+class LoadsBesideTheLoadView : public LoadsOnTheDrawing {
+protected:
+    LoadsBesideTheLoadView() {
+        loadView = [] { return new frmLoadMaintance(); };
+    }
+    void showView(const char* key) {
+        auto* views = main->SSListBarMain().findChild<QListWidget*>();
+        ASSERT_NE(views, nullptr);
+        ListItem& item = main->SSListBarMain().Groups(1).ListItems(key);
+        QTest::mouseClick(views->viewport(), Qt::LeftButton, {},
+                          views->visualItemRect(views->item(item.Index() - 1)).center());
+    }
+};
+
+TEST_F(LoadsBesideTheLoadView, APressOnTheSelectedObjectAfterTheLoadViewShowsItSelected) {
+    chooseVehicle("MW-4X2-01");
+    addFreeBlock(kBlock);
+    ASSERT_TRUE(main->SSATBMain().Tools("ID_Copy").Enabled());
+    showView("kLoadMaintenance");
+    showView("kDraw");
+    ASSERT_FALSE(main->SSATBMain().Tools("ID_Copy").Enabled());
+    press(load(1).ObjectNr);
+    EXPECT_EQ(headerColour(1), 255U);
+    for (const char* id : {"ID_Cut", "ID_Copy", "ID_Save"})
+        EXPECT_TRUE(main->SSATBMain().Tools(id).Enabled()) << id;
+
+    addText(QStringLiteral("Achtung"));
+    ASSERT_TRUE(main->SSATBMain().Tools("ID_Cut").Enabled());
+    showView("kLoadMaintenance");
+    showView("kDraw");
+    ASSERT_FALSE(main->SSATBMain().Tools("ID_Cut").Enabled());
+    press(view().TextBoxObjectNrs[0]);
+    EXPECT_TRUE(main->SSATBMain().Tools("ID_Cut").Enabled());
+    EXPECT_FALSE(main->SSATBMain().Tools("ID_Copy").Enabled());
+    EXPECT_NE(headerColour(1), 255U);
 }
 
 TEST_F(LoadsOnTheDrawing, ChangeCopySaveAndFreeTexts) {

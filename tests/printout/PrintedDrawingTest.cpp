@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <tuple>
 
@@ -50,6 +51,11 @@ constexpr std::int16_t kGerman = 3000;
 constexpr std::int16_t kFrench = 4000;
 constexpr double kMarginPoints = 6 / 25.4 * 72;
 constexpr double kPointsPerPixel = 72.0 / 600;
+
+// Every paper the printout is laid out for, from A5 up.
+constexpr std::pair<QPageSize::PageSizeId, const char*> kPapers[] = {
+    {QPageSize::A5, "A5"}, {QPageSize::A4, "A4"}, {QPageSize::A3, "A3"},         {QPageSize::A2, "A2"},
+    {QPageSize::A1, "A1"}, {QPageSize::A0, "A0"}, {QPageSize::Letter, "Letter"}, {QPageSize::Legal, "Legal"}};
 
 // The blue band under the calculation drawing.
 constexpr std::uint32_t kBandColor = 0xFF0000;
@@ -197,6 +203,24 @@ protected:
         for (auto& row : rows)
             std::sort(row.begin(), row.end(), [](const PdfWord& a, const PdfWord& b) { return a.xMin < b.xMin; });
         return rows;
+    }
+    // Prints with the formulas on every paper, both orientations, in every
+    // language, and hands each printout with the words of its page 1 to
+    // `check`.
+    void onEveryPaper(const std::function<void(const VehiclePrintout&, const std::vector<PdfWord>&)>& check) {
+        for (const auto& [size, paperName] : kPapers) {
+            for (const auto orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
+                for (const std::int16_t language : {1000, 2000, 3000, 4000, 5000}) {
+                    SCOPED_TRACE(std::string(paperName) +
+                                 (orientation == QPageLayout::Portrait ? " portrait " : " across ") +
+                                 std::to_string(language));
+                    paper(size, orientation);
+                    VehiclePrintout printout(source, vb::Printer(), true, language);
+                    printout.Print();
+                    check(printout, testsupport::PdfWords(pdf, 1));
+                }
+            }
+        }
     }
     bool dollyCase() const {
         const std::int16_t type = source.CurrentCombination ? source.CurrentCombination->RearTrailer.VehicleType : 0;
@@ -415,73 +439,97 @@ TEST_F(DrawingWords, CheckTableKeepsTheSmallestTypeInsideItsColumns) {
     useCombination();
     place(Layout::DrawingFrontX + combination.FrontTruck.VZHK + 2500, 6000, 2200, 14000);
 
-    const std::pair<QPageSize::PageSizeId, const char*> papers[] = {
-        {QPageSize::A5, "A5"}, {QPageSize::A4, "A4"}, {QPageSize::A3, "A3"},         {QPageSize::A2, "A2"},
-        {QPageSize::A1, "A1"}, {QPageSize::A0, "A0"}, {QPageSize::Letter, "Letter"}, {QPageSize::Legal, "Legal"}};
-    for (const auto& [size, paperName] : papers) {
-        for (const auto orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
-            for (const std::int16_t language : {1000, 2000, 3000, 4000, 5000}) {
-                SCOPED_TRACE(std::string(paperName) + (orientation == QPageLayout::Portrait ? " portrait " : " across ") +
-                             std::to_string(language));
-                paper(size, orientation);
-                VehiclePrintout printout(source, vb::Printer(), true, language);
-                printout.Print();
-                const auto words = testsupport::PdfWords(pdf, 1);
-                const auto rows = checkTableRows(printout, words);
-                ASSERT_EQ(rows.size(), 5u) << rowsAsText(rows);
-                // Sizes against the 8 point data type of the page line's label.
-                const PdfWord data = testsupport::FindWord(words, printout.PrintText(37));
-                const double dataHeight = data.yMax - data.yMin;
-                ASSERT_GT(dataHeight, 0);
-                // The columns' right edges: where the empty row's cells end.
-                std::vector<double> rights;
-                for (const PdfWord& w : rows[1])
-                    if (w.text == QStringLiteral("kg"))
-                        rights.push_back(w.xMax);
-                ASSERT_EQ(rights.size(), 5u);
-                for (std::size_t r = 0; r < rows.size(); ++r) {
-                    std::vector<QStringList> cells(rights.size());
-                    std::vector<double> ends(rights.size());
-                    // The row's label ends with a colon; the heading row has none.
-                    std::size_t first = 0;
-                    for (std::size_t i = 0; r > 0 && i < rows[r].size(); ++i)
-                        if (rows[r][i].text.endsWith(QLatin1Char(':')))
-                            first = i + 1;
-                    const double labelEnd = first > 0 ? rows[r][first - 1].xMax : 0;
-                    for (std::size_t i = 0; i < rows[r].size(); ++i) {
-                        const PdfWord& w = rows[r][i];
-                        EXPECT_GE(8 * (w.yMax - w.yMin) / dataHeight, 4.98)
-                            << "row " << r << ": " << w.text.toStdString() << " smaller than 5 points";
-                        if (i < first)
-                            continue;
-                        const auto column = std::find_if(rights.begin(), rights.end(),
-                                                         [&](double right) { return w.xMax <= right + 0.3; });
-                        ASSERT_NE(column, rights.end()) << w.text.toStdString() << " right of the last column";
-                        const std::size_t k = static_cast<std::size_t>(column - rights.begin());
-                        const double columnLeft = k == 0 ? labelEnd : rights[k - 1];
-                        EXPECT_GT(w.xMin, columnLeft) << "row " << r << ": " << w.text.toStdString()
-                                                      << " reaches into the column before";
-                        cells[k] << w.text;
-                        ends[k] = w.xMax;
-                    }
-                    // Each cell ends at its column's right edge; only the
-                    // fifth wheel has no per-axle value.
-                    for (std::size_t k = 0; k < cells.size(); ++k) {
-                        if (r == 4 && k == 2) {
-                            EXPECT_TRUE(cells[k].isEmpty()) << cells[k].join(' ').toStdString();
-                            continue;
-                        }
-                        ASSERT_FALSE(cells[k].isEmpty()) << "row " << r << " column " << k;
-                        EXPECT_NEAR(ends[k], rights[k], 0.3) << cells[k].join(' ').toStdString();
-                        if (r > 0)
-                            EXPECT_EQ(cells[k].last(), QStringLiteral("kg")) << cells[k].join(' ').toStdString();
-                        else
-                            EXPECT_EQ(cells[k].join(' '), printout.PrintText(k == 2 ? 17 : k == 0 || k == 3 ? 9 : 22));
-                    }
+    onEveryPaper([&](const VehiclePrintout& printout, const std::vector<PdfWord>& words) {
+        const auto rows = checkTableRows(printout, words);
+        ASSERT_EQ(rows.size(), 5u) << rowsAsText(rows);
+        // Sizes against the 8 point data type of the page line's label.
+        const PdfWord data = testsupport::FindWord(words, printout.PrintText(37));
+        const double dataHeight = data.yMax - data.yMin;
+        ASSERT_GT(dataHeight, 0);
+        // The columns' right edges: where the empty row's cells end.
+        std::vector<double> rights;
+        for (const PdfWord& w : rows[1])
+            if (w.text == QStringLiteral("kg"))
+                rights.push_back(w.xMax);
+        ASSERT_EQ(rights.size(), 5u);
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            std::vector<QStringList> cells(rights.size());
+            std::vector<double> ends(rights.size());
+            // The row's label ends with a colon; the heading row has none.
+            std::size_t first = 0;
+            for (std::size_t i = 0; r > 0 && i < rows[r].size(); ++i)
+                if (rows[r][i].text.endsWith(QLatin1Char(':')))
+                    first = i + 1;
+            const double labelEnd = first > 0 ? rows[r][first - 1].xMax : 0;
+            for (std::size_t i = 0; i < rows[r].size(); ++i) {
+                const PdfWord& w = rows[r][i];
+                EXPECT_GE(8 * (w.yMax - w.yMin) / dataHeight, 4.98)
+                    << "row " << r << ": " << w.text.toStdString() << " smaller than 5 points";
+                if (i < first)
+                    continue;
+                const auto column = std::find_if(rights.begin(), rights.end(),
+                                                 [&](double right) { return w.xMax <= right + 0.3; });
+                ASSERT_NE(column, rights.end()) << w.text.toStdString() << " right of the last column";
+                const std::size_t k = static_cast<std::size_t>(column - rights.begin());
+                const double columnLeft = k == 0 ? labelEnd : rights[k - 1];
+                EXPECT_GT(w.xMin, columnLeft) << "row " << r << ": " << w.text.toStdString()
+                                              << " reaches into the column before";
+                cells[k] << w.text;
+                ends[k] = w.xMax;
+            }
+            // Each cell ends at its column's right edge; only the
+            // fifth wheel has no per-axle value.
+            for (std::size_t k = 0; k < cells.size(); ++k) {
+                if (r == 4 && k == 2) {
+                    EXPECT_TRUE(cells[k].isEmpty()) << cells[k].join(' ').toStdString();
+                    continue;
                 }
+                ASSERT_FALSE(cells[k].isEmpty()) << "row " << r << " column " << k;
+                EXPECT_NEAR(ends[k], rights[k], 0.3) << cells[k].join(' ').toStdString();
+                if (r > 0)
+                    EXPECT_EQ(cells[k].last(), QStringLiteral("kg")) << cells[k].join(' ').toStdString();
+                else
+                    EXPECT_EQ(cells[k].join(' '), printout.PrintText(k == 2 ? 17 : k == 0 || k == 3 ? 9 : 22));
             }
         }
-    }
+    });
+}
+
+// The formula sheet over every paper from A5 up, both orientations and every
+// language, with the long lines of a jeep dolly under 60,000 kg: no line
+// ends further right than the check table under them, left of the data
+// column; where the smallest type is not small enough the letters are made
+// narrower, never smaller.
+TEST_F(DrawingWords, FormulaSheetKeepsItsLinesInsideItsColumn) {
+    jeepDollyBehind6x4(combination);
+    useCombination();
+    // Where the calculation view places a 3,000 mm block: 1,229 mm behind the floor's start.
+    place(Layout::DrawingFrontX + combination.FrontTruck.VZHK + combination.RearTrailer.Neck + 1229, 3000, 1500,
+          60000);
+    onEveryPaper([&](const VehiclePrintout& printout, const std::vector<PdfWord>& words) {
+        const double columnLeft = printable().left() + printout.LayoutValues().DataColumnLeft * kPointsPerPixel;
+        const PdfWord start = sheetStart(printout, words);
+        ASSERT_NE(start.text, QStringLiteral("(missing)"));
+        // The check table under the lines: its last column's right edge.
+        const auto rows = checkTableRows(printout, words);
+        ASSERT_EQ(rows.size(), 5u) << rowsAsText(rows);
+        const double right = rows[1].back().xMax;
+        double tableTop = rows[0].front().yMin;
+        for (const PdfWord& w : rows[0])
+            tableTop = std::min(tableTop, w.yMin);
+        const PdfWord data = testsupport::FindWord(words, printout.PrintText(37));
+        const double dataHeight = data.yMax - data.yMin;
+        ASSERT_GT(dataHeight, 0);
+        int sheetWords = 0;
+        for (const PdfWord& w : words) {
+            if (w.xMin >= columnLeft || w.yMin < start.yMin - 0.5 || w.yMax > tableTop)
+                continue;
+            ++sheetWords;
+            EXPECT_LE(w.xMax, right + 0.3) << w.text.toStdString() << " at " << w.xMin << "," << w.yMin;
+            EXPECT_GE(8 * (w.yMax - w.yMin) / dataHeight, 4.98) << w.text.toStdString() << " smaller than 5 points";
+        }
+        EXPECT_GT(sheetWords, 100);
+    });
 }
 
 // The narrowed cells of A5 in French stand as they do at every printer

@@ -81,4 +81,39 @@ inline void interdollyCombination(Combination& c) {
     s.RearAxLoadLoaded = 27000;
 }
 
+// Heavy 6x4 tractor with a low-bed semi-trailer on a jeep dolly (2 + 3
+// axles), as the sample data have them.
+inline void jeepDollyBehind6x4(Combination& c) {
+    Truck& t = c.FrontTruck;
+    t.VehicleCode = "TR-04";
+    t.VehicleName = "Tractor 6x4";
+    t.VehicleType = 4;
+    addAxles(t.FrontAxes, {0});
+    addAxles(t.RearAxes, {3200, 1400});
+    t.VO = 1450;
+    t.VZHK = 4400;
+    t.FrontAxLoadEmpty = 7000;
+    t.FrontAxLoadLoaded = 9000;
+    t.RearAxLoadEmpty = 5000;
+    t.RearAxLoadLoaded = 19000;
+    Trailer& s = c.RearTrailer;
+    s.VehicleCode = "SE-12";
+    s.VehicleName = "Low bed on a jeep dolly";
+    s.VehicleType = 12;
+    s.VO = 1000;
+    s.Neck = 4500;
+    s.Bed = 6000;
+    s.HKAZMin = 15000;
+    s.HKAZMax = 15000;
+    addAxles(s.FrontAxes, {3000, 4400});
+    addAxles(s.RearAxes, {10600, 11960, 13320});
+    s.FrontAxLoadEmpty = 4500;
+    s.FrontAxLoadLoaded = 18000;
+    s.FifthWheelLoadEmpty = 1500;
+    s.FifthWheelLoadLoaded = 8000;
+    s.RearAxLoadEmpty = 7000;
+    s.RearAxLoadExtended = 7000;
+    s.RearAxLoadLoaded = 27000;
+}
+
 }  // namespace printouttest

@@ -134,6 +134,21 @@ TEST_F(Import, DecliningAsksWhetherToOfferItAgain) {
     EXPECT_EQ(CommonDialogScript::DialogsShown(), 0);
 }
 
+// The file for a trial by hand adds its vehicles beside the sample's and
+// replaces none of them.
+TEST_F(Import, TheTrialFileLeavesTheSampleVehiclesAlone) {
+    QProcess tool;
+    tool.start(QStringLiteral(WELKA_MAKE_VERSION1_FILE), {oldPath_});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    const int before = vehicleCount();
+    run(oldPath_);
+    EXPECT_EQ(lastMessage(), kLoaded);
+    EXPECT_EQ(vehicleCount(), before + static_cast<int>(Version1File::EveryType().size()));
+    for (const SampleData::Vehicle& v : SampleData::Vehicles())
+        EXPECT_EQ(field(QString::fromUtf8(v.code), "voe-naam").toString().toStdString(), v.name);
+}
+
 // What the engine's own tools read from a file, so a fixture the import
 // reads wrongly cannot pass for right.
 QString mdbTool(const QString& tool, const QStringList& arguments) {
