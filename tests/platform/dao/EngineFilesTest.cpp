@@ -14,12 +14,6 @@
 
 namespace {
 
-// What the user is told, or "(no error)".
-std::string messageOf(const std::function<void()>& action) {
-    const std::optional<rt::Error> error = raisedBy(action);
-    return error ? error->description() : "(no error)";
-}
-
 enum class Plant { DanglingLink, LinkToOutsideFile, HardLinkToOutsideFile, Fifo };
 
 struct Planted {
