@@ -122,6 +122,21 @@ namespace {
                  .arg(refused.path));
 }
 
+// The last failure raised on a connection of this thread, until a
+// statement on it succeeds.
+struct Failure {
+    sqlite3* db = nullptr;
+    std::string message;
+};
+thread_local Failure lastFailure;
+
+void succeeded(sqlite3* db) {
+    if (lastFailure.db == db)
+        lastFailure = {};
+}
+
+[[noreturn]] void raiseFromSqlite(sqlite3* db, int rc, const QString& file);
+
 }  // namespace
 
 void failFromSqlite(sqlite3* db, int rc) {
@@ -131,6 +146,19 @@ void failFromSqlite(sqlite3* db, int rc) {
 }
 
 void failFromSqlite(sqlite3* db, int rc, const QString& file) {
+    try {
+        raiseFromSqlite(db, rc, file);
+    } catch (rt::Error& error) {
+        if (db != nullptr && lastFailure.db == db && lastFailure.message == error.message())
+            error.markRepeated();
+        lastFailure = {db, error.message()};
+        throw;
+    }
+}
+
+namespace {
+
+void raiseFromSqlite(sqlite3* db, int rc, const QString& file) {
     const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
     // The engine tells a refused open as one it could not make, or as a
     // failure to read what it took for a hot journal.
@@ -186,6 +214,8 @@ void failFromSqlite(sqlite3* db, int rc, const QString& file) {
         fail(kErrEngine, QStringLiteral("Fehler des Datenbankmoduls: %1.").arg(message));
     }
 }
+
+}  // namespace
 
 QString quoteIdentifier(const QString& name) {
     QString quoted = name;
@@ -438,10 +468,10 @@ void Statement::bindNamed(const QString& name, const QVariant& value) {
 
 bool Statement::step() {
     const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+        succeeded(db_);
+        return rc == SQLITE_ROW;
+    }
     const int extended = sqlite3_extended_errcode(db_);
     sqlite3_reset(stmt_);
     failFromSqlite(db_, extended ? extended : rc);
@@ -486,6 +516,7 @@ void execute(sqlite3* db, const QString& sql) {
     const int rc = sqlite3_exec(db, text.constData(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         failFromSqlite(db, sqlite3_extended_errcode(db));
+    succeeded(db);
 }
 
 WriteTransaction::WriteTransaction(sqlite3* db)

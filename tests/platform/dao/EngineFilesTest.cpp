@@ -135,6 +135,24 @@ TEST_F(EngineFiles, AJournalPlantedWhileEditingRefusesTheChangeOnly) {
     EXPECT_EQ(firstName(*db), QStringLiteral("Geändert"));
 }
 
+// A journal planted with something in it stops reads too, the engine
+// taking it for one to roll back: the rows read before stay for the next
+// command.
+TEST_F(EngineFiles, ARefusedRequeryKeepsTheRowsReadBefore) {
+    auto db = open();
+    auto rows = db->OpenRecordset(QStringLiteral("VoertuigGroep"));
+    rows->MoveLast();
+    const int count = rows->RecordCount();
+    const QString name = rows->Fields(QStringLiteral("vgr-naam")).Value().toString();
+    plant(Plant::LinkToOutsideFile);
+    EXPECT_EQ(errorOf([&] { rows->Requery(); }), dao::kErrCannotOpen);
+    QFile::remove(journal_);
+    EXPECT_EQ(rows->RecordCount(), count);
+    EXPECT_EQ(rows->Fields(QStringLiteral("vgr-naam")).Value().toString(), name);
+    rows->MovePrevious();
+    EXPECT_FALSE(rows->Bof());
+}
+
 // Only the administrator or the user himself may put a link in place of
 // the database; the engine's journal then lies beside the file it leads to.
 TEST_F(EngineFiles, ADatabaseLinkIsTakenOnlyFromRootOrTheUser) {
