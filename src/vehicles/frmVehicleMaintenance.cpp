@@ -219,19 +219,29 @@ void frmVehicleMaintenance::ChangeVehicleType(ListItem* Item) {
 }
 
 void frmVehicleMaintenance::InitVehicleType(ListItem* Item) {
-    CurrentVehicleType = rt::CInt(rt::Val(Item->Key().mid(5).toStdString()));
+    const std::int16_t type = rt::CInt(rt::Val(Item->Key().mid(5).toStdString()));
+    // Read first: a refused read leaves the list, its type and caption as
+    // they were, with nothing closed that a later command would trip over.
+    std::shared_ptr<dao::Recordset> vehicles = openVehicles(type);
+    CurrentVehicleType = type;
     SSDBGrVehicles->setCaption(Item->Group().Caption() + QStringLiteral(" - ") + Item->Text());
     SSListBarVehicles->SelectItem(Item);
     pictureDrawn_ = false;
-    RequeryVehicles();
+    showVehicles(std::move(vehicles));
 }
 
-void frmVehicleMaintenance::RequeryVehicles() {
+void frmVehicleMaintenance::RequeryVehicles() { showVehicles(openVehicles(CurrentVehicleType)); }
+
+std::shared_ptr<dao::Recordset> frmVehicleMaintenance::openVehicles(std::int16_t type) {
+    VehicleQuery->Close();
+    VehicleQuery->Parameters(QStringLiteral("pVoertuigType")) = type;
+    return VehicleQuery->OpenRecordset();
+}
+
+void frmVehicleMaintenance::showVehicles(std::shared_ptr<dao::Recordset> vehicles) {
     if (dsrVehicles.Recordset())
         dsrVehicles.Recordset()->Close();
-    VehicleQuery->Close();
-    VehicleQuery->Parameters(QStringLiteral("pVoertuigType")) = CurrentVehicleType;
-    dsrVehicles.setRecordset(VehicleQuery->OpenRecordset());
+    dsrVehicles.setRecordset(std::move(vehicles));
     if (!VehicleListEmpty())
         markCurrentRow();
     UpdateToolbarState();

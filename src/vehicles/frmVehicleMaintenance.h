@@ -83,6 +83,10 @@ public:
 
 private:
     void markCurrentRow();
+    // The vehicles of one type, in name order; then shown in the list in
+    // place of those it showed.
+    std::shared_ptr<dao::Recordset> openVehicles(std::int16_t type);
+    void showVehicles(std::shared_ptr<dao::Recordset> vehicles);
     // Steps shared by Import and Copy: the dialog, then the new vehicle
     // chosen in the list.
     void storeAsNewVehicle(const VehicleExchangeFile::Values& values);

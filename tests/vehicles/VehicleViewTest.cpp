@@ -4,6 +4,7 @@
 #include "SampleData.h"
 #include "TestInstallation.h"
 #include "WhenModal.h"
+#include "FileSizeLimit.h"
 
 #include "platform/dao/Dao.h"
 #include "platform/dialogs/CommonDialog.h"
@@ -751,6 +752,84 @@ TEST_F(VehicleView, EditorCaptionsFitOnEveryTabOfEveryType) {
         });
         view->EditRecord();
     }
+}
+
+// The user's clicks: a type in the list bar's open group, a row of the list.
+void clickType(frmVehicleMaintenance& view, int row) {
+    auto* types = view.SSListBarVehicles->findChild<QListWidget*>();
+    ASSERT_NE(types, nullptr);
+    QTest::mouseClick(types->viewport(), Qt::LeftButton, {}, types->visualItemRect(types->item(row)).center());
+    QApplication::processEvents();
+}
+void clickRow(frmVehicleMaintenance& view, int row) {
+    auto* table = view.SSDBGrVehicles->findChild<QTableView*>();
+    ASSERT_NE(table, nullptr);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(row, 0)).center());
+    QApplication::processEvents();
+}
+
+// A journal a member planted lets no read through: the list of another
+// type is refused, and the list shown stays usable for the next command.
+TEST_F(VehicleView, ARefusedTypeChangeKeepsTheListForTheNextCommand) {
+    // The engine looks into a journal that is not empty before each read.
+    const QString journal = DataFiles::DatabaseFile(data) + "-journal";
+    QFile anything(install.path("anything"));
+    ASSERT_TRUE(anything.open(QIODevice::WriteOnly));
+    anything.write("anything");
+    anything.close();
+    ASSERT_EQ(::symlink(QFile::encodeName(anything.fileName()).constData(), QFile::encodeName(journal).constData()), 0);
+    const QString caption = view->SSDBGrVehicles->Caption();
+    const int rowsBefore = view->SSDBGrVehicles->Rows();
+    clickType(*view, 1);
+    ASSERT_EQ(shown().size(), 1);
+    EXPECT_TRUE(shown()[0].contains("Journaldatei '" + journal + "'")) << shown()[0].toStdString();
+    EXPECT_EQ(view->SSDBGrVehicles->Caption(), caption);
+    EXPECT_EQ(view->SSDBGrVehicles->Rows(), rowsBefore);
+
+    QFile::remove(journal);
+    bool editorShown = false;
+    WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
+        editorShown = true;
+        d.btnCancel[0]->click();
+    });
+    main->SSATBMain_ToolClick(main->SSATBMain().Tools("ID_New"));
+    QApplication::processEvents();
+    EXPECT_TRUE(editorShown);
+    EXPECT_EQ(shown().size(), 1);
+}
+
+// Under a file-size limit (ulimit -f) a changed vehicle fails midway, and
+// the journal left cannot be rolled back: every later step fails alike
+// while the limit lasts. The user is told once; without the limit the next
+// step rolls the change back.
+TEST_F(VehicleView, AChangeThatCannotBeRolledBackIsToldOnce) {
+    const QString name = current("voe-naam");
+    {
+        std::unique_ptr<testsupport::ScopedFileSizeLimit> limit;
+        WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
+            d.TDBTGeneral[0]->setText("Zu groß");
+            limit = std::make_unique<testsupport::ScopedFileSizeLimit>(8192);
+            d.bntOk[0]->click();
+            EXPECT_TRUE(d.isVisible());
+            d.btnCancel[0]->click();
+        });
+        main->SSATBMain_ToolClick(main->SSATBMain().Tools("ID_Open"));
+        ASSERT_TRUE(QFile::exists(DataFiles::DatabaseFile(data) + "-journal"));
+        noDialogExpected();
+        main->SSATBMain_ToolClick(main->SSATBMain().Tools("ID_Open"));
+        noDialogExpected();
+        main->SSATBMain_ToolClick(main->SSATBMain().Tools("ID_New"));
+        clickRow(*view, 1);
+        clickType(*view, 1);
+        EXPECT_EQ(shown(), QStringList({"Welka 2000 | Datenträger- oder Netzwerkfehler bei der Datenbankdatei '" +
+                                        DataFiles::DatabaseFile(data) + "' (Die Datei ist zu groß). [3049]"}));
+    }
+    MessageBoxScript::ClearShown();
+    clickType(*view, 0);
+    clickRow(*view, 0);
+    EXPECT_EQ(shown(), QStringList());
+    EXPECT_FALSE(QFile::exists(DataFiles::DatabaseFile(data) + "-journal"));
+    EXPECT_EQ(current("voe-naam"), name);
 }
 
 }  // namespace

@@ -27,8 +27,10 @@ namespace dao::detail {
 [[noreturn]] void fail(std::int32_t number, const QString& description);
 // Raises 3343 for a damaged file, or one that is not a database of ours.
 [[noreturn]] void failDamaged(const QString& path);
-// Raises the engine error that matches the SQLite result code.
+// Raises the engine error that matches the SQLite result code, naming the
+// database `file` (by default as the engine names it).
 [[noreturn]] void failFromSqlite(sqlite3* db, int rc);
+[[noreturn]] void failFromSqlite(sqlite3* db, int rc, const QString& file);
 
 QString quoteIdentifier(const QString& name);
 
@@ -47,6 +49,13 @@ QString PlantedKind(mode_t kind, nlink_t names);
 QString GuardEngineFiles(const QString& path);
 // The last file an open of the engine refused on this thread, once.
 std::optional<PlantedFile> TakePlantedFile();
+// A file beside the database that the system did not let this user open.
+struct RefusedFile {
+    QString path;
+    struct stat named {};
+};
+// The last such file on this thread, once.
+std::optional<RefusedFile> TakeRefusedFile();
 // Refuses the opening of `database`, or the edit when no opening runs on
 // this thread, for the planted file, with a message an administrator acts on.
 [[noreturn]] void failPlanted(const QString& database, const PlantedFile& planted);
@@ -158,7 +167,7 @@ struct Database::Session {
     int slot = 0;
     QString token;
     bool tracksLocks = false;   // shared or exclusive read-write opening
-    QString checkFailure;       // the whole-file check's file it could not open
+    QString checkFailure;       // why the whole-file check failed, where no damage is found
 
     // Row locks: taken by Edit, given back by Update / CancelUpdate.
     // Raise 3260 when a live session of another holder has the row.

@@ -1,13 +1,21 @@
 #include "platform/dao/DaoInternal.h"
 
 #include "runtime/Convert.h"
+#include "runtime/GroupName.h"
 #include "runtime/SystemCause.h"
 #include "runtime/Text.h"
 #include "runtime/WholeFile.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlite3.h>
@@ -26,6 +34,33 @@ void failDamaged(const QString& path) {
 namespace {
 
 thread_local int openings = 0;
+
+// Whether the file starts as the engine starts a journal that holds a
+// change not yet done or rolled back. Read without following a link,
+// waiting on a pipe or writing anything.
+bool holdsJournalMark(const QString& path) {
+    static constexpr unsigned char kMark[] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    unsigned char start[sizeof kMark] = {};
+    struct stat opened {};
+    const bool marked = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                        ::pread(fd, start, sizeof start, 0) == static_cast<ssize_t>(sizeof start) &&
+                        std::memcmp(start, kMark, sizeof kMark) == 0;
+    ::close(fd);
+    return marked;
+}
+
+// How a database is named where it could not be opened, or where a change
+// to it was refused, for a file beside it.
+QString besideRefusal(const QString& database, const QString& role, const QString& file, const QString& what) {
+    const QString refused =
+        openings > 0
+            ? QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre %2 '%3' %4.")
+            : QStringLiteral("Die Änderung wurde nicht gespeichert: die %2 '%3' der Datenbank '%1' %4.");
+    return refused.arg(database, role, file, what);
+}
 
 }  // namespace
 
@@ -49,30 +84,89 @@ void failPlanted(const QString& database, const PlantedFile& planted) {
                       planted.kind == S_IFLNK ? QStringLiteral(" Eine Verknüpfung wird dort nur angenommen, wenn sie "
                                                                "dem Verwalter (root) oder dem Benutzer selbst gehört.")
                                               : QString()));
-    const QString role = planted.path.endsWith(QStringLiteral(".lock"))      ? QStringLiteral("Sperrdatei")
-                         : planted.path.endsWith(QStringLiteral("-journal")) ? QStringLiteral("Journaldatei")
-                                                                             : QStringLiteral("Hilfsdatei");
-    const QString refused =
-        openings > 0
-            ? QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre %2 '%3' ist %4.")
-            : QStringLiteral("Die Änderung wurde nicht gespeichert: die %2 '%3' der Datenbank '%1' ist %4.");
+    const bool journal = planted.path.endsWith(QStringLiteral("-journal"));
+    const QString role = planted.path.endsWith(QStringLiteral(".lock")) ? QStringLiteral("Sperrdatei")
+                         : journal                                      ? QStringLiteral("Journaldatei")
+                                                                        : QStringLiteral("Hilfsdatei");
+    const QString refused = besideRefusal(database, role, planted.path, QStringLiteral("ist ") + what) +
+                            QStringLiteral(" Das Programm öffnet und ändert sie so nicht.");
+    // A second name from a copy of the folder made with hard links: the
+    // journal of a killed program is the only way back to the rows as they
+    // were, and a copy of it, with one name, is rolled back as usual.
+    if (journal && planted.kind == S_IFREG && planted.names > 1 && holdsJournalMark(planted.path))
+        fail(kErrCannotOpen,
+             refused + QStringLiteral(" Die Journaldatei nicht löschen: sie enthält eine unterbrochene Änderung, ohne "
+                                      "sie bliebe die Datenbank halb geändert. Ein Verwalter ersetzt sie, wenn niemand "
+                                      "mit der Datenbank arbeitet, durch eine Kopie ihrer selbst: cp -p '%1' '%1.neu' "
+                                      "&& mv '%1.neu' '%1'. Der nächste Start nimmt die Änderung dann zurück.")
+                           .arg(planted.path));
     fail(kErrCannotOpen,
-         refused.arg(database, role, planted.path, what) +
-             QStringLiteral(" Das Programm öffnet und ändert sie so nicht. Ein Verwalter prüft, wer sie dorthin "
-                            "gelegt hat, und löscht sie, wenn niemand mit der Datenbank arbeitet; das Programm legt "
-                            "sie dann neu an."));
+         refused + QStringLiteral(" Ein Verwalter prüft, wer sie dorthin gelegt hat, und löscht sie, wenn niemand mit "
+                                  "der Datenbank arbeitet; das Programm legt sie dann neu an."));
 }
 
+namespace {
+
+// The engine found a journal to roll back that this user may not open.
+[[noreturn]] void failRefused(const QString& database, const RefusedFile& refused) {
+    fail(kErrCannotOpen,
+         besideRefusal(database, QStringLiteral("Journaldatei"), refused.path,
+                       QStringLiteral("(Besitzer %1, Gruppe %2, Rechte %3) darf von diesem Benutzer nicht gelesen "
+                                      "und geschrieben werden")
+                           .arg(QString::fromStdString(rt::UserName(refused.named.st_uid)),
+                                QString::fromStdString(rt::GroupName(refused.named.st_gid)),
+                                QString::number(refused.named.st_mode & 07777, 8))) +
+             QStringLiteral(" Sie enthält eine unterbrochene Änderung; die Journaldatei nicht löschen. Ein Start durch "
+                            "den Verwalter (root) nimmt die Änderung zurück, ebenso ein Start eines Benutzers der "
+                            "Gruppe, wenn die Gruppe sie lesen und schreiben darf (chmod g+rw '%1').")
+                 .arg(refused.path));
+}
+
+// The last failure raised on a connection of this thread, until a
+// statement on it succeeds.
+struct Failure {
+    sqlite3* db = nullptr;
+    std::string message;
+};
+thread_local Failure lastFailure;
+
+void succeeded(sqlite3* db) {
+    if (lastFailure.db == db)
+        lastFailure = {};
+}
+
+[[noreturn]] void raiseFromSqlite(sqlite3* db, int rc, const QString& file);
+
+}  // namespace
+
 void failFromSqlite(sqlite3* db, int rc) {
-    const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
     // A failure of the file is told naming it, as at the opening, so that
     // the administrator knows which one to look after.
-    const QString file = db ? QString::fromUtf8(sqlite3_db_filename(db, "main")) : QString();
+    failFromSqlite(db, rc, db ? QString::fromUtf8(sqlite3_db_filename(db, "main")) : QString());
+}
+
+void failFromSqlite(sqlite3* db, int rc, const QString& file) {
+    try {
+        raiseFromSqlite(db, rc, file);
+    } catch (rt::Error& error) {
+        if (db != nullptr && lastFailure.db == db && lastFailure.message == error.message())
+            error.markRepeated();
+        lastFailure = {db, error.message()};
+        throw;
+    }
+}
+
+namespace {
+
+void raiseFromSqlite(sqlite3* db, int rc, const QString& file) {
+    const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
     // The engine tells a refused open as one it could not make, or as a
     // failure to read what it took for a hot journal.
-    if (const std::optional<PlantedFile> planted = TakePlantedFile();
-        planted && ((rc & 0xff) == SQLITE_CANTOPEN || (rc & 0xff) == SQLITE_IOERR))
+    const bool openFailed = (rc & 0xff) == SQLITE_CANTOPEN || (rc & 0xff) == SQLITE_IOERR;
+    if (const std::optional<PlantedFile> planted = TakePlantedFile(); planted && openFailed)
         failPlanted(file, *planted);
+    if (const std::optional<RefusedFile> refused = TakeRefusedFile(); refused && openFailed)
+        failRefused(file, *refused);
     switch (rc & 0xff) {
     case SQLITE_CONSTRAINT:
         if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
@@ -101,13 +195,27 @@ void failFromSqlite(sqlite3* db, int rc) {
         int error = db ? sqlite3_system_errno(db) : 0;
         if (error == 0 && (rc & 0xff) == SQLITE_FULL)
             error = ENOSPC;
+        const QString cause = error ? QString::fromStdString(rt::SystemCause(error)) : message;
+        // Nothing is written at the opening but the roll-back of a change a
+        // killed or failed program left in the journal; the file is whole.
+        const QString journal = db ? QString::fromUtf8(sqlite3_db_filename(db, "main")) + QStringLiteral("-journal")
+                                   : QString();
+        struct stat left {};
+        if (openings > 0 && !journal.isEmpty() && ::lstat(QFile::encodeName(journal).constData(), &left) == 0)
+            fail(kErrEngine, QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: beim Zurücknehmen einer "
+                                            "unterbrochenen Änderung aus ihrer Journaldatei '%2' trat ein "
+                                            "Datenträger- oder Netzwerkfehler auf (%3). Die Journaldatei nicht "
+                                            "löschen; ein Start ohne diesen Fehler nimmt die Änderung zurück.")
+                                 .arg(file, journal, cause));
         fail(kErrEngine, QStringLiteral("Datenträger- oder Netzwerkfehler bei der Datenbankdatei '%1' (%2).")
-                             .arg(file, error ? QString::fromStdString(rt::SystemCause(error)) : message));
+                             .arg(file, cause));
     }
     default:
         fail(kErrEngine, QStringLiteral("Fehler des Datenbankmoduls: %1.").arg(message));
     }
 }
+
+}  // namespace
 
 QString quoteIdentifier(const QString& name) {
     QString quoted = name;
@@ -360,10 +468,10 @@ void Statement::bindNamed(const QString& name, const QVariant& value) {
 
 bool Statement::step() {
     const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+        succeeded(db_);
+        return rc == SQLITE_ROW;
+    }
     const int extended = sqlite3_extended_errcode(db_);
     sqlite3_reset(stmt_);
     failFromSqlite(db_, extended ? extended : rc);
@@ -408,6 +516,7 @@ void execute(sqlite3* db, const QString& sql) {
     const int rc = sqlite3_exec(db, text.constData(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         failFromSqlite(db, sqlite3_extended_errcode(db));
+    succeeded(db);
 }
 
 WriteTransaction::WriteTransaction(sqlite3* db)

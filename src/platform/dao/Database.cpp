@@ -204,18 +204,18 @@ bool looksDamaged(const QString& path) {
 }
 
 // Reads and decrypts every page: 0 when the file is whole, else the error
-// number of the failure; a file it could not open is described in `why`.
+// number of the failure; one that is no damage nor a busy file is
+// described in `why`.
 int wholeFileCheck(sqlite3* db, QString* why) {
     try {
         Statement check(db, QStringLiteral("PRAGMA quick_check"));
         if (!check.step() || check.column(0).toString() != QStringLiteral("ok"))
             return kErrDatabaseDamaged;
     } catch (const rt::Error& error) {
-        if (error.number() == kErrCannotOpen) {
-            *why = QString::fromStdString(error.description());
-            return kErrCannotOpen;
-        }
-        return error.number() == kErrCouldNotUpdateLocked ? kErrFileInUse : kErrDatabaseDamaged;
+        if (error.number() == kErrCouldNotUpdateLocked)
+            return kErrFileInUse;
+        *why = QString::fromStdString(error.description());
+        return error.number();
     }
     return 0;
 }
@@ -540,6 +540,7 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
         }
     };
     detail::TakePlantedFile();
+    detail::TakeRefusedFile();
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &session.db, flags, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(session.db);
@@ -571,17 +572,29 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
 
     // The engine takes any key at opening; the first read fails on a wrong
     // one, but equally on a damaged first page. Only a key the file shows
-    // to be wrong counts as wrong; every other failure is damage.
+    // to be wrong counts as wrong. The first read also rolls back a journal
+    // left behind: a failure to read or write the files there is no damage.
     rc = sqlite3_exec(session.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        const int code = sqlite3_extended_errcode(session.db) & 0xff;
+        const int extended = sqlite3_extended_errcode(session.db);
+        const int code = extended & 0xff;
         failIfPlanted();
-        database->Close();
-        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+            database->Close();
             fileInUse(path);
-        if (code == SQLITE_NOTADB && detail::KeyShownWrong(path, passwordOf(connect)))
-            wrongPassword(path);
-        failDamaged(path);
+        }
+        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) {
+            database->Close();
+            if (code == SQLITE_NOTADB && detail::KeyShownWrong(path, passwordOf(connect)))
+                wrongPassword(path);
+            failDamaged(path);
+        }
+        try {
+            detail::failFromSqlite(session.db, extended, path);
+        } catch (const rt::Error&) {
+            database->Close();
+            throw;
+        }
     }
     if (whole == WholeCheck::Beside) {
         database->check_ = std::async(std::launch::async, wholeFileCheckBeside, path, raw, passwordOf(connect),
@@ -605,7 +618,7 @@ void Database::afterCheck(int failure) {
         Close();
         if (failure == kErrFileInUse)
             fileInUse(path_);
-        if (failure == kErrCannotOpen)
+        if (failure != kErrDatabaseDamaged)
             fail(failure, session_->checkFailure);
         failDamaged(path_);
     }

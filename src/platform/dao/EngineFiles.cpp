@@ -30,6 +30,7 @@ using OpenCall = int (*)(const char*, int, int);
 
 OpenCall engineOpen = nullptr;
 thread_local std::optional<PlantedFile> lastPlanted;
+thread_local std::optional<RefusedFile> lastRefused;
 
 struct Guarded {
     std::mutex mutex;
@@ -76,6 +77,10 @@ int guardedOpen(const char* path, int flags, int mode) {
         else if (error != ENOENT && ::lstat(path, &named) == 0 &&
                  (!S_ISREG(named.st_mode) || (role == Role::Beside && named.st_nlink != 1)))
             lastPlanted = PlantedFile{QString::fromUtf8(path), named.st_mode & S_IFMT, named.st_nlink};
+        // Another user's journal this one may not open: the engine takes
+        // it for one to roll back, and fails.
+        else if (error == EACCES && role == Role::Beside && ::lstat(path, &named) == 0)
+            lastRefused = RefusedFile{QString::fromUtf8(path), named};
         errno = error;
         return -1;
     }
@@ -131,6 +136,12 @@ std::optional<PlantedFile> TakePlantedFile() {
     std::optional<PlantedFile> planted;
     planted.swap(lastPlanted);
     return planted;
+}
+
+std::optional<RefusedFile> TakeRefusedFile() {
+    std::optional<RefusedFile> refused;
+    refused.swap(lastRefused);
+    return refused;
 }
 
 }  // namespace dao::detail

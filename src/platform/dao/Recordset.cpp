@@ -248,20 +248,24 @@ struct Recordset::Impl {
     }
 
     void query() {
-        keys.clear();
-        rows.clear();
+        // Read whole before anything is replaced: a refused read leaves the
+        // rows as they were, for the next command.
+        std::vector<std::int64_t> readKeys;
+        std::vector<std::vector<QVariant>> readRows;
         if (snapshot()) {
             Statement select(conn(), snapshotSql);
             bindParams(select);
             while (select.step())
-                rows.push_back(readRow(select));
+                readRows.push_back(readRow(select));
         } else {
             Statement& select = prepared(keyStatement, keySql);
             const ResetAfterUse done{select};
             bindParams(select);
             while (select.step())
-                keys.push_back(select.column(0).toLongLong());
+                readKeys.push_back(select.column(0).toLongLong());
         }
+        keys = std::move(readKeys);
+        rows = std::move(readRows);
         deleted.assign(static_cast<size_t>(size()), 0);
         deletedCount = 0;
         liveValid = false;

@@ -1,8 +1,8 @@
 // The other user in the two-process tests.
 //   dao_test_helper <database> <command> [arguments]
 // reads the password from its first input line, reports on its output one
-// line: "ready", "ok" ("ok <count>" for "increment"), or "error <number>",
-// and for "lock" and
+// line: "ready", "ok" ("ok <count>" for "increment"), or "error <number>"
+// followed by a line with the error's description, and for "lock" and
 // "hold-exclusive" keeps its hold until the next input line;
 // "die-in-transaction" ends without committing or closing;
 // "exit-holding-lock" returns from main with the database and a row lock
@@ -114,6 +114,11 @@ int main(int argc, char** argv) {
             say("ok");
             std::_Exit(0);
         }
+        if (command == u"execute") {   // execute <statement>
+            db->Execute(args[3]);
+            say("ok");
+            return 0;
+        }
         if (command == u"delete") {   // delete <table> <key column> <key>
             auto rows = db->OpenRecordset(args[3]);
             rows->FindFirst(dao::Criteria{{args[4], args[5].toLongLong()}});
@@ -133,6 +138,7 @@ int main(int argc, char** argv) {
         }
     } catch (const rt::Error& error) {
         say("error " + std::to_string(error.number()));
+        say(error.description());
         return 1;
     }
     return 2;

@@ -11,6 +11,19 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
+QT_END_NAMESPACE
+
+// What the user is told, or "(no error)".
+inline std::string messageOf(const std::function<void()>& action) {
+    const std::optional<rt::Error> error = raisedBy(action);
+    return error ? error->description() : "(no error)";
+}
+
 // A fresh sample data folder in a temporary folder for every test.
 class SampleFolder : public ::testing::Test {
 protected:

@@ -14,12 +14,6 @@
 
 namespace {
 
-// What the user is told, or "(no error)".
-std::string messageOf(const std::function<void()>& action) {
-    const std::optional<rt::Error> error = raisedBy(action);
-    return error ? error->description() : "(no error)";
-}
-
 enum class Plant { DanglingLink, LinkToOutsideFile, HardLinkToOutsideFile, Fifo };
 
 struct Planted {
@@ -139,6 +133,24 @@ TEST_F(EngineFiles, AJournalPlantedWhileEditingRefusesTheChangeOnly) {
     }
     rename(*rows, QStringLiteral("Geändert"));
     EXPECT_EQ(firstName(*db), QStringLiteral("Geändert"));
+}
+
+// A journal planted with something in it stops reads too, the engine
+// taking it for one to roll back: the rows read before stay for the next
+// command.
+TEST_F(EngineFiles, ARefusedRequeryKeepsTheRowsReadBefore) {
+    auto db = open();
+    auto rows = db->OpenRecordset(QStringLiteral("VoertuigGroep"));
+    rows->MoveLast();
+    const int count = rows->RecordCount();
+    const QString name = rows->Fields(QStringLiteral("vgr-naam")).Value().toString();
+    plant(Plant::LinkToOutsideFile);
+    EXPECT_EQ(errorOf([&] { rows->Requery(); }), dao::kErrCannotOpen);
+    QFile::remove(journal_);
+    EXPECT_EQ(rows->RecordCount(), count);
+    EXPECT_EQ(rows->Fields(QStringLiteral("vgr-naam")).Value().toString(), name);
+    rows->MovePrevious();
+    EXPECT_FALSE(rows->Bof());
 }
 
 // Only the administrator or the user himself may put a link in place of

@@ -5,6 +5,13 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -14,7 +21,10 @@ using dao::Criteria;
 // The other user: a helper process on the same database file.
 class OtherUser {
 public:
-    OtherUser(const QString& path, const QStringList& command) {
+    // `setUp` runs in the other process before it starts: a limit, another user.
+    OtherUser(const QString& path, const QStringList& command, std::function<void()> setUp = {}) {
+        if (setUp)
+            process_.setChildProcessModifier(setUp);
         process_.start(QStringLiteral(DAO_TEST_HELPER), QStringList{path} + command);
         process_.waitForStarted();
         // The password goes through the pipe, never the command line.
@@ -233,31 +243,147 @@ TEST_F(TwoProcesses, LockedIncrementsFromThreeProcessesAreAllKept) {
     EXPECT_EQ((after[0] - before[0]) + (after[1] - before[1]), increments);
 }
 
-// A program killed in the middle of a long change leaves the file half
-// written and its journal behind; the next opening puts the file back.
-TEST_F(TwoProcesses, AHotJournalOfAKilledProgramIsRolledBack) {
-    {
+// A table large enough that a change to all of it spills into the file
+// before its end, and reaches past the first pages.
+class HotJournal : public TwoProcesses {
+protected:
+    void SetUp() override {
+        TwoProcesses::SetUp();
+        journal_ = path_ + QStringLiteral("-journal");
         auto db = open();
         db->Execute(QStringLiteral("CREATE TABLE filler (x TEXT)"));
         db->Execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
                                    "INSERT INTO filler SELECT substr(hex(zeroblob(250)), 1, 500) || i FROM n"));
         db->Close();
     }
-    const QByteArray before = fileBytes();
-    OtherUser killed(path_, {QStringLiteral("die-in-transaction"),
-                             QStringLiteral("UPDATE filler SET x = replace(x, '0', '7')")});
-    ASSERT_EQ(killed.answer(), QStringLiteral("ok"));
-    killed.release();
-    const QString journal = path_ + QStringLiteral("-journal");
-    ASSERT_GT(QFileInfo(journal).size(), 0);
-    ASSERT_NE(fileBytes(), before);   // the change reached the file
+    static QString change() { return QStringLiteral("UPDATE filler SET x = replace(x, '0', '7')"); }
+    // A program killed in the middle of the change.
+    void killMidChange() {
+        const QByteArray before = fileBytes();
+        OtherUser killed(path_, {QStringLiteral("die-in-transaction"), change()});
+        ASSERT_EQ(killed.answer(), QStringLiteral("ok"));
+        killed.release();
+        ASSERT_GT(QFileInfo(journal_).size(), 0);
+        ASSERT_NE(fileBytes(), before);   // the change reached the file
+    }
+    // The rows as before the change, and the journal gone, once a start
+    // has rolled it back.
+    void expectRolledBack() {
+        auto db = open();
+        auto rows = db->OpenRecordset(QStringLiteral("SELECT count(*) AS n, sum(x LIKE '7%') AS changed FROM filler"));
+        EXPECT_EQ(rows->Fields(0).Value().toInt(), 300);
+        EXPECT_EQ(rows->Fields(1).Value().toInt(), 0);
+        rows->Close();
+        db->Close();
+        EXPECT_FALSE(QFileInfo::exists(journal_));
+    }
 
-    auto db = open();
-    auto rows = db->OpenRecordset(QStringLiteral("SELECT count(*) AS n FROM filler WHERE x LIKE '7%'"));
-    EXPECT_EQ(rows->Fields(0).Value().toInt(), 0);
-    rows->Close();
-    db->Close();
-    EXPECT_FALSE(QFileInfo::exists(journal));
+    QString journal_;
+};
+
+// The next opening puts the file back.
+TEST_F(HotJournal, OfAKilledProgramIsRolledBack) {
+    killMidChange();
+    expectRolledBack();
+}
+
+// A copy of the data folder made with hard links gives the journal a second
+// name. The start is refused; the journal holds the only way back to the
+// rows as they were, so the advice keeps it, and the step it gives lets the
+// next start roll the change back.
+TEST_F(HotJournal, WithASecondNameIsKeptAndRolledBackAfterTheAdvisedStep) {
+    killMidChange();
+    QTemporaryDir copy;
+    ASSERT_EQ(::link(QFile::encodeName(journal_).constData(),
+                     QFile::encodeName(copy.filePath(QStringLiteral("Welka2000.MDB-journal"))).constData()), 0);
+    const QByteArray cut = fileBytes();
+    const std::string journal = journal_.toStdString();
+    const std::string step = "cp -p '" + journal + "' '" + journal + ".neu' && mv '" + journal + ".neu' '" + journal + "'";
+    EXPECT_EQ(messageOf([&] { open(); }),
+              "Die Datenbank '" + path_.toStdString() + "' kann nicht geöffnet werden: ihre Journaldatei '" + journal +
+                  "' ist ein weiterer Name (harte Verknüpfung) einer Datei mit 2 Namen. Das Programm öffnet und ändert "
+                  "sie so nicht. Die Journaldatei nicht löschen: sie enthält eine unterbrochene Änderung, ohne sie "
+                  "bliebe die Datenbank halb geändert. Ein Verwalter ersetzt sie, wenn niemand mit der Datenbank "
+                  "arbeitet, durch eine Kopie ihrer selbst: " +
+                  step + ". Der nächste Start nimmt die Änderung dann zurück.");
+    EXPECT_EQ(fileBytes(), cut);
+    ASSERT_TRUE(QFileInfo::exists(journal_));
+
+    ASSERT_EQ(QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromStdString(step)}), 0);
+    expectRolledBack();
+}
+
+// Under a file-size limit (ulimit -f) a change fails midway, and its
+// journal cannot be rolled back under the same limit: the start tells the
+// cause, not a damaged file, and one without the limit rolls it back.
+TEST_F(HotJournal, ThatASizeLimitKeepsFromRollingBackIsToldWithItsCause) {
+    const auto limited = [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit {};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 8192;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    // Its last rows: the journal stays below the limit, the file's pages
+    // changed are above it.
+    OtherUser changing(path_, {QStringLiteral("execute"), change() + QStringLiteral(" WHERE rowid > 295")}, limited);
+    EXPECT_EQ(changing.answer(), QStringLiteral("error 3049"));
+    changing.release();
+    ASSERT_TRUE(QFileInfo::exists(journal_));
+    OtherUser starting(path_, {QStringLiteral("open-shared")}, limited);
+    EXPECT_EQ(starting.answer(), QStringLiteral("error 3049"));
+    EXPECT_EQ(starting.answer(), QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: beim Zurücknehmen "
+                                                "einer unterbrochenen Änderung aus ihrer Journaldatei '%2' trat ein "
+                                                "Datenträger- oder Netzwerkfehler auf (Die Datei ist zu groß). Die "
+                                                "Journaldatei nicht löschen; ein Start ohne diesen Fehler nimmt die "
+                                                "Änderung zurück.")
+                                     .arg(path_, journal_));
+    starting.release();
+    expectRolledBack();
+}
+
+// A killed program of another member left its journal 0600: only root, or
+// a user the journal's mode lets in, can roll it back.
+TEST_F(HotJournal, ThatAnotherMemberMayNotOpenIsNamedWithItsOwnerAndMode) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "handing the journal to another user needs root";
+    const passwd* member = ::getpwnam("daemon");
+    const uid_t memberUid = member ? member->pw_uid : 0;
+    const passwd* owner = ::getpwnam("nobody");
+    if (memberUid == 0 || owner == nullptr)
+        GTEST_SKIP() << "no users 'daemon' and 'nobody' to act as the two members";
+    const uid_t ownerUid = owner->pw_uid;
+    const gid_t group = owner->pw_gid;
+    const auto asMember = [memberUid, group] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(memberUid) != 0)
+            std::_Exit(97);
+    };
+    killMidChange();
+    for (const QString& file : {dir_.path(), path_, path_ + QStringLiteral(".lock")})
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), QFileInfo(file).isDir() ? 0777 : 0666), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(journal_).constData(), ownerUid, group), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(journal_).constData(), 0600), 0);
+    const QByteArray cut = fileBytes();
+
+    OtherUser starting(path_, {QStringLiteral("open-shared")}, asMember);
+    const QString answer = starting.answer();
+    if (answer.isEmpty())
+        GTEST_SKIP() << "the user 'daemon' cannot run the helper (a folder on its path is closed to others)";
+    EXPECT_EQ(answer, QStringLiteral("error 3051"));
+    EXPECT_EQ(starting.answer(),
+              QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre Journaldatei '%2' (Besitzer nobody, "
+                             "Gruppe %3, Rechte 600) darf von diesem Benutzer nicht gelesen und geschrieben werden. Sie "
+                             "enthält eine unterbrochene Änderung; die Journaldatei nicht löschen. Ein Start durch den "
+                             "Verwalter (root) nimmt die Änderung zurück, ebenso ein Start eines Benutzers der Gruppe, "
+                             "wenn die Gruppe sie lesen und schreiben darf (chmod g+rw '%2').")
+                  .arg(path_, journal_, QString::fromLocal8Bit(::getgrgid(group)->gr_name)));
+    starting.release();
+    EXPECT_EQ(fileBytes(), cut);
+
+    // The group's right, as advised, lets the member roll it back.
+    ASSERT_EQ(::chmod(QFile::encodeName(journal_).constData(), 0660), 0);
+    EXPECT_EQ(OtherUser(path_, {QStringLiteral("open-shared")}, asMember).answer(), QStringLiteral("ok"));
+    expectRolledBack();
 }
 
 }  // namespace
