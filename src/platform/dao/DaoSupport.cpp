@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include <fcntl.h>
@@ -123,10 +124,12 @@ namespace {
 }
 
 // The last failure raised on a connection of this thread, until a
-// statement on it succeeds.
+// statement on it succeeds; its message kept as a hash, so that the record
+// is still there when a database is closed while the process ends, after
+// this thread's own objects are destroyed.
 struct Failure {
     sqlite3* db = nullptr;
-    std::string message;
+    std::size_t message = 0;
 };
 thread_local Failure lastFailure;
 
@@ -149,9 +152,10 @@ void failFromSqlite(sqlite3* db, int rc, const QString& file) {
     try {
         raiseFromSqlite(db, rc, file);
     } catch (rt::Error& error) {
-        if (db != nullptr && lastFailure.db == db && lastFailure.message == error.message())
+        const std::size_t message = std::hash<std::string>{}(error.message());
+        if (db != nullptr && lastFailure.db == db && lastFailure.message == message)
             error.markRepeated();
-        lastFailure = {db, error.message()};
+        lastFailure = {db, message};
         throw;
     }
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -29,8 +30,27 @@ namespace {
 using OpenCall = int (*)(const char*, int, int);
 
 OpenCall engineOpen = nullptr;
-thread_local std::optional<PlantedFile> lastPlanted;
-thread_local std::optional<RefusedFile> lastRefused;
+// What the last refused open on this thread was. Plain pointers: a
+// database closed while the process ends, after this thread's own objects
+// are destroyed, still opens its journal through here.
+thread_local PlantedFile* lastPlanted = nullptr;
+thread_local RefusedFile* lastRefused = nullptr;
+
+template <typename Record>
+void remember(Record*& last, Record record) {
+    delete last;
+    last = new Record(std::move(record));
+}
+
+template <typename Record>
+std::optional<Record> takeOnce(Record*& last) {
+    std::optional<Record> taken;
+    if (last != nullptr)
+        taken = std::move(*last);
+    delete last;
+    last = nullptr;
+    return taken;
+}
 
 struct Guarded {
     std::mutex mutex;
@@ -73,14 +93,14 @@ int guardedOpen(const char* path, int flags, int mode) {
         // is no file of ours.
         struct stat named {};
         if (error == ELOOP)
-            lastPlanted = PlantedFile{QString::fromUtf8(path), S_IFLNK, 1};
+            remember(lastPlanted, PlantedFile{QString::fromUtf8(path), S_IFLNK, 1});
         else if (error != ENOENT && ::lstat(path, &named) == 0 &&
                  (!S_ISREG(named.st_mode) || (role == Role::Beside && named.st_nlink != 1)))
-            lastPlanted = PlantedFile{QString::fromUtf8(path), named.st_mode & S_IFMT, named.st_nlink};
+            remember(lastPlanted, PlantedFile{QString::fromUtf8(path), named.st_mode & S_IFMT, named.st_nlink});
         // Another user's journal this one may not open: the engine takes
         // it for one to roll back, and fails.
         else if (error == EACCES && role == Role::Beside && ::lstat(path, &named) == 0)
-            lastRefused = RefusedFile{QString::fromUtf8(path), named};
+            remember(lastRefused, RefusedFile{QString::fromUtf8(path), named});
         errno = error;
         return -1;
     }
@@ -95,7 +115,7 @@ int guardedOpen(const char* path, int flags, int mode) {
     // or mode); one of the journal may be a file anywhere.
     if (!S_ISREG(opened.st_mode) || (role == Role::Beside && opened.st_nlink != 1)) {
         ::close(fd);
-        lastPlanted = PlantedFile{QString::fromUtf8(path), opened.st_mode & S_IFMT, opened.st_nlink};
+        remember(lastPlanted, PlantedFile{QString::fromUtf8(path), opened.st_mode & S_IFMT, opened.st_nlink});
         errno = EPERM;
         return -1;
     }
@@ -132,16 +152,8 @@ QString GuardEngineFiles(const QString& path) {
     return QString::fromStdString(name);
 }
 
-std::optional<PlantedFile> TakePlantedFile() {
-    std::optional<PlantedFile> planted;
-    planted.swap(lastPlanted);
-    return planted;
-}
+std::optional<PlantedFile> TakePlantedFile() { return takeOnce(lastPlanted); }
 
-std::optional<RefusedFile> TakeRefusedFile() {
-    std::optional<RefusedFile> refused;
-    refused.swap(lastRefused);
-    return refused;
-}
+std::optional<RefusedFile> TakeRefusedFile() { return takeOnce(lastRefused); }
 
 }  // namespace dao::detail

@@ -6,7 +6,8 @@
 // "hold-exclusive" keeps its hold until the next input line;
 // "die-in-transaction" ends without committing or closing;
 // "exit-holding-lock" returns from main with the database and a row lock
-// still held in statics, as the program holds its database.
+// still held in statics, as the program holds its database, and a failed
+// statement just before.
 
 #include "platform/dao/Dao.h"
 #include "platform/dao/DaoErrors.h"
@@ -69,6 +70,11 @@ int main(int argc, char** argv) {
             heldRows = db->OpenRecordset(args[3]);
             heldRows->FindFirst(dao::Criteria{{args[4], args[5].toLongLong()}});
             heldRows->Edit();
+            // A failure the connection still remembers when it is closed.
+            try {
+                db->Execute(QStringLiteral("SELECT * FROM no_such_table"));
+            } catch (const rt::Error&) {
+            }
             say("ok");
             return 0;
         }

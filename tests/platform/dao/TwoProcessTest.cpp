@@ -4,8 +4,10 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
@@ -22,10 +24,16 @@ using dao::Criteria;
 class OtherUser {
 public:
     // `setUp` runs in the other process before it starts: a limit, another user.
-    OtherUser(const QString& path, const QStringList& command, std::function<void()> setUp = {}) {
+    // `launcher` (a program and its options) starts the helper.
+    OtherUser(const QString& path, const QStringList& command, std::function<void()> setUp = {},
+              QStringList launcher = {}) {
         if (setUp)
             process_.setChildProcessModifier(setUp);
-        process_.start(QStringLiteral(DAO_TEST_HELPER), QStringList{path} + command);
+        const QStringList arguments = launcher.mid(1) + QStringList{QStringLiteral(DAO_TEST_HELPER), path} + command;
+        if (launcher.isEmpty())
+            process_.start(QStringLiteral(DAO_TEST_HELPER), arguments.mid(1));
+        else
+            process_.start(launcher.first(), arguments);
         process_.waitForStarted();
         // The password goes through the pipe, never the command line.
         process_.write(QByteArray("31415926\n"));
@@ -164,12 +172,24 @@ TEST_F(TwoProcesses, LocksHoldBetweenEveryNameOfTheDatabase) {
 // a row lock still held, closes the database before the libraries it needs
 // are gone.
 TEST_F(TwoProcesses, AProcessEndingWithItsDatabaseOpenClosesItCleanly) {
-    OtherUser ending(path_, {"exit-holding-lock", "Voertuig", "voe-nummer", "1"});
+    const QStringList command{"exit-holding-lock", "Voertuig", "voe-nummer", "1"};
+    OtherUser ending(path_, command);
     EXPECT_EQ(ending.answer(), "ok");
     EXPECT_EQ(ending.exitCode(), 0);
     auto db = open();
     auto locks = db->OpenRecordset(QStringLiteral("SELECT count(*) AS n FROM welka_row_locks"));
     EXPECT_EQ(locks->Fields(0).Value().toInt(), 0);
+
+    // The close at the end runs after the thread's own objects are gone: it
+    // must touch none of them, which only a memory checker sees.
+    const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
+    if (valgrind.isEmpty()) {
+        std::puts("skipped: no valgrind to check the close at the end");
+        return;
+    }
+    OtherUser checked(path_, command, {}, {valgrind, "-q", "--error-exitcode=99"});
+    EXPECT_EQ(checked.answer(), "ok");
+    EXPECT_EQ(checked.exitCode(), 0);
 }
 
 TEST_F(TwoProcesses, RowDeletedByAnotherGives3167) {
