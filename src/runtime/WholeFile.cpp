@@ -1,17 +1,14 @@
 #include "runtime/WholeFile.h"
 
+#include "runtime/AdministratorsLinks.h"
 #include "runtime/GroupName.h"
-#include "runtime/LinkOwner.h"
 #include "runtime/SystemCause.h"
 #include "runtime/WholeFileCalls.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <climits>
 #include <random>
-#include <utility>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -258,125 +255,6 @@ int makeTemporary(int dir, const std::string& target, Temporary& temporary) {
     return EEXIST;
 }
 
-// As the kernel's own limit on links met in one path.
-constexpr int kMaxLinkHops = 40;
-
-// An open folder, closed when it goes.
-class OpenFolder {
-public:
-    OpenFolder() = default;
-    explicit OpenFolder(int fd) : fd_(fd) {}
-    OpenFolder(OpenFolder&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    OpenFolder& operator=(OpenFolder&& other) noexcept {
-        reset(std::exchange(other.fd_, -1));
-        return *this;
-    }
-    OpenFolder(const OpenFolder&) = delete;
-    OpenFolder& operator=(const OpenFolder&) = delete;
-    ~OpenFolder() { reset(-1); }
-    int fd() const { return fd_; }
-    void reset(int fd) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
-
-// `name` in an open folder, by the folder's path, for messages.
-std::string pathIn(int folder, const std::string& name) {
-    char text[PATH_MAX];
-    const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(folder)).c_str(), text, sizeof text);
-    std::string path = length > 0 ? std::string(text, static_cast<std::size_t>(length)) : std::string(".");
-    if (path.back() != '/')
-        path += '/';
-    return path + name;
-}
-
-// Following the link in the last name of a path the user named.
-struct LinkWalk {
-    std::string path;   // as the user named it
-    int hops = 0;
-    FileFailure failure;
-
-    bool refuse(FileFailure refusal) {
-        failure = std::move(refusal);
-        return false;
-    }
-};
-
-bool settle(OpenFolder& folder, std::string& name, struct stat& seen, LinkWalk& walk);
-
-// Takes `name` in `folder`, the link `link`, to what its text names: the
-// folder of its last name, and that name. The folders on the way are opened
-// without the kernel following a link; a link met there is followed by the
-// same rule, so that nobody can put his own behind one of root's.
-bool followLink(OpenFolder& folder, std::string& name, const struct stat& link, LinkWalk& walk) {
-    if (++walk.hops > kMaxLinkHops)
-        return walk.refuse(FileFailure::OfFile(ELOOP));
-    if (!IsAdministratorsLink(link)) {
-        FileFailure refusal = FileFailure::Of(Part::OthersLink, 0);
-        refusal.viaLink = walk.hops > 1;
-        refusal.link = refusal.viaLink ? pathIn(folder.fd(), name) : walk.path;
-        refusal.owner = link.st_uid;
-        return walk.refuse(refusal);
-    }
-    // Read while the link is known to be the one looked at: a link is never
-    // changed in place, only replaced.
-    std::vector<char> text(static_cast<std::size_t>(link.st_size > 0 ? link.st_size : PATH_MAX) + 1);
-    const ssize_t length = ::readlinkat(folder.fd(), name.c_str(), text.data(), text.size());
-    if (length < 0)
-        return walk.refuse(FileFailure::OfFile(errno));
-    struct stat again {};
-    if (static_cast<std::size_t>(length) >= text.size() ||
-        ::fstatat(folder.fd(), name.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(again, link) ||
-        again.st_uid != link.st_uid)
-        return walk.refuse(FileFailure::OfFile(EAGAIN));
-    const std::string target(text.data(), static_cast<std::size_t>(length));
-    if (target.empty())
-        return walk.refuse(FileFailure::OfFile(ENOENT));
-    if (target.front() == '/') {
-        folder.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (folder.fd() < 0)
-            return walk.refuse(FileFailure::OfFile(errno));
-    }
-    std::size_t begin = 0;
-    for (std::size_t slash = target.find('/'); slash != std::string::npos; slash = target.find('/', begin)) {
-        std::string part = target.substr(begin, slash - begin);
-        begin = slash + 1;
-        if (part.empty())
-            continue;
-        struct stat seen {};
-        if (!settle(folder, part, seen, walk))
-            return false;
-        OpenFolder next(::openat(folder.fd(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (next.fd() < 0)
-            return walk.refuse(FileFailure::OfFile(errno));
-        folder = std::move(next);
-    }
-    name = begin < target.size() ? target.substr(begin) : ".";
-    return true;
-}
-
-// Follows `name` in `folder` while it is a link; `seen` then tells what it
-// is, all zero where nothing has that name.
-bool settle(OpenFolder& folder, std::string& name, struct stat& seen, LinkWalk& walk) {
-    for (;;) {
-        if (::fstatat(folder.fd(), name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT)
-                return walk.refuse(FileFailure::OfFile(errno));
-            seen = {};
-            return true;
-        }
-        if (!S_ISLNK(seen.st_mode))
-            return true;
-        if (!followLink(folder, name, seen, walk))
-            return false;
-    }
-}
-
 struct KindName {
     const char* nominative;
     const char* dative;
@@ -475,10 +353,9 @@ FileFailure WriteWholeFile(const std::string& path, std::string_view data, Links
                                      : ::fcntl(dir, F_DUPFD_CLOEXEC, 0));
         if (linked.fd() < 0)
             return FileFailure::OfFile(errno);
-        LinkWalk walk{path, 0, {}};
         target = lastName(name);
-        if (!followLink(linked, target, seen, walk) || !settle(linked, target, seen, walk))
-            return walk.failure.part == Part::File && walk.failure.error == ENOENT ? notRegular(0, true) : walk.failure;
+        if (const FileFailure refused = FollowAdministratorsLinks(linked, target, seen, path))
+            return refused.part == Part::File && refused.error == ENOENT ? notRegular(0, true) : refused;
         if (!S_ISREG(seen.st_mode))
             return notRegular(seen.st_mode, true);
         // Written beside the link's target, which the link keeps showing.
@@ -513,7 +390,7 @@ FileFailure WriteWholeFile(const std::string& path, std::string_view data, Links
     // administrator prepared), or another user's file in a sticky folder.
     const bool inPlaceAllowed = exists && links == Links::FollowToRegular;
     const auto refusesReplacing = [](int error) { return error == EACCES || error == EPERM; };
-    const std::string shown = viaLink ? pathIn(at, target) : path;
+    const std::string shown = viaLink ? PathInFolder(at, target) : path;
 
     Temporary temporary;
     if (const int error = makeTemporary(at, target, temporary)) {

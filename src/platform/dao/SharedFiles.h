@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/LinkOwner.h"
+#include "runtime/AdministratorsLinks.h"
 
 #include <QString>
 

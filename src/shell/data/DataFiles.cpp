@@ -5,6 +5,7 @@
 #include "shell/data/MachineSettings.h"
 
 #include "platform/strings/ResStrings.h"
+#include "runtime/AdministratorsLinks.h"
 #include "runtime/Error.h"
 #include "runtime/GroupName.h"
 #include "runtime/SystemCause.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <climits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -81,84 +81,34 @@ constexpr int kPlantedOnTheWay = 8957;
 constexpr int kCannotOpen = 8958;
 constexpr int kCannotMake = 8959;
 constexpr std::int32_t kFileAccess = 75;
-// As the kernel's own limit on links met in one path.
-constexpr int kMaxLinkHops = 40;
-
-// How far following an administrator's link got.
-struct Walk {
-    QString path;   // Drawings, for the messages
-    int hops = 0;
-    int error = 0;
-    QString refusal;   // the administrator's message, when a member's link stopped it
-};
-
-// The text of an administrator's link: root's or this user's, whom nothing
-// needs guarding against. It is read while the link is known to be the one
-// looked at, links never being changed in place. Nothing, with the walk's
-// error (and for a member's link its message `planted`) set, otherwise.
-std::optional<std::string> administratorsLinkText(int dir, const char* name, const struct stat& link, Walk& walk,
-                                                  int planted) {
-    if (!dao::IsAdministratorsLink(link)) {
-        walk.error = ELOOP;
-        walk.refusal = LoadResString(planted).arg(walk.path, QString::fromStdString(rt::UserName(link.st_uid)));
-        return std::nullopt;
-    }
-    std::vector<char> text(static_cast<std::size_t>(link.st_size > 0 ? link.st_size : PATH_MAX) + 1);
-    const ssize_t length = ::readlinkat(dir, name, text.data(), text.size());
-    struct stat again {};
-    if (length < 0 || static_cast<std::size_t>(length) >= text.size() ||
-        ::fstatat(dir, name, &again, AT_SYMLINK_NOFOLLOW) != 0 || again.st_ino != link.st_ino ||
-        again.st_dev != link.st_dev || again.st_uid != link.st_uid) {
-        walk.error = length < 0 ? errno : EAGAIN;
-        return std::nullopt;
-    }
-    return std::string(text.data(), static_cast<std::size_t>(length));
-}
-
-// The folder an administrator's link `name` in `dir` leads to, taken one
-// name at a time and never through a link the kernel would follow on its
-// own: a link on the way is followed by the same rule, so a member cannot
-// put one behind the administrator's. A name swapped for a link between
-// the look and the open fails the open and is refused.
-int followAdministratorsLink(int dir, const char* name, const struct stat& link, Walk& walk, int planted) {
-    if (++walk.hops > kMaxLinkHops) {
-        walk.error = ELOOP;
+// The folder an administrator's link `name` in `data` leads to, opened for
+// reading; -1 with `error` set, and for a member's link on the way (or in
+// place of Drawings) the administrator's message `refusal`, otherwise.
+int followAdministratorsLink(int data, const char* name, const QString& path, int& error, QString& refusal) {
+    rt::OpenFolder folder(::fcntl(data, F_DUPFD_CLOEXEC, 0));
+    if (folder.fd() < 0) {
+        error = errno;
         return -1;
     }
-    const std::optional<std::string> text = administratorsLinkText(dir, name, link, walk, planted);
-    if (!text)
-        return -1;
-    if (text->empty()) {
-        walk.error = ENOENT;
-        return -1;
-    }
-    int at = text->front() == '/' ? ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
-    if (at < 0) {
-        walk.error = errno;
+    std::string reached = name;
+    struct stat seen {};
+    const rt::FileFailure refused =
+        rt::FollowAdministratorsLinks(folder, reached, seen, QFile::encodeName(path).toStdString());
+    if (refused.part == rt::FileFailure::Part::OthersLink) {
+        error = ELOOP;
+        refusal = LoadResString(refused.viaLink ? kPlantedOnTheWay : kPlantedLink)
+                      .arg(path, QString::fromStdString(rt::UserName(refused.owner)));
         return -1;
     }
-    std::size_t begin = 0;
-    while (begin <= text->size()) {
-        std::size_t slash = text->find('/', begin);
-        if (slash == std::string::npos)
-            slash = text->size();
-        const std::string part = text->substr(begin, slash - begin);
-        begin = slash + 1;
-        if (part.empty() || part == ".")
-            continue;
-        int next = ::openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) {
-            walk.error = errno;
-            struct stat seen {};
-            if (::fstatat(at, part.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(seen.st_mode))
-                next = followAdministratorsLink(at, part.c_str(), seen, walk, kPlantedOnTheWay);
-        }
-        ::close(at);
-        if (next < 0)
-            return -1;
-        at = next;
+    if (refused) {
+        error = refused.error;
+        return -1;
     }
-    return at;
+    // A name swapped for a link since the walk fails here and is refused.
+    const int fd = ::openat(folder.fd(), reached.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        error = errno;
+    return fd;
 }
 
 // A new Drawings, given the database's group and mode; one that exists is
@@ -203,11 +153,7 @@ DrawingsHandle DrawingsHandle::Open(const QString& dataPath, std::optional<dao::
         } else if (::fstatat(data, kDrawingsFolderName, &seen, AT_SYMLINK_NOFOLLOW) != 0) {
             break;
         } else if (S_ISLNK(seen.st_mode)) {
-            Walk walk;
-            walk.path = path;
-            handle.fd_ = followAdministratorsLink(data, kDrawingsFolderName, seen, walk, kPlantedLink);
-            handle.error_ = walk.error;
-            handle.refusal_ = walk.refusal;
+            handle.fd_ = followAdministratorsLink(data, kDrawingsFolderName, path, handle.error_, handle.refusal_);
             break;
         } else if (!S_ISDIR(seen.st_mode)) {
             const QString what = S_ISREG(seen.st_mode) ? QStringLiteral("eine gewöhnliche Datei")
