@@ -56,6 +56,15 @@ struct RefusedFile {
 };
 // The last such file on this thread, once.
 std::optional<RefusedFile> TakeRefusedFile();
+// A journal to roll back beside one name of a database file with several.
+struct SharedJournal {
+    QString database;   // as the engine names it
+    QString journal;
+    nlink_t names = 2;
+    nlink_t journalNames = 1;
+};
+// The last such journal the engine was kept from on this thread, once.
+std::optional<SharedJournal> TakeSharedJournal();
 // Refuses the opening of `database`, or the edit when no opening runs on
 // this thread, for the planted file, with a message an administrator acts on.
 [[noreturn]] void failPlanted(const QString& database, const PlantedFile& planted);

@@ -36,21 +36,39 @@ namespace {
 
 thread_local int openings = 0;
 
+enum class JournalMark { Held, Absent, Unreadable };
+
 // Whether the file starts as the engine starts a journal that holds a
 // change not yet done or rolled back. Read without following a link,
-// waiting on a pipe or writing anything.
-bool holdsJournalMark(const QString& path) {
+// waiting on a pipe or writing anything. One this user may not read counts
+// as unreadable only when it bears the database's group, as every journal
+// made beside it does: a file of another group is none of the program's.
+JournalMark journalMark(const QString& path, const QString& database) {
     static constexpr unsigned char kMark[] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) {
+        struct stat named {};
+        struct stat databaseFile {};
+        const bool refused = errno == EACCES || errno == EPERM;
+        return refused && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
+                       ::stat(QFile::encodeName(database).constData(), &databaseFile) == 0 &&
+                       named.st_gid == databaseFile.st_gid
+                   ? JournalMark::Unreadable
+                   : JournalMark::Absent;
+    }
     unsigned char start[sizeof kMark] = {};
     struct stat opened {};
     const bool marked = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
                         ::pread(fd, start, sizeof start, 0) == static_cast<ssize_t>(sizeof start) &&
                         std::memcmp(start, kMark, sizeof kMark) == 0;
     ::close(fd);
-    return marked;
+    return marked ? JournalMark::Held : JournalMark::Absent;
+}
+
+// The step that gives a file with several names one of its own, its
+// contents, owner, group and mode kept.
+QString ownCopyStep(const QString& path) {
+    return QStringLiteral("cp -p '%1' '%1.neu' && mv '%1.neu' '%1'").arg(path);
 }
 
 // How a database is named where it could not be opened, or where a change
@@ -94,12 +112,24 @@ void failPlanted(const QString& database, const PlantedFile& planted) {
     // A second name from a copy of the folder made with hard links: the
     // journal of a killed program is the only way back to the rows as they
     // were, and a copy of it, with one name, is rolled back as usual.
-    if (journal && planted.kind == S_IFREG && planted.names > 1 && holdsJournalMark(planted.path))
+    const JournalMark mark = journal && planted.kind == S_IFREG && planted.names > 1
+                                 ? journalMark(planted.path, database)
+                                 : JournalMark::Absent;
+    if (mark == JournalMark::Held)
         fail(kErrCannotOpen,
              refused + QStringLiteral(" Die Journaldatei nicht löschen: sie enthält eine unterbrochene Änderung, ohne "
                                       "sie bliebe die Datenbank halb geändert. Ein Verwalter ersetzt sie, wenn niemand "
-                                      "mit der Datenbank arbeitet, durch eine Kopie ihrer selbst: cp -p '%1' '%1.neu' "
-                                      "&& mv '%1.neu' '%1'. Der nächste Start nimmt die Änderung dann zurück.")
+                                      "mit der Datenbank arbeitet, durch eine Kopie ihrer selbst: %1. Der nächste "
+                                      "Start nimmt die Änderung dann zurück.")
+                           .arg(ownCopyStep(planted.path)));
+    // What it holds is not known here; whoever may read it is told how
+    // to keep it.
+    if (mark == JournalMark::Unreadable)
+        fail(kErrCannotOpen,
+             refused + QStringLiteral(" Dieser Benutzer darf sie nicht lesen. Sie kann eine unterbrochene Änderung "
+                                      "enthalten; die Journaldatei nicht löschen. Ein Start durch den Verwalter "
+                                      "(root), oder durch diesen Benutzer, wenn die Gruppe sie lesen darf (chmod g+r "
+                                      "'%1'), zeigt, wie sie zu erhalten ist.")
                            .arg(planted.path));
     fail(kErrCannotOpen,
          refused + QStringLiteral(" Ein Verwalter prüft, wer sie dorthin gelegt hat, und löscht sie, wenn niemand mit "
@@ -121,6 +151,27 @@ namespace {
                             "den Verwalter (root) nimmt die Änderung zurück, ebenso ein Start eines Benutzers der "
                             "Gruppe, wenn die Gruppe sie lesen und schreiben darf (chmod g+rw '%1').")
                  .arg(refused.path));
+}
+
+// Rolling back the change through this name would write the pages of
+// every name of the file back as they were before it.
+[[noreturn]] void failShared(const QString& database, const SharedJournal& shared) {
+    QString advice = QStringLiteral(" Sie über diesen Namen zurückzunehmen, machte zunichte, was über einen anderen "
+                                    "Namen seitdem gespeichert wurde. Die Journaldatei nicht löschen. Ein Verwalter "
+                                    "gibt der Datenbank, wenn niemand mit ihr arbeitet, in dem Ordner, der sie "
+                                    "behalten soll, eine eigene Datei: %1.")
+                         .arg(ownCopyStep(shared.database));
+    if (shared.journalNames > 1)
+        advice += QStringLiteral(" Die Journaldatei hat ebenfalls mehrere Namen; er ersetzt auch sie durch eine Kopie "
+                                 "ihrer selbst: %1.")
+                      .arg(ownCopyStep(shared.journal));
+    fail(kErrCannotOpen,
+         besideRefusal(database, QStringLiteral("Journaldatei"), shared.journal,
+                       QStringLiteral("enthält eine unterbrochene Änderung, und die Datenbankdatei '%1' hat %2 Namen "
+                                      "(harte Verknüpfungen)")
+                           .arg(shared.database)
+                           .arg(shared.names)) +
+             advice + QStringLiteral(" Der nächste Start dort nimmt die Änderung dann zurück."));
 }
 
 // The last failure raised on a connection of this thread, until a
@@ -167,6 +218,8 @@ void raiseFromSqlite(sqlite3* db, int rc, const QString& file) {
     // The engine tells a refused open as one it could not make, or as a
     // failure to read what it took for a hot journal.
     const bool openFailed = (rc & 0xff) == SQLITE_CANTOPEN || (rc & 0xff) == SQLITE_IOERR;
+    if (const std::optional<SharedJournal> shared = TakeSharedJournal(); shared && openFailed)
+        failShared(file, *shared);
     if (const std::optional<PlantedFile> planted = TakePlantedFile(); planted && openFailed)
         failPlanted(file, *planted);
     if (const std::optional<RefusedFile> refused = TakeRefusedFile(); refused && openFailed)
@@ -199,6 +252,12 @@ void raiseFromSqlite(sqlite3* db, int rc, const QString& file) {
         int error = db ? sqlite3_system_errno(db) : 0;
         if (error == 0 && (rc & 0xff) == SQLITE_FULL)
             error = ENOSPC;
+        // The engine reads the cause once it has rolled the change back,
+        // after calls of its own that may have set errno since; a read,
+        // write or sync of its open files never fails for a bad descriptor.
+        if (error == EBADF && (rc == SQLITE_IOERR_WRITE || rc == SQLITE_IOERR_FSYNC || rc == SQLITE_IOERR_READ ||
+                               rc == SQLITE_IOERR_SHORT_READ))
+            error = EIO;
         const QString cause = error ? QString::fromStdString(rt::SystemCause(error)) : message;
         // Nothing is written at the opening but the roll-back of a change a
         // killed or failed program left in the journal; the file is whole.

@@ -541,6 +541,7 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
     };
     detail::TakePlantedFile();
     detail::TakeRefusedFile();
+    detail::TakeSharedJournal();
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &session.db, flags, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(session.db);
@@ -572,8 +573,10 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
 
     // The engine takes any key at opening; the first read fails on a wrong
     // one, but equally on a damaged first page. Only a key the file shows
-    // to be wrong counts as wrong. The first read also rolls back a journal
-    // left behind: a failure to read or write the files there is no damage.
+    // to be wrong counts as wrong. A schema the engine cannot read (a table's
+    // pages damaged) fails with its plain error. The first read also rolls
+    // back a journal left behind: a failure to read or write the files there
+    // is no damage.
     rc = sqlite3_exec(session.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         const int extended = sqlite3_extended_errcode(session.db);
@@ -583,7 +586,7 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
             database->Close();
             fileInUse(path);
         }
-        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) {
+        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT || code == SQLITE_ERROR) {
             database->Close();
             if (code == SQLITE_NOTADB && detail::KeyShownWrong(path, passwordOf(connect)))
                 wrongPassword(path);

@@ -35,6 +35,7 @@ OpenCall engineOpen = nullptr;
 // are destroyed, still opens its journal through here.
 thread_local PlantedFile* lastPlanted = nullptr;
 thread_local RefusedFile* lastRefused = nullptr;
+thread_local SharedJournal* lastShared = nullptr;
 
 template <typename Record>
 void remember(Record*& last, Record record) {
@@ -66,25 +67,50 @@ Guarded& guarded() {
 
 enum class Role { Other, Database, Beside };
 
-Role roleOf(const char* path) {
+struct Named {
+    Role role = Role::Other;
+    std::string database;   // the database it is, or lies beside
+};
+
+Named roleOf(const char* path) {
     const std::string_view name(path);
     Guarded& list = guarded();
     const std::lock_guard<std::mutex> lock(list.mutex);
     for (const std::string& database : list.databases) {
         if (name == database)
-            return Role::Database;
+            return {Role::Database, database};
         // The journal, -wal, -shm and super-journals are all named so.
         if (name.size() > database.size() + 1 && name.substr(0, database.size()) == database &&
             name[database.size()] == '-')
-            return Role::Beside;
+            return {Role::Beside, database};
     }
-    return Role::Other;
+    return {};
+}
+
+// The engine opens an existing journal without creating it only to read or
+// roll back the change it holds. Through one name of a database file with
+// several, that would undo what was saved through another since.
+bool refusedAsShared(const char* path, int flags, const Named& named) {
+    if (named.role != Role::Beside || (flags & O_CREAT) != 0 || std::string_view(path) != named.database + "-journal")
+        return false;
+    struct stat database {};
+    struct stat journal {};
+    if (::stat(named.database.c_str(), &database) != 0 || database.st_nlink < 2 || ::lstat(path, &journal) != 0)
+        return false;
+    remember(lastShared, SharedJournal{QString::fromStdString(named.database), QString::fromUtf8(path),
+                                       database.st_nlink, journal.st_nlink});
+    return true;
 }
 
 int guardedOpen(const char* path, int flags, int mode) {
-    const Role role = roleOf(path);
+    const Named which = roleOf(path);
+    const Role role = which.role;
     if (role == Role::Other)
         return engineOpen(path, flags, mode);
+    if (refusedAsShared(path, flags, which)) {
+        errno = EPERM;
+        return -1;
+    }
     // Without waiting, in case someone put a pipe there.
     const int fd = engineOpen(path, flags | O_NOFOLLOW | O_NONBLOCK, mode);
     if (fd < 0) {
@@ -155,5 +181,7 @@ QString GuardEngineFiles(const QString& path) {
 std::optional<PlantedFile> TakePlantedFile() { return takeOnce(lastPlanted); }
 
 std::optional<RefusedFile> TakeRefusedFile() { return takeOnce(lastRefused); }
+
+std::optional<SharedJournal> TakeSharedJournal() { return takeOnce(lastShared); }
 
 }  // namespace dao::detail

@@ -99,6 +99,10 @@ TEST_F(Dao, DamagedFilesAreRefusedAndLeftAsTheyWere) {
     const QByteArray good = fileBytes();
     QByteArray plain("SQLite format 3", 16);
     plain.append(QByteArray(2048 - 16, '\0'));
+    // A page of the schema that no longer decrypts: the engine tells the
+    // table missing with its plain error, not as damage.
+    QByteArray schema = good;
+    schema[7 * 1024 + 512] = static_cast<char>(schema[7 * 1024 + 512] ^ 0x10);
     const struct {
         const char* what;
         QByteArray bytes;
@@ -107,6 +111,7 @@ TEST_F(Dao, DamagedFilesAreRefusedAndLeftAsTheyWere) {
         {"truncated", good.left(1500)},
         {"garbage inside", good.left(3000) + QByteArray(500, 'x') + good.mid(3500)},
         {"plain, not encrypted", plain},
+        {"a schema page damaged", schema},
     };
     for (const auto& c : cases) {
         QFile file(path_);

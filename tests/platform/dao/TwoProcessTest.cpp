@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 #include <grp.h>
 #include <pwd.h>
@@ -333,6 +334,60 @@ TEST_F(HotJournal, WithASecondNameIsKeptAndRolledBackAfterTheAdvisedStep) {
     expectRolledBack();
 }
 
+// A copy of the data folder made with hard links gives the database file a
+// second name. Rolled back through one name, the change would undo what was
+// saved through the other since: every name with a journal beside it is
+// refused, until the folder that keeps the database has a file of its own.
+TEST_F(HotJournal, BesideADatabaseWithTwoNamesIsKeptUntilTheDatabaseHasItsOwnFile) {
+    const auto quoted = [](const QString& file) {
+        return QStringLiteral("cp -p '%1' '%1.neu' && mv '%1.neu' '%1'").arg(file);
+    };
+    for (const bool journalLinked : {false, true}) {
+        SCOPED_TRACE(journalLinked ? "the journal with two names" : "the journal copied");
+        killMidChange();
+        QTemporaryDir copy;
+        const QString other = copy.filePath(QStringLiteral("Welka2000.MDB"));
+        const QString otherJournal = other + QStringLiteral("-journal");
+        ASSERT_EQ(::link(QFile::encodeName(path_).constData(), QFile::encodeName(other).constData()), 0);
+        if (journalLinked)
+            ASSERT_EQ(::link(QFile::encodeName(journal_).constData(), QFile::encodeName(otherJournal).constData()), 0);
+        else
+            ASSERT_TRUE(QFile::copy(journal_, otherJournal));
+        const QByteArray cut = fileBytes();
+        for (const QString& name : {path_, other}) {
+            const QString journal = name + QStringLiteral("-journal");
+            QString expected =
+                QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre Journaldatei '%2' enthält eine "
+                               "unterbrochene Änderung, und die Datenbankdatei '%1' hat 2 Namen (harte "
+                               "Verknüpfungen). Sie über diesen Namen zurückzunehmen, machte zunichte, was über einen "
+                               "anderen Namen seitdem gespeichert wurde. Die Journaldatei nicht löschen. Ein Verwalter "
+                               "gibt der Datenbank, wenn niemand mit ihr arbeitet, in dem Ordner, der sie behalten "
+                               "soll, eine eigene Datei: %3.")
+                    .arg(name, journal, quoted(name));
+            if (journalLinked)
+                expected += QStringLiteral(" Die Journaldatei hat ebenfalls mehrere Namen; er ersetzt auch sie durch "
+                                           "eine Kopie ihrer selbst: %1.")
+                                .arg(quoted(journal));
+            expected += QStringLiteral(" Der nächste Start dort nimmt die Änderung dann zurück.");
+            EXPECT_EQ(messageOf([&] { workspace_.OpenDatabase(name, false, false, kConnect); }),
+                      expected.toStdString());
+            EXPECT_EQ(fileBytes(), cut);
+            // By another process too, where the engine finds the journal.
+            OtherUser starting(name, {QStringLiteral("open-shared")});
+            EXPECT_EQ(starting.answer(), QStringLiteral("error 3051"));
+        }
+        // The advised steps in the folder that keeps the database.
+        QString steps = quoted(path_);
+        if (journalLinked)
+            steps += QStringLiteral(" && ") + quoted(journal_);
+        ASSERT_EQ(QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), steps}), 0);
+        expectRolledBack();
+        QFile otherFile(other);
+        ASSERT_TRUE(otherFile.open(QIODevice::ReadOnly));
+        EXPECT_EQ(otherFile.readAll(), cut) << "rolled back through the other name";
+    }
+}
+
 // Under a file-size limit (ulimit -f) a change fails midway, and its
 // journal cannot be rolled back under the same limit: the start tells the
 // cause, not a damaged file, and one without the limit rolls it back.
@@ -364,24 +419,41 @@ TEST_F(HotJournal, ThatASizeLimitKeepsFromRollingBackIsToldWithItsCause) {
 
 // A killed program of another member left its journal 0600: only root, or
 // a user the journal's mode lets in, can roll it back.
-TEST_F(HotJournal, ThatAnotherMemberMayNotOpenIsNamedWithItsOwnerAndMode) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "handing the journal to another user needs root";
+// Two members of the data folder's group: the one whose killed program
+// left its journal 0600, and another who starts next.
+struct Members {
+    uid_t owner = 0;
+    uid_t member = 0;
+    gid_t group = 0;
+    std::function<void()> asMember;   // in the helper process, before it starts
+};
+
+// Empty where no two such users are there, or when not root.
+std::optional<Members> twoMembers() {
+    // Each lookup overwrites the last one's record.
     const passwd* member = ::getpwnam("daemon");
     const uid_t memberUid = member ? member->pw_uid : 0;
     const passwd* owner = ::getpwnam("nobody");
-    if (memberUid == 0 || owner == nullptr)
-        GTEST_SKIP() << "no users 'daemon' and 'nobody' to act as the two members";
-    const uid_t ownerUid = owner->pw_uid;
-    const gid_t group = owner->pw_gid;
-    const auto asMember = [memberUid, group] {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(memberUid) != 0)
+    if (::geteuid() != 0 || memberUid == 0 || owner == nullptr)
+        return std::nullopt;
+    Members members{owner->pw_uid, memberUid, owner->pw_gid, {}};
+    members.asMember = [uid = members.member, gid = members.group] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
             std::_Exit(97);
     };
+    return members;
+}
+
+TEST_F(HotJournal, ThatAnotherMemberMayNotOpenIsNamedWithItsOwnerAndMode) {
+    const std::optional<Members> members = twoMembers();
+    if (!members)
+        GTEST_SKIP() << "needs root and the users 'daemon' and 'nobody' to act as the two members";
+    const gid_t group = members->group;
+    const auto& asMember = members->asMember;
     killMidChange();
     for (const QString& file : {dir_.path(), path_, path_ + QStringLiteral(".lock")})
         ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), QFileInfo(file).isDir() ? 0777 : 0666), 0);
-    ASSERT_EQ(::chown(QFile::encodeName(journal_).constData(), ownerUid, group), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(journal_).constData(), members->owner, group), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(journal_).constData(), 0600), 0);
     const QByteArray cut = fileBytes();
 
@@ -404,6 +476,49 @@ TEST_F(HotJournal, ThatAnotherMemberMayNotOpenIsNamedWithItsOwnerAndMode) {
     ASSERT_EQ(::chmod(QFile::encodeName(journal_).constData(), 0660), 0);
     EXPECT_EQ(OtherUser(path_, {QStringLiteral("open-shared")}, asMember).answer(), QStringLiteral("ok"));
     expectRolledBack();
+}
+
+// The same journal with a second name besides: what it holds cannot be
+// told, so the member is not told to delete it, and once the group may
+// read it, as advised, she is shown how to keep it.
+TEST_F(HotJournal, ThatAMemberMayNotReadWithASecondNameIsNeverToldToBeDeleted) {
+    const std::optional<Members> members = twoMembers();
+    if (!members)
+        GTEST_SKIP() << "needs root and the users 'daemon' and 'nobody' to act as the two members";
+    killMidChange();
+    for (const QString& file : {dir_.path(), path_, path_ + QStringLiteral(".lock")})
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), QFileInfo(file).isDir() ? 0777 : 0666), 0);
+    // The installation's group, as every file beside the database has it.
+    for (const QString& file : {path_, path_ + QStringLiteral(".lock")})
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 0, members->group), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(journal_).constData(), members->owner, members->group), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(journal_).constData(), 0600), 0);
+    QTemporaryDir copy;
+    ASSERT_EQ(::link(QFile::encodeName(journal_).constData(),
+                     QFile::encodeName(copy.filePath(QStringLiteral("Welka2000.MDB-journal"))).constData()), 0);
+    const QByteArray cut = fileBytes();
+    const QString refused = QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre Journaldatei '%2' ist "
+                                           "ein weiterer Name (harte Verknüpfung) einer Datei mit 2 Namen. Das "
+                                           "Programm öffnet und ändert sie so nicht.")
+                                .arg(path_, journal_);
+    {
+        OtherUser starting(path_, {QStringLiteral("open-shared")}, members->asMember);
+        const QString answer = starting.answer();
+        if (answer.isEmpty())
+            GTEST_SKIP() << "the user 'daemon' cannot run the helper (a folder on its path is closed to others)";
+        EXPECT_EQ(answer, QStringLiteral("error 3051"));
+        EXPECT_EQ(starting.answer(),
+                  refused + QStringLiteral(" Dieser Benutzer darf sie nicht lesen. Sie kann eine unterbrochene "
+                                           "Änderung enthalten; die Journaldatei nicht löschen. Ein Start durch den "
+                                           "Verwalter (root), oder durch diesen Benutzer, wenn die Gruppe sie lesen "
+                                           "darf (chmod g+r '%1'), zeigt, wie sie zu erhalten ist.")
+                                .arg(journal_));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(journal_).constData(), 0640), 0);
+    OtherUser again(path_, {QStringLiteral("open-shared")}, members->asMember);
+    EXPECT_EQ(again.answer(), QStringLiteral("error 3051"));
+    EXPECT_TRUE(again.answer().contains(QStringLiteral("cp -p '%1' '%1.neu'").arg(journal_)));
+    EXPECT_EQ(fileBytes(), cut);
 }
 
 }  // namespace
