@@ -285,17 +285,18 @@ TEST_F(ShellData, GroupRefusesSettingsAMemberCouldReplace) {
         ASSERT_EQ(modeOf(file), 0600u);
         if (c.change)
             c.change(c.settings, file, data);
+        const mode_t before = modeOf(data);
         QString errors;
         const int result = runTool({"--group", group, data}, &errors);
         if (!c.refusal.isEmpty()) {
             EXPECT_EQ(result, 2);
             EXPECT_TRUE(errors.contains(file)) << errors.toStdString();
             EXPECT_TRUE(errors.contains(c.refusal)) << errors.toStdString();
-            EXPECT_EQ(modeOf(data), 0755u);
+            EXPECT_EQ(modeOf(data), before);
             EXPECT_EQ(modeOf(file), 0600u);
         } else {
             EXPECT_EQ(result, 0) << errors.toStdString();
-            EXPECT_EQ(modeOf(data), 02775u);
+            EXPECT_EQ(modeOf(data), 02770u);
             EXPECT_EQ(modeOf(file), 0640u);
         }
     }
