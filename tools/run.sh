@@ -23,7 +23,7 @@ data=${WELKA_DATA:-sample-data}
 [[ $data = /* ]] || data=$PWD/$data
 source tools/settings-folder.sh
 settings=$(welka_settings_folder "$data")
-welka_move_old_settings "$data" "$settings"
+welka_move_old_settings "$data" "$settings" "$build/tools/sampledata/welka_sampledata"
 export XDG_CONFIG_DIRS="$settings"
 mkdir -p "$settings"
 if [ ! -f "$data/Welka2000.MDB" ]; then

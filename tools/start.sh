@@ -32,7 +32,7 @@ has_settings() {
 if [ -z "${XDG_CONFIG_DIRS:-}" ] || ! has_settings; then
   source "$root/tools/settings-folder.sh"
   settings=$(welka_settings_folder "$data")
-  welka_move_old_settings "$data" "$settings" || exit 1
+  welka_move_old_settings "$data" "$settings" "$build/tools/sampledata/welka_sampledata" || exit 1
   if [ -e "$settings/welka2000/machine.conf" ]; then
     export XDG_CONFIG_DIRS="$settings${XDG_CONFIG_DIRS:+:$XDG_CONFIG_DIRS}"
   fi

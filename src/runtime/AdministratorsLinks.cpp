@@ -17,6 +17,7 @@ constexpr int kMaxLinkHops = 40;
 
 struct LinkWalk {
     std::string path;   // as the caller names it
+    const LinkOwnerTrusted& trusted;
     int hops = 0;
     FileFailure failure;
 
@@ -33,7 +34,7 @@ bool settle(OpenFolder& folder, std::string& name, struct stat& seen, LinkWalk& 
 bool followLink(OpenFolder& folder, std::string& name, const struct stat& link, LinkWalk& walk) {
     if (++walk.hops > kMaxLinkHops)
         return walk.refuse(FileFailure::OfFile(ELOOP));
-    if (!IsAdministratorsLink(link)) {
+    if (!walk.trusted(link)) {
         FileFailure refusal = FileFailure::Of(Part::OthersLink, 0);
         refusal.viaLink = walk.hops > 1;
         refusal.link = refusal.viaLink ? PathInFolder(folder.fd(), name) : walk.path;
@@ -106,8 +107,8 @@ std::string PathInFolder(int folder, const std::string& name) {
 }
 
 FileFailure FollowAdministratorsLinks(OpenFolder& folder, std::string& name, struct stat& seen,
-                                      const std::string& path) {
-    LinkWalk walk{path, 0, {}};
+                                      const std::string& path, const LinkOwnerTrusted& trusted) {
+    LinkWalk walk{path, trusted, 0, {}};
     settle(folder, name, seen, walk);
     return walk.failure;
 }

@@ -2,6 +2,7 @@
 
 #include "runtime/WholeFile.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -50,7 +51,10 @@ std::string PathInFolder(int folder, const std::string& name);
 // `seen` what it is (all zero where nothing has that name). A refusal is
 // OthersLink (its owner; `viaLink` and its path past the first link, `path`
 // as the caller names it otherwise), or the errno that stopped the walk.
+// `trusted` says whose links count as an administrator's.
+using LinkOwnerTrusted = std::function<bool(const struct stat& link)>;
 FileFailure FollowAdministratorsLinks(OpenFolder& folder, std::string& name, struct stat& seen,
-                                      const std::string& path);
+                                      const std::string& path,
+                                      const LinkOwnerTrusted& trusted = IsAdministratorsLink);
 
 }  // namespace rt

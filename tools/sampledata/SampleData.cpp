@@ -258,7 +258,11 @@ std::vector<int> AddLoadLibrary(dao::Database& db) {
 void CreateDataFolder(const QString& folder, const QString& connect) { CreateDataFolder(folder, connect, 0, 0); }
 
 void CreateDataFolder(const QString& folder, const QString& connect, int generated, int generatedType) {
-    if (!QDir().mkpath(DataFiles::DrawingsFolder(folder)))
+    // A new folder is its owner's alone, as a shared one is its group's:
+    // whoever may read the database's lock file may lock it.
+    const bool made = !QFileInfo::exists(folder);
+    if (!QDir().mkpath(DataFiles::DrawingsFolder(folder)) ||
+        (made && ::chmod(QFile::encodeName(folder).constData(), 0700) != 0))
         throw rt::Error(rt::kFileNotFound, "Cannot make the folder " + folder.toStdString());
     auto db = WelkaSchema::CreateDatabaseFile(DataFiles::DatabaseFile(folder), connect);
     db->BeginTrans();
@@ -276,12 +280,12 @@ void CreateDataFolder(const QString& folder, const QString& connect, int generat
 }
 
 void ShareDataFolder(const QString& folder, unsigned int group) {
-    const auto share = [group](const QString& path, mode_t add) {
+    const auto share = [group](const QString& path, mode_t add, mode_t take = 0) {
         const QByteArray name = QFile::encodeName(path);
         struct stat s {};
         if (::lstat(name.constData(), &s) != 0 || S_ISLNK(s.st_mode) ||
             ::chown(name.constData(), static_cast<uid_t>(-1), static_cast<gid_t>(group)) != 0 ||
-            ::chmod(name.constData(), (s.st_mode & 07777) | add) != 0) {
+            ::chmod(name.constData(), ((s.st_mode & 07777) | add) & ~take) != 0) {
             const int error = S_ISLNK(s.st_mode) ? ELOOP : errno;
             throw rt::Error(75, QStringLiteral("'%1' kann nicht der Gruppe gegeben werden: %2")
                                     .arg(path, QString::fromStdString(rt::SystemCause(error)))
@@ -291,7 +295,10 @@ void ShareDataFolder(const QString& folder, unsigned int group) {
     // Folders: the group may make files there, and what is made there gets its group.
     constexpr mode_t kFolder = S_IRWXG | S_ISGID;
     constexpr mode_t kFile = S_IRGRP | S_IWGRP;
-    share(folder, kFolder);
+    // Nobody outside the group may enter: a shared lock on the lock file or
+    // the database, which anyone who may read them can take, would lock
+    // every member out.
+    share(folder, kFolder, S_IRWXO);
     const QString drawings = DataFiles::DrawingsFolder(folder);
     if (QFileInfo(drawings).isDir())
         share(drawings, kFolder);

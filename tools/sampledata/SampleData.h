@@ -45,16 +45,18 @@ void AddGeneratedVehicles(dao::Database& db, int count, int type = 0);
 // Returns the ld-number of each definition, in LoadLibrary() order.
 std::vector<int> AddLoadLibrary(dao::Database& db);
 
-// Makes `folder` (when missing) with its Drawings folder and a new
-// Welka2000.MDB keyed with `connect` (";pwd=..."), holding the schema, the
-// vehicles and the load library with its drawing files, and the cab picture. Fails when the database file exists.
+// Makes `folder` (when missing, for its owner only: 0700) with its Drawings
+// folder and a new Welka2000.MDB keyed with `connect` (";pwd=..."), holding
+// the schema, the vehicles and the load library with its drawing files, and
+// the cab picture. Fails when the database file exists.
 void CreateDataFolder(const QString& folder, const QString& connect);
 // The same with `generated` vehicles added by AddGeneratedVehicles.
 void CreateDataFolder(const QString& folder, const QString& connect, int generated, int generatedType);
 
 // Gives an existing data folder to the group `group` for several users, as
 //   chgrp -R <group> <folder>
-//   chmod g+rwxs <folder> <folder>/Drawings
+//   chmod g+rwxs,o-rwx <folder>
+//   chmod g+rwxs <folder>/Drawings
 //   chmod g+rw <every file in the folder and in Drawings>
 // would: the database, its lock file, the cab picture and every drawing.
 // Nothing is made, moved or deleted. Throws rt::Error 75 naming the first

@@ -1,6 +1,7 @@
 // Makes a data folder with sample vehicles and loads:
 //   welka_sampledata [--create-password] [--set-netpath] [--group <name>]
 //                    [--vehicles N [--vehicle-type T]] <folder>
+//   welka_sampledata --check-old-settings <folder>
 // The database is keyed with the machine-wide DatabasePassword setting
 // (in $XDG_CONFIG_DIRS); --create-password sets a new random one there when
 // none is set up, --set-netpath points NetPath at the folder. The settings
@@ -9,16 +10,18 @@
 // --group also gives the data folder to that group (ShareDataFolder); on a
 // folder that holds a database already it does only that, and gives the
 // settings file to the group. It refuses a settings file that a member
-// could replace: one inside the data folder, below a folder others may
-// write, or where the file or a folder or link on its way belongs to
-// another user than root, the one running it or the data folder's owner.
+// could replace (SettingsChecks::WhyReplaceable): one inside the data
+// folder, below a folder others may write, with an access control list, or
+// where the file or a folder or link on its way belongs to another user
+// than root, the one running it or the data folder's owner.
 // --vehicles adds N generated vehicles, spread over every type or all of
-// type T.
+// type T. --check-old-settings only says whether the settings an earlier
+// set-up left in <folder>/etc may move beside it (tools/start.sh asks it).
 
 #include "SampleData.h"
+#include "SettingsChecks.h"
 
 #include "runtime/Error.h"
-#include "runtime/GroupName.h"
 #include "shell/data/DataFiles.h"
 #include "shell/data/MachineSettings.h"
 #include "platform/settings/Settings.h"
@@ -30,9 +33,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,59 +68,6 @@ private:
     mode_t oldMask_;
 };
 
-// With --group every member reads the database password from the settings
-// file and opens the data folder it names: a member who could replace the
-// file, or a folder on its way, would point everyone's program, root's too,
-// at a folder of hers. So the file must lie outside the data folder, which
-// the group may write; no folder above it may be writable for the group or
-// for everyone, unless only an entry's owner may replace it there (sticky);
-// and the file, every folder above it and every link on the way must belong
-// to root, to the user running this tool or to the data folder's owner.
-QString whyReplaceable(const QString& settingsFile, const QString& dataFolder, gid_t group) {
-    const QString file = QDir::cleanPath(QFileInfo(settingsFile).absoluteFilePath());
-    QString existing = QFileInfo(file).path();
-    while (!QFileInfo(existing).isDir() && existing != QStringLiteral("/"))
-        existing = QFileInfo(existing).path();
-    const QString real = QFileInfo(existing).canonicalFilePath() + file.mid(existing.size());
-    for (const QString& data : {QDir::cleanPath(dataFolder), QFileInfo(dataFolder).canonicalFilePath()})
-        if (!data.isEmpty() && (file.startsWith(data + QLatin1Char('/')) || real.startsWith(data + QLatin1Char('/'))))
-            return QStringLiteral("it lies inside the data folder %1, which the group may write").arg(data);
-
-    std::vector<uid_t> trusted{0, ::getuid()};
-    if (struct stat s {}; ::stat(QFile::encodeName(dataFolder).constData(), &s) == 0)
-        trusted.push_back(s.st_uid);
-    const auto foreignOwner = [&](const struct stat& s) -> QString {
-        if (std::find(trusted.begin(), trusted.end(), s.st_uid) != trusted.end())
-            return {};
-        return QString::fromStdString(rt::UserName(s.st_uid));
-    };
-    if (struct stat s {}; ::lstat(QFile::encodeName(file).constData(), &s) == 0) {
-        if (S_ISLNK(s.st_mode))
-            return QStringLiteral("it is a symbolic link");
-        if (const QString owner = foreignOwner(s); !owner.isEmpty())
-            return QStringLiteral("it belongs to the user %1").arg(owner);
-    }
-    // The folders as named, whose links a member might repoint, and as they are.
-    for (const QString& path : {file, real}) {
-        for (QString folder = QFileInfo(path).path();; folder = QFileInfo(folder).path()) {
-            struct stat s {};
-            if (::lstat(QFile::encodeName(folder).constData(), &s) == 0) {
-                if (const QString owner = foreignOwner(s); !owner.isEmpty())
-                    return QStringLiteral("the %1 %2 belongs to the user %3")
-                        .arg(S_ISLNK(s.st_mode) ? QStringLiteral("link") : QStringLiteral("folder"), folder, owner);
-                const bool open = (s.st_mode & S_IWOTH) || ((s.st_mode & S_IWGRP) && s.st_gid == group);
-                if (!S_ISLNK(s.st_mode) && open && !(s.st_mode & S_ISVTX))
-                    return QStringLiteral("the group or everyone may write the folder %1 (mode %2)")
-                        .arg(folder)
-                        .arg(s.st_mode & 07777, 4, 8, QLatin1Char('0'));
-            }
-            if (folder == QStringLiteral("/"))
-                break;
-        }
-    }
-    return {};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,6 +91,11 @@ int main(int argc, char** argv) {
     const QCommandLineOption vehicleType(QStringLiteral("vehicle-type"),
                                          QStringLiteral("Make every generated vehicle of type T (1 to 26)."),
                                          QStringLiteral("T"));
+    const QCommandLineOption checkOldSettings(
+        QStringLiteral("check-old-settings"),
+        QStringLiteral("Change nothing; say why the settings in <folder>/etc may not move beside the folder and end "
+                       "with 1, or end with 0 when they may."));
+    parser.addOption(checkOldSettings);
     parser.addOption(createPassword);
     parser.addOption(setNetPath);
     parser.addOption(groupOption);
@@ -153,6 +106,12 @@ int main(int argc, char** argv) {
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
     const QString folder = QDir(parser.positionalArguments().first()).absolutePath();
+    if (parser.isSet(checkOldSettings)) {
+        const QString why = SettingsChecks::WhyNotMovable(folder);
+        if (!why.isEmpty())
+            std::printf("%s\n", qPrintable(why));
+        return why.isEmpty() ? 0 : 1;
+    }
     bool countOk = true;
     bool typeOk = true;
     const int generated = parser.isSet(vehicles) ? parser.value(vehicles).toInt(&countOk) : 0;
@@ -178,7 +137,7 @@ int main(int argc, char** argv) {
     }
     const QString settingsFile = settings::MachineSettingsFile();
     if (parser.isSet(groupOption)) {
-        if (const QString why = whyReplaceable(settingsFile, folder, groupId); !why.isEmpty()) {
+        if (const QString why = SettingsChecks::WhyReplaceable(settingsFile, folder, groupId); !why.isEmpty()) {
             std::fprintf(stderr,
                          "The machine-wide settings file %s holds the database password for every member of the "
                          "group, but %s: a member could replace it. Keep it where only root or its owner may "

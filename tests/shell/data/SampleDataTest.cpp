@@ -11,13 +11,18 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QProcess>
+#include <QtEndian>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <set>
 
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -285,17 +290,18 @@ TEST_F(ShellData, GroupRefusesSettingsAMemberCouldReplace) {
         ASSERT_EQ(modeOf(file), 0600u);
         if (c.change)
             c.change(c.settings, file, data);
+        const mode_t before = modeOf(data);
         QString errors;
         const int result = runTool({"--group", group, data}, &errors);
         if (!c.refusal.isEmpty()) {
             EXPECT_EQ(result, 2);
             EXPECT_TRUE(errors.contains(file)) << errors.toStdString();
             EXPECT_TRUE(errors.contains(c.refusal)) << errors.toStdString();
-            EXPECT_EQ(modeOf(data), 0755u);
+            EXPECT_EQ(modeOf(data), before);
             EXPECT_EQ(modeOf(file), 0600u);
         } else {
             EXPECT_EQ(result, 0) << errors.toStdString();
-            EXPECT_EQ(modeOf(data), 02775u);
+            EXPECT_EQ(modeOf(data), 02770u);
             EXPECT_EQ(modeOf(file), 0640u);
         }
     }
@@ -308,44 +314,93 @@ bool writeFile(const QString& file, const QByteArray& content, mode_t mode = 064
            ::chmod(QFile::encodeName(file).constData(), mode) == 0;
 }
 
+// Accounts made for one test with the system's own tools, removed again
+// when it ends. Needs root.
+class ThrowawayAccounts {
+public:
+    ThrowawayAccounts() = default;
+    ThrowawayAccounts(const ThrowawayAccounts&) = delete;
+    ThrowawayAccounts& operator=(const ThrowawayAccounts&) = delete;
+    ~ThrowawayAccounts() {
+        for (auto user = users_.rbegin(); user != users_.rend(); ++user)
+            run(QStringLiteral("userdel"), {*user});
+        for (auto group = groups_.rbegin(); group != groups_.rend(); ++group)
+            run(QStringLiteral("groupdel"), {*group});
+    }
+    // A user with a group of the same name as his primary group.
+    bool addUser(const QString& name) {
+        if (!run(QStringLiteral("groupadd"), {name}))
+            return false;
+        groups_ << name;
+        if (!run(QStringLiteral("useradd"), {QStringLiteral("-M"), QStringLiteral("-N"), QStringLiteral("-g"), name,
+                                             QStringLiteral("-d"), QStringLiteral("/"), QStringLiteral("-s"),
+                                             QStringLiteral("/usr/sbin/nologin"), name}))
+            return false;
+        users_ << name;
+        return true;
+    }
+    // usermod with these options for `user`.
+    static bool change(const QString& user, const QStringList& options) {
+        return run(QStringLiteral("usermod"), options + QStringList{user});
+    }
+    static uid_t uid(const QString& user) {
+        const struct passwd* entry = ::getpwnam(user.toLocal8Bit().constData());
+        return entry ? entry->pw_uid : static_cast<uid_t>(-1);
+    }
+    static gid_t gid(const QString& group) {
+        const struct group* entry = ::getgrnam(group.toLocal8Bit().constData());
+        return entry ? entry->gr_gid : static_cast<gid_t>(-1);
+    }
+
+private:
+    static bool run(const QString& tool, const QStringList& arguments) {
+        QProcess process;
+        process.start(tool, arguments);
+        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    }
+    QStringList users_, groups_;
+};
+
 // tools/start.sh, started on a stand-in of the program that prints the
-// settings folders it is given. The users and groups the script looks up are
-// the test's: a stand-in of getent first on PATH answers from the files
-// passwd and group beside it, so that no user needs to be made.
+// settings folders it is given, beside the built sample-data tool that
+// judges the old settings. As root, the data folder belongs to a throwaway
+// user whose own group a second throwaway user may be put in.
 class StartScript : public ShellData {
 protected:
     // Who else belongs to the data folder's group, which is named like its
-    // owner ("owner", the test's own user).
-    enum class Members { None, Listed, ByPrimaryGroup, Unknown };
+    // owner.
+    enum class Members { None, Listed, ByPrimaryGroup, Unnamed };
 
     void SetUp() override {
         ShellData::SetUp();
         ASSERT_TRUE(writeFile(build_ + QStringLiteral("/src/app/welka2000"),
                               "#!/bin/sh\necho \"settings:${XDG_CONFIG_DIRS:-none}\"\n", 0755));
-        ASSERT_TRUE(writeFile(bin_ + QStringLiteral("/getent"),
-                              "#!/bin/sh\n"
-                              "db=\"$(dirname \"$0\")/$1\"\n"
-                              "[ -f \"$db\" ] || exit 2\n"
-                              "[ $# -eq 1 ] && exec cat \"$db\"\n"
-                              "grep \"^[^:]*:[^:]*:$2:\" \"$db\" || exit 2\n",
-                              0755));
-        setMembers(Members::None);
+        ASSERT_TRUE(QDir().mkpath(build_ + QStringLiteral("/tools/sampledata")));
+        ASSERT_TRUE(QFile::link(QStringLiteral(SAMPLEDATA_TOOL), build_ + QStringLiteral("/tools/sampledata/welka_sampledata")));
+        if (::geteuid() == 0) {
+            const QString suffix = QString::number(::getpid());
+            owner_ = QStringLiteral("wlkown") + suffix;
+            other_ = QStringLiteral("wlkoth") + suffix;
+            ASSERT_TRUE(accounts_.addUser(owner_) && accounts_.addUser(other_));
+        }
     }
 
+    // Gives the data folder to the throwaway owner, and his group the
+    // members asked for.
     void setMembers(Members members) {
-        const gid_t own = ::getegid();
-        QString passwd = QStringLiteral("owner:x:%1:%2::/:/bin/sh\n").arg(::geteuid()).arg(own);
-        if (members == Members::ByPrimaryGroup)
-            passwd += QStringLiteral("anna:x:4242:%1::/:/bin/sh\n").arg(own);
-        ASSERT_TRUE(writeFile(bin_ + QStringLiteral("/passwd"), passwd.toLocal8Bit()));
-        QFile::remove(bin_ + QStringLiteral("/group"));
-        if (members != Members::Unknown) {
-            ASSERT_TRUE(writeFile(bin_ + QStringLiteral("/group"),
-                                  QStringLiteral("owner:x:%1:%2\nnogroup:x:65534:\n")
-                                      .arg(own)
-                                      .arg(members == Members::Listed ? QStringLiteral("anna") : QString())
-                                      .toLocal8Bit()));
+        ASSERT_TRUE(ThrowawayAccounts::change(other_, {QStringLiteral("-g"), other_, QStringLiteral("-G"), QString()}));
+        if (members == Members::Listed) {
+            ASSERT_TRUE(ThrowawayAccounts::change(other_, {QStringLiteral("-G"), owner_}));
         }
+        if (members == Members::ByPrimaryGroup) {
+            ASSERT_TRUE(ThrowawayAccounts::change(other_, {QStringLiteral("-g"), owner_}));
+        }
+        gid_t group = ThrowawayAccounts::gid(owner_);
+        if (members == Members::Unnamed)
+            for (group = 4242; ::getgrgid(group) != nullptr;)
+                ++group;
+        ASSERT_EQ(::chown(QFile::encodeName(data_).constData(), ThrowawayAccounts::uid(owner_), group), 0);
     }
 
     struct Started {
@@ -358,7 +413,6 @@ protected:
         env.remove(QStringLiteral("XDG_CONFIG_DIRS"));
         if (!xdg.isEmpty())
             env.insert(QStringLiteral("XDG_CONFIG_DIRS"), xdg);
-        env.insert(QStringLiteral("PATH"), bin_ + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
         env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));
         env.insert(QStringLiteral("BUILD_DIR"), build_);
         env.insert(QStringLiteral("WELKA_DATA"), dataNamed);
@@ -374,7 +428,8 @@ protected:
     static bool put(const QString& file) { return writeFile(file, "[Software]\n"); }
 
     const QString build_ = work_.filePath(QStringLiteral("build"));
-    const QString bin_ = work_.filePath(QStringLiteral("bin"));
+    ThrowawayAccounts accounts_;
+    QString owner_, other_;
     const QString data_ = work_.filePath(QStringLiteral("data"));
     const QString beside_ = data_ + QStringLiteral("-etc");
     const QString inside_ = data_ + QStringLiteral("/etc");
@@ -411,8 +466,9 @@ TEST_F(StartScript, ReadsTheSettingsBesideTheDataFolder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.group != 0 && ::geteuid() != 0) {
-            std::puts("skipped: giving the data folder another group needs root");
+        // The owner's own group is the throwaway owner's.
+        if ((c.group != 0 || (c.dataMode & S_IWGRP)) && ::geteuid() != 0) {
+            std::puts("skipped: giving the data folder another owner or group needs root");
             continue;
         }
         QDir(data_).removeRecursively();
@@ -424,9 +480,11 @@ TEST_F(StartScript, ReadsTheSettingsBesideTheDataFolder) {
         if (c.beside) {
             ASSERT_TRUE(put(conf(beside_)));
         }
-        ASSERT_EQ(::chown(QFile::encodeName(data_).constData(), static_cast<uid_t>(-1),
-                          c.group != 0 ? c.group : ::getegid()),
-                  0);
+        if (c.group != 0) {
+            ASSERT_EQ(::chown(QFile::encodeName(data_).constData(), static_cast<uid_t>(-1), c.group), 0);
+        } else if (::geteuid() == 0) {
+            setMembers(Members::None);
+        }
         ASSERT_EQ(::chmod(QFile::encodeName(data_).constData(), c.dataMode), 0);
 
         const Started started = start(data_ + QString::fromLatin1(c.named), c.xdg);
@@ -467,14 +525,20 @@ TEST_F(StartScript, MovesTheOldSettingsOnlyWhereNoOtherUserCouldHavePutThem) {
     } cases[] = {
         {"the data folder through a link", link, 0755, Members::None, {}, true},
         {"the data folder through a link named with a slash", link + "/", 0755, Members::None, {}, true},
-        {"the owner's own group may write the data folder", data_, 0775, Members::None, {}, true},
-        {"... but another user is listed in it", data_, 0775, Members::Listed, {}, false},
-        {"... but it is another user's primary group", data_, 0775, Members::ByPrimaryGroup, {}, false},
-        {"... but who is in it cannot be told", data_, 0775, Members::Unknown, {}, false},
+        {"the owner's own group may write the data folder", data_, 0775, Members::None, {}, true, true},
+        {"... but another user is listed in it", data_, 0775, Members::Listed, {}, false, true},
+        {"... but it is another user's primary group", data_, 0775, Members::ByPrimaryGroup, {}, false, true},
+        {"... but it has no name", data_, 0775, Members::Unnamed, {}, false, true},
         {"the owner's own group may write the settings", data_, 0755, Members::None,
-         chmodInside("/welka2000/machine.conf", 0664), true},
+         chmodInside("/welka2000/machine.conf", 0664), true, true},
         {"a group with another user in it may write a settings folder", data_, 0755, Members::Listed,
-         chmodInside("/welka2000", 0775), false},
+         [&] {
+             chmodInside("/welka2000", 0775)();
+             ASSERT_EQ(::chown(QFile::encodeName(inside_ + QStringLiteral("/welka2000")).constData(),
+                               ThrowawayAccounts::uid(owner_), ThrowawayAccounts::gid(owner_)),
+                       0);
+         },
+         false, true},
         {"everyone may write the settings file", data_, 0755, Members::None,
          chmodInside("/welka2000/machine.conf", 0646), false},
         {"the settings file is a link", data_, 0755, Members::None,
@@ -501,7 +565,7 @@ TEST_F(StartScript, MovesTheOldSettingsOnlyWhereNoOtherUserCouldHavePutThem) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsRoot && ::geteuid() != 0) {
-            std::puts("skipped: handing a file to another user needs root");
+            std::puts("skipped: handing a file to another user or making one needs root");
             continue;
         }
         const QString named = c.named.endsWith(QLatin1Char('/')) ? c.named.chopped(1) : c.named;
@@ -512,7 +576,8 @@ TEST_F(StartScript, MovesTheOldSettingsOnlyWhereNoOtherUserCouldHavePutThem) {
                 QDir(left).removeRecursively();
         ASSERT_TRUE(put(conf(inside_)));
         ASSERT_EQ(::chmod(QFile::encodeName(data_).constData(), c.dataMode), 0);
-        setMembers(c.members);
+        if (::geteuid() == 0)
+            setMembers(c.members);
         if (c.change)
             c.change();
 
@@ -528,6 +593,130 @@ TEST_F(StartScript, MovesTheOldSettingsOnlyWhereNoOtherUserCouldHavePutThem) {
         }
         EXPECT_EQ(QFileInfo::exists(conf(inside_)), !c.moved);
         EXPECT_EQ(QFileInfo::exists(conf(beside)), c.moved);
+    }
+}
+
+// Gives the user `user` all rights on `path` by an entry of its access
+// control list, or of a folder's default list, as setfacl -m u:<user>:rwx
+// (-d) would: the entries in the kernel's order, after the list's version.
+int addAclEntry(const QString& path, const char* attribute, uid_t user) {
+    constexpr quint32 kNoId = 0xffffffffu;
+    const struct {
+        quint16 tag, permissions;
+        quint32 id;
+    } entries[] = {{0x01, 7, kNoId}, {0x02, 7, user}, {0x04, 5, kNoId}, {0x10, 7, kNoId}, {0x20, 5, kNoId}};
+    QByteArray list;
+    const auto add = [&list](auto value) {
+        char bytes[sizeof value];
+        qToLittleEndian(value, bytes);
+        list.append(bytes, sizeof bytes);
+    };
+    add(quint32{2});
+    for (const auto& entry : entries) {
+        add(entry.tag);
+        add(entry.permissions);
+        add(entry.id);
+    }
+    return ::setxattr(QFile::encodeName(path).constData(), attribute, list.constData(),
+                      static_cast<size_t>(list.size()), 0) == 0
+               ? 0
+               : errno;
+}
+
+// The same layouts of settings other users could have written, judged by
+// both: the move of an earlier set-up's settings out of the data folder
+// (tools/start.sh), and --group, which shares the settings beside it.
+TEST_F(StartScript, SettingsOthersMayWriteByAnAclOrALinkAreNeitherMovedNorShared) {
+    const QString probe = work_.filePath(QStringLiteral("probe"));
+    ASSERT_TRUE(writeFile(probe, {}));
+    if (const int error = addAclEntry(probe, "system.posix_acl_access", 4243); error != 0)
+        GTEST_SKIP() << "no access control list can be set here: " << std::strerror(error);
+
+    constexpr uid_t kOther = 4243;
+    const QString access = QStringLiteral("system.posix_acl_access");
+    const auto acl = [](const QString& path, const QString& attribute) {
+        ASSERT_EQ(addAclEntry(path, attribute.toLatin1().constData(), kOther), 0) << path.toStdString();
+    };
+    using Plant = std::function<void(const QString& settings)>;  // the folder holding welka2000
+    const QString byAcl = QStringLiteral("carries an access control list (ACL)");
+    const struct {
+        const char* name;
+        Plant plant;
+        QString moveRefusal, groupRefusal;  // a part of each, empty: accepted
+        bool needsRoot = false;
+    } layouts[] = {
+        {"as the README sets it up", {}, {}, {}},
+        {"an ACL on the settings file", [&](const QString& settings) { acl(conf(settings), access); }, byAcl, byAcl},
+        {"a default ACL on the data folder",
+         [&](const QString&) { acl(data_, QStringLiteral("system.posix_acl_default")); },
+         "the data folder " + data_ + " " + byAcl, {}},
+        {"an ACL on the settings folder",
+         [&](const QString& settings) { acl(settings + QStringLiteral("/welka2000"), access); },
+         inside_ + "/welka2000 " + byAcl, "welka2000 " + byAcl},
+        // Root's link etc -> pub/m, where pub is sticky and m a member's link
+        // to root's settings: she may point it at hers later.
+        {"a member's link inside root's link",
+         [&](const QString& settings) {
+             const QString pub = QFileInfo(settings).path() + QStringLiteral("/pub");
+             ASSERT_TRUE(QFile::rename(settings, settings + QStringLiteral("-real")));
+             ASSERT_TRUE(QDir().mkpath(pub));
+             ASSERT_EQ(::chmod(QFile::encodeName(pub).constData(), 01777), 0);
+             ASSERT_TRUE(QFile::link(settings + QStringLiteral("-real"), pub + QStringLiteral("/m")));
+             giveToNobody(pub + QStringLiteral("/m"));
+             ASSERT_EQ(::symlink("pub/m", QFile::encodeName(settings).constData()), 0);
+         },
+         inside_ + QStringLiteral(" is a link"), "the link " + work_.filePath(QStringLiteral("pub/m")) + " belongs to the user nobody",
+         true},
+    };
+    const QString group = QString::fromLocal8Bit(::getgrgid(::getgid())->gr_name);
+    const auto clean = [&] {
+        for (const QString& left : {data_, beside_, beside_ + QStringLiteral("-real"), work_.filePath(QStringLiteral("pub"))})
+            if (!QFile::remove(left))
+                QDir(left).removeRecursively();
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        if (layout.needsRoot && ::geteuid() != 0) {
+            std::puts("skipped: handing a link to another user needs root");
+            continue;
+        }
+        // The move: settings an earlier set-up left inside the data folder.
+        clean();
+        ASSERT_TRUE(put(conf(inside_)));
+        if (layout.plant)
+            layout.plant(inside_);
+        const Started started = start(data_);
+        if (layout.moveRefusal.isEmpty()) {
+            EXPECT_EQ(started.exitCode, 0) << started.errors.toStdString();
+            EXPECT_EQ(started.output, QStringLiteral("settings:") + beside_);
+        } else {
+            EXPECT_EQ(started.exitCode, 1);
+            EXPECT_TRUE(started.output.isEmpty()) << "the program was started";
+            EXPECT_TRUE(started.errors.contains(layout.moveRefusal)) << started.errors.toStdString();
+            EXPECT_TRUE(started.errors.contains("mv '" + inside_ + "' '" + beside_ + "'")) << started.errors.toStdString();
+            EXPECT_TRUE(QFileInfo::exists(conf(inside_)));
+        }
+
+        // --group: a data folder made by tools/run.sh, its settings beside it.
+        clean();
+        qputenv("XDG_CONFIG_DIRS", beside_.toLocal8Bit());
+        ASSERT_EQ(runTool({"--create-password", "--set-netpath", data_}), 0);
+        const QString file = settings::MachineSettingsFile();
+        if (layout.plant)
+            layout.plant(beside_);
+        const mode_t before = modeOf(file);
+        QString errors;
+        const int result = runTool({"--group", group, data_}, &errors);
+        if (layout.groupRefusal.isEmpty()) {
+            EXPECT_EQ(result, 0) << errors.toStdString();
+            EXPECT_EQ(modeOf(data_), 02770u);
+            EXPECT_EQ(modeOf(file), 0640u);
+        } else {
+            EXPECT_EQ(result, 2);
+            EXPECT_TRUE(errors.contains(layout.groupRefusal)) << errors.toStdString();
+            EXPECT_EQ(modeOf(data_), 0700u);
+            EXPECT_EQ(modeOf(file), before);
+        }
     }
 }
 

@@ -100,6 +100,16 @@ protected:
             *output = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
+    // Whether a user in no group of the installation may open `path` for
+    // reading, as a shared lock on it would need.
+    bool outsiderOpens(const QString& path) {
+        QProcess process;
+        process.start(setpriv_, {QStringLiteral("--reuid=4243"), QStringLiteral("--regid=4243"),
+                                 QStringLiteral("--clear-groups"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                 QStringLiteral(": <\"$1\""), QStringLiteral("sh"), path});
+        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    }
     // Without arguments the helper ends with 2; setpriv ends with 126 or 127
     // when it cannot start it.
     bool secondUserCanRun() { return runAsSecondUser(nullptr, QStringList{}) == 2; }
@@ -348,10 +358,16 @@ TEST_F(SharedFolder, ADrawingsFolderAMemberCannotOpenOrMakeIsNamedWithItsCause) 
 // A first user makes the data folder for himself (umask 022, as
 // tools/run.sh does), works in it, and then shares it with the one command
 // the README gives; a second user then starts, changes a vehicle, saves over
-// a drawing the first user made and makes a new load definition.
+// a drawing the first user made and makes a new load definition. A user
+// outside the group can then open nothing there, and so can lock nobody out.
 TEST_F(SharedFolder, ASecondUserWorksInAFolderSharedAsTheReadmeSays) {
     const QString folder = data_ + QStringLiteral("/welka");
     ASSERT_EQ(::chmod(system_.path().toLocal8Bit().constData(), 0755), 0);   // /etc/xdg is open to all
+    // Only the data folder itself keeps the outsider out.
+    ASSERT_EQ(::chmod(data_.toLocal8Bit().constData(), 0775), 0);
+    const QString open = data_ + QStringLiteral("/open");
+    ASSERT_TRUE(QFile(open).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(outsiderOpens(open));
     const auto tool = [](const QStringList& arguments) {
         QProcess process;
         process.start(QStringLiteral(SAMPLEDATA_TOOL), arguments);
@@ -370,6 +386,11 @@ TEST_F(SharedFolder, ASecondUserWorksInAFolderSharedAsTheReadmeSays) {
     const QString drawing = DataFiles::LoadDrawingFile(folder, 1);
     ASSERT_EQ(modeOf(lock).mode, 0644u);
     ASSERT_EQ(modeOf(drawings).mode, 0755u);
+    EXPECT_EQ(modeOf(folder).mode, 0700u);
+    EXPECT_FALSE(outsiderOpens(lock));
+    // As an older version made it.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_TRUE(outsiderOpens(lock));
     ASSERT_EQ(modeOf(settings::MachineSettingsFile()).mode, 0600u);
 
     // Not yet shared: the second user is told which file he may not read.
@@ -388,12 +409,14 @@ TEST_F(SharedFolder, ASecondUserWorksInAFolderSharedAsTheReadmeSays) {
         << output.toStdString();
 
     ASSERT_EQ(tool({QStringLiteral("--group"), QStringLiteral("nogroup"), folder}), 0);
-    for (const QString& path : {folder, drawings})
-        EXPECT_EQ(modeOf(path).mode, 02775u) << path.toStdString();
+    EXPECT_EQ(modeOf(folder).mode, 02770u);
+    EXPECT_EQ(modeOf(drawings).mode, 02775u);
     for (const QString& path : {DataFiles::DatabaseFile(folder), lock, drawing, DataFiles::CabPictureFile(folder)}) {
         EXPECT_EQ(modeOf(path).mode, 0664u) << path.toStdString();
         EXPECT_EQ(modeOf(path).group, group_) << path.toStdString();
     }
+    for (const QString& path : {lock, DataFiles::DatabaseFile(folder)})
+        EXPECT_FALSE(outsiderOpens(path)) << path.toStdString();
     EXPECT_EQ(modeOf(settings::MachineSettingsFile()).mode, 0640u);
     EXPECT_EQ(modeOf(settings::MachineSettingsFile()).group, group_);
 

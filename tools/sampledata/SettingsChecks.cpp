@@ -1,0 +1,204 @@
+#include "SettingsChecks.h"
+
+#include "runtime/AdministratorsLinks.h"
+#include "runtime/GroupName.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace SettingsChecks {
+
+namespace {
+
+enum class Follow { Link, No };
+
+// An access control list beyond the mode bits, which `ls -l` marks with "+":
+// the mode bits then no longer tell who may write. What cannot be read
+// counts as one.
+bool hasAccessControlList(const QString& path, Follow follow) {
+    const QByteArray name = QFile::encodeName(path);
+    for (const char* attribute : {"system.posix_acl_access", "system.posix_acl_default"}) {
+        const ssize_t size = follow == Follow::Link ? ::getxattr(name.constData(), attribute, nullptr, 0)
+                                                    : ::lgetxattr(name.constData(), attribute, nullptr, 0);
+        if (size >= 0 || (errno != ENODATA && errno != ENOTSUP))
+            return true;
+    }
+    return false;
+}
+
+// Whether the group `gid` lets in nobody but the user `uid`: it bears the
+// user's name, lists no other member and is no other user's primary group.
+// Where that cannot be told, it counts as shared.
+bool privateGroup(gid_t gid, uid_t uid) {
+    const struct passwd* owner = ::getpwuid(uid);
+    if (owner == nullptr)
+        return false;
+    const std::string user = owner->pw_name;
+    const struct group* group = ::getgrgid(gid);
+    if (group == nullptr || user != group->gr_name)
+        return false;
+    for (char** member = group->gr_mem; *member != nullptr; ++member)
+        if (user != *member)
+            return false;
+    bool alone = true;
+    ::setpwent();
+    while (const struct passwd* other = ::getpwent())
+        if (other->pw_gid == gid && user != other->pw_name)
+            alone = false;
+    ::endpwent();
+    return alone;
+}
+
+// Why a user other than the owner of `path` (as `s` shows it) may write it,
+// naming it `shown`.
+QString whyOthersMayWrite(const struct stat& s, const QString& path, Follow follow, const QString& shown) {
+    // Told first: with a list, the group's mode bits are only its mask.
+    if (hasAccessControlList(path, follow))
+        return QStringLiteral("%1 carries an access control list (ACL), which may let others write it").arg(shown);
+    if ((s.st_mode & S_IWOTH) || ((s.st_mode & S_IWGRP) && !privateGroup(s.st_gid, s.st_uid)))
+        return QStringLiteral("others may write %1").arg(shown);
+    return {};
+}
+
+// Why `path` or anything below it could have been put there by a user other
+// than root or `owner`; nothing is followed.
+QString whyForeign(const QString& path, uid_t owner, const QString& top) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat s {};
+    if (::lstat(name.constData(), &s) != 0)
+        return QStringLiteral("%1 cannot be read through").arg(top);
+    if (S_ISLNK(s.st_mode))
+        return QStringLiteral("%1 is a link").arg(path);
+    if (!S_ISREG(s.st_mode) && !S_ISDIR(s.st_mode))
+        return QStringLiteral("%1 is no regular file or folder").arg(path);
+    if (s.st_uid != 0 && s.st_uid != owner)
+        return QStringLiteral("%1 belongs to the user %2").arg(path, QString::fromStdString(rt::UserName(s.st_uid)));
+    if (const QString why = whyOthersMayWrite(s, path, Follow::No, path); !why.isEmpty())
+        return why;
+    if (!S_ISDIR(s.st_mode))
+        return {};
+    DIR* folder = ::opendir(name.constData());
+    if (folder == nullptr)
+        return QStringLiteral("%1 cannot be read through").arg(top);
+    QString why;
+    while (const struct dirent* entry = ::readdir(folder)) {
+        const std::string entryName = entry->d_name;
+        if (entryName == "." || entryName == "..")
+            continue;
+        why = whyForeign(path + QLatin1Char('/') + QFile::decodeName(entry->d_name), owner, top);
+        if (!why.isEmpty())
+            break;
+    }
+    ::closedir(folder);
+    return why;
+}
+
+// Walks the folders of `file` from "/" one name at a time, as the program
+// follows an administrator's link: a link of any user not `trusted` is
+// refused, also one met inside another link's text, which the path as named
+// and as resolved both miss.
+QString whyLinkOnTheWay(const QString& file, const rt::LinkOwnerTrusted& trusted) {
+    const std::string path = QFile::encodeName(file).toStdString();
+    rt::OpenFolder folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::string named;
+    std::size_t begin = 1;
+    for (std::size_t slash = path.find('/', begin); slash != std::string::npos && folder.fd() >= 0;
+         slash = path.find('/', begin)) {
+        std::string name = path.substr(begin, slash - begin);
+        begin = slash + 1;
+        named += '/' + name;
+        struct stat seen {};
+        const rt::FileFailure refused = rt::FollowAdministratorsLinks(folder, name, seen, named, trusted);
+        if (refused.part == rt::FileFailure::Part::OthersLink)
+            return QStringLiteral("the link %1 belongs to the user %2")
+                .arg(QFile::decodeName(refused.link.c_str()), QString::fromStdString(rt::UserName(refused.owner)));
+        // What is missing is made by the tool; what cannot be reached, it
+        // cannot write either.
+        if (refused || !S_ISDIR(seen.st_mode))
+            return {};
+        folder.reset(::openat(folder.fd(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    return {};
+}
+
+}  // namespace
+
+QString WhyNotMovable(const QString& dataFolder) {
+    struct stat s {};
+    if (::stat(QFile::encodeName(dataFolder).constData(), &s) != 0)
+        return QStringLiteral("the data folder %1 cannot be read").arg(dataFolder);
+    const QString why =
+        whyOthersMayWrite(s, dataFolder, Follow::Link, QStringLiteral("the data folder %1").arg(dataFolder));
+    if (!why.isEmpty())
+        return why;
+    const QString old = dataFolder + QStringLiteral("/etc");
+    return whyForeign(old, s.st_uid, old);
+}
+
+QString WhyReplaceable(const QString& settingsFile, const QString& dataFolder, gid_t group) {
+    const QString file = QDir::cleanPath(QFileInfo(settingsFile).absoluteFilePath());
+    QString existing = QFileInfo(file).path();
+    while (!QFileInfo(existing).isDir() && existing != QStringLiteral("/"))
+        existing = QFileInfo(existing).path();
+    const QString real = QFileInfo(existing).canonicalFilePath() + file.mid(existing.size());
+    for (const QString& data : {QDir::cleanPath(dataFolder), QFileInfo(dataFolder).canonicalFilePath()})
+        if (!data.isEmpty() && (file.startsWith(data + QLatin1Char('/')) || real.startsWith(data + QLatin1Char('/'))))
+            return QStringLiteral("it lies inside the data folder %1, which the group may write").arg(data);
+
+    std::vector<uid_t> trusted{0, ::getuid()};
+    if (struct stat s {}; ::stat(QFile::encodeName(dataFolder).constData(), &s) == 0)
+        trusted.push_back(s.st_uid);
+    const auto isTrusted = [&](const struct stat& s) {
+        return std::find(trusted.begin(), trusted.end(), s.st_uid) != trusted.end();
+    };
+    const auto ownerOf = [](const struct stat& s) { return QString::fromStdString(rt::UserName(s.st_uid)); };
+    const QString acl = QStringLiteral(" carries an access control list (ACL), which may let others write it");
+    if (struct stat s {}; ::lstat(QFile::encodeName(file).constData(), &s) == 0) {
+        if (S_ISLNK(s.st_mode))
+            return QStringLiteral("it is a symbolic link");
+        if (!isTrusted(s))
+            return QStringLiteral("it belongs to the user %1").arg(ownerOf(s));
+        if (hasAccessControlList(file, Follow::No))
+            return QStringLiteral("it") + acl;
+    }
+    if (const QString why = whyLinkOnTheWay(file, isTrusted); !why.isEmpty())
+        return why;
+    // The folders as named, whose links a member might repoint, and as they are.
+    for (const QString& path : {file, real}) {
+        for (QString folder = QFileInfo(path).path();; folder = QFileInfo(folder).path()) {
+            struct stat s {};
+            if (::lstat(QFile::encodeName(folder).constData(), &s) == 0) {
+                const bool link = S_ISLNK(s.st_mode);
+                if (!isTrusted(s))
+                    return QStringLiteral("the %1 %2 belongs to the user %3")
+                        .arg(link ? QStringLiteral("link") : QStringLiteral("folder"), folder, ownerOf(s));
+                if (!link && hasAccessControlList(folder, Follow::No))
+                    return QStringLiteral("the folder %1").arg(folder) + acl;
+                const bool open = (s.st_mode & S_IWOTH) || ((s.st_mode & S_IWGRP) && s.st_gid == group);
+                if (!link && open && !(s.st_mode & S_ISVTX))
+                    return QStringLiteral("the group or everyone may write the folder %1 (mode %2)")
+                        .arg(folder)
+                        .arg(s.st_mode & 07777, 4, 8, QLatin1Char('0'));
+            }
+            if (folder == QStringLiteral("/"))
+                break;
+        }
+    }
+    return {};
+}
+
+}  // namespace SettingsChecks
