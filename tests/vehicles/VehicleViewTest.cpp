@@ -800,29 +800,49 @@ TEST_F(VehicleView, ARefusedTypeChangeKeepsTheListForTheNextCommand) {
 
 // Under a file-size limit (ulimit -f) a changed vehicle fails midway, and
 // the journal left cannot be rolled back: every later step fails alike
-// while the limit lasts. The user is told once; without the limit the next
-// step rolls the change back.
-TEST_F(VehicleView, AChangeThatCannotBeRolledBackIsToldOnce) {
+// while the limit lasts. Each command tells its own failure once, those
+// that end silently tell nothing; without the limit the next step rolls
+// the change back.
+TEST_F(VehicleView, AChangeThatCannotBeRolledBackIsToldOncePerCommand) {
     const QString name = current("voe-naam");
+    const QString told = "Welka 2000 | Datenträger- oder Netzwerkfehler bei der Datenbankdatei '" +
+                         DataFiles::DatabaseFile(data) + "' (Die Datei ist zu groß). [3049]";
     {
         std::unique_ptr<testsupport::ScopedFileSizeLimit> limit;
+        qsizetype afterOk = -1, afterCancel = -1;
         WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
             d.TDBTGeneral[0]->setText("Zu groß");
             limit = std::make_unique<testsupport::ScopedFileSizeLimit>(8192);
             d.bntOk[0]->click();
+            afterOk = shown().size();
             EXPECT_TRUE(d.isVisible());
             d.btnCancel[0]->click();
+            afterCancel = shown().size();
         });
         main->SSATBMain_ToolClick(main->SSATBMain().Tools("ID_Open"));
+        EXPECT_EQ(afterOk, 1);
+        EXPECT_EQ(afterCancel, 1);
         ASSERT_TRUE(QFile::exists(DataFiles::DatabaseFile(data) + "-journal"));
-        noDialogExpected();
-        main->SSATBMain_ToolClick(main->SSATBMain().Tools("ID_Open"));
-        noDialogExpected();
-        main->SSATBMain_ToolClick(main->SSATBMain().Tools("ID_New"));
-        clickRow(*view, 1);
-        clickType(*view, 1);
-        EXPECT_EQ(shown(), QStringList({"Welka 2000 | Datenträger- oder Netzwerkfehler bei der Datenbankdatei '" +
-                                        DataFiles::DatabaseFile(data) + "' (Die Datei ist zu groß). [3049]"}));
+        // The editor's Edit fails silently; the others tell it.
+        const struct {
+            const char* command;
+            std::function<void()> act;
+            qsizetype told;
+        } commands[] = {
+            {"Ändern", [&] { main->SSATBMain_ToolClick(main->SSATBMain().Tools("ID_Open")); }, 0},
+            {"Ändern again", [&] { main->SSATBMain_ToolClick(main->SSATBMain().Tools("ID_Open")); }, 0},
+            {"Zufügen", [&] { main->SSATBMain_ToolClick(main->SSATBMain().Tools("ID_New")); }, 1},
+            {"Zufügen again", [&] { main->SSATBMain_ToolClick(main->SSATBMain().Tools("ID_New")); }, 1},
+            {"a row", [&] { clickRow(*view, 1); }, 1},
+            {"a type", [&] { clickType(*view, 1); }, 1},
+        };
+        for (const auto& c : commands) {
+            SCOPED_TRACE(c.command);
+            MessageBoxScript::ClearShown();
+            noDialogExpected();
+            c.act();
+            EXPECT_EQ(shown(), QStringList(c.told, told));
+        }
     }
     MessageBoxScript::ClearShown();
     clickType(*view, 0);
