@@ -852,6 +852,58 @@ TEST_F(VehicleView, AChangeThatCannotBeRolledBackIsToldOncePerCommand) {
     EXPECT_EQ(current("voe-naam"), name);
 }
 
+// Another workstation holding the whole database, or a file-size limit
+// that leaves a journal nobody can roll back: every OK pressed meanwhile is
+// told, the editor keeps the typed change, and the first OK once the cause
+// is gone stores it without a message.
+TEST_F(VehicleView, EveryRefusedOkIsToldAndTheFirstOneAfterwardsStores) {
+    dao::Workspace other(QString(), "admin");
+    auto otherDb = other.OpenDatabase(DataFiles::DatabaseFile(data), false, false, TestInstallation::connectString());
+    const qint64 number = rows().Fields("voe-nummer").Value().toLongLong();
+    const auto stored = [&] {
+        auto row = otherDb->OpenRecordset(QStringLiteral("SELECT [voe-naam] FROM Voertuig WHERE [voe-nummer] = %1").arg(number));
+        return row->Fields(0).Value().toString();
+    };
+    std::unique_ptr<testsupport::ScopedFileSizeLimit> limit;
+    const struct {
+        const char* cause;
+        std::function<void()> begin, end;
+        QString told;
+    } cases[] = {
+        {"another connection's BEGIN EXCLUSIVE", [&] { otherDb->Execute("BEGIN EXCLUSIVE"); },
+         [&] { otherDb->Execute("ROLLBACK"); },
+         "Aktualisieren nicht möglich; die Datenbank wird von einem anderen Benutzer verwendet. Versuchen Sie es "
+         "erneut. [3218]"},
+        {"a file-size limit", [&] { limit = std::make_unique<testsupport::ScopedFileSizeLimit>(8192); },
+         [&] { limit.reset(); },
+         "Datenträger- oder Netzwerkfehler bei der Datenbankdatei '" + DataFiles::DatabaseFile(data) +
+             "' (Die Datei ist zu groß). [3049]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        MessageBoxScript::ClearShown();
+        const QString name = QStringLiteral("Geändert, %1").arg(c.cause).left(50);
+        WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
+            d.TDBTGeneral[0]->setText(name);
+            c.begin();
+            for (int press = 1; press <= 3; ++press) {
+                QTest::mouseClick(d.bntOk[0], Qt::LeftButton);
+                EXPECT_EQ(shown(), QStringList(press, "Welka 2000 | " + c.told)) << "press " << press;
+                EXPECT_TRUE(d.isVisible());
+            }
+            c.end();
+            QTest::mouseClick(d.bntOk[0], Qt::LeftButton);
+            EXPECT_FALSE(d.isVisible());
+            if (d.isVisible())
+                d.done(QDialog::Rejected);
+        });
+        view->EditRecord();
+        EXPECT_EQ(shown().size(), 3);
+        EXPECT_EQ(current("voe-naam"), name);
+        EXPECT_EQ(stored(), name);
+    }
+}
+
 }  // namespace
 // The legend rows each type's editor shows, as the legend table gives them.
 TEST_F(VehicleView, TypePicturesMarkWhatTheLegendExplains) {
