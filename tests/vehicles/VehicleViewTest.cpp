@@ -904,6 +904,37 @@ TEST_F(VehicleView, EveryRefusedOkIsToldAndTheFirstOneAfterwardsStores) {
     }
 }
 
+// Abbrechen while another workstation holds the whole database drops the
+// typed change: the next Ändern opens on the vehicle as it is.
+TEST_F(VehicleView, ACancelWhileTheDatabaseIsHeldLeavesTheVehicleAsItIs) {
+    dao::Workspace other(QString(), "admin");
+    auto otherDb = other.OpenDatabase(DataFiles::DatabaseFile(data), false, false, TestInstallation::connectString());
+    const QString name = current("voe-naam");
+    QString group, type;
+    WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
+        group = d.TDBText1->Text();
+        type = d.TDBText2->Text();
+        d.TDBTGeneral[0]->setText("Verworfen");
+        otherDb->Execute("BEGIN EXCLUSIVE");
+        QTest::mouseClick(d.btnCancel[0], Qt::LeftButton);
+        if (d.isVisible())
+            QTest::mouseClick(d.btnCancel[0], Qt::LeftButton);
+        otherDb->Execute("ROLLBACK");
+    });
+    view->EditRecord();
+    EXPECT_EQ(shown(), QStringList());
+    WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
+        EXPECT_EQ(d.TDBTGeneral[0]->Text(), name);
+        EXPECT_EQ(d.TDBText1->Text(), group);
+        EXPECT_EQ(d.TDBText2->Text(), type);
+        EXPECT_TRUE(d.windowTitle().endsWith("[" + name + "]")) << d.windowTitle().toStdString();
+        EXPECT_FALSE(d.VehiclePicture->pixmap().isNull());
+        d.btnCancel[0]->click();
+    });
+    view->EditRecord();
+    EXPECT_EQ(current("voe-naam"), name);
+}
+
 }  // namespace
 // The legend rows each type's editor shows, as the legend table gives them.
 TEST_F(VehicleView, TypePicturesMarkWhatTheLegendExplains) {

@@ -1058,18 +1058,29 @@ void Recordset::CancelUpdate() {
         fail(kErrNotEditing, QStringLiteral("Update oder CancelUpdate ohne AddNew oder Edit."));
     const int mode = editMode_;
     editMode_ = dbEditNone;
-    if (mode == dbEditInProgress) {
-        const std::int64_t key = d->keys[static_cast<size_t>(d->pos)];
-        try {
-            detail::WriteTransaction txn(d->conn());
-            d->session().unlockRow(d->table, key);
-            txn.commit();
-        } catch (const rt::Error&) {
-            // A lock that cannot be given back now ends with the session.
+    // Dropping the edit needs nothing from the database: a row that cannot
+    // be read again stays as read before the edit.
+    const std::vector<QVariant> before = d->current;
+    const bool gone = d->currentGone;
+    try {
+        if (mode == dbEditInProgress) {
+            const std::int64_t key = d->keys[static_cast<size_t>(d->pos)];
+            try {
+                detail::WriteTransaction txn(d->conn());
+                d->session().unlockRow(d->table, key);
+                txn.commit();
+            } catch (const rt::Error&) {
+                // A lock that cannot be given back now ends with the session;
+                // the row it kept stays as read.
+                return;
+            }
+            loadCurrent();
+        } else {
+            positionAt(d->posBeforeAdd);
         }
-        loadCurrent();
-    } else {
-        positionAt(d->posBeforeAdd);
+    } catch (const rt::Error&) {
+        d->current = before;
+        d->currentGone = gone;
     }
 }
 
