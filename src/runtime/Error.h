@@ -31,16 +31,9 @@ public:
     // "description [number]", the form every general message uses.
     std::string message() const;
 
-    // The same failure as the one raised before it, from a cause that
-    // lasts: a journal the engine cannot roll back fails every later step
-    // alike. The general message tells it once.
-    bool repeated() const noexcept { return repeated_; }
-    void markRepeated() noexcept { repeated_ = true; }
-
 private:
     std::int32_t number_;
     std::string description_;
-    bool repeated_ = false;
 };
 
 // Builds an Error with the standard description of a runtime error number.

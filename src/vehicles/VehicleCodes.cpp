@@ -20,19 +20,7 @@ bool usedElsewhere(dao::Database& db, const QString& code, const QVariant& self)
 }  // namespace
 
 bool UpdateIfFree(dao::Database& db, dao::Recordset& vehicles, const QString& code, const QVariant& self) {
-    db.BeginTrans();
-    try {
-        if (usedElsewhere(db, code, self)) {
-            db.Rollback();
-            return false;
-        }
-        vehicles.Update();
-        db.CommitTrans();
-    } catch (...) {
-        db.Rollback();
-        throw;
-    }
-    return true;
+    return vehicles.UpdateIf([&] { return !usedElsewhere(db, code, self); });
 }
 
 }  // namespace VehicleCodes

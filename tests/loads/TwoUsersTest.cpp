@@ -285,3 +285,51 @@ TEST_F(LoadView, ARowAnotherUserEditsIsRefusedAsInUse) {
     loads->CancelUpdate();
     other->Close();
 }
+
+// While another user holds the whole database (BEGIN EXCLUSIVE), every try
+// of Löschen of a concrete load and of the definition's OK is told, also
+// when it fails as the try before; once the hold ends both do their work.
+TEST_F(LoadView, EveryTryWhileAnotherUserHoldsTheDatabaseIsTold) {
+    install.setMachineValue(mdMain::kNetPath, data);  // shared: another user may hold the file
+    addDefinition("Kiste");
+    start();
+    auto other = openDatabase(false);
+    dlgLoadDef def(view->dsrLoads(), view);
+    ASSERT_TRUE(def.Mode("Edit"));
+    def.show();
+    def.sName().setText("Große Kiste");
+    const QString busy = QStringLiteral("Welka 2000 | Aktualisieren nicht möglich; die Datenbank wird von einem "
+                                        "anderen Benutzer verwendet. Versuchen Sie es erneut. [3218] | 0");
+    const auto deleteLoad = [&] {
+        MessageBoxScript::SetNextAnswer(vb::vbYes);
+        QTest::mouseClick(&def.btnDelete(), Qt::LeftButton);
+    };
+    const auto ok = [&] { QTest::mouseClick(def.findChild<QPushButton*>("btnOk"), Qt::LeftButton); };
+    // Löschen asks first.
+    const struct {
+        const char* command;
+        std::function<void()> act;
+        qsizetype questions;
+    } tries[] = {{"Löschen", deleteLoad, 1}, {"Löschen again", deleteLoad, 1}, {"OK", ok, 0}, {"OK again", ok, 0}};
+
+    other->Execute("BEGIN EXCLUSIVE");
+    for (const auto& t : tries) {
+        SCOPED_TRACE(t.command);
+        MessageBoxScript::ClearShown();
+        t.act();
+        EXPECT_EQ(shownBoxes().size(), t.questions + 1);
+        EXPECT_EQ(shownBoxes().value(t.questions), busy);
+        EXPECT_TRUE(def.isVisible());
+        EXPECT_EQ(def.SSDBGridLoads().Rows(), 1);
+    }
+    other->Execute("ROLLBACK");
+    MessageBoxScript::ClearShown();
+    deleteLoad();
+    EXPECT_EQ(shownBoxes().size(), 1);
+    EXPECT_EQ(def.SSDBGridLoads().Rows(), 0);
+    ok();
+    EXPECT_FALSE(def.isVisible());
+    EXPECT_EQ(shownBoxes().size(), 1);
+    EXPECT_EQ(def.Tag().toInt(), currentNumber());
+    EXPECT_EQ(view->dsrLoads().Value("ld-name").toString(), "Große Kiste");
+}

@@ -800,35 +800,138 @@ TEST_F(VehicleView, ARefusedTypeChangeKeepsTheListForTheNextCommand) {
 
 // Under a file-size limit (ulimit -f) a changed vehicle fails midway, and
 // the journal left cannot be rolled back: every later step fails alike
-// while the limit lasts. The user is told once; without the limit the next
-// step rolls the change back.
-TEST_F(VehicleView, AChangeThatCannotBeRolledBackIsToldOnce) {
+// while the limit lasts. Each command tells its own failure once, those
+// that end silently tell nothing; without the limit the next step rolls
+// the change back.
+TEST_F(VehicleView, AChangeThatCannotBeRolledBackIsToldOncePerCommand) {
     const QString name = current("voe-naam");
+    const QString told = "Welka 2000 | Datenträger- oder Netzwerkfehler bei der Datenbankdatei '" +
+                         DataFiles::DatabaseFile(data) + "' (Die Datei ist zu groß). [3049]";
     {
         std::unique_ptr<testsupport::ScopedFileSizeLimit> limit;
+        qsizetype afterOk = -1, afterCancel = -1;
         WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
             d.TDBTGeneral[0]->setText("Zu groß");
             limit = std::make_unique<testsupport::ScopedFileSizeLimit>(8192);
             d.bntOk[0]->click();
+            afterOk = shown().size();
             EXPECT_TRUE(d.isVisible());
             d.btnCancel[0]->click();
+            afterCancel = shown().size();
         });
         main->SSATBMain_ToolClick(main->SSATBMain().Tools("ID_Open"));
+        EXPECT_EQ(afterOk, 1);
+        EXPECT_EQ(afterCancel, 1);
         ASSERT_TRUE(QFile::exists(DataFiles::DatabaseFile(data) + "-journal"));
-        noDialogExpected();
-        main->SSATBMain_ToolClick(main->SSATBMain().Tools("ID_Open"));
-        noDialogExpected();
-        main->SSATBMain_ToolClick(main->SSATBMain().Tools("ID_New"));
-        clickRow(*view, 1);
-        clickType(*view, 1);
-        EXPECT_EQ(shown(), QStringList({"Welka 2000 | Datenträger- oder Netzwerkfehler bei der Datenbankdatei '" +
-                                        DataFiles::DatabaseFile(data) + "' (Die Datei ist zu groß). [3049]"}));
+        // The editor's Edit fails silently; the others tell it.
+        const struct {
+            const char* command;
+            std::function<void()> act;
+            qsizetype told;
+        } commands[] = {
+            {"Ändern", [&] { main->SSATBMain_ToolClick(main->SSATBMain().Tools("ID_Open")); }, 0},
+            {"Ändern again", [&] { main->SSATBMain_ToolClick(main->SSATBMain().Tools("ID_Open")); }, 0},
+            {"Zufügen", [&] { main->SSATBMain_ToolClick(main->SSATBMain().Tools("ID_New")); }, 1},
+            {"Zufügen again", [&] { main->SSATBMain_ToolClick(main->SSATBMain().Tools("ID_New")); }, 1},
+            {"a row", [&] { clickRow(*view, 1); }, 1},
+            {"a type", [&] { clickType(*view, 1); }, 1},
+        };
+        for (const auto& c : commands) {
+            SCOPED_TRACE(c.command);
+            MessageBoxScript::ClearShown();
+            noDialogExpected();
+            c.act();
+            EXPECT_EQ(shown(), QStringList(c.told, told));
+        }
     }
     MessageBoxScript::ClearShown();
     clickType(*view, 0);
     clickRow(*view, 0);
     EXPECT_EQ(shown(), QStringList());
     EXPECT_FALSE(QFile::exists(DataFiles::DatabaseFile(data) + "-journal"));
+    EXPECT_EQ(current("voe-naam"), name);
+}
+
+// Another workstation holding the whole database, or a file-size limit
+// that leaves a journal nobody can roll back: every OK pressed meanwhile is
+// told, the editor keeps the typed change, and the first OK once the cause
+// is gone stores it without a message.
+TEST_F(VehicleView, EveryRefusedOkIsToldAndTheFirstOneAfterwardsStores) {
+    dao::Workspace other(QString(), "admin");
+    auto otherDb = other.OpenDatabase(DataFiles::DatabaseFile(data), false, false, TestInstallation::connectString());
+    const qint64 number = rows().Fields("voe-nummer").Value().toLongLong();
+    const auto stored = [&] {
+        auto row = otherDb->OpenRecordset(QStringLiteral("SELECT [voe-naam] FROM Voertuig WHERE [voe-nummer] = %1").arg(number));
+        return row->Fields(0).Value().toString();
+    };
+    std::unique_ptr<testsupport::ScopedFileSizeLimit> limit;
+    const struct {
+        const char* cause;
+        std::function<void()> begin, end;
+        QString told;
+    } cases[] = {
+        {"another connection's BEGIN EXCLUSIVE", [&] { otherDb->Execute("BEGIN EXCLUSIVE"); },
+         [&] { otherDb->Execute("ROLLBACK"); },
+         "Aktualisieren nicht möglich; die Datenbank wird von einem anderen Benutzer verwendet. Versuchen Sie es "
+         "erneut. [3218]"},
+        {"a file-size limit", [&] { limit = std::make_unique<testsupport::ScopedFileSizeLimit>(8192); },
+         [&] { limit.reset(); },
+         "Datenträger- oder Netzwerkfehler bei der Datenbankdatei '" + DataFiles::DatabaseFile(data) +
+             "' (Die Datei ist zu groß). [3049]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        MessageBoxScript::ClearShown();
+        const QString name = QStringLiteral("Geändert, %1").arg(c.cause).left(50);
+        WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
+            d.TDBTGeneral[0]->setText(name);
+            c.begin();
+            for (int press = 1; press <= 3; ++press) {
+                QTest::mouseClick(d.bntOk[0], Qt::LeftButton);
+                EXPECT_EQ(shown(), QStringList(press, "Welka 2000 | " + c.told)) << "press " << press;
+                EXPECT_TRUE(d.isVisible());
+            }
+            c.end();
+            QTest::mouseClick(d.bntOk[0], Qt::LeftButton);
+            EXPECT_FALSE(d.isVisible());
+            if (d.isVisible())
+                d.done(QDialog::Rejected);
+        });
+        view->EditRecord();
+        EXPECT_EQ(shown().size(), 3);
+        EXPECT_EQ(current("voe-naam"), name);
+        EXPECT_EQ(stored(), name);
+    }
+}
+
+// Abbrechen while another workstation holds the whole database drops the
+// typed change: the next Ändern opens on the vehicle as it is.
+TEST_F(VehicleView, ACancelWhileTheDatabaseIsHeldLeavesTheVehicleAsItIs) {
+    dao::Workspace other(QString(), "admin");
+    auto otherDb = other.OpenDatabase(DataFiles::DatabaseFile(data), false, false, TestInstallation::connectString());
+    const QString name = current("voe-naam");
+    QString group, type;
+    WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
+        group = d.TDBText1->Text();
+        type = d.TDBText2->Text();
+        d.TDBTGeneral[0]->setText("Verworfen");
+        otherDb->Execute("BEGIN EXCLUSIVE");
+        QTest::mouseClick(d.btnCancel[0], Qt::LeftButton);
+        if (d.isVisible())
+            QTest::mouseClick(d.btnCancel[0], Qt::LeftButton);
+        otherDb->Execute("ROLLBACK");
+    });
+    view->EditRecord();
+    EXPECT_EQ(shown(), QStringList());
+    WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
+        EXPECT_EQ(d.TDBTGeneral[0]->Text(), name);
+        EXPECT_EQ(d.TDBText1->Text(), group);
+        EXPECT_EQ(d.TDBText2->Text(), type);
+        EXPECT_TRUE(d.windowTitle().endsWith("[" + name + "]")) << d.windowTitle().toStdString();
+        EXPECT_FALSE(d.VehiclePicture->pixmap().isNull());
+        d.btnCancel[0]->click();
+    });
+    view->EditRecord();
     EXPECT_EQ(current("voe-naam"), name);
 }
 

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <vector>
@@ -151,6 +152,10 @@ public:
     // Stores the pending row (3022 on a duplicate, the edit then stays
     // pending). After a new row the row current before AddNew is current.
     void Update();
+    // Update when `allowed`, asked inside the same write, agrees; false and
+    // nothing stored otherwise. A refusal or a failed write, its commit
+    // included, leaves the row pending for the next try.
+    bool UpdateIf(const std::function<bool()>& allowed);
     void CancelUpdate();
     // Removes the current row at once (3260 when locked, 3167 when gone);
     // no row is current until a move.

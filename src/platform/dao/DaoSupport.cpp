@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <limits>
 
 #include <fcntl.h>
@@ -174,23 +173,6 @@ namespace {
              advice + QStringLiteral(" Der nächste Start dort nimmt die Änderung dann zurück."));
 }
 
-// The last failure raised on a connection of this thread, until a
-// statement on it succeeds; its message kept as a hash, so that the record
-// is still there when a database is closed while the process ends, after
-// this thread's own objects are destroyed.
-struct Failure {
-    sqlite3* db = nullptr;
-    std::size_t message = 0;
-};
-thread_local Failure lastFailure;
-
-void succeeded(sqlite3* db) {
-    if (lastFailure.db == db)
-        lastFailure = {};
-}
-
-[[noreturn]] void raiseFromSqlite(sqlite3* db, int rc, const QString& file);
-
 }  // namespace
 
 void failFromSqlite(sqlite3* db, int rc) {
@@ -200,20 +182,6 @@ void failFromSqlite(sqlite3* db, int rc) {
 }
 
 void failFromSqlite(sqlite3* db, int rc, const QString& file) {
-    try {
-        raiseFromSqlite(db, rc, file);
-    } catch (rt::Error& error) {
-        const std::size_t message = std::hash<std::string>{}(error.message());
-        if (db != nullptr && lastFailure.db == db && lastFailure.message == message)
-            error.markRepeated();
-        lastFailure = {db, message};
-        throw;
-    }
-}
-
-namespace {
-
-void raiseFromSqlite(sqlite3* db, int rc, const QString& file) {
     const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
     // The engine tells a refused open as one it could not make, or as a
     // failure to read what it took for a hot journal.
@@ -277,8 +245,6 @@ void raiseFromSqlite(sqlite3* db, int rc, const QString& file) {
         fail(kErrEngine, QStringLiteral("Fehler des Datenbankmoduls: %1.").arg(message));
     }
 }
-
-}  // namespace
 
 QString quoteIdentifier(const QString& name) {
     QString quoted = name;
@@ -531,10 +497,10 @@ void Statement::bindNamed(const QString& name, const QVariant& value) {
 
 bool Statement::step() {
     const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
-        succeeded(db_);
-        return rc == SQLITE_ROW;
-    }
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
     const int extended = sqlite3_extended_errcode(db_);
     sqlite3_reset(stmt_);
     failFromSqlite(db_, extended ? extended : rc);
@@ -579,7 +545,6 @@ void execute(sqlite3* db, const QString& sql) {
     const int rc = sqlite3_exec(db, text.constData(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         failFromSqlite(db, sqlite3_extended_errcode(db));
-    succeeded(db);
 }
 
 WriteTransaction::WriteTransaction(sqlite3* db)

@@ -964,7 +964,9 @@ void Recordset::Edit() {
     editMode_ = dbEditInProgress;
 }
 
-void Recordset::Update() {
+void Recordset::Update() { UpdateIf([] { return true; }); }
+
+bool Recordset::UpdateIf(const std::function<bool()>& allowed) {
     ensureOpen();
     if (editMode_ == dbEditNone)
         fail(kErrNotEditing, QStringLiteral("Update oder CancelUpdate ohne AddNew oder Edit."));
@@ -984,6 +986,8 @@ void Recordset::Update() {
         std::int64_t key = d->newKey;
         {
             detail::WriteTransaction txn(db);
+            if (!allowed())
+                return false;
             Statement insert(db, names.isEmpty()
                                      ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(detail::quoteIdentifier(d->table))
                                      : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -1007,7 +1011,7 @@ void Recordset::Update() {
         positionAt(back, false);
         emit RowsChanged();
         emit Repositioned();
-        return;
+        return true;
     }
 
     const std::int64_t key = d->keys[static_cast<size_t>(d->pos)];
@@ -1021,6 +1025,8 @@ void Recordset::Update() {
     }
     {
         detail::WriteTransaction txn(db);
+        if (!allowed())
+            return false;
         if (!d->rowExists(key)) {
             editMode_ = dbEditNone;
             d->session().unlockRow(d->table, key);
@@ -1043,6 +1049,7 @@ void Recordset::Update() {
     editMode_ = dbEditNone;
     loadCurrent();
     emit RowsChanged();
+    return true;
 }
 
 void Recordset::CancelUpdate() {
@@ -1051,18 +1058,29 @@ void Recordset::CancelUpdate() {
         fail(kErrNotEditing, QStringLiteral("Update oder CancelUpdate ohne AddNew oder Edit."));
     const int mode = editMode_;
     editMode_ = dbEditNone;
-    if (mode == dbEditInProgress) {
-        const std::int64_t key = d->keys[static_cast<size_t>(d->pos)];
-        try {
-            detail::WriteTransaction txn(d->conn());
-            d->session().unlockRow(d->table, key);
-            txn.commit();
-        } catch (const rt::Error&) {
-            // A lock that cannot be given back now ends with the session.
+    // Dropping the edit needs nothing from the database: a row that cannot
+    // be read again stays as read before the edit.
+    const std::vector<QVariant> before = d->current;
+    const bool gone = d->currentGone;
+    try {
+        if (mode == dbEditInProgress) {
+            const std::int64_t key = d->keys[static_cast<size_t>(d->pos)];
+            try {
+                detail::WriteTransaction txn(d->conn());
+                d->session().unlockRow(d->table, key);
+                txn.commit();
+            } catch (const rt::Error&) {
+                // A lock that cannot be given back now ends with the session;
+                // the row it kept stays as read.
+                return;
+            }
+            loadCurrent();
+        } else {
+            positionAt(d->posBeforeAdd);
         }
-        loadCurrent();
-    } else {
-        positionAt(d->posBeforeAdd);
+    } catch (const rt::Error&) {
+        d->current = before;
+        d->currentGone = gone;
     }
 }
 

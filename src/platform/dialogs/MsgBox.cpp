@@ -144,12 +144,7 @@ int MsgBox(const QString& prompt, int buttons, const QString& title) {
 }
 
 void ShowError(const rt::Error& error, const QString& suffix) {
-    static QString lastShown;
-    const QString prompt = QString::fromStdString(error.message()) + suffix;
-    if (error.repeated() && prompt == lastShown)
-        return;
-    lastShown = prompt;
-    MsgBox(prompt, vbOKOnly);
+    MsgBox(QString::fromStdString(error.message()) + suffix, vbOKOnly);
 }
 
 void ShowUnexpected(const std::exception& error) {
