@@ -13,6 +13,7 @@
 #include "shell/frmMain.h"
 
 #include <QGridLayout>
+#include <QMetaObject>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
@@ -108,12 +109,20 @@ QString dlgVehicleSelect::VehicleKey(std::int32_t vehicleNumber) {
 }
 
 // Filled once per showing: the dialog is loaded anew for every choice, and a
-// second fill would meet the keys of the first.
+// second fill would meet the keys of the first. Trees the database could not
+// fill offer no choice and would read as a fleet without vehicles: after the
+// message the dialog closes as cancelled, and the next try reads anew.
 void dlgVehicleSelect::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!property("filled").toBool()) {
         setProperty("filled", true);
-        Guarded([this] { Form_Activate(); });
+        bool filled = false;
+        Guarded([this, &filled] {
+            Form_Activate();
+            filled = true;
+        });
+        if (!filled)
+            QMetaObject::invokeMethod(this, &dlgVehicleSelect::reject, Qt::QueuedConnection);
     }
 }
 

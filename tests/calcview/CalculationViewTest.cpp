@@ -2,6 +2,7 @@
 #include "CalcViewTestSupport.h"
 
 #include "calcview/CalcPictures.h"
+#include "calcview/dlgVehicleSelect.h"
 #include "platform/dialogs/MsgBox.h"
 #include "platform/flexgrid/MSFlexGrid.h"
 #include "platform/mdraw/DrawObject.h"
@@ -375,6 +376,28 @@ TEST_F(CalculationView, FailedChoicesLeaveTheCalculationAsItWas) {
     EXPECT_EQ(v.LegendaGrid->Rows(), rows);
     EXPECT_EQ(panel(2), length);
     EXPECT_EQ(text(lorry->FrontAxes.ObjectNr), "5.000");
+}
+
+// A vehicle list the database cannot give is no fleet without vehicles:
+// every try tells why, and no empty choice is left open.
+TEST_F(CalculationView, AVehicleListThatCannotBeReadIsToldAtEveryTry) {
+    chooseVehicle("MW-4X2-01");
+    const Lorry* lorry = view().CurrentLorry.get();
+    mdMain::MainDatabase->Execute(QStringLiteral("ALTER TABLE VoertuigType RENAME TO VoertuigTypeWeg"));
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        MessageBoxScript::ClearShown();
+        bool shown = true;
+        choose([&](dlgVehicleSelect& d) { shown = d.isVisible(); });
+        EXPECT_FALSE(shown) << "an empty choice was left open";
+        ASSERT_EQ(MessageBoxScript::ShownBoxes().size(), 1u);
+        EXPECT_TRUE(MessageBoxScript::ShownBoxes()[0].prompt.endsWith(QStringLiteral("[3078]")))
+            << MessageBoxScript::ShownBoxes()[0].prompt.toStdString();
+        EXPECT_EQ(view().CurrentLorry.get(), lorry);
+    }
+    mdMain::MainDatabase->Execute(QStringLiteral("ALTER TABLE VoertuigTypeWeg RENAME TO VoertuigType"));
+    chooseVehicle("MW-6X2-01");
+    EXPECT_NE(view().CurrentLorry.get(), lorry);
 }
 
 TEST_F(CalculationView, AMissingCabPictureIsDrawnAsAnOutline) {
