@@ -253,6 +253,8 @@ public:
     void FinishCheck();
     bool CheckPending() const { return check_.valid(); }
 
+    // Does nothing once exit() has begun: the database is then left as a
+    // killed process leaves it, for the next opening to roll back.
     void Close();
     bool IsOpen() const;
     QString Name() const { return path_; }

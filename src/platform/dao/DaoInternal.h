@@ -25,6 +25,10 @@ struct sqlite3_stmt;
 namespace dao::detail {
 
 [[noreturn]] void fail(std::int32_t number, const QString& description);
+// True once exit() has begun: from then on nothing touches the engine or
+// the lock file, whichever thread still holds a database; what is left is
+// left as a killed process leaves it.
+bool ProcessEnding();
 // Raises 3343 for a damaged file, or one that is not a database of ours.
 [[noreturn]] void failDamaged(const QString& path);
 // Raises the engine error that matches the SQLite result code, naming the

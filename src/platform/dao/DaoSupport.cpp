@@ -449,7 +449,10 @@ Statement::Statement(sqlite3* db, const QString& sql) : db_(db) {
         failFromSqlite(db_, rc);
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+    if (!ProcessEnding())
+        sqlite3_finalize(stmt_);
+}
 
 void Statement::bind(int index, const QVariant& value) {
     int rc = SQLITE_OK;
@@ -554,7 +557,7 @@ WriteTransaction::WriteTransaction(sqlite3* db)
 }
 
 WriteTransaction::~WriteTransaction() {
-    if (done_)
+    if (done_ || ProcessEnding())
         return;
     if (savepoint_) {
         sqlite3_exec(db_, "ROLLBACK TO welka_write; RELEASE welka_write", nullptr, nullptr, nullptr);

@@ -8,13 +8,12 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <thread>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,6 +35,27 @@ namespace {
 constexpr int kMaxSessions = 4096;
 constexpr int kBusyTimeoutMs = 5000;
 constexpr qint64 kPageSize = 1024;
+
+// From exit() on, a database still open is left as a killed process leaves
+// it: another thread may still be using it, and a close would race with
+// that thread's transaction and could destroy the file. The next opening
+// rolls back what was in progress, and the row locks end with the slot's
+// lock in the lock file.
+std::atomic<bool> processEnding{false};
+
+void markProcessEnding() { processEnding = true; }
+
+// The crypto library is kept from tearing itself down at exit: a thread
+// still inside the engine, or a whole-file check beside an opening, would
+// use its freed state and crash the process. Asked before the engine first
+// keys a file: the first initialisation decides.
+void prepareForExit() {
+    static const bool prepared = [] {
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+        return std::atexit(markProcessEnding) == 0;
+    }();
+    (void)prepared;
+}
 
 // Byte 0 of the lock file is the opening mode (shared readers, one
 // exclusive writer); byte n is held by the session in slot n for as long
@@ -116,6 +136,8 @@ void applyFileKey(sqlite3* db, const QByteArray& raw, const QString& password) {
 // next, such a waiter rarely finds the lock free when it looks and gives up
 // after the whole wait, though the lock was free between their transactions.
 int waitForLock(void*, int tries) {
+    if (processEnding)
+        return 0;
     thread_local std::chrono::steady_clock::time_point since;
     const auto now = std::chrono::steady_clock::now();
     if (tries == 0)
@@ -222,63 +244,25 @@ int wholeFileCheck(sqlite3* db, QString* why) {
 
 // The whole-file check on a read-only connection of its own, so that it
 // runs beside the reads of the opening connection. Takes the raw key and
-// blanks it.
+// blanks it. It stops at the process's end, leaving its connection.
 int wholeFileCheckBeside(const QString& path, QByteArray raw, const QString& password, QString* why) {
     const detail::Opening opening;
     sqlite3* db = nullptr;
     int result = kErrDatabaseDamaged;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
-        SQLITE_OK) {
+    if (!processEnding &&
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
+            SQLITE_OK) {
         sqlite3_extended_result_codes(db, 1);
         applyFileKey(db, raw, password);
         detail::registerCollation(db);
         sqlite3_busy_handler(db, waitForLock, nullptr);
+        sqlite3_progress_handler(db, 1000, [](void*) { return processEnding ? 1 : 0; }, nullptr);
         result = wholeFileCheck(db, why);
     }
-    sqlite3_close_v2(db);
+    if (!processEnding)
+        sqlite3_close_v2(db);
     raw.fill('\0');
     return result;
-}
-
-// Every database object of the process. One still open when the process
-// ends (held in a static, a row lock pending) would be closed, and written,
-// while statics are destroyed, after the crypto library's exit handler has
-// torn down the random source the engine's cipher writes with: an exit
-// handler of ours closes it before.
-struct LiveDatabases {
-    std::mutex mutex;
-    std::vector<Database*> all;
-};
-
-void closeAtExit();
-
-LiveDatabases& liveDatabases() {
-    // Never freed: statics that hold a database leave this list when they
-    // are destroyed, after every exit handler. The crypto library registers
-    // its exit handler first, so that ours runs before it: an initialisation
-    // asking for what the engine's cipher uses registers it, one without
-    // options may return before.
-    static LiveDatabases* const live = [] {
-        OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS, nullptr);
-        std::atexit(closeAtExit);
-        return new LiveDatabases;
-    }();
-    return *live;
-}
-
-void closeAtExit() {
-    LiveDatabases& live = liveDatabases();
-    std::vector<Database*> open;
-    {
-        const std::lock_guard<std::mutex> lock(live.mutex);
-        open = live.all;
-    }
-    for (Database* database : open) {
-        try {
-            database->Close();
-        } catch (...) {
-        }
-    }
 }
 
 }  // namespace
@@ -288,25 +272,26 @@ std::shared_ptr<Workspace> DBEngine::CreateWorkspace(const QString& name, const 
     return std::make_shared<Workspace>(name, user);
 }
 
-Database::Database() : session_(std::make_unique<Session>()) {
-    LiveDatabases& live = liveDatabases();
-    const std::lock_guard<std::mutex> lock(live.mutex);
-    live.all.push_back(this);
-}
+namespace detail {
+
+bool ProcessEnding() { return processEnding; }
+
+}  // namespace detail
+
+Database::Database() : session_(std::make_unique<Session>()) {}
 
 Database::~Database() {
     try {
         Close();
     } catch (...) {
     }
-    LiveDatabases& live = liveDatabases();
-    const std::lock_guard<std::mutex> lock(live.mutex);
-    std::erase(live.all, this);
 }
 
 bool Database::IsOpen() const { return session_ && session_->db; }
 
 void Database::Close() {
+    if (detail::ProcessEnding())
+        return;
     if (check_.valid())
         check_.wait();
     if (!IsOpen()) {
@@ -453,6 +438,7 @@ std::shared_ptr<Recordset> QueryDef::OpenRecordset(int type, int options) {
 }
 
 std::shared_ptr<Database> Workspace::CreateDatabase(const QString& path, const QString& connect) {
+    prepareForExit();
     // A dangling link counts: the engine would make the file it leads to.
     struct stat existing {};
     if (::lstat(QFile::encodeName(path).constData(), &existing) == 0)
@@ -479,6 +465,7 @@ std::shared_ptr<Database> Workspace::CreateDatabase(const QString& path, const Q
 
 std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool exclusive,
                                                   bool readOnly, const QString& connect, WholeCheck whole) {
+    prepareForExit();
     const detail::Opening opening;
     refuseOthersLink(path);
     const QFileInfo info(path);

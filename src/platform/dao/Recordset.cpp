@@ -1121,7 +1121,7 @@ void Recordset::Requery() {
 }
 
 void Recordset::Close() {
-    if (!open_)
+    if (!open_ || detail::ProcessEnding())
         return;
     if (editMode_ != dbEditNone) {
         try {

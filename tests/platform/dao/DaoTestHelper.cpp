@@ -7,7 +7,11 @@
 // "die-in-transaction" ends without committing or closing;
 // "exit-holding-lock" returns from main with the database and a row lock
 // still held in statics, as the program holds its database, and a failed
-// statement just before.
+// statement just before;
+// "exit-while-writing <rounds>" starts, round after round, a helper that
+// calls exit() while a second thread of it writes to the database, and
+// then opens the database: "ok", or "error <number>" of the opening, or
+// "ended <code>" (-1: crashed) or "hung" with the round.
 
 #include "platform/dao/Dao.h"
 #include "platform/dao/DaoErrors.h"
@@ -15,15 +19,18 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QThread>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -38,6 +45,37 @@ void waitForLine() {
 
 std::shared_ptr<dao::Database> heldDatabase;
 std::shared_ptr<dao::Recordset> heldRows;
+
+// Transactions of a few pages each, one after the other, for as long as
+// the process lives; the main thread, holding a row lock, calls exit()
+// after `before` of them.
+[[noreturn]] void exitWhileWriting(const std::shared_ptr<dao::Database>& db, int before) {
+    heldDatabase = db;
+    db->Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS churn (n INTEGER PRIMARY KEY, body BLOB)"));
+    heldRows = db->OpenRecordset(QStringLiteral("Voertuig"));
+    heldRows->Edit();
+    static std::atomic<int> committed{0};
+    std::thread([db] {
+        for (;;) {
+            try {
+                db->BeginTrans();
+                db->Execute(QStringLiteral("INSERT INTO churn (body) VALUES (randomblob(20000))"));
+                db->Execute(QStringLiteral("DELETE FROM churn WHERE n < (SELECT max(n) FROM churn) - 8"));
+                db->Execute(QStringLiteral("UPDATE Voertuig SET [voe-naam] = [voe-naam]"));
+                db->CommitTrans();
+                ++committed;
+            } catch (const rt::Error&) {
+                try {
+                    db->Rollback();
+                } catch (const rt::Error&) {
+                }
+            }
+        }
+    }).detach();
+    while (committed < before)
+        std::this_thread::yield();
+    std::exit(0);
+}
 
 }  // namespace
 
@@ -59,12 +97,34 @@ int main(int argc, char** argv) {
             waitForLine();
             return 0;
         }
+        if (command == u"exit-while-writing") {   // exit-while-writing <rounds>
+            for (int round = 1; round <= args[3].toInt(); ++round) {
+                QProcess writer;
+                writer.start(QCoreApplication::applicationFilePath(), {path, QStringLiteral("exit-while-writing-once")});
+                writer.write(QByteArray::fromStdString(password + "\n"));
+                if (!writer.waitForFinished(60000)) {
+                    say("hung in round " + std::to_string(round));
+                    return 1;
+                }
+                const int code = writer.exitStatus() == QProcess::NormalExit ? writer.exitCode() : -1;
+                if (code != 0) {
+                    say("ended " + std::to_string(code) + " in round " + std::to_string(round));
+                    return 1;
+                }
+                // Damage or a lost key fail the opening's check of every page.
+                workspace.OpenDatabase(path, false, false, connect);
+            }
+            say("ok");
+            return 0;
+        }
         if (command == u"open-shared" || command == u"open-exclusive") {
             auto db = workspace.OpenDatabase(path, command == u"open-exclusive", false, connect);
             say("ok");
             return 0;
         }
         auto db = workspace.OpenDatabase(path, false, false, connect);
+        if (command == u"exit-while-writing-once")
+            exitWhileWriting(db, 3);
         if (command == u"exit-holding-lock") {   // exit-holding-lock <table> <key column> <key>
             heldDatabase = db;
             heldRows = db->OpenRecordset(args[3]);

@@ -169,28 +169,47 @@ TEST_F(TwoProcesses, LocksHoldBetweenEveryNameOfTheDatabase) {
     EXPECT_FALSE(QFileInfo::exists(link + QStringLiteral(".lock")));
 }
 
-// As the program holds its database in a static: ending the process, with
-// a row lock still held, closes the database before the libraries it needs
-// are gone.
-TEST_F(TwoProcesses, AProcessEndingWithItsDatabaseOpenClosesItCleanly) {
+// As the program holds its database in a static: a process that ends with
+// it open, a row lock still held, ends without a crash and leaves it as a
+// killed process does: its lock is still written but counts no more.
+TEST_F(TwoProcesses, AProcessEndingWithItsDatabaseOpenLeavesItAsAKilledOneDoes) {
     const QStringList command{"exit-holding-lock", "Voertuig", "voe-nummer", "1"};
     OtherUser ending(path_, command);
     EXPECT_EQ(ending.answer(), "ok");
     EXPECT_EQ(ending.exitCode(), 0);
+    {
+        // Read-only: an opening that writes clears what its slot left.
+        auto reader = workspace_.OpenDatabase(path_, false, true, kConnect);
+        auto locks = reader->OpenRecordset(QStringLiteral("SELECT count(*) AS n FROM welka_row_locks"));
+        EXPECT_EQ(locks->Fields(0).Value().toInt(), 1);
+    }
     auto db = open();
-    auto locks = db->OpenRecordset(QStringLiteral("SELECT count(*) AS n FROM welka_row_locks"));
-    EXPECT_EQ(locks->Fields(0).Value().toInt(), 0);
+    auto rows = db->OpenRecordset("Voertuig");
+    rows->FindFirst(Criteria{{"voe-nummer", 1}});
+    EXPECT_EQ(errorOf([&] { rows->Edit(); }), 0);
+    rows->CancelUpdate();
 
-    // The close at the end runs after the thread's own objects are gone: it
-    // must touch none of them, which only a memory checker sees.
+    // Nothing at the end may touch the thread's own objects, already gone:
+    // only a memory checker sees it.
     const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
     if (valgrind.isEmpty()) {
-        std::puts("skipped: no valgrind to check the close at the end");
+        std::puts("skipped: no valgrind to check the end");
         return;
     }
     OtherUser checked(path_, command, {}, {valgrind, "-q", "--error-exitcode=99"});
     EXPECT_EQ(checked.answer(), "ok");
     EXPECT_EQ(checked.exitCode(), 0);
+}
+
+// A second thread writes while the first calls exit(): the end must leave
+// its transaction to be rolled back, not close the database under it.
+TEST_F(TwoProcesses, AProcessEndingWhileAnotherThreadWritesLosesNothing) {
+    OtherUser rounds(path_, {"exit-while-writing", "30"});
+    EXPECT_EQ(rounds.answer(), "ok");
+    EXPECT_EQ(rounds.exitCode(), 0);
+    auto db = open();
+    auto rows = db->OpenRecordset("Voertuig");
+    EXPECT_FALSE(rows->Eof());
 }
 
 TEST_F(TwoProcesses, RowDeletedByAnotherGives3167) {
