@@ -30,9 +30,9 @@ namespace {
 using OpenCall = int (*)(const char*, int, int);
 
 OpenCall engineOpen = nullptr;
-// What the last refused open on this thread was. Plain pointers: a
-// database closed while the process ends, after this thread's own objects
-// are destroyed, still opens its journal through here.
+// What the last refused open on this thread was. Plain pointers, never
+// destroyed with the thread's objects: another thread may still be inside
+// the engine while the process ends.
 thread_local PlantedFile* lastPlanted = nullptr;
 thread_local RefusedFile* lastRefused = nullptr;
 thread_local SharedJournal* lastShared = nullptr;
@@ -58,8 +58,8 @@ struct Guarded {
     std::vector<std::string> databases;   // as the engine names them
 };
 
-// Never freed: a database closed while the process ends still opens its
-// journal through here.
+// Never freed: another thread may still open a journal through here while
+// the process ends and statics are destroyed.
 Guarded& guarded() {
     static Guarded* const list = new Guarded;
     return *list;

@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
             heldRows = db->OpenRecordset(args[3]);
             heldRows->FindFirst(dao::Criteria{{args[4], args[5].toLongLong()}});
             heldRows->Edit();
-            // A failure the connection still remembers when it is closed.
+            // A connection that has failed a statement is left as it is too.
             try {
                 db->Execute(QStringLiteral("SELECT * FROM no_such_table"));
             } catch (const rt::Error&) {
