@@ -217,12 +217,12 @@ void failFromSqlite(sqlite3* db, int rc, const QString& file) {
     case SQLITE_FULL:
     case SQLITE_IOERR: {
         // The system's cause in German where the engine kept it.
-        int error = db ? sqlite3_system_errno(db) : 0;
-        if (error == 0 && (rc & 0xff) == SQLITE_FULL)
-            error = ENOSPC;
         // The engine reads the cause once it has rolled the change back,
         // after calls of its own that may have set errno since; a read,
         // write or sync of its open files never fails for a bad descriptor.
+        int error = db ? sqlite3_system_errno(db) : 0;
+        if ((error == 0 || error == EBADF) && (rc & 0xff) == SQLITE_FULL)
+            error = ENOSPC;
         if (error == EBADF && (rc == SQLITE_IOERR_WRITE || rc == SQLITE_IOERR_FSYNC || rc == SQLITE_IOERR_READ ||
                                rc == SQLITE_IOERR_SHORT_READ))
             error = EIO;

@@ -1,4 +1,5 @@
 #include "DaoTestSupport.h"
+#include "FailingDisk.h"
 #include "FolderSnapshot.h"
 
 #include "platform/dao/DaoErrors.h"
@@ -6,69 +7,13 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <gmock/gmock.h>
-
-#include <cerrno>
-#include <cstdarg>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#define SQLITE_HAS_CODEC 1
-#include <sqlite3.h>
-
 namespace {
-
-// A disk that fails every write to the database file while this lives:
-// the change reaches its journal, and fails as the engine puts it into the
-// file. The calls the engine makes after the failure may leave errno as
-// they like, as the system's calls may when they succeed.
-class FailingDisk {
-public:
-    explicit FailingDisk(const QString& database) {
-        struct stat named {};
-        ::stat(QFile::encodeName(database).constData(), &named);
-        failingFile = named.st_ino;
-        realWrite = reinterpret_cast<WriteCall>(vfs()->xGetSystemCall(vfs(), "pwrite64"));
-        realFcntl = reinterpret_cast<FcntlCall>(vfs()->xGetSystemCall(vfs(), "fcntl"));
-        vfs()->xSetSystemCall(vfs(), "pwrite64", reinterpret_cast<sqlite3_syscall_ptr>(write));
-        vfs()->xSetSystemCall(vfs(), "fcntl", reinterpret_cast<sqlite3_syscall_ptr>(fcntl));
-    }
-    ~FailingDisk() {
-        vfs()->xSetSystemCall(vfs(), "pwrite64", reinterpret_cast<sqlite3_syscall_ptr>(realWrite));
-        vfs()->xSetSystemCall(vfs(), "fcntl", reinterpret_cast<sqlite3_syscall_ptr>(realFcntl));
-    }
-    FailingDisk(const FailingDisk&) = delete;
-    FailingDisk& operator=(const FailingDisk&) = delete;
-
-private:
-    using WriteCall = ssize_t (*)(int, const void*, size_t, off64_t);
-    using FcntlCall = int (*)(int, int, ...);
-    static inline WriteCall realWrite = nullptr;
-    static inline FcntlCall realFcntl = nullptr;
-    static inline ino_t failingFile = 0;
-
-    static sqlite3_vfs* vfs() { return sqlite3_vfs_find(nullptr); }
-    static ssize_t write(int fd, const void* data, size_t size, off64_t at) {
-        struct stat opened {};
-        if (::fstat(fd, &opened) == 0 && opened.st_ino == failingFile) {
-            errno = EIO;
-            return -1;
-        }
-        return realWrite(fd, data, size, at);
-    }
-    static int fcntl(int fd, int command, ...) {
-        va_list rest;
-        va_start(rest, command);
-        void* argument = va_arg(rest, void*);
-        va_end(rest);
-        const int result = realFcntl(fd, command, argument);
-        errno = EBADF;
-        return result;
-    }
-};
 
 enum class Plant { DanglingLink, LinkToOutsideFile, HardLinkToOutsideFile, Fifo };
 
@@ -284,19 +229,26 @@ TEST_F(EngineFiles, AWrongPasswordNamesTheDatabase) {
 // The failing write is told by its own cause, not by a call the engine
 // made after it; the change stays pending and goes in once the disk works.
 TEST_F(EngineFiles, AFailingWriteIsToldByTheDisksError) {
+    const struct {
+        int error;
+        const char* cause;
+    } disks[] = {{EIO, "Ein-/Ausgabefehler"}, {ENOSPC, "Auf dem Gerät ist kein Speicherplatz mehr verfügbar"}};
     auto db = open();
     auto rows = db->OpenRecordset(QStringLiteral("VoertuigGroep"));
-    rows->MoveFirst();
-    rows->Edit();
-    rows->Fields(QStringLiteral("vgr-naam")) = QStringLiteral("Auf kaputter Platte");
-    {
-        const FailingDisk failing(path_);
-        EXPECT_EQ(messageOf([&] { rows->Update(); }),
-                  "Datenträger- oder Netzwerkfehler bei der Datenbankdatei '" + path_.toStdString() +
-                      "' (Ein-/Ausgabefehler).");
+    for (const auto& disk : disks) {
+        SCOPED_TRACE(disk.cause);
+        rows->MoveFirst();
+        rows->Edit();
+        const QString name = QStringLiteral("Platte %1").arg(disk.error);
+        rows->Fields(QStringLiteral("vgr-naam")) = name;
+        {
+            const FailingDisk failing(path_, disk.error);
+            EXPECT_EQ(messageOf([&] { rows->Update(); }), "Datenträger- oder Netzwerkfehler bei der Datenbankdatei '" +
+                                                              path_.toStdString() + "' (" + disk.cause + ").");
+        }
+        rows->Update();
+        EXPECT_EQ(firstName(*db), name);
     }
-    rows->Update();
-    EXPECT_EQ(firstName(*db), QStringLiteral("Auf kaputter Platte"));
 }
 
 }  // namespace

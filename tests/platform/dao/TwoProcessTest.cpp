@@ -1,4 +1,5 @@
 #include "DaoTestSupport.h"
+#include "FailingDisk.h"
 
 #include "platform/dao/DaoErrors.h"
 
@@ -434,6 +435,32 @@ TEST_F(HotJournal, ThatASizeLimitKeepsFromRollingBackIsToldWithItsCause) {
                                      .arg(path_, journal_));
     starting.release();
     expectRolledBack();
+}
+
+// A disk that fails the roll-back at the opening: told with the disk's own
+// cause, whatever calls the engine made after the failure; the journal is
+// kept, and a start on a working disk rolls the change back.
+TEST_F(HotJournal, ThatAFailingDiskKeepsFromRollingBackIsToldWithItsCause) {
+    const struct {
+        int error;
+        const char* cause;
+    } disks[] = {{EIO, "Ein-/Ausgabefehler"}, {ENOSPC, "Auf dem Gerät ist kein Speicherplatz mehr verfügbar"}};
+    for (const auto& disk : disks) {
+        SCOPED_TRACE(disk.cause);
+        killMidChange();
+        {
+            const FailingDisk failing(path_, disk.error);
+            EXPECT_EQ(messageOf([&] { open(); }),
+                      QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: beim Zurücknehmen einer "
+                                     "unterbrochenen Änderung aus ihrer Journaldatei '%2' trat ein Datenträger- oder "
+                                     "Netzwerkfehler auf (%3). Die Journaldatei nicht löschen; ein Start ohne diesen "
+                                     "Fehler nimmt die Änderung zurück.")
+                          .arg(path_, journal_, QString::fromUtf8(disk.cause))
+                          .toStdString());
+        }
+        ASSERT_TRUE(QFileInfo::exists(journal_));
+        expectRolledBack();
+    }
 }
 
 // A killed program of another member left its journal 0600: only root, or
