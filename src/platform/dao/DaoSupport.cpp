@@ -216,10 +216,10 @@ void failFromSqlite(sqlite3* db, int rc, const QString& file) {
              QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden: keine Berechtigung.").arg(file));
     case SQLITE_FULL:
     case SQLITE_IOERR: {
-        // The system's cause in German where the engine kept it.
-        // The engine reads the cause once it has rolled the change back,
-        // after calls of its own that may have set errno since; a read,
-        // write or sync of its open files never fails for a bad descriptor.
+        // The system's cause in German where the engine kept it. The engine
+        // reads it once it has rolled the change back, after calls of its
+        // own that may have set errno since; a read, write or sync of its
+        // open files never fails for a bad descriptor.
         int error = db ? sqlite3_system_errno(db) : 0;
         if ((error == 0 || error == EBADF) && (rc & 0xff) == SQLITE_FULL)
             error = ENOSPC;

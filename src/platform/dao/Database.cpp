@@ -1,5 +1,6 @@
 #include "platform/dao/DaoInternal.h"
 #include "platform/dao/SharedFiles.h"
+#include "runtime/AdministratorsLinks.h"
 #include "runtime/GroupName.h"
 #include "runtime/SystemCause.h"
 #include "runtime/WholeFile.h"
@@ -190,7 +191,7 @@ void refuseOthersLink(const QString& path) {
     struct stat named {};
     if (::lstat(QFile::encodeName(path).constData(), &named) != 0 || !S_ISLNK(named.st_mode))
         return;
-    if (IsAdministratorsLink(named))
+    if (rt::IsAdministratorsLink(named))
         return;
     detail::failPlanted(path, {path, S_IFLNK, 1});
 }
@@ -569,17 +570,13 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
         const int extended = sqlite3_extended_errcode(session.db);
         const int code = extended & 0xff;
         failIfPlanted();
-        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
-            database->Close();
-            fileInUse(path);
-        }
-        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT || code == SQLITE_ERROR) {
-            database->Close();
+        try {
+            if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+                fileInUse(path);
             if (code == SQLITE_NOTADB && detail::KeyShownWrong(path, passwordOf(connect)))
                 wrongPassword(path);
-            failDamaged(path);
-        }
-        try {
+            if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT || code == SQLITE_ERROR)
+                failDamaged(path);
             detail::failFromSqlite(session.db, extended, path);
         } catch (const rt::Error&) {
             database->Close();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "runtime/AdministratorsLinks.h"
-
 #include <QString>
 
 #include <sys/stat.h>
@@ -26,11 +24,6 @@ struct FileShare {
 // gets the search bit wherever it may be read). A file of another owner is
 // left as it is.
 void ShareLikeDatabase(int fd, const FileShare& database);
-
-// Whether a link in the data folder is an administrator's: root's or this
-// user's, whom nothing needs guarding against. Any other member's may lead
-// anywhere.
-using rt::IsAdministratorsLink;
 
 // A file beside the database opened for reading and writing.
 struct SharedFile {

@@ -490,6 +490,17 @@ std::optional<Members> twoMembers() {
     return members;
 }
 
+// The owner's killed program left its journal 0600, in a folder open to
+// both members, beside a database and lock file of the installation's group.
+void leftByOwner(const Members& members, const QString& folder, const QString& database, const QString& journal) {
+    for (const QString& file : {folder, database, database + QStringLiteral(".lock")})
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), QFileInfo(file).isDir() ? 0777 : 0666), 0);
+    for (const QString& file : {database, database + QStringLiteral(".lock")})
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 0, members.group), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(journal).constData(), members.owner, members.group), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(journal).constData(), 0600), 0);
+}
+
 TEST_F(HotJournal, ThatAnotherMemberMayNotOpenIsNamedWithItsOwnerAndMode) {
     const std::optional<Members> members = twoMembers();
     if (!members)
@@ -497,10 +508,7 @@ TEST_F(HotJournal, ThatAnotherMemberMayNotOpenIsNamedWithItsOwnerAndMode) {
     const gid_t group = members->group;
     const auto& asMember = members->asMember;
     killMidChange();
-    for (const QString& file : {dir_.path(), path_, path_ + QStringLiteral(".lock")})
-        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), QFileInfo(file).isDir() ? 0777 : 0666), 0);
-    ASSERT_EQ(::chown(QFile::encodeName(journal_).constData(), members->owner, group), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(journal_).constData(), 0600), 0);
+    ASSERT_NO_FATAL_FAILURE(leftByOwner(*members, dir_.path(), path_, journal_));
     const QByteArray cut = fileBytes();
 
     OtherUser starting(path_, {QStringLiteral("open-shared")}, asMember);
@@ -532,13 +540,7 @@ TEST_F(HotJournal, ThatAMemberMayNotReadWithASecondNameIsNeverToldToBeDeleted) {
     if (!members)
         GTEST_SKIP() << "needs root and the users 'daemon' and 'nobody' to act as the two members";
     killMidChange();
-    for (const QString& file : {dir_.path(), path_, path_ + QStringLiteral(".lock")})
-        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), QFileInfo(file).isDir() ? 0777 : 0666), 0);
-    // The installation's group, as every file beside the database has it.
-    for (const QString& file : {path_, path_ + QStringLiteral(".lock")})
-        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 0, members->group), 0);
-    ASSERT_EQ(::chown(QFile::encodeName(journal_).constData(), members->owner, members->group), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(journal_).constData(), 0600), 0);
+    ASSERT_NO_FATAL_FAILURE(leftByOwner(*members, dir_.path(), path_, journal_));
     QTemporaryDir copy;
     ASSERT_EQ(::link(QFile::encodeName(journal_).constData(),
                      QFile::encodeName(copy.filePath(QStringLiteral("Welka2000.MDB-journal"))).constData()), 0);
