@@ -2,8 +2,10 @@
 
 #include "platform/dao/Dao.h"
 #include "platform/dialogs/MsgBox.h"
+#include "platform/mdraw/Drawing.h"
 #include "platform/settings/Settings.h"
 #include "runtime/Error.h"
+#include "shell/data/DataFiles.h"
 #include "shell/data/MachineSettings.h"
 #include "shell/data/MainDatabase.h"
 #include "shell/frmSplash.h"
@@ -23,6 +25,7 @@
 
 #include <QDirIterator>
 #include <QProcess>
+#include <QThread>
 
 #include <functional>
 #include <optional>
@@ -590,11 +593,19 @@ private:
         gid_t primary;
         gid_t group;   // the second group
     };
+    // Tried again while another program holds the lock of the account files.
     static bool run(const QString& program, const QStringList& arguments) {
-        QProcess process;
-        process.start(program, arguments);
-        return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
-               process.exitCode() == 0;
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            QProcess process;
+            process.start(program, arguments);
+            if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+                process.exitCode() == 0)
+                return true;
+            if (!process.readAllStandardError().contains("lock"))
+                return false;
+            QThread::sleep(1);
+        }
+        return false;
     }
     static void remove() {
         if (::getpwnam(kName) != nullptr)
@@ -664,12 +675,14 @@ TEST_F(Startup, AFolderOrMountThatRefusesTheUserIsNamedAsTheCause) {
     const QString remount = QStringLiteral(" Das Programm ändert die Datenbank und legt neben ihr Dateien an; ein "
                                            "Verwalter hängt das Dateisystem beschreibbar ein.");
     enum class Who { Root, User, UserLoggedInAgain };
-    enum class Path { StartUp, Change };
+    enum class Path { StartUp, Change, DrawingSave };
     struct Place {
         TestInstallation& install;
         QString folder;     // the data folder
         QString database;
         std::optional<ReadOnlyMount> mount;
+        QString drawings() const { return DataFiles::DrawingsFolder(folder); }
+        QString drawing() const { return DataFiles::LoadDrawingFile(folder, 1); }
     };
     struct Row {
         const char* what;
@@ -783,6 +796,32 @@ TEST_F(Startup, AFolderOrMountThatRefusesTheUserIsNamedAsTheCause) {
                     remount;
          },
          "an administrator mounts it writable", [](Place& p) { ASSERT_TRUE(p.mount->makeWritable()); }, Who::Root},
+        // A drawing's files are written beside the database, not through
+        // it: the folder of the drawings is named, in the file saves' words.
+        {"drawings folder closed to others", Path::DrawingSave, Who::User,
+         [](Place& p) { setRights(p.drawings(), 0700); },
+         [](const Place& p) {
+             return QStringLiteral("Die Zeichnungsdatei %1 kann nicht geschrieben werden: Der Ordner der Zeichnungen "
+                                   "'%2' kann nicht geöffnet werden: Zugriff verweigert.")
+                 .arg(p.drawing(), p.drawings());
+         },
+         "an administrator lets all write the folder", [](Place& p) { setRights(p.drawings(), 0777); }, Who::User},
+        {"drawings folder readable, not writable", Path::DrawingSave, Who::User,
+         [](Place& p) { setRights(p.drawings(), 0755); },
+         [](const Place& p) {
+             return QStringLiteral("Die Zeichnungsdatei %1 kann nicht geschrieben werden: Im Ordner „%2“ kann keine "
+                                   "neue Datei angelegt werden: Zugriff verweigert")
+                 .arg(p.drawing(), p.drawings());
+         },
+         "an administrator lets all write the folder", [](Place& p) { setRights(p.drawings(), 0777); }, Who::User},
+        {"drawings folder on a read-only mount", Path::DrawingSave, Who::Root,
+         [](Place& p) { p.mount.emplace(p.drawings()); },
+         [](const Place& p) {
+             return QStringLiteral("Die Zeichnungsdatei %1 kann nicht geschrieben werden: Im Ordner „%2“ kann keine "
+                                   "neue Datei angelegt werden: Das Dateisystem ist nur lesbar eingehängt")
+                 .arg(p.drawing(), p.drawings());
+         },
+         "an administrator mounts it writable", [](Place& p) { ASSERT_TRUE(p.mount->makeWritable()); }, Who::Root},
     };
 
     // Starts the program as `who`; for a change, adds a load definition as
@@ -801,6 +840,17 @@ TEST_F(Startup, AFolderOrMountThatRefusesTheUserIsNamedAsTheCause) {
         if (row.path == Path::StartUp) {
             if (!mdMain::Startup())
                 told = boxes().empty() ? "(no message)" : boxes().front().prompt.toStdString();
+        } else if (row.path == Path::DrawingSave) {
+            // As the load view writes a drawing.
+            try {
+                const dao::FileShare share = mdMain::MainDatabase->Share();
+                const auto drawings = DataFiles::DrawingsHandle::Open(mdMain::DataPath, share);
+                const QString file = DataFiles::LoadDrawingFile(mdMain::DataPath, 1);
+                mdraw::Drawing().SaveFile(file, mdraw::kFileWholeDrawing, DataFiles::ShareLikeDatabase(share),
+                                          drawings.FolderFor(file, DataFiles::DrawingsHandle::Use::Write));
+            } catch (const rt::Error& error) {
+                told = error.description();
+            }
         } else {
             try {
                 auto loads = mdMain::MainDatabase->OpenRecordset(QStringLiteral("LoadDrawings"), dao::dbOpenDynaset);
@@ -824,6 +874,7 @@ TEST_F(Startup, AFolderOrMountThatRefusesTheUserIsNamedAsTheCause) {
         local.setMachineValue("NetPath", place.folder);
         place.database = QDir(place.folder).filePath("Welka2000.MDB");
         QFile::remove(place.database + ".lock");
+        ASSERT_TRUE(QDir().mkpath(place.drawings()));
         // Everyone may read the settings, and the database, 0666 in a
         // folder 0777, is refused by nothing but what the row arranges.
         const QString root = QFileInfo(local.programDir()).path();
@@ -833,9 +884,10 @@ TEST_F(Startup, AFolderOrMountThatRefusesTheUserIsNamedAsTheCause) {
             const QString entry = all.next();
             setRights(entry, QFileInfo(entry).isDir() ? 0755 : 0644);
         }
-        setRights(place.folder, 0777);
+        for (const QString& folder : {place.folder, place.drawings()})
+            setRights(folder, 0777);
         setRights(place.database, 0666);
-        if (row.path == Path::Change) {
+        if (row.path != Path::StartUp) {
             ASSERT_EQ(attempt({row.what, Path::StartUp, row.who, {}, {}, "", {}, row.who}, row.who), "(let through)");
         }
         row.arrange(place);

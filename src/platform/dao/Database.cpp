@@ -174,8 +174,9 @@ int waitForLock(void*, int tries) {
                  .arg(path, lockPath, cause, group, QString::number(mode, 8)));
     }
     detail::failIfFolderRefuses(path, QStringLiteral("Sperrdatei"), lockPath);
+    // Not the folder's rights: a full disk, a quota, a failing disk.
     fail(kErrCannotOpen, QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre Sperrdatei '%2' kann "
-                                        "nicht angelegt werden, der Ordner darf nicht beschrieben werden (%3).")
+                                        "nicht angelegt werden (%3).")
                              .arg(path, lockPath, cause));
 }
 
