@@ -1,5 +1,6 @@
 #include "runtime/GroupName.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -28,5 +29,28 @@ std::string nameOf(unsigned id, int sizeHint, Getter get, char* Entry::*name) {
 std::string GroupName(gid_t gid) { return nameOf<group>(gid, _SC_GETGR_R_SIZE_MAX, ::getgrgid_r, &group::gr_name); }
 
 std::string UserName(uid_t uid) { return nameOf<passwd>(uid, _SC_GETPW_R_SIZE_MAX, ::getpwuid_r, &passwd::pw_name); }
+
+bool MembershipPending(gid_t gid) {
+    if (gid == ::getegid())
+        return false;
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> held(static_cast<std::size_t>(std::max(count, 0)));
+    if (count > 0 && ::getgroups(count, held.data()) == count && std::find(held.begin(), held.end(), gid) != held.end())
+        return false;
+    std::vector<char> buffer(16384);
+    passwd entry {};
+    passwd* user = nullptr;
+    while (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &user) == ERANGE && buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (user == nullptr)
+        return false;
+    std::vector<gid_t> listed(64);
+    int size = static_cast<int>(listed.size());
+    while (::getgrouplist(user->pw_name, user->pw_gid, listed.data(), &size) == -1 &&
+           size > static_cast<int>(listed.size()))
+        listed.resize(static_cast<std::size_t>(size));
+    listed.resize(static_cast<std::size_t>(std::max(size, 0)));
+    return std::find(listed.begin(), listed.end(), gid) != listed.end();
+}
 
 }  // namespace rt

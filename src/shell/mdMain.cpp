@@ -17,9 +17,13 @@
 #include "shell/frmSplash.h"
 #include "shell/mdConst.h"
 
+#include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <exception>
+
+#include <sys/stat.h>
 
 namespace mdConst {
 std::int16_t CalculationRoundoff = 100;
@@ -31,6 +35,13 @@ namespace mdMain {
 namespace {
 
 constexpr std::int32_t kInvalidPath = 3044;
+
+// A folder on the way that this user may not enter hides the data folder:
+// it is not missing, and the opening names the folder that keeps him out.
+bool closedOnTheWay(const QString& path) {
+    struct stat seen {};
+    return ::stat(QFile::encodeName(path).constData(), &seen) != 0 && errno == EACCES;
+}
 
 // The opening of the data folder's database, or how it failed.
 struct Opening {
@@ -50,7 +61,7 @@ Opening open(dao::Workspace::WholeCheck check) {
         const DataFiles::DataFolder folder = DataFiles::ChooseDataFolder();
         opening.path = folder.path;
         opening.workspace = dao::DBEngine::CreateWorkspace(QString(), QStringLiteral("admin"), QString());
-        if (!QFileInfo(folder.path).isDir())
+        if (!QFileInfo(folder.path).isDir() && !closedOnTheWay(folder.path))
             throw rt::Error(kInvalidPath, "'" + folder.path.toStdString() + "' ist kein gültiger Pfad.");
         opening.database = OpenMainDatabase(*opening.workspace, folder, check);
         // Saves that a crash cut short, now that the folder is known to be ours.

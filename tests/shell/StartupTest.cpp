@@ -2,8 +2,10 @@
 
 #include "platform/dao/Dao.h"
 #include "platform/dialogs/MsgBox.h"
+#include "platform/mdraw/Drawing.h"
 #include "platform/settings/Settings.h"
 #include "runtime/Error.h"
+#include "shell/data/DataFiles.h"
 #include "shell/data/MachineSettings.h"
 #include "shell/data/MainDatabase.h"
 #include "shell/frmSplash.h"
@@ -21,10 +23,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
+#include <QProcess>
+#include <QThread>
+
 #include <functional>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -523,6 +534,375 @@ TEST_F(Startup, OnlyDetectV1OfExactlyOneOffersTheImport) {
     ASSERT_EQ(boxes().size(), 2u);
     EXPECT_EQ(boxes()[0].title, "Welka Version 1 detected");
     EXPECT_EQ(install.machineValue("DetectV1"), "-1");
+}
+
+// A user made for these tests, listed in a group made for them too, and
+// removed with them. His primary group is his own, so a process of his has
+// the second group only once he logs in after being given it.
+class ThrowawayUser {
+public:
+    static constexpr const char* kName = "welkamsg45";
+    static constexpr const char* kGroup = "welkamsg45g";
+
+    ThrowawayUser() {
+        remove();
+        if (run("groupadd", {kGroup}) && run("useradd", {"-M", "-U", "-G", kGroup, "-s", "/usr/sbin/nologin", kName})) {
+            const passwd* user = ::getpwnam(kName);
+            const struct group* second = ::getgrnam(kGroup);
+            if (user != nullptr && second != nullptr)
+                ids_ = Ids{user->pw_uid, user->pw_gid, second->gr_gid};
+        }
+    }
+    ~ThrowawayUser() { remove(); }
+    ThrowawayUser(const ThrowawayUser&) = delete;
+    ThrowawayUser& operator=(const ThrowawayUser&) = delete;
+
+    bool made() const { return ids_.has_value(); }
+    uid_t uid() const { return ids_->uid; }
+    gid_t group() const { return ids_->group; }
+
+    // The whole test process acts as him while this lives: with the groups
+    // a login gives him, or, before his next login, with his primary group
+    // only. Root's saved ids bring root back.
+    class Session {
+    public:
+        Session(const ThrowawayUser& user, bool loggedInAgain) {
+            saved_.resize(static_cast<size_t>(::getgroups(0, nullptr)));
+            saved_.resize(static_cast<size_t>(::getgroups(static_cast<int>(saved_.size()), saved_.data())));
+            const gid_t primary = user.ids_->primary;
+            const bool grouped = loggedInAgain ? ::initgroups(kName, primary) == 0 : ::setgroups(1, &primary) == 0;
+            active_ = grouped && ::setresgid(primary, primary, 0) == 0 && ::setresuid(user.uid(), user.uid(), 0) == 0;
+        }
+        ~Session() {
+            if (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0 ||
+                ::setgroups(saved_.size(), saved_.data()) != 0)
+                std::abort();   // the other tests must not run as him
+        }
+        Session(const Session&) = delete;
+        Session& operator=(const Session&) = delete;
+        bool active() const { return active_; }
+
+    private:
+        std::vector<gid_t> saved_;
+        bool active_ = false;
+    };
+
+private:
+    struct Ids {
+        uid_t uid;
+        gid_t primary;
+        gid_t group;   // the second group
+    };
+    // Tried again while another program holds the lock of the account files.
+    static bool run(const QString& program, const QStringList& arguments) {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            QProcess process;
+            process.start(program, arguments);
+            if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+                process.exitCode() == 0)
+                return true;
+            if (!process.readAllStandardError().contains("lock"))
+                return false;
+            QThread::sleep(1);
+        }
+        return false;
+    }
+    static void remove() {
+        if (::getpwnam(kName) != nullptr)
+            run("userdel", {kName});
+        for (const char* name : {kGroup, kName})
+            if (::getgrnam(name) != nullptr)
+                run("groupdel", {name});
+    }
+    std::optional<Ids> ids_;
+};
+
+void setRights(const QString& path, mode_t mode, gid_t group = 0) {
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 0, group), 0) << path.toStdString();
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
+}
+
+// The folder mounted read-only over itself, as long as this lives; files
+// the program holds open stay on the mount below.
+class ReadOnlyMount {
+public:
+    explicit ReadOnlyMount(const QString& folder) : folder_(QFile::encodeName(folder)) {
+        mounted_ = ::mount(folder_.constData(), folder_.constData(), nullptr, MS_BIND, nullptr) == 0;
+        readOnly_ = mounted_ && ::mount(nullptr, folder_.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                                        nullptr) == 0;
+    }
+    ~ReadOnlyMount() {
+        if (mounted_)
+            ::umount2(folder_.constData(), MNT_DETACH);
+    }
+    ReadOnlyMount(const ReadOnlyMount&) = delete;
+    ReadOnlyMount& operator=(const ReadOnlyMount&) = delete;
+    bool readOnly() const { return readOnly_; }
+    // As an administrator puts it right.
+    bool makeWritable() {
+        readOnly_ = ::mount(nullptr, folder_.constData(), nullptr, MS_REMOUNT | MS_BIND, nullptr) != 0;
+        return !readOnly_;
+    }
+
+private:
+    QByteArray folder_;
+    bool mounted_ = false;
+    bool readOnly_ = false;
+};
+
+// A data folder this user may not enter or not write, or one on a
+// read-only mount: start-up, and a change after it, name the folder or
+// mount that is the cause and the file it keeps from being opened or made;
+// the next step the message gives lets the start or the change through. A
+// database that is not there is still told as missing.
+TEST_F(Startup, AFolderOrMountThatRefusesTheUserIsNamedAsTheCause) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user and mounting need root";
+    const ThrowawayUser user;
+    if (!user.made())
+        GTEST_SKIP() << "no throwaway user could be made (groupadd, useradd)";
+    const QString name = QString::fromLatin1(ThrowawayUser::kName);
+    const QString group = QString::fromLatin1(ThrowawayUser::kGroup);
+    const QString anyUser = QStringLiteral(" Ein Verwalter gibt dem Benutzer %1 das Recht dazu, etwa über die Gruppe "
+                                           "des Ordners; eine neue Gruppenzugehörigkeit gilt erst ab der nächsten "
+                                           "Anmeldung.")
+                                .arg(name);
+    const QString nextLogin = QStringLiteral(" Der Benutzer %1 ist Mitglied der Gruppe %2 des Ordners, doch das Programm "
+                                             "läuft noch ohne sie: eine neue Gruppenzugehörigkeit gilt erst ab der "
+                                             "nächsten Anmeldung. Er meldet sich ab und wieder an.")
+                                  .arg(name, group);
+    const QString createdThere = QStringLiteral(" Jeder Benutzer der Datenbank legt dort Dateien an und löscht sie wieder.");
+    const QString remount = QStringLiteral(" Das Programm ändert die Datenbank und legt neben ihr Dateien an; ein "
+                                           "Verwalter hängt das Dateisystem beschreibbar ein.");
+    enum class Who { Root, User, UserLoggedInAgain };
+    enum class Path { StartUp, Change, DrawingSave };
+    struct Place {
+        TestInstallation& install;
+        QString folder;     // the data folder
+        QString database;
+        std::optional<ReadOnlyMount> mount;
+        QString drawings() const { return DataFiles::DrawingsFolder(folder); }
+        QString drawing() const { return DataFiles::LoadDrawingFile(folder, 1); }
+    };
+    struct Row {
+        const char* what;
+        Path path;
+        Who who;
+        std::function<void(Place&)> arrange;   // with the database made, 0666, in a folder 0777
+        std::function<QString(const Place&)> told;
+        const char* nextStep;
+        std::function<void(Place&)> act;
+        Who whoNext;
+    };
+    const auto rights = [](const QString& owner, const QString& in, const QString& mode) {
+        return QStringLiteral("(Besitzer %1, Gruppe %2, Rechte %3)").arg(owner, in, mode);
+    };
+    const auto closed = [&](const Place& p, const QString& folder, const QString& in, const QString& mode,
+                            const QString& advice) {
+        return QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: der Ordner '%2' %3 darf von diesem "
+                              "Benutzer nicht betreten werden.")
+                   .arg(p.database, folder, rights("root", in, mode)) +
+               advice + " [3051] in main ";
+    };
+    const auto unwritable = [&](const QString& start, const QString& role, const QString& file, const Place& p,
+                                const QString& in, const QString& mode, const QString& advice) {
+        return start + QStringLiteral("%1 '%2'%3 kann nicht angelegt werden, denn der Ordner '%4' %5 darf von diesem "
+                                      "Benutzer nicht beschrieben werden.")
+                           .arg(role, file, start.startsWith("Die Änderung") ? " der Datenbank '" + p.database + "'" : "",
+                                p.folder, rights("root", in, mode)) +
+               createdThere + advice;
+    };
+    const QString opening = "Die Datenbank '%1' kann nicht geöffnet werden: ihre ";
+    const QString change = "Die Änderung wurde nicht gespeichert: die ";
+    const auto toGroup = [&](mode_t mode) {
+        return [&, mode](Place& p) { setRights(p.folder, mode, user.group()); };
+    };
+    const Row rows[] = {
+        {"data folder closed to others", Path::StartUp, Who::User,
+         [](Place& p) { setRights(p.folder, 0700); },
+         [&](const Place& p) { return closed(p, p.folder, "root", "700", anyUser); },
+         "an administrator gives the folder to the user's group; he logs in again", toGroup(02770),
+         Who::UserLoggedInAgain},
+        {"data folder of a group given since the last login", Path::StartUp, Who::User, toGroup(02770),
+         [&](const Place& p) { return closed(p, p.folder, group, "2770", nextLogin); }, "he logs in again", {},
+         Who::UserLoggedInAgain},
+        {"NetPath below a folder closed to others", Path::StartUp, Who::User,
+         [](Place& p) { setRights(QFileInfo(p.folder).path(), 0700); },
+         [&](const Place& p) { return closed(p, QFileInfo(p.folder).path(), "root", "700", anyUser); },
+         "an administrator opens the folder above to others", [](Place& p) { setRights(QFileInfo(p.folder).path(), 0755); },
+         Who::User},
+        {"no database in a folder open to all", Path::StartUp, Who::User,
+         [](Place& p) { QFile::remove(p.database); },
+         [](const Place&) {
+             return QString::fromUtf8("Kann die Database nicht finden. Stellen Sie sicher, daß sich die WELKA.MDB im "
+                                      "gleichen Verzeichnis wie die WELKA.EXE befindet");
+         },
+         "the database is put in the folder",
+         [](Place& p) {
+             p.install.createDatabase(p.folder);
+             QFile::remove(p.database + ".lock");
+             setRights(p.database, 0666);
+         },
+         Who::User},
+        {"data folder readable, not writable, with its lock file", Path::StartUp, Who::User,
+         [](Place& p) {
+             QFile lock(p.database + ".lock");
+             ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+             lock.close();
+             setRights(lock.fileName(), 0666);
+             setRights(p.folder, 0755);
+         },
+         [&](const Place& p) {
+             return unwritable(opening.arg(p.database), "Journaldatei", p.database + "-journal", p, "root", "755",
+                               anyUser) +
+                    " [3051] in main ";
+         },
+         "an administrator gives the folder to the user's group, writable; he logs in again", toGroup(02775),
+         Who::UserLoggedInAgain},
+        {"data folder readable, not writable, without a lock file", Path::StartUp, Who::User,
+         [](Place& p) { setRights(p.folder, 0755); },
+         [&](const Place& p) {
+             return unwritable(opening.arg(p.database), "Sperrdatei", p.database + ".lock", p, "root", "755", anyUser) +
+                    " [3051] in main ";
+         },
+         "an administrator lets all write the folder", [](Place& p) { setRights(p.folder, 0777); }, Who::User},
+        {"data folder writable by a group given since the last login", Path::StartUp, Who::User, toGroup(02775),
+         [&](const Place& p) {
+             return unwritable(opening.arg(p.database), "Sperrdatei", p.database + ".lock", p, group, "2775",
+                               nextLogin) +
+                    " [3051] in main ";
+         },
+         "he logs in again", {}, Who::UserLoggedInAgain},
+        {"data folder on a read-only mount", Path::StartUp, Who::Root,
+         [](Place& p) { p.mount.emplace(p.folder); },
+         [&](const Place& p) {
+             return QStringLiteral("Die Datenbankdatei '%1' kann nicht zum Schreiben geöffnet werden (Das Dateisystem "
+                                   "ist nur lesbar eingehängt).")
+                        .arg(p.database) +
+                    remount + " [3051] in main ";
+         },
+         "an administrator mounts it writable", [](Place& p) { ASSERT_TRUE(p.mount->makeWritable()); }, Who::Root},
+        {"data folder no longer writable", Path::Change, Who::User, [](Place& p) { setRights(p.folder, 0755); },
+         [&](const Place& p) {
+             return unwritable(change, "Journaldatei", p.database + "-journal", p, "root", "755", anyUser);
+         },
+         "an administrator lets all write the folder", [](Place& p) { setRights(p.folder, 0777); }, Who::User},
+        {"data folder mounted read-only since the start", Path::Change, Who::Root,
+         [](Place& p) { p.mount.emplace(p.folder); },
+         [&](const Place& p) {
+             return QStringLiteral("Die Änderung wurde nicht gespeichert: die Journaldatei '%1-journal' der Datenbank "
+                                   "'%1' kann nicht angelegt werden (Das Dateisystem ist nur lesbar eingehängt).")
+                        .arg(p.database) +
+                    remount;
+         },
+         "an administrator mounts it writable", [](Place& p) { ASSERT_TRUE(p.mount->makeWritable()); }, Who::Root},
+        // A drawing's files are written beside the database, not through
+        // it: the folder of the drawings is named, in the file saves' words.
+        {"drawings folder closed to others", Path::DrawingSave, Who::User,
+         [](Place& p) { setRights(p.drawings(), 0700); },
+         [](const Place& p) {
+             return QStringLiteral("Die Zeichnungsdatei %1 kann nicht geschrieben werden: Der Ordner der Zeichnungen "
+                                   "'%2' kann nicht geöffnet werden: Zugriff verweigert.")
+                 .arg(p.drawing(), p.drawings());
+         },
+         "an administrator lets all write the folder", [](Place& p) { setRights(p.drawings(), 0777); }, Who::User},
+        {"drawings folder readable, not writable", Path::DrawingSave, Who::User,
+         [](Place& p) { setRights(p.drawings(), 0755); },
+         [](const Place& p) {
+             return QStringLiteral("Die Zeichnungsdatei %1 kann nicht geschrieben werden: Im Ordner „%2“ kann keine "
+                                   "neue Datei angelegt werden: Zugriff verweigert")
+                 .arg(p.drawing(), p.drawings());
+         },
+         "an administrator lets all write the folder", [](Place& p) { setRights(p.drawings(), 0777); }, Who::User},
+        {"drawings folder on a read-only mount", Path::DrawingSave, Who::Root,
+         [](Place& p) { p.mount.emplace(p.drawings()); },
+         [](const Place& p) {
+             return QStringLiteral("Die Zeichnungsdatei %1 kann nicht geschrieben werden: Im Ordner „%2“ kann keine "
+                                   "neue Datei angelegt werden: Das Dateisystem ist nur lesbar eingehängt")
+                 .arg(p.drawing(), p.drawings());
+         },
+         "an administrator mounts it writable", [](Place& p) { ASSERT_TRUE(p.mount->makeWritable()); }, Who::Root},
+    };
+
+    // Starts the program as `who`; for a change, adds a load definition as
+    // the load view does. The message shown, or empty.
+    const auto attempt = [&](const Row& row, Who who) -> std::string {
+        MessageBoxScript::ClearShown();
+        // The folder of the temporary load pictures is root's to remove.
+        mdMain::DeleteTempFiles();
+        std::optional<ThrowawayUser::Session> session;
+        if (who != Who::Root) {
+            session.emplace(user, who == Who::UserLoggedInAgain);
+            if (!session->active())
+                return "(could not act as the user)";
+        }
+        std::string told = "(let through)";
+        if (row.path == Path::StartUp) {
+            if (!mdMain::Startup())
+                told = boxes().empty() ? "(no message)" : boxes().front().prompt.toStdString();
+        } else if (row.path == Path::DrawingSave) {
+            // As the load view writes a drawing.
+            try {
+                const dao::FileShare share = mdMain::MainDatabase->Share();
+                const auto drawings = DataFiles::DrawingsHandle::Open(mdMain::DataPath, share);
+                const QString file = DataFiles::LoadDrawingFile(mdMain::DataPath, 1);
+                mdraw::Drawing().SaveFile(file, mdraw::kFileWholeDrawing, DataFiles::ShareLikeDatabase(share),
+                                          drawings.FolderFor(file, DataFiles::DrawingsHandle::Use::Write));
+            } catch (const rt::Error& error) {
+                told = error.description();
+            }
+        } else {
+            try {
+                auto loads = mdMain::MainDatabase->OpenRecordset(QStringLiteral("LoadDrawings"), dao::dbOpenDynaset);
+                loads->AddNew();
+                loads->Fields(QStringLiteral("ld-name")) = QStringLiteral("Kiste");
+                loads->Update();
+            } catch (const rt::Error& error) {
+                told = error.description();
+            }
+        }
+        frmSplash::Unload();
+        session.reset();
+        mdMain::DeleteTempFiles();
+        return told;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TestInstallation local;
+        Place place{local, local.path("server/welka"), {}, {}};
+        local.createDatabase(place.folder);
+        local.setMachineValue("NetPath", place.folder);
+        place.database = QDir(place.folder).filePath("Welka2000.MDB");
+        QFile::remove(place.database + ".lock");
+        ASSERT_TRUE(QDir().mkpath(place.drawings()));
+        // Everyone may read the settings, and the database, 0666 in a
+        // folder 0777, is refused by nothing but what the row arranges.
+        const QString root = QFileInfo(local.programDir()).path();
+        setRights(root, 0755);
+        QDirIterator all(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (all.hasNext()) {
+            const QString entry = all.next();
+            setRights(entry, QFileInfo(entry).isDir() ? 0755 : 0644);
+        }
+        for (const QString& folder : {place.folder, place.drawings()})
+            setRights(folder, 0777);
+        setRights(place.database, 0666);
+        if (row.path != Path::StartUp) {
+            ASSERT_EQ(attempt({row.what, Path::StartUp, row.who, {}, {}, "", {}, row.who}, row.who), "(let through)");
+        }
+        row.arrange(place);
+        if (place.mount && !place.mount->readOnly())
+            GTEST_SKIP() << "a read-only bind mount cannot be made here";
+        EXPECT_EQ(attempt(row, row.who), row.told(place).toStdString());
+        // What the message tells him to do lets it through.
+        SCOPED_TRACE(row.nextStep);
+        if (row.act)
+            row.act(place);
+        EXPECT_EQ(attempt(row, row.whoNext), "(let through)");
+        if (mdMain::MainDatabase)
+            mdMain::MainDatabase->Close();
+        mdMain::MainDatabase.reset();
+    }
 }
 
 }  // namespace

@@ -72,6 +72,15 @@ std::optional<SharedJournal> TakeSharedJournal();
 // Refuses the opening of `database`, or the edit when no opening runs on
 // this thread, for the planted file, with a message an administrator acts on.
 [[noreturn]] void failPlanted(const QString& database, const PlantedFile& planted);
+// Raises 3051 for a database that a folder on its way keeps this user out
+// of, naming that folder; returns when nothing hides it.
+void failIfClosedOnTheWay(const QString& database);
+// Raises 3051 for a database on a file system mounted read-only.
+void failIfReadOnlyMount(const QString& database);
+// Raises 3051 where the `file` beside the database, in its `role`
+// ("Journaldatei"), cannot be made because the mount is read-only or the
+// folder takes no new file from this user; returns otherwise.
+void failIfFolderRefuses(const QString& database, const QString& role, const QString& file);
 // Marks the opening of a database on this thread while it lives.
 class Opening {
 public:

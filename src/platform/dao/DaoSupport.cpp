@@ -6,6 +6,7 @@
 #include "runtime/Text.h"
 #include "runtime/WholeFile.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #define SQLITE_HAS_CODEC 1
@@ -173,7 +175,99 @@ namespace {
              advice + QStringLiteral(" Der nächste Start dort nimmt die Änderung dann zurück."));
 }
 
+// A folder's owner, group and mode, as a message shows them.
+QString folderRights(const struct stat& folder) {
+    return QStringLiteral("(Besitzer %1, Gruppe %2, Rechte %3)")
+        .arg(QString::fromStdString(rt::UserName(folder.st_uid)), QString::fromStdString(rt::GroupName(folder.st_gid)),
+             QString::number(folder.st_mode & 07777, 8));
+}
+
+// How this user comes by the right the folder denies him. A group he was
+// given since he logged in is the folder's often enough (the data folder is
+// shared through its group) that it is told first.
+QString rightAdvice(const struct stat& folder) {
+    const QString user = QString::fromStdString(rt::UserName(::geteuid()));
+    if (rt::MembershipPending(folder.st_gid))
+        return QStringLiteral(" Der Benutzer %1 ist Mitglied der Gruppe %2 des Ordners, doch das Programm läuft noch "
+                              "ohne sie: eine neue Gruppenzugehörigkeit gilt erst ab der nächsten Anmeldung. Er meldet "
+                              "sich ab und wieder an.")
+            .arg(user, QString::fromStdString(rt::GroupName(folder.st_gid)));
+    return QStringLiteral(" Ein Verwalter gibt dem Benutzer %1 das Recht dazu, etwa über die Gruppe des Ordners; eine "
+                          "neue Gruppenzugehörigkeit gilt erst ab der nächsten Anmeldung.")
+        .arg(user);
+}
+
+bool onReadOnlyMount(const QString& path) {
+    struct statvfs mount {};
+    return ::statvfs(QFile::encodeName(path).constData(), &mount) == 0 && (mount.f_flag & ST_RDONLY) != 0;
+}
+
+// What a read-only mount keeps from, and who puts it right.
+QString readOnlyMountAdvice() {
+    return QStringLiteral(" Das Programm ändert die Datenbank und legt neben ihr Dateien an; ein Verwalter hängt das "
+                          "Dateisystem beschreibbar ein.");
+}
+
+QString readOnlyMount() { return QString::fromStdString(rt::SystemCause(EROFS)); }
+
+// The folder a file named by the program lies in.
+QString folderOf(const QString& file) {
+    const qsizetype slash = file.lastIndexOf(u'/');
+    return slash > 0 ? file.left(slash) : slash == 0 ? QStringLiteral("/") : QStringLiteral(".");
+}
+
 }  // namespace
+
+void failIfClosedOnTheWay(const QString& database) {
+    struct stat named {};
+    if (::stat(QFile::encodeName(database).constData(), &named) == 0 || errno != EACCES)
+        return;
+    // The first folder on the way that this user may not enter, judged as
+    // the system judges him: his effective ids, his groups, any access list.
+    const QString absolute = database.startsWith(u'/') ? database : QDir::currentPath() + u'/' + database;
+    QString closed = folderOf(absolute);
+    for (qsizetype slash = 0; slash >= 0; slash = absolute.indexOf(u'/', slash + 1)) {
+        const QString folder = slash == 0 ? QStringLiteral("/") : absolute.left(slash);
+        if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), X_OK, AT_EACCESS) != 0 && errno == EACCES) {
+            closed = folder;
+            break;
+        }
+    }
+    struct stat folder {};
+    if (::stat(QFile::encodeName(closed).constData(), &folder) != 0)
+        return;
+    fail(kErrCannotOpen, QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: der Ordner '%2' %3 darf von "
+                                        "diesem Benutzer nicht betreten werden.")
+                                 .arg(database, closed, folderRights(folder)) +
+                             rightAdvice(folder));
+}
+
+void failIfReadOnlyMount(const QString& database) {
+    if (onReadOnlyMount(database))
+        fail(kErrCannotOpen,
+             QStringLiteral("Die Datenbankdatei '%1' kann nicht zum Schreiben geöffnet werden (%2).")
+                     .arg(database, readOnlyMount()) +
+                 readOnlyMountAdvice());
+}
+
+void failIfFolderRefuses(const QString& database, const QString& role, const QString& file) {
+    const QString folder = folderOf(file);
+    if (onReadOnlyMount(folder))
+        fail(kErrCannotOpen,
+             besideRefusal(database, role, file, QStringLiteral("kann nicht angelegt werden (%1)").arg(readOnlyMount())) +
+                 readOnlyMountAdvice());
+    struct stat seen {};
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0 ||
+        errno != EACCES || ::stat(QFile::encodeName(folder).constData(), &seen) != 0)
+        return;
+    fail(kErrCannotOpen,
+         besideRefusal(database, role, file,
+                       QStringLiteral("kann nicht angelegt werden, denn der Ordner '%1' %2 darf von diesem Benutzer "
+                                      "nicht beschrieben werden")
+                           .arg(folder, folderRights(seen))) +
+             QStringLiteral(" Jeder Benutzer der Datenbank legt dort Dateien an und löscht sie wieder.") +
+             rightAdvice(seen));
+}
 
 void failFromSqlite(sqlite3* db, int rc) {
     // A failure of the file is told naming it, as at the opening, so that
@@ -210,6 +304,14 @@ void failFromSqlite(sqlite3* db, int rc, const QString& file) {
     case SQLITE_CORRUPT:
         failDamaged(file);
     case SQLITE_CANTOPEN:
+        // Once the database is open the engine makes no file but its journal.
+        if (db != nullptr) {
+            const QString journal = QString::fromUtf8(sqlite3_db_filename(db, "main")) + QStringLiteral("-journal");
+            struct stat left {};
+            if (::lstat(QFile::encodeName(journal).constData(), &left) != 0 && errno == ENOENT)
+                failIfFolderRefuses(file, QStringLiteral("Journaldatei"), journal);
+        }
+        [[fallthrough]];
     case SQLITE_PERM:
     case SQLITE_AUTH:
         fail(kErrCannotOpen,

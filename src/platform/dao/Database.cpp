@@ -173,8 +173,10 @@ int waitForLock(void*, int tries) {
                             "der Datenbank mit: chgrp %4 '%2' && chmod %5 '%2'")
                  .arg(path, lockPath, cause, group, QString::number(mode, 8)));
     }
+    detail::failIfFolderRefuses(path, QStringLiteral("Sperrdatei"), lockPath);
+    // Not the folder's rights: a full disk, a quota, a failing disk.
     fail(kErrCannotOpen, QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre Sperrdatei '%2' kann "
-                                        "nicht angelegt werden, der Ordner darf nicht beschrieben werden (%3).")
+                                        "nicht angelegt werden (%3).")
                              .arg(path, lockPath, cause));
 }
 
@@ -470,8 +472,10 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
     const detail::Opening opening;
     refuseOthersLink(path);
     const QFileInfo info(path);
-    if (!info.exists() || !info.isFile())
+    if (!info.exists() || !info.isFile()) {
+        detail::failIfClosedOnTheWay(path);
         fail(kErrFileNotFound, QStringLiteral("Die Datei '%1' wurde nicht gefunden.").arg(path));
+    }
     if (!info.isReadable())
         fail(kErrCannotOpen,
              QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden: keine Berechtigung zum Lesen.").arg(path));
@@ -482,9 +486,11 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
     database->readOnly_ = readOnly;
     Database::Session& session = *database->session_;
 
-    if (!readOnly && !info.isWritable())
+    if (!readOnly && !info.isWritable()) {
+        detail::failIfReadOnlyMount(path);
         fail(kErrCannotOpen,
              QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden: keine Berechtigung zum Schreiben.").arg(path));
+    }
 
     // The engine follows an administrator's link in place of the database
     // and names its files after the file the link leads to; so is the lock
