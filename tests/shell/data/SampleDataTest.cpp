@@ -424,7 +424,9 @@ protected:
         int exitCode = -1;
         QString output, errors;
     };
-    Started start(const QString& dataNamed, const QString& xdg = {}) {
+    // `adjust` changes the script's environment last; `wrapper` runs it.
+    Started start(const QString& dataNamed, const QString& xdg = {},
+                  const std::function<void(QProcessEnvironment&)>& adjust = {}, const QStringList& wrapper = {}) {
         QProcess script;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("XDG_CONFIG_DIRS"));
@@ -433,8 +435,11 @@ protected:
         env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));
         env.insert(QStringLiteral("BUILD_DIR"), build_);
         env.insert(QStringLiteral("WELKA_DATA"), dataNamed);
+        if (adjust)
+            adjust(env);
         script.setProcessEnvironment(env);
-        script.start(QStringLiteral("bash"), {QStringLiteral(WELKA_START_SCRIPT)});
+        const QStringList command = wrapper + QStringList{QStringLiteral("bash"), QStringLiteral(WELKA_START_SCRIPT)};
+        script.start(command.first(), command.mid(1));
         if (!script.waitForFinished(30000))
             return {};
         return {script.exitCode(), QString::fromLocal8Bit(script.readAllStandardOutput()).trimmed(),
@@ -611,6 +616,76 @@ TEST_F(StartScript, MovesTheOldSettingsOnlyWhereNoOtherUserCouldHavePutThem) {
         EXPECT_EQ(QFileInfo::exists(conf(inside_)), !c.moved);
         EXPECT_EQ(QFileInfo::exists(conf(beside)), c.moved);
     }
+}
+
+// Old settings wait for the tool that judges them; where it is missing, the
+// script says so and how to build it, not that someone planted them.
+TEST_F(StartScript, OldSettingsWithoutTheToolAreToldAsThat) {
+    ASSERT_TRUE(put(conf(inside_)));
+    ASSERT_TRUE(QFile::remove(build_ + QStringLiteral("/tools/sampledata/welka_sampledata")));
+    const Started started = start(data_);
+    EXPECT_EQ(started.exitCode, 1);
+    EXPECT_TRUE(started.output.isEmpty()) << "the program was started";
+    EXPECT_TRUE(started.errors.contains(QStringLiteral("that tool (") + build_ +
+                                        "/tools/sampledata/welka_sampledata) is not built"))
+        << started.errors.toStdString();
+    EXPECT_TRUE(started.errors.contains("\n  cmake --build " + build_ + " --target welka_sampledata_tool\n"))
+        << started.errors.toStdString();
+    EXPECT_FALSE(started.errors.contains(QStringLiteral("another user could"))) << started.errors.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(conf(inside_)));
+}
+
+// Without a display the program runs on a virtual one the server picks: lock
+// files any account left in the system's temporary folder do not stop it,
+// and a server that cannot start is told as that.
+TEST_F(StartScript, WithoutADisplayStartsOnAVirtualOneOrSaysItCannot) {
+    // Outside the temporary folder, which the second case replaces.
+    QTemporaryDir scratch(QStringLiteral(WELKA_TEST_SCRATCH "/start-XXXXXX"));
+    ASSERT_TRUE(scratch.isValid());
+    const QString build = scratch.filePath(QStringLiteral("build"));
+    ASSERT_TRUE(writeFile(build + QStringLiteral("/src/app/welka2000"),
+                          "#!/bin/sh\necho \"display:$DISPLAY\"\n"
+                          "command -v xdpyinfo >/dev/null || exit 0\nxdpyinfo >/dev/null && echo reached\n",
+                          0755));
+    const auto noDisplay = [&](const QString& path) {
+        return [&, path](QProcessEnvironment& env) {
+            env.remove(QStringLiteral("DISPLAY"));
+            env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+            env.insert(QStringLiteral("BUILD_DIR"), build);
+            if (!path.isEmpty())
+                env.insert(QStringLiteral("PATH"), path + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        };
+    };
+    const QString data = scratch.filePath(QStringLiteral("data"));
+
+    // A server that ends at once.
+    const QString bin = scratch.filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(writeFile(bin + QStringLiteral("/Xvfb"),
+                          "#!/bin/sh\necho '(EE) Cannot establish any listening sockets' >&2\nexit 1\n", 0755));
+    Started started = start(data, {}, noDisplay(bin));
+    EXPECT_EQ(started.exitCode, 1);
+    EXPECT_TRUE(started.output.isEmpty()) << "the program was started";
+    EXPECT_EQ(started.errors, "No display found, and no virtual one could be started; Xvfb said:\n"
+                              "  (EE) Cannot establish any listening sockets\n");
+
+    // Lock folders of another account on the displays xvfb-run -a would try,
+    // in a temporary folder of this test's own.
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        GTEST_SKIP() << "a temporary folder of its own needs root, unshare and Xvfb";
+    const QStringList wrapper{QStringLiteral("unshare"), QStringLiteral("-mn"), QStringLiteral("--propagation"),
+                              QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
+                              QStringLiteral("mount -t tmpfs tmpfs /tmp && for n in $(seq 0 120); do mkdir "
+                                             "/tmp/.X$n-lock && chown nobody /tmp/.X$n-lock; done && exec \"$@\""),
+                              QStringLiteral("sh")};
+    started = start(data, {}, noDisplay({}), wrapper);
+    EXPECT_EQ(started.exitCode, 0) << started.errors.toStdString();
+    EXPECT_TRUE(started.output.startsWith(QStringLiteral("display::"))) << started.output.toStdString();
+    if (!QStandardPaths::findExecutable(QStringLiteral("xdpyinfo")).isEmpty()) {
+        EXPECT_TRUE(started.output.endsWith(QStringLiteral("\nreached"))) << started.output.toStdString();
+    }
+    EXPECT_TRUE(started.errors.contains(QStringLiteral("No display found: the program runs on the virtual display ")))
+        << started.errors.toStdString();
 }
 
 // Gives the user `user` all rights on `path` by an entry of its access
