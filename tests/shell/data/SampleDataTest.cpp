@@ -976,6 +976,13 @@ TEST_F(GroupTool, SharesOnlyAFolderItsMembersCanEnterAndNobodyElse) {
          Then::Nothing},
         {"settings a group of the outsider may write", openSettings(outsider_), data_, 2,
          {settingsOpen + outsider_ + ")"}, Then::Nothing},
+        {"a settings file a member's own group may write",
+         [&] {
+             const QString file = settings::MachineSettingsFile();
+             give(file, QStringLiteral("root"), member_);
+             ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0660), 0);
+         },
+         data_, 2, {"but others may write it (mode 0660, group " + member_ + ")"}, Then::Nothing},
         {"an empty folder made before the first run",
          [&] {
              ASSERT_TRUE(QDir(data_).removeRecursively());
