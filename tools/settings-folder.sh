@@ -23,6 +23,16 @@ welka_move_old_settings() {
   if [ ! -e "$old/welka2000/machine.conf" ] || [ -e "$settings/welka2000/machine.conf" ]; then
     return 0
   fi
+  if [ ! -x "$tool" ]; then
+    cat >&2 <<EOM
+The machine-wide settings are in $old, inside the data folder $data, and move to
+$settings once the sample-data tool has checked that no other user could have put them
+there, but that tool ($tool) is not built. Whoever set up the installation
+builds it (tools/run.sh does too), and the program is started again:
+  cmake --build $(printf '%q' "${tool%/tools/sampledata/welka_sampledata}") --target welka_sampledata_tool
+EOM
+    return 1
+  fi
   # Whatever stops the check stops the move.
   if ! why=$("$tool" --check-old-settings "$data"); then
     cat >&2 <<EOM

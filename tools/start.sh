@@ -2,8 +2,7 @@
 # Starts the program that tools/run.sh built, without installing or building
 # anything: the start command for every user of an installation, root or
 # not. Usage: bash tools/start.sh  (without a display it runs on a virtual
-# one, as xvfb-run -a -s '-screen 0 1600x1000x24' would start it, and says
-# which)
+# one, Xvfb with one 1600x1000 screen on a display it picks, and says which)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # A relative folder is taken from the checkout, wherever this is started.
@@ -49,27 +48,55 @@ case "${LANG:-}" in
 esac
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  if ! command -v xvfb-run >/dev/null; then
-    echo "No display found, and no virtual one: xvfb-run is not installed (bash tools/install-deps.sh)." >&2
-    exit 1
-  fi
+  for tool in Xvfb xauth mcookie; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "No display found, and no virtual one: $tool is not installed (bash tools/install-deps.sh)." >&2
+      exit 1
+    fi
+  done
   # Nobody sees that display: its number and authority file let a tool reach
   # it (a screenshot, a remote-desktop server), and the process number lets
   # the program be ended as by Datei > Beenden. The display runs in a session
   # of its own, so that Ctrl+C here reaches only this script, which ends the
   # program that way too: Xvfb would otherwise die at once and take the
-  # program's orderly end with it.
-  pidfile=$(mktemp)
-  setsid -w xvfb-run -a -s '-screen 0 1600x1000x24' bash -c '
-    echo $$ >"$1"
-    shift
+  # program's orderly end with it. The server picks a free display itself
+  # (-displayfd): lock files that any account may leave in the system's
+  # temporary folder then cannot make it take a display it cannot run.
+  session=$(mktemp -d "${TMPDIR:-/tmp}/welka-display.XXXXXX")
+  setsid -w bash -c '
+    session=$1 program=$2
+    shift 2
+    cookie=$(mcookie)
+    # The server takes every cookie in its file; the number is not known yet.
+    touch "$session/server" "$session/Xauthority"
+    xauth -q -f "$session/server" add :0 . "$cookie"
+    mkfifo "$session/display"
+    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -auth "$session/server" \
+      3>"$session/display" >"$session/Xvfb.log" 2>&1 &
+    server=$!
+    read -r number <"$session/display" || number=
+    if [ -z "$number" ]; then
+      wait "$server"
+      echo "No display found, and no virtual one could be started; Xvfb said:" >&2
+      sed "s/^/  /" "$session/Xvfb.log" >&2
+      exit 1
+    fi
+    export DISPLAY=:$number XAUTHORITY=$session/Xauthority
+    xauth -q add "$DISPLAY" . "$cookie"
+    "$program" "$@" &
+    pid=$!
+    echo "$pid" >"$session/pid"
     echo "No display found: the program runs on the virtual display $DISPLAY (authority file $XAUTHORITY)," >&2
-    echo "which nobody sees. End it with Ctrl+C here or with: kill $$" >&2
-    exec "$0" "$@"' "$program" "$pidfile" "$@" </dev/null &
+    echo "which nobody sees. End it with Ctrl+C here or with: kill $pid" >&2
+    status=0
+    wait "$pid" || status=$?
+    kill "$server" 2>/dev/null
+    wait "$server"
+    exit "$status"' bash "$session" "$program" "$@" </dev/null &
   runner=$!
   end_program() {
     local pid
-    pid=$(cat "$pidfile" 2>/dev/null) || true
+    pid=$(cat "$session/pid" 2>/dev/null) || true
     [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null
     return 0
   }
@@ -79,7 +106,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     wait "$runner" && status=0 || status=$?
     kill -0 "$runner" 2>/dev/null || break
   done
-  rm -f "$pidfile"
+  rm -rf "$session"
   exit "$status"
 fi
 exec "$program" "$@"

@@ -24,12 +24,11 @@ namespace SettingsChecks {
 
 namespace {
 
-enum class Follow { Link, No };
+const QString kAcl = QStringLiteral(" carries an access control list (ACL), which the check does not read");
 
-// An access control list beyond the mode bits, which `ls -l` marks with "+":
-// the mode bits then no longer tell who may write. What cannot be read
-// counts as one.
-bool hasAccessControlList(const QString& path, Follow follow) {
+}  // namespace
+
+bool HasAccessControlList(const QString& path, Follow follow) {
     const QByteArray name = QFile::encodeName(path);
     for (const char* attribute : {"system.posix_acl_access", "system.posix_acl_default"}) {
         const ssize_t size = follow == Follow::Link ? ::getxattr(name.constData(), attribute, nullptr, 0)
@@ -40,10 +39,7 @@ bool hasAccessControlList(const QString& path, Follow follow) {
     return false;
 }
 
-// Whether the group `gid` lets in nobody but the user `uid`: it bears the
-// user's name, lists no other member and is no other user's primary group.
-// Where that cannot be told, it counts as shared.
-bool privateGroup(gid_t gid, uid_t uid) {
+bool PrivateGroup(gid_t gid, uid_t uid) {
     const struct passwd* owner = ::getpwuid(uid);
     if (owner == nullptr)
         return false;
@@ -63,13 +59,19 @@ bool privateGroup(gid_t gid, uid_t uid) {
     return alone;
 }
 
+bool OthersMayWrite(const struct stat& s) {
+    return (s.st_mode & S_IWOTH) || ((s.st_mode & S_IWGRP) && !PrivateGroup(s.st_gid, s.st_uid));
+}
+
+namespace {
+
 // Why a user other than the owner of `path` (as `s` shows it) may write it,
 // naming it `shown`.
 QString whyOthersMayWrite(const struct stat& s, const QString& path, Follow follow, const QString& shown) {
     // Told first: with a list, the group's mode bits are only its mask.
-    if (hasAccessControlList(path, follow))
-        return QStringLiteral("%1 carries an access control list (ACL), which may let others write it").arg(shown);
-    if ((s.st_mode & S_IWOTH) || ((s.st_mode & S_IWGRP) && !privateGroup(s.st_gid, s.st_uid)))
+    if (HasAccessControlList(path, follow))
+        return shown + kAcl;
+    if (OthersMayWrite(s))
         return QStringLiteral("others may write %1").arg(shown);
     return {};
 }
@@ -149,7 +151,7 @@ QString WhyNotMovable(const QString& dataFolder) {
     return whyForeign(old, s.st_uid, old);
 }
 
-QString WhyReplaceable(const QString& settingsFile, const QString& dataFolder, gid_t group) {
+QString WhyReplaceable(const QString& settingsFile, const QString& dataFolder) {
     const QString file = QDir::cleanPath(QFileInfo(settingsFile).absoluteFilePath());
     QString existing = QFileInfo(file).path();
     while (!QFileInfo(existing).isDir() && existing != QStringLiteral("/"))
@@ -166,14 +168,17 @@ QString WhyReplaceable(const QString& settingsFile, const QString& dataFolder, g
         return std::find(trusted.begin(), trusted.end(), s.st_uid) != trusted.end();
     };
     const auto ownerOf = [](const struct stat& s) { return QString::fromStdString(rt::UserName(s.st_uid)); };
-    const QString acl = QStringLiteral(" carries an access control list (ACL), which may let others write it");
     if (struct stat s {}; ::lstat(QFile::encodeName(file).constData(), &s) == 0) {
         if (S_ISLNK(s.st_mode))
             return QStringLiteral("it is a symbolic link");
         if (!isTrusted(s))
             return QStringLiteral("it belongs to the user %1").arg(ownerOf(s));
-        if (hasAccessControlList(file, Follow::No))
-            return QStringLiteral("it") + acl;
+        if (HasAccessControlList(file, Follow::No))
+            return QStringLiteral("it") + kAcl;
+        if (OthersMayWrite(s))
+            return QStringLiteral("others may write it (mode %1, group %2)")
+                .arg(s.st_mode & 07777, 4, 8, QLatin1Char('0'))
+                .arg(QString::fromStdString(rt::GroupName(s.st_gid)));
     }
     if (const QString why = whyLinkOnTheWay(file, isTrusted); !why.isEmpty())
         return why;
@@ -186,13 +191,13 @@ QString WhyReplaceable(const QString& settingsFile, const QString& dataFolder, g
                 if (!isTrusted(s))
                     return QStringLiteral("the %1 %2 belongs to the user %3")
                         .arg(link ? QStringLiteral("link") : QStringLiteral("folder"), folder, ownerOf(s));
-                if (!link && hasAccessControlList(folder, Follow::No))
-                    return QStringLiteral("the folder %1").arg(folder) + acl;
-                const bool open = (s.st_mode & S_IWOTH) || ((s.st_mode & S_IWGRP) && s.st_gid == group);
-                if (!link && open && !(s.st_mode & S_ISVTX))
-                    return QStringLiteral("the group or everyone may write the folder %1 (mode %2)")
+                if (!link && HasAccessControlList(folder, Follow::No))
+                    return QStringLiteral("the folder %1").arg(folder) + kAcl;
+                if (!link && OthersMayWrite(s) && !(s.st_mode & S_ISVTX))
+                    return QStringLiteral("others may write the folder %1 (mode %2, group %3)")
                         .arg(folder)
-                        .arg(s.st_mode & 07777, 4, 8, QLatin1Char('0'));
+                        .arg(s.st_mode & 07777, 4, 8, QLatin1Char('0'))
+                        .arg(QString::fromStdString(rt::GroupName(s.st_gid)));
             }
             if (folder == QStringLiteral("/"))
                 break;

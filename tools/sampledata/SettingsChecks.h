@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // Whether the machine-wide settings, which hold the database password and
@@ -9,6 +10,22 @@
 // in place, or be replaced later, by another user. Both answers are a reason
 // for the administrator, empty when there is none.
 namespace SettingsChecks {
+
+enum class Follow { Link, No };
+
+// Whether `path` carries an access control list beyond the mode bits (an
+// access or a default list; `ls -l` marks it with "+"): the mode bits then no
+// longer tell who may enter or write. What cannot be read counts as one.
+bool HasAccessControlList(const QString& path, Follow follow);
+
+// Whether the group `gid` lets in nobody but the user `uid`: it bears the
+// user's name, lists no other member and is no other user's primary group.
+// Where that cannot be told, it counts as shared.
+bool PrivateGroup(gid_t gid, uid_t uid);
+
+// Whether anyone but the owner of what `s` describes may write it: everyone,
+// or any group but the owner's own private one.
+bool OthersMayWrite(const struct stat& s);
 
 // The settings an earlier set-up left in "<dataFolder>/etc" move beside the
 // data folder only when no user but its owner or root could have put them
@@ -21,12 +38,12 @@ QString WhyNotMovable(const QString& dataFolder);
 // file and opens the data folder it names: a member who could replace the
 // file, or a folder or link on its way, would point everyone's program at a
 // folder of hers. So the file must lie outside the data folder, which the
-// group may write; no folder above it may be writable for the group `group`
-// or for everyone, unless only an entry's owner may replace it there
-// (sticky); neither the file nor a folder above it may carry an access
-// control list; and the file, every folder above it and every link on its
+// group may write; neither the file nor a folder above it may be writable
+// by others (OthersMayWrite: the installation's group or any other but the
+// owner's own), a folder unless only an entry's owner may replace it there
+// (sticky); neither may carry an access control list; and the file, every folder above it and every link on its
 // way, also inside a link's text, must belong to root, to the user running
 // the tool or to the data folder's owner.
-QString WhyReplaceable(const QString& settingsFile, const QString& dataFolder, gid_t group);
+QString WhyReplaceable(const QString& settingsFile, const QString& dataFolder);
 
 }  // namespace SettingsChecks

@@ -7,13 +7,20 @@
 // none is set up, --set-netpath points NetPath at the folder. The settings
 // file holds the key, so what this tool writes there is readable by its
 // owner only (0600), or also by the group named with --group (0640).
+// A folder named through a link is judged, filled and shared as the folder
+// behind it (SampleData::ResolveDataFolder), which it names; another user's
+// link, or one that leads nowhere, is refused. A folder found empty is
+// closed as one the tool makes (0700), and it says so.
 // --group also gives the data folder to that group (ShareDataFolder); on a
 // folder that holds a database already it does only that, and gives the
-// settings file to the group. It refuses a settings file that a member
-// could replace (SettingsChecks::WhyReplaceable): one inside the data
-// folder, below a folder others may write, with an access control list, or
-// where the file or a folder or link on its way belongs to another user
-// than root, the one running it or the data folder's owner.
+// settings file to the group. It refuses a data folder with an access
+// control list on it or in it, or one the members cannot reach
+// (SampleData::WhyNotShareable), and a settings file that a member could
+// replace (SettingsChecks::WhyReplaceable): one inside the data folder,
+// that others may write or below a folder others may write, with an access
+// control list, or where the file or a folder or link on its way belongs
+// to another user than root, the one running it or the data folder's
+// owner. A refusal changes nothing and ends with 2.
 // --vehicles adds N generated vehicles, spread over every type or all of
 // type T. --check-old-settings only says whether the settings an earlier
 // set-up left in <folder>/etc may move beside it (tools/start.sh asks it).
@@ -105,9 +112,9 @@ int main(int argc, char** argv) {
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
-    const QString folder = QDir(parser.positionalArguments().first()).absolutePath();
+    const QString named = QDir(parser.positionalArguments().first()).absolutePath();
     if (parser.isSet(checkOldSettings)) {
-        const QString why = SettingsChecks::WhyNotMovable(folder);
+        const QString why = SettingsChecks::WhyNotMovable(named);
         if (!why.isEmpty())
             std::printf("%s\n", qPrintable(why));
         return why.isEmpty() ? 0 : 1;
@@ -135,9 +142,27 @@ int main(int argc, char** argv) {
         }
         groupId = found->gr_gid;
     }
+    // The folder behind the name is judged, filled and shared as if named.
+    const SampleData::DataFolderName resolved = SampleData::ResolveDataFolder(named);
+    if (!resolved.refusal.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(resolved.refusal));
+        return 2;
+    }
+    if (!resolved.note.isEmpty())
+        std::printf("%s\n", qPrintable(resolved.note));
+    const QString folder = resolved.path;
+    const auto whyNotShareable = [&] {
+        const QString why = SampleData::WhyNotShareable(folder, groupId);
+        if (!why.isEmpty())
+            std::fprintf(stderr, "Cannot give %s to the group %s. %s\n", qPrintable(folder),
+                         qPrintable(parser.value(groupOption)), qPrintable(why));
+        return !why.isEmpty();
+    };
     const QString settingsFile = settings::MachineSettingsFile();
     if (parser.isSet(groupOption)) {
-        if (const QString why = SettingsChecks::WhyReplaceable(settingsFile, folder, groupId); !why.isEmpty()) {
+        if (QFileInfo::exists(folder) && whyNotShareable())
+            return 2;
+        if (const QString why = SettingsChecks::WhyReplaceable(settingsFile, folder); !why.isEmpty()) {
             std::fprintf(stderr,
                          "The machine-wide settings file %s holds the database password for every member of the "
                          "group, but %s: a member could replace it. Keep it where only root or its owner may "
@@ -163,16 +188,21 @@ int main(int argc, char** argv) {
                 return cannotWrite();
         }
         const bool exists = QFileInfo::exists(DataFiles::DatabaseFile(folder));
-        if (!exists)
-            SampleData::CreateDataFolder(folder, mdMain::DatabaseConnectString(), generated, generatedType);
+        if (!exists && SampleData::CreateDataFolder(folder, mdMain::DatabaseConnectString(), generated, generatedType))
+            std::printf("The folder %s was empty: it is now closed to other users (mode 0700), as a folder the tool "
+                        "makes is; --group gives it to a group.\n",
+                        qPrintable(folder));
         if (parser.isSet(groupOption)) {
+            // A folder just made may have taken an access control list from its parent.
+            if (!exists && whyNotShareable())
+                return 2;
             SampleData::ShareDataFolder(folder, groupId);
             if (exists && !PrivateSettingsFile(settingsFile).finish(&groupId))
                 return cannotWrite();
         }
         if (parser.isSet(setNetPath)) {
             const PrivateSettingsFile guard(settingsFile);
-            if (!settings::SetMachineValue(key, QString::fromLatin1(mdMain::kNetPath), folder) ||
+            if (!settings::SetMachineValue(key, QString::fromLatin1(mdMain::kNetPath), named) ||
                 !guard.finish(parser.isSet(groupOption) ? &groupId : nullptr))
                 return cannotWrite();
         }

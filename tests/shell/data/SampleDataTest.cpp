@@ -10,11 +10,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QDirIterator>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QtEndian>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -167,6 +170,7 @@ namespace {
 // for its owner only, or for its owner and the group it is given.
 TEST_F(ShellData, TheToolWritesTheKeyFileForItsOwnerOrGroupOnly) {
     const QString group = QString::fromLocal8Bit(::getgrgid(::getgid())->gr_name);
+    ASSERT_EQ(::chmod(QFile::encodeName(work_.path()).constData(), 0755), 0);  // the members pass it
     const struct {
         QStringList options;
         QFile::Permissions permissions;
@@ -225,6 +229,7 @@ void giveToNobody(const QString& path) {
 // file a member could replace and then changes nothing.
 TEST_F(ShellData, GroupRefusesSettingsAMemberCouldReplace) {
     const QString group = QString::fromLocal8Bit(::getgrgid(::getgid())->gr_name);
+    ASSERT_EQ(::chmod(QFile::encodeName(work_.path()).constData(), 0755), 0);  // the members pass it
     const QString data = work_.filePath(QStringLiteral("data"));
     using Change = void (*)(const QString& settings, const QString& file, const QString& dataFolder);
     const struct {
@@ -236,7 +241,13 @@ TEST_F(ShellData, GroupRefusesSettingsAMemberCouldReplace) {
         bool needsRoot = false;
     } cases[] = {
         {"inside the data folder", data + QStringLiteral("/etc"), 0, "inside the data folder"},
-        {"in a folder the group may write", work_.filePath(QStringLiteral("open")), 0775, "may write the folder"},
+        // The one judge of the move and of --group: any group but the owner's own.
+        {"in a folder another group may write", work_.filePath(QStringLiteral("open")), 0775,
+         "others may write the folder " + work_.filePath(QStringLiteral("open")) + " (mode 0775, group nogroup)",
+         [](const QString& settings, const QString&, const QString&) {
+             ASSERT_EQ(::chown(QFile::encodeName(settings).constData(), static_cast<uid_t>(-1), 65534), 0);
+         },
+         true},
         {"in a folder everyone may write", work_.filePath(QStringLiteral("open")), 0757, "may write the folder"},
         {"in a sticky folder everyone may write", work_.filePath(QStringLiteral("sticky")), 01777, {}},
         {"beside the data folder", data + QStringLiteral("-etc"), 0, {}},
@@ -339,6 +350,12 @@ public:
         users_ << name;
         return true;
     }
+    bool addGroup(const QString& name) {
+        if (!run(QStringLiteral("groupadd"), {name}))
+            return false;
+        groups_ << name;
+        return true;
+    }
     // usermod with these options for `user`.
     static bool change(const QString& user, const QStringList& options) {
         return run(QStringLiteral("usermod"), options + QStringList{user});
@@ -407,7 +424,9 @@ protected:
         int exitCode = -1;
         QString output, errors;
     };
-    Started start(const QString& dataNamed, const QString& xdg = {}) {
+    // `adjust` changes the script's environment last; `wrapper` runs it.
+    Started start(const QString& dataNamed, const QString& xdg = {},
+                  const std::function<void(QProcessEnvironment&)>& adjust = {}, const QStringList& wrapper = {}) {
         QProcess script;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("XDG_CONFIG_DIRS"));
@@ -416,8 +435,11 @@ protected:
         env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));
         env.insert(QStringLiteral("BUILD_DIR"), build_);
         env.insert(QStringLiteral("WELKA_DATA"), dataNamed);
+        if (adjust)
+            adjust(env);
         script.setProcessEnvironment(env);
-        script.start(QStringLiteral("bash"), {QStringLiteral(WELKA_START_SCRIPT)});
+        const QStringList command = wrapper + QStringList{QStringLiteral("bash"), QStringLiteral(WELKA_START_SCRIPT)};
+        script.start(command.first(), command.mid(1));
         if (!script.waitForFinished(30000))
             return {};
         return {script.exitCode(), QString::fromLocal8Bit(script.readAllStandardOutput()).trimmed(),
@@ -596,6 +618,76 @@ TEST_F(StartScript, MovesTheOldSettingsOnlyWhereNoOtherUserCouldHavePutThem) {
     }
 }
 
+// Old settings wait for the tool that judges them; where it is missing, the
+// script says so and how to build it, not that someone planted them.
+TEST_F(StartScript, OldSettingsWithoutTheToolAreToldAsThat) {
+    ASSERT_TRUE(put(conf(inside_)));
+    ASSERT_TRUE(QFile::remove(build_ + QStringLiteral("/tools/sampledata/welka_sampledata")));
+    const Started started = start(data_);
+    EXPECT_EQ(started.exitCode, 1);
+    EXPECT_TRUE(started.output.isEmpty()) << "the program was started";
+    EXPECT_TRUE(started.errors.contains(QStringLiteral("that tool (") + build_ +
+                                        "/tools/sampledata/welka_sampledata) is not built"))
+        << started.errors.toStdString();
+    EXPECT_TRUE(started.errors.contains("\n  cmake --build " + build_ + " --target welka_sampledata_tool\n"))
+        << started.errors.toStdString();
+    EXPECT_FALSE(started.errors.contains(QStringLiteral("another user could"))) << started.errors.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(conf(inside_)));
+}
+
+// Without a display the program runs on a virtual one the server picks: lock
+// files any account left in the system's temporary folder do not stop it,
+// and a server that cannot start is told as that.
+TEST_F(StartScript, WithoutADisplayStartsOnAVirtualOneOrSaysItCannot) {
+    // Outside the temporary folder, which the second case replaces.
+    QTemporaryDir scratch(QStringLiteral(WELKA_TEST_SCRATCH "/start-XXXXXX"));
+    ASSERT_TRUE(scratch.isValid());
+    const QString build = scratch.filePath(QStringLiteral("build"));
+    ASSERT_TRUE(writeFile(build + QStringLiteral("/src/app/welka2000"),
+                          "#!/bin/sh\necho \"display:$DISPLAY\"\n"
+                          "command -v xdpyinfo >/dev/null || exit 0\nxdpyinfo >/dev/null && echo reached\n",
+                          0755));
+    const auto noDisplay = [&](const QString& path) {
+        return [&, path](QProcessEnvironment& env) {
+            env.remove(QStringLiteral("DISPLAY"));
+            env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+            env.insert(QStringLiteral("BUILD_DIR"), build);
+            if (!path.isEmpty())
+                env.insert(QStringLiteral("PATH"), path + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        };
+    };
+    const QString data = scratch.filePath(QStringLiteral("data"));
+
+    // A server that ends at once.
+    const QString bin = scratch.filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(writeFile(bin + QStringLiteral("/Xvfb"),
+                          "#!/bin/sh\necho '(EE) Cannot establish any listening sockets' >&2\nexit 1\n", 0755));
+    Started started = start(data, {}, noDisplay(bin));
+    EXPECT_EQ(started.exitCode, 1);
+    EXPECT_TRUE(started.output.isEmpty()) << "the program was started";
+    EXPECT_EQ(started.errors, "No display found, and no virtual one could be started; Xvfb said:\n"
+                              "  (EE) Cannot establish any listening sockets\n");
+
+    // Lock folders of another account on the displays xvfb-run -a would try,
+    // in a temporary folder of this test's own.
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        GTEST_SKIP() << "a temporary folder of its own needs root, unshare and Xvfb";
+    const QStringList wrapper{QStringLiteral("unshare"), QStringLiteral("-mn"), QStringLiteral("--propagation"),
+                              QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
+                              QStringLiteral("mount -t tmpfs tmpfs /tmp && for n in $(seq 0 120); do mkdir "
+                                             "/tmp/.X$n-lock && chown nobody /tmp/.X$n-lock; done && exec \"$@\""),
+                              QStringLiteral("sh")};
+    started = start(data, {}, noDisplay({}), wrapper);
+    EXPECT_EQ(started.exitCode, 0) << started.errors.toStdString();
+    EXPECT_TRUE(started.output.startsWith(QStringLiteral("display::"))) << started.output.toStdString();
+    if (!QStandardPaths::findExecutable(QStringLiteral("xdpyinfo")).isEmpty()) {
+        EXPECT_TRUE(started.output.endsWith(QStringLiteral("\nreached"))) << started.output.toStdString();
+    }
+    EXPECT_TRUE(started.errors.contains(QStringLiteral("No display found: the program runs on the virtual display ")))
+        << started.errors.toStdString();
+}
+
 // Gives the user `user` all rights on `path` by an entry of its access
 // control list, or of a folder's default list, as setfacl -m u:<user>:rwx
 // (-d) would: the entries in the kernel's order, after the list's version.
@@ -638,7 +730,7 @@ TEST_F(StartScript, SettingsOthersMayWriteByAnAclOrALinkAreNeitherMovedNorShared
         ASSERT_EQ(addAclEntry(path, attribute.toLatin1().constData(), kOther), 0) << path.toStdString();
     };
     using Plant = std::function<void(const QString& settings)>;  // the folder holding welka2000
-    const QString byAcl = QStringLiteral("carries an access control list (ACL)");
+    const QString byAcl = QStringLiteral("carries an access control list (ACL), which the check does not read");
     const struct {
         const char* name;
         Plant plant;
@@ -649,7 +741,7 @@ TEST_F(StartScript, SettingsOthersMayWriteByAnAclOrALinkAreNeitherMovedNorShared
         {"an ACL on the settings file", [&](const QString& settings) { acl(conf(settings), access); }, byAcl, byAcl},
         {"a default ACL on the data folder",
          [&](const QString&) { acl(data_, QStringLiteral("system.posix_acl_default")); },
-         "the data folder " + data_ + " " + byAcl, {}},
+         "the data folder " + data_ + " " + byAcl, "An access control list (ACL) is set on " + data_},
         {"an ACL on the settings folder",
          [&](const QString& settings) { acl(settings + QStringLiteral("/welka2000"), access); },
          inside_ + "/welka2000 " + byAcl, "welka2000 " + byAcl},
@@ -669,6 +761,7 @@ TEST_F(StartScript, SettingsOthersMayWriteByAnAclOrALinkAreNeitherMovedNorShared
          true},
     };
     const QString group = QString::fromLocal8Bit(::getgrgid(::getgid())->gr_name);
+    ASSERT_EQ(::chmod(QFile::encodeName(work_.path()).constData(), 0755), 0);  // the members pass it
     const auto clean = [&] {
         for (const QString& left : {data_, beside_, beside_ + QStringLiteral("-real"), work_.filePath(QStringLiteral("pub"))})
             if (!QFile::remove(left))
@@ -718,6 +811,273 @@ TEST_F(StartScript, SettingsOthersMayWriteByAnAclOrALinkAreNeitherMovedNorShared
             EXPECT_EQ(modeOf(file), before);
         }
     }
+}
+
+// --group as root on a member's data folder, as the README shares one: the
+// folder it gives the group is the one its members can enter and nobody
+// else can, judged by the rights the folder really has and the links its
+// name really takes; where it refuses, the step it prints is run as printed
+// and the members then work there. Throwaway accounts: the folder's owner,
+// a member of the installation's group and an outsider.
+class GroupTool : public ShellData {
+protected:
+    void SetUp() override {
+        ShellData::SetUp();
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "throwaway accounts and acting as them need root";
+        setpriv_ = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv_.isEmpty())
+            GTEST_SKIP() << "setpriv (util-linux) is not installed";
+        const QString suffix = QString::number(::getpid());
+        owner_ = QStringLiteral("group46o") + suffix;
+        member_ = QStringLiteral("group46m") + suffix;
+        outsider_ = QStringLiteral("group46x") + suffix;
+        group_ = QStringLiteral("group46g") + suffix;
+        ASSERT_TRUE(accounts_.addUser(owner_) && accounts_.addUser(member_) && accounts_.addUser(outsider_) &&
+                    accounts_.addGroup(group_));
+        ASSERT_TRUE(ThrowawayAccounts::change(member_, {QStringLiteral("-aG"), group_}));
+        ASSERT_EQ(::chmod(QFile::encodeName(work_.path()).constData(), 0755), 0);
+        qputenv("XDG_CONFIG_DIRS", beside_.toLocal8Bit());
+    }
+
+    struct Ran {
+        int code = -1;
+        QString output;  // standard output and errors
+    };
+    // The tool as root, or as `user` with the groups he logs in with.
+    Ran run(const QStringList& arguments, const QString& user = {}) const {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        if (user.isEmpty())
+            process.start(QStringLiteral(SAMPLEDATA_TOOL), arguments);
+        else
+            process.start(setpriv_, asUser(user) << QStringLiteral(SAMPLEDATA_TOOL) << arguments);
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+            return {};
+        return {process.exitCode(), QString::fromLocal8Bit(process.readAll())};
+    }
+    QStringList asUser(const QString& user) const {
+        return {QStringLiteral("--reuid=") + user, QStringLiteral("--regid=") + user, QStringLiteral("--init-groups")};
+    }
+    int runAs(const QString& user, const QStringList& command) const {
+        QProcess process;
+        process.start(setpriv_, asUser(user) + command);
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return process.exitCode();
+    }
+    // A member works there as the program does (its settings, the
+    // database, a drawing saved, a definition made); an outsider can open
+    // neither the lock file nor the database, and so can lock nobody out.
+    void expectShared() const {
+        EXPECT_EQ(modeOf(data_), 02770u);
+        EXPECT_EQ(runAs(member_, {QStringLiteral(WELKA_SHARED_FOLDER_USER), data_, QStringLiteral("--installed")}), 0);
+        for (const QString& file : {DataFiles::DatabaseFile(data_), DataFiles::DatabaseFile(data_) + ".lock"}) {
+            ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+            EXPECT_NE(runAs(outsider_, {QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral(": <\"$1\""),
+                                        QStringLiteral("sh"), file}),
+                      0)
+                << file.toStdString();
+        }
+    }
+    // The step a refusal prints on its own line, run as printed.
+    static int runAdvice(const QString& output) {
+        const QStringList lines = output.split(QLatin1Char('\n'));
+        const auto step = std::find_if(lines.begin(), lines.end(),
+                                       [](const QString& line) { return line.startsWith(QStringLiteral("  ")); });
+        if (step == lines.end())
+            return -1;
+        QProcess shell;
+        shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), step->trimmed()});
+        return shell.waitForFinished(30000) && shell.exitStatus() == QProcess::NormalExit ? shell.exitCode() : -1;
+    }
+    void give(const QString& path, const QString& user, const QString& group = {}) const {
+        const gid_t gid = group.isEmpty() ? static_cast<gid_t>(-1) : ThrowawayAccounts::gid(group);
+        ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), ThrowawayAccounts::uid(user), gid), 0)
+            << path.toStdString();
+    }
+
+    QString setpriv_, owner_, member_, outsider_, group_;
+    ThrowawayAccounts accounts_;
+    const QString data_ = work_.filePath(QStringLiteral("data"));
+    const QString beside_ = work_.filePath(QStringLiteral("settings"));
+    const QString link_ = work_.filePath(QStringLiteral("link"));
+};
+
+TEST_F(GroupTool, SharesOnlyAFolderItsMembersCanEnterAndNobodyElse) {
+    const QString probe = work_.filePath(QStringLiteral("probe"));
+    ASSERT_TRUE(writeFile(probe, {}));
+    const bool acls = addAclEntry(probe, "system.posix_acl_access", 4243) == 0;
+    const bool setfacl = !QStandardPaths::findExecutable(QStringLiteral("setfacl")).isEmpty();
+    const QString database = DataFiles::DatabaseFile(data_);
+    const QString gone = work_.filePath(QStringLiteral("gone"));
+    const auto acl = [this](const QString& path, const char* attribute) {
+        return [=, this] {
+            ASSERT_EQ(addAclEntry(path, attribute, ThrowawayAccounts::uid(outsider_)), 0) << path.toStdString();
+        };
+    };
+    const auto linkOf = [this](const QString& target, const QString& owner) {
+        return [=, this] {
+            ASSERT_TRUE(QFile::link(target, link_));
+            give(link_, owner);
+        };
+    };
+    const auto openSettings = [this](const QString& group) {
+        return [=, this] {
+            give(beside_, QStringLiteral("root"), group);
+            ASSERT_EQ(::chmod(QFile::encodeName(beside_).constData(), 0775), 0);
+        };
+    };
+    const QString aclSet = QStringLiteral("An access control list (ACL) is set on ");
+    const QString aclStep = QStringLiteral("setfacl -R -b '") + data_ + "'";
+    const QString settingsOpen = QStringLiteral("others may write the folder ") + beside_ + " (mode 0775, group ";
+    enum class Then { Nothing, Advice, NameTheFolder, Group };
+    const struct {
+        const char* name;
+        std::function<void()> plant;  // on the owner's data folder, its settings beside it
+        QString named;                // given to the tool
+        int code;
+        QStringList says;
+        Then then;                    // the user's next step, after which --group shares it
+        QString runner = {};          // root when empty
+        bool group = true;            // --group, or a sample folder made
+        bool needsAcls = false;
+    } cases[] = {
+        {"an ACL on the data folder", acl(data_, "system.posix_acl_access"), data_, 2, {aclSet + data_, aclStep},
+         Then::Advice, {}, true, true},
+        {"an ACL on the database", acl(database, "system.posix_acl_access"), data_, 2, {aclSet + database, aclStep},
+         Then::Advice, {}, true, true},
+        {"a default ACL on the data folder", acl(data_, "system.posix_acl_default"), data_, 2, {aclSet + data_, aclStep},
+         Then::Advice, {}, true, true},
+        {"root's link", linkOf(data_, QStringLiteral("root")), link_ + "/", 0,
+         {link_ + " leads to " + data_ + ".", "Shared data folder: " + data_}, Then::Nothing},
+        {"the owner's link", linkOf(data_, owner_), link_, 0,
+         {link_ + " leads to " + data_ + ".", "Shared data folder: " + data_}, Then::Nothing},
+        // Followed, to a folder a member may not give away.
+        {"the runner's link",
+         [&] {
+             linkOf(data_, member_)();
+             ASSERT_EQ(::chmod(QFile::encodeName(data_).constData(), 0755), 0);
+         },
+         link_, 1,
+         {link_ + " leads to " + data_ + ".", "Cannot give " + data_ + " to the group: Operation not permitted"},
+         Then::Nothing, member_},
+        {"another user's link", linkOf(data_, outsider_), link_, 2,
+         {link_ + " is a link of the user " + outsider_ + ", which leads to " + data_ + "."},
+         Then::NameTheFolder},
+        {"a link that leads nowhere", linkOf(gone, QStringLiteral("root")), link_, 2,
+         {link_ + " is a link that leads to " + gone + ", which does not exist."}, Then::Nothing},
+        {"... for a sample folder", linkOf(gone, QStringLiteral("root")), link_, 2,
+         {link_ + " is a link that leads to " + gone + ", which does not exist."}, Then::Nothing, {}, false},
+        {"a folder above it the members may not pass",
+         [&] { ASSERT_EQ(::chmod(QFile::encodeName(work_.path()).constData(), 0700), 0); }, data_, 2,
+         {"cannot pass the folder " + work_.path() + " above it", "chmod o+x '" + work_.path() + "'"}, Then::Advice},
+        {"settings a member's own group may write", openSettings(member_), data_, 2, {settingsOpen + member_ + ")"},
+         Then::Nothing},
+        {"settings a group of the outsider may write", openSettings(outsider_), data_, 2,
+         {settingsOpen + outsider_ + ")"}, Then::Nothing},
+        {"a settings file a member's own group may write",
+         [&] {
+             const QString file = settings::MachineSettingsFile();
+             give(file, QStringLiteral("root"), member_);
+             ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0660), 0);
+         },
+         data_, 2, {"but others may write it (mode 0660, group " + member_ + ")"}, Then::Nothing},
+        {"an empty folder made before the first run",
+         [&] {
+             ASSERT_TRUE(QDir(data_).removeRecursively());
+             ASSERT_TRUE(QDir().mkdir(data_));
+             ASSERT_EQ(::chmod(QFile::encodeName(data_).constData(), 0755), 0);
+         },
+         data_, 0,
+         {"The folder " + data_ + " was empty: it is now closed to other users (mode 0700)"}, Then::Group, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsAcls && !acls) {
+            std::puts("skipped: no access control list can be set here");
+            continue;
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(work_.path()).constData(), 0755), 0);
+        for (const QString& left : {data_, beside_, link_})
+            if (!QFile::remove(left))
+                QDir(left).removeRecursively();
+        // The owner's data folder, made with tools/run.sh, shared by root.
+        ASSERT_EQ(run({QStringLiteral("--create-password"), QStringLiteral("--set-netpath"), data_}).code, 0);
+        for (QDirIterator entry(data_, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                QDirIterator::Subdirectories);
+             entry.hasNext();)
+            give(entry.next(), owner_, owner_);
+        give(data_, owner_, owner_);
+        c.plant();
+        const mode_t before = modeOf(data_);
+
+        const QStringList arguments =
+            c.group ? QStringList{QStringLiteral("--group"), group_, c.named} : QStringList{c.named};
+        const Ran ran = run(arguments, c.runner);
+        EXPECT_EQ(ran.code, c.code) << ran.output.toStdString();
+        for (const QString& part : c.says)
+            EXPECT_TRUE(ran.output.contains(part)) << part.toStdString() << "\nin: " << ran.output.toStdString();
+        if (c.code == 0 && c.group) {
+            expectShared();
+            continue;
+        }
+        if (c.then == Then::Nothing) {
+            EXPECT_EQ(modeOf(data_), c.code == 0 ? 0700u : before);
+            continue;
+        }
+        if (c.then == Then::Advice) {
+            if (!setfacl && ran.output.contains(QStringLiteral("setfacl"))) {
+                std::puts("skipped: setfacl (acl) is not installed");
+                continue;
+            }
+            EXPECT_EQ(modeOf(data_), before);
+            ASSERT_EQ(runAdvice(ran.output), 0);
+        }
+        if (c.then == Then::Group) {
+            EXPECT_EQ(modeOf(data_), 0700u);
+            EXPECT_NE(runAs(outsider_, {QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral(": <\"$1\""),
+                                        QStringLiteral("sh"), database}),
+                      0);
+        }
+        const Ran again = run({QStringLiteral("--group"), group_, data_});
+        EXPECT_EQ(again.code, 0) << again.output.toStdString();
+        expectShared();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Sharing trusts no mode it set: an access control list that came after
+// the check keeps the group's own entry as it was while chmod opens only
+// the list's mask, and is told with the step that removes it.
+TEST_F(ShellData, SharingReadsTheRightsBackAfterItsChanges) {
+    const QString data = work_.filePath(QStringLiteral("data"));
+    SampleData::CreateDataFolder(data, kConnect);
+    const QString database = DataFiles::DatabaseFile(data);
+    if (const int error = addAclEntry(database, "system.posix_acl_access", 4243); error != 0)
+        GTEST_SKIP() << "no access control list can be set here: " << std::strerror(error);
+    const auto share = [&]() -> std::string {
+        try {
+            SampleData::ShareDataFolder(data, ::getgid());
+        } catch (const rt::Error& error) {
+            return error.description();
+        }
+        return "shared";
+    };
+    const std::string refusal = share();
+    EXPECT_EQ(refusal, "Cannot give " + database.toStdString() +
+                           " to the group: it carries an access control list (ACL), so its mode 0775 does not say who "
+                           "may use it. Remove the list and run --group again: setfacl -b '" +
+                           database.toStdString() + "'");
+    if (QStandardPaths::findExecutable(QStringLiteral("setfacl")).isEmpty())
+        GTEST_SKIP() << "setfacl (acl) is not installed";
+    ASSERT_NE(refusal.find("setfacl -b"), std::string::npos);
+    ASSERT_EQ(std::system(refusal.substr(refusal.find("setfacl -b")).c_str()), 0);
+    EXPECT_EQ(share(), "shared");
+    EXPECT_EQ(modeOf(database), 0775u);  // the list's own entries, as setfacl left them
 }
 
 }  // namespace
