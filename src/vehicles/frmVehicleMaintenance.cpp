@@ -457,6 +457,9 @@ void frmVehicleMaintenance::EditRecord() {
         if (editor.EditRecord(false)) {
             editor.exec();
             if (editor.Tag.toInt() > 0) {
+                // Marked before the list is read again: a refused reading
+                // leaves the list as it is, with the vehicle stored marked.
+                markCurrentRow();
                 rs.Requery();
                 rs.FindFirst(equals("voe-nummer", n));
                 if (!VehicleListEmpty())
@@ -549,6 +552,9 @@ void frmVehicleMaintenance::AddRecord() {
             if (m == -1)
                 rs.MoveFirst();
             m = rs.Fields(QStringLiteral("voe-nummer")).Value().toLongLong();
+            // As after Ändern, and the tools fit the row current.
+            markCurrentRow();
+            UpdateToolbarState();
             rs.Requery();
             UpdateToolbarState();
         }

@@ -1044,6 +1044,49 @@ TEST_F(VehicleView, ADeletionWhoseListIsRefusedLeavesNoVehicleCurrent) {
     EXPECT_GT(view->MDrawVehiclePicture->Root().children.size(), 1u);
 }
 
+// The list read again after the editor's OK is refused: the list stays as
+// it is, with the row current marked for the next command.
+TEST_F(VehicleView, AListRefusedAfterOkKeepsTheCurrentRowMarked) {
+    dao::Workspace other(QString(), "admin");
+    auto otherDb = other.OpenDatabase(DataFiles::DatabaseFile(data), false, false, TestInstallation::connectString());
+    chooseType(1);
+    const struct {
+        const char* command;
+        const char* tool;
+        QStringList told;
+    } commands[] = {
+        {"Ändern", "ID_Open", {}},
+        {"Zufügen", "ID_New", {kBusy}},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.command);
+        const QString name = current("voe-naam");
+        const int rowsBefore = view->SSDBGrVehicles->Rows();
+        // The hold begins once the vehicle is stored.
+        bool held = false;
+        const auto hold = QObject::connect(&view->dsrVehicles, &DataControl::RowsChanged, view, [&] {
+            if (!held)
+                otherDb->Execute("BEGIN EXCLUSIVE");
+            held = true;
+        });
+        WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
+            if (QString(c.tool) == "ID_New")
+                fillTractor(d, "Neu beim Halt", "HALT-1");
+            d.bntOk[0]->click();
+        });
+        MessageBoxScript::ClearShown();
+        main->SSATBMain().Click(c.tool);
+        QObject::disconnect(hold);
+        otherDb->Execute("ROLLBACK");
+        EXPECT_TRUE(held);
+        EXPECT_EQ(shown(), c.told);
+        EXPECT_EQ(current("voe-naam"), name);
+        EXPECT_EQ(view->SSDBGrVehicles->Rows(), rowsBefore + (c.told.isEmpty() ? 0 : 1));
+        EXPECT_EQ(markedRows(*view), QList<int>{view->SSDBGrVehicles->RowFlag()});
+        EXPECT_TRUE(main->SSATBMain().Tools("ID_Delete").Enabled());
+    }
+}
+
 }  // namespace
 // The legend rows each type's editor shows, as the legend table gives them.
 TEST_F(VehicleView, TypePicturesMarkWhatTheLegendExplains) {
