@@ -522,8 +522,14 @@ void frmLoadMaintance::SSDBGridLoads_BeforeRowColChange(bool* Cancel) {
 }
 
 void frmLoadMaintance::SSDBGridLoads_RowColChange() {
-    if (grid_->Rows() > 0 && !definitionDialogOpen_)
-        LoadDrawing();
+    if (grid_->Rows() == 0 || definitionDialogOpen_)
+        return;
+    // A click after a deletion makes a definition current again.
+    if (!DrawingShown()) {
+        showDrawing(true);
+        SetToolbarState(true);
+    }
+    LoadDrawing();
 }
 
 void frmLoadMaintance::SSDBGridLoads_Error(int DataError, int* Response) {
@@ -564,6 +570,9 @@ void frmLoadMaintance::EditDefinition() {
         dlgLoadDef dialog(*dsrLoads_, this);
         if (dialog.Mode(QStringLiteral("Edit")))
             dialog.exec();
+        // The stored definition was read again, and the list with it.
+        if (grid_->RowFlag() >= 0)
+            grid_->SelBookmarks().Add(grid_->Bookmark());
     } catch (const rt::Error& e) {
         restore();
         if (e.number() != dao::kErrRecordDeleted)
@@ -656,16 +665,22 @@ void frmLoadMaintance::removeDrawingFiles(std::int32_t number) {
 
 void frmLoadMaintance::showRowAfterRemoval() {
     auto rs = dsrLoads_->Recordset();
-    // With no row left the record set is at its end and its start at once.
-    if (!rs->Eof())
-        rs->MoveNext();
-    if (rs->Eof() && !rs->Bof())
-        rs->MovePrevious();
+    try {
+        // With no row left the record set is at its end and its start at once.
+        if (!rs->Eof())
+            rs->MoveNext();
+        if (rs->Eof() && !rs->Bof())
+            rs->MovePrevious();
+    } catch (const rt::Error&) {
+        // Refused: no definition is current until a row is clicked.
+        showCurrentRow();
+        throw;
+    }
     showCurrentRow();
 }
 
 void frmLoadMaintance::showCurrentRow() {
-    if (dsrLoads_->Recordset()->Bof()) {
+    if (dsrLoads_->Recordset()->AbsolutePosition() < 0) {
         showDrawing(false);
         SetToolbarState(true);
         return;
@@ -696,22 +711,28 @@ void frmLoadMaintance::DeleteDefinition() {
         return;
     }
     SetChanged(false);
-    // Its concrete loads would otherwise be left where nothing shows them;
-    // one held by another workstation stays behind.
-    auto query = mdMain::MainDatabase->CreateQueryDef(
-        QString(), QStringLiteral("PARAMETERS pLoadNum Long;SELECT * FROM RealLoads WHERE [ld-number] = [pLoadNum]"));
-    query->Parameters(QStringLiteral("pLoadNum")) = n;
-    auto loads = query->OpenRecordset(dao::dbOpenDynaset);
-    while (!loads->Eof()) {
-        try {
-            loads->Delete();
-        } catch (const rt::Error&) {
-        }
-        if (!loads->Eof())
-            loads->MoveNext();
-    }
-    loads->Close();
     removeDrawingFiles(n);
+    try {
+        // Its concrete loads would otherwise be left where nothing shows them;
+        // one held by another workstation stays behind.
+        auto query = mdMain::MainDatabase->CreateQueryDef(
+            QString(), QStringLiteral("PARAMETERS pLoadNum Long;SELECT * FROM RealLoads WHERE [ld-number] = [pLoadNum]"));
+        query->Parameters(QStringLiteral("pLoadNum")) = n;
+        auto loads = query->OpenRecordset(dao::dbOpenDynaset);
+        while (!loads->Eof()) {
+            try {
+                loads->Delete();
+            } catch (const rt::Error&) {
+            }
+            if (!loads->Eof())
+                loads->MoveNext();
+        }
+        loads->Close();
+    } catch (const rt::Error&) {
+        // Refused: no definition is current until a row is clicked.
+        showCurrentRow();
+        throw;
+    }
     showRowAfterRemoval();
 }
 

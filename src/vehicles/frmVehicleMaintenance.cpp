@@ -203,7 +203,8 @@ void frmVehicleMaintenance::Form_Unload() {
 
 bool frmVehicleMaintenance::VehicleListEmpty() const {
     const auto& rs = dsrVehicles.Recordset();
-    return !rs || !rs->IsOpen() || rs->Bof();
+    // Also no current row: after a deletion whose next reading was refused.
+    return !rs || !rs->IsOpen() || rs->AbsolutePosition() < 0;
 }
 
 void frmVehicleMaintenance::ChangeVehicleType(ListItem* Item) {
@@ -222,12 +223,32 @@ void frmVehicleMaintenance::InitVehicleType(ListItem* Item) {
     const std::int16_t type = rt::CInt(rt::Val(Item->Key().mid(5).toStdString()));
     // Read first: a refused read leaves the list, its type and caption as
     // they were, with nothing closed that a later command would trip over.
-    std::shared_ptr<dao::Recordset> vehicles = openVehicles(type);
+    std::shared_ptr<dao::Recordset> vehicles;
+    try {
+        vehicles = openVehicles(type);
+    } catch (const rt::Error&) {
+        showListedType();
+        throw;
+    }
     CurrentVehicleType = type;
     SSDBGrVehicles->setCaption(Item->Group().Caption() + QStringLiteral(" - ") + Item->Text());
     SSListBarVehicles->SelectItem(Item);
     pictureDrawn_ = false;
     showVehicles(std::move(vehicles));
+}
+
+void frmVehicleMaintenance::showListedType() {
+    if (!dsrVehicles.Recordset())
+        return;
+    const QString key = QStringLiteral("Type_%1").arg(CurrentVehicleType);
+    for (const GroupDesign& g : kGroups) {
+        if (std::find(g.types.begin(), g.types.end(), CurrentVehicleType) == g.types.end())
+            continue;
+        const QString group = QString::fromLatin1(g.key);
+        if (!SSListBarVehicles->CurrentGroup() || SSListBarVehicles->CurrentGroup()->Key() != group)
+            SSListBarVehicles->setCurrentGroup(group);
+        SSListBarVehicles->SelectItem(&SSListBarVehicles->Groups(group).ListItems(key));
+    }
 }
 
 void frmVehicleMaintenance::RequeryVehicles() { showVehicles(openVehicles(CurrentVehicleType)); }
@@ -295,6 +316,8 @@ void frmVehicleMaintenance::dsrVehicles_Reposition() {
 void frmVehicleMaintenance::SSDBGrVehicles_RowColChange() {
     if (SSDBGrVehicles->RowFlag() >= 0 && dsrVehicles.EditMode() == dao::dbEditNone)
         ShowVehicle();
+    // A click after a deletion makes a row current again.
+    UpdateToolbarState();
 }
 
 void frmVehicleMaintenance::SSDBGrVehicles_Error(int DataError, int* Response) {
@@ -312,10 +335,21 @@ void frmVehicleMaintenance::SSDBGrVehicles_DblClick() { EditRecord(); }
 void frmVehicleMaintenance::SSListBarVehicles_ItemClick(ListItem& Item) { ChangeVehicleType(&Item); }
 
 void frmVehicleMaintenance::SSListBarVehicles_GroupClick(ListGroup& Group) {
+    Tool* pressed = nullptr;
+    for (const GroupDesign& g : kGroups) {
+        if (!frmMain::Instance())
+            break;
+        if (tool(g.tool).State() == 1)
+            pressed = &tool(g.tool);
+    }
     for (const GroupDesign& g : kGroups)
         if (Group.Key() == QLatin1String(g.key) && frmMain::Instance())
             tool(g.tool).setState(1);
     ChangeVehicleType(&Group.ListItems(1));
+    // A refused list leaves the list bar on the group listed before: the
+    // tools show what they showed with it.
+    if (SSListBarVehicles->CurrentGroup() != &Group && pressed)
+        pressed->setState(1);
 }
 
 void frmVehicleMaintenance::SSSplitterMaintenance_Resize() {
@@ -423,6 +457,9 @@ void frmVehicleMaintenance::EditRecord() {
         if (editor.EditRecord(false)) {
             editor.exec();
             if (editor.Tag.toInt() > 0) {
+                // Marked before the list is read again: a refused reading
+                // leaves the list as it is, with the vehicle stored marked.
+                markCurrentRow();
                 rs.Requery();
                 rs.FindFirst(equals("voe-nummer", n));
                 if (!VehicleListEmpty())
@@ -515,6 +552,9 @@ void frmVehicleMaintenance::AddRecord() {
             if (m == -1)
                 rs.MoveFirst();
             m = rs.Fields(QStringLiteral("voe-nummer")).Value().toLongLong();
+            // As after Ändern, and the tools fit the row current.
+            markCurrentRow();
+            UpdateToolbarState();
             rs.Requery();
             UpdateToolbarState();
         }
@@ -543,6 +583,10 @@ void frmVehicleMaintenance::DeleteRecord() {
         }
         return;
     }
+    // No vehicle is current until the list is read again: the picture and
+    // the commands that need one go with the row.
+    MDrawVehiclePicture->Clear();
+    UpdateToolbarState();
     Guarded([this] { RequeryVehicles(); });
 }
 

@@ -92,6 +92,8 @@ private:
     void storeAsNewVehicle(const VehicleExchangeFile::Values& values);
     void reselect(std::int32_t group, std::int32_t type, const QString& code);
     void typeRow();
+    // Puts the list bar back on the type whose list is shown.
+    void showListedType();
     // The current vehicle read afresh by its key, for a command that hands
     // it on: another user's change since the list was read is in it, and the
     // picture is drawn again from it when it changed. Null when another user

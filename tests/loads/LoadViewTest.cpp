@@ -125,6 +125,104 @@ TEST_F(LoadView, ARowChangeOffersToSaveAChangedDrawing) {
     }
 }
 
+// Another workstation holds the whole database while the user answers Nein
+// for his changed drawing and clicks another definition: the refused move
+// leaves the row, the drawing and its changed mark as they were, and
+// Speichern writes the drawing into that definition's files.
+TEST_F(LoadView, ARowClickTheDatabaseRefusesKeepsTheDrawingToSave) {
+    install.setMachineValue(mdMain::kNetPath, data);  // shared: another user may hold the file
+    const int a = addDefinition("A");
+    addDefinition("B");
+    start();
+    view->DrawObject(mdraw::kEllipse);
+    dragOnDrawing(QPoint(100, 100), QPoint(200, 160));
+    ASSERT_TRUE(view->DrawingChanged());
+    auto other = openDatabase(false);
+    other->Execute("BEGIN EXCLUSIVE");
+    MessageBoxScript::ClearShown();
+    MessageBoxScript::SetNextAnswer(vb::vbNo);
+    clickGridRow(1);
+    other->Execute("ROLLBACK");
+    const auto& shown = MessageBoxScript::ShownBoxes();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].prompt, "Aktualisieren nicht möglich; die Datenbank wird von einem anderen Benutzer verwendet. "
+                               "Versuchen Sie es erneut. [3218]");
+    EXPECT_EQ(view->SSDBGridLoads().RowFlag(), 0);
+    EXPECT_EQ(markedGridRows(), QList<int>{0});
+    EXPECT_EQ(gridTable().currentIndex().row(), 0);
+    EXPECT_EQ(view->dsrLoads().Value("ld-name").toString(), "A");
+    EXPECT_TRUE(view->DrawingChanged());
+    EXPECT_EQ(view->MDrawing().Root().children.size(), 2u);
+
+    MessageBoxScript::ClearShown();
+    main->SSATBMain_ToolClick(tool("ID_Save"));
+    EXPECT_EQ(MessageBoxScript::ShownBoxes().size(), 0u);
+    EXPECT_FALSE(view->DrawingChanged());
+    mdraw::Drawing saved;
+    saved.LoadFile(DataFiles::LoadDrawingFile(data, a), mdraw::kFileWholeDrawing);
+    EXPECT_EQ(saved.Root().children.size(), 2u);
+}
+
+// A deletion after which the list cannot be read on leaves no definition
+// current: no drawing, nothing marked, the commands that need a definition
+// off, until the user clicks one.
+TEST_F(LoadView, ADeletionWhoseNextReadingIsRefusedLeavesNoDefinitionCurrent) {
+    install.setMachineValue(mdMain::kNetPath, data);  // shared: another user may hold the file
+    const int a = addDefinition("A");
+    const int b = addDefinition("B");
+    start();
+    auto other = openDatabase(false);
+    // The hold begins once the row is deleted.
+    bool held = false;
+    QObject::connect(&view->dsrLoads(), &DataControl::RowsChanged, view, [&] {
+        if (!held)
+            other->Execute("BEGIN EXCLUSIVE");
+        held = true;
+    });
+    MessageBoxScript::ClearShown();
+    MessageBoxScript::SetNextAnswer(vb::vbYes);
+    main->SSATBMain().Click("ID_Delete");
+    other->Execute("ROLLBACK");
+    const auto& shown = MessageBoxScript::ShownBoxes();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].prompt, "Aktualisieren nicht möglich; die Datenbank wird von einem anderen Benutzer verwendet. "
+                               "Versuchen Sie es erneut. [3218]");
+    EXPECT_FALSE(QFile::exists(DataFiles::LoadDrawingFile(data, a)));
+    EXPECT_EQ(view->SSDBGridLoads().Rows(), 1);
+    EXPECT_EQ(markedGridRows(), QList<int>());
+    EXPECT_FALSE(view->DrawingShown());
+    EXPECT_FALSE(tool("ID_Open").Enabled());
+    EXPECT_FALSE(tool("ID_Delete").Enabled());
+    EXPECT_TRUE(tool("ID_New").Enabled());
+
+    MessageBoxScript::ClearShown();
+    clickGridRow(0);
+    EXPECT_EQ(MessageBoxScript::ShownBoxes().size(), 0u);
+    EXPECT_EQ(currentNumber(), b);
+    EXPECT_EQ(markedGridRows(), QList<int>{0});
+    EXPECT_TRUE(view->DrawingShown());
+    EXPECT_TRUE(tool("ID_Open").Enabled());
+    EXPECT_EQ(view->MDrawing().Root().children.size(), 1u);
+}
+
+// After the definition dialog's OK the list marks the definition stored,
+// which the next command takes.
+TEST_F(LoadView, TheDefinitionStoredIsMarkedAfterOk) {
+    addDefinition("A");
+    addDefinition("B");
+    start();
+    clickGridRow(1);
+    whenModal([](QDialog* d) {
+        auto* dialog = qobject_cast<dlgLoadDef*>(d);
+        ASSERT_NE(dialog, nullptr);
+        dialog->sName().setText(QStringLiteral("B umbenannt"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>("btnOk"), Qt::LeftButton);
+    });
+    main->SSATBMain_ToolClick(tool("ID_Open"));
+    EXPECT_EQ(view->dsrLoads().Value("ld-name").toString(), "B umbenannt");
+    EXPECT_EQ(markedGridRows(), QList<int>{1});
+}
+
 TEST_F(LoadView, DeletingADefinitionUnderALockKeepsRowAndFiles) {
     install.setMachineValue(mdMain::kNetPath, data);  // shared: other users may hold rows
     const int a = addDefinition("A");

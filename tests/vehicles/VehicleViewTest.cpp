@@ -935,6 +935,158 @@ TEST_F(VehicleView, ACancelWhileTheDatabaseIsHeldLeavesTheVehicleAsItIs) {
     EXPECT_EQ(current("voe-naam"), name);
 }
 
+const QString kBusy = QStringLiteral("Welka 2000 | Aktualisieren nicht möglich; die Datenbank wird von einem anderen "
+                                     "Benutzer verwendet. Versuchen Sie es erneut. [3218]");
+
+QList<int> markedRows(frmVehicleMaintenance& view) {
+    QList<int> rows;
+    for (const QModelIndex& index : view.SSDBGrVehicles->findChild<QTableView*>()->selectionModel()->selectedRows())
+        rows << index.row();
+    return rows;
+}
+
+// Another workstation holds the whole database while the user clicks
+// another vehicle, type or group: each refusal is told once, and the view
+// shows the vehicle, type and group the next command takes; Ändern opens on
+// that vehicle once the hold ends.
+TEST_F(VehicleView, AClickTheDatabaseRefusesKeepsWhatIsShown) {
+    dao::Workspace other(QString(), "admin");
+    auto otherDb = other.OpenDatabase(DataFiles::DatabaseFile(data), false, false, TestInstallation::connectString());
+    const QString name = current("voe-naam");
+    const QString caption = view->SSDBGrVehicles->Caption();
+    auto* table = view->SSDBGrVehicles->findChild<QTableView*>();
+    auto* types = view->SSListBarVehicles->findChild<QListWidget*>();
+    QPushButton* tractors = nullptr;
+    for (auto* button : view->SSListBarVehicles->findChildren<QPushButton*>())
+        if (button->text() == view->SSListBarVehicles->Groups("kTrekkers").Caption())
+            tractors = button;
+    ASSERT_NE(tractors, nullptr);
+    const auto listBar = [&] {
+        QStringList shownThere{view->SSListBarVehicles->CurrentGroup()->Key()};
+        for (const QListWidgetItem* item : types->selectedItems())
+            shownThere << item->text();
+        for (const char* id : {"ID_Trekkers", "ID_Opleggers", "ID_Aanhangers", "ID_Bakwagens"})
+            shownThere << QString::number(main->SSATBMain().Tools(id).State());
+        return shownThere;
+    };
+    const QStringList listed = listBar();
+    const struct {
+        const char* click;
+        std::function<void()> act;
+    } clicks[] = {
+        {"a vehicle", [&] { clickRow(*view, 1); }},
+        {"a type", [&] { clickType(*view, 1); }},
+        {"a group", [&] {
+             QTest::mouseClick(tractors, Qt::LeftButton);
+             QApplication::processEvents();
+         }},
+    };
+    otherDb->Execute("BEGIN EXCLUSIVE");
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.click);
+        MessageBoxScript::ClearShown();
+        c.act();
+        EXPECT_EQ(shown(), QStringList{kBusy});
+        EXPECT_EQ(view->SSDBGrVehicles->RowFlag(), 0);
+        EXPECT_EQ(table->currentIndex().row(), 0);
+        EXPECT_EQ(markedRows(*view), QList<int>{0});
+        EXPECT_EQ(view->SSDBGrVehicles->Caption(), caption);
+        EXPECT_EQ(listBar(), listed);
+    }
+    otherDb->Execute("ROLLBACK");
+    MessageBoxScript::ClearShown();
+    WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
+        EXPECT_TRUE(d.windowTitle().endsWith("[" + name + "]")) << d.windowTitle().toStdString();
+        EXPECT_EQ(d.TDBTGeneral[0]->Text(), name);
+        d.btnCancel[0]->click();
+    });
+    main->SSATBMain_ToolClick(main->SSATBMain().Tools("ID_Open"));
+    EXPECT_EQ(shown(), QStringList());
+}
+
+// A deletion after which the list cannot be read again leaves no vehicle
+// current: nothing marked, no picture, the commands that need a vehicle
+// off, until the user clicks one.
+TEST_F(VehicleView, ADeletionWhoseListIsRefusedLeavesNoVehicleCurrent) {
+    dao::Workspace other(QString(), "admin");
+    auto otherDb = other.OpenDatabase(DataFiles::DatabaseFile(data), false, false, TestInstallation::connectString());
+    const int before = view->SSDBGrVehicles->Rows();
+    ASSERT_GE(before, 2);
+    // The hold begins once the row is deleted.
+    bool held = false;
+    QObject::connect(&view->dsrVehicles, &DataControl::RowsChanged, view, [&] {
+        if (!held)
+            otherDb->Execute("BEGIN EXCLUSIVE");
+        held = true;
+    });
+    const auto enabled = [&] {
+        QStringList on;
+        for (const char* id : {"ID_Open", "ID_Delete", "ID_Export", "ID_CopyVehicle", "ID_Print", "ID_New"})
+            if (main->SSATBMain().Tools(id).Enabled())
+                on << id;
+        return on;
+    };
+    MessageBoxScript::SetNextAnswer(vb::vbOK);
+    main->SSATBMain_ToolClick(main->SSATBMain().Tools("ID_Delete"));
+    otherDb->Execute("ROLLBACK");
+    EXPECT_EQ(shown(), QStringList({"Löschen Fahrzeug | Wollen Sie dieses Fahrzeug löschen?", kBusy}));
+    EXPECT_EQ(view->SSDBGrVehicles->Rows(), before - 1);
+    EXPECT_EQ(view->SSDBGrVehicles->RowFlag(), -1);
+    EXPECT_EQ(markedRows(*view), QList<int>());
+    EXPECT_EQ(enabled(), QStringList{"ID_New"});
+    EXPECT_EQ(view->MDrawVehiclePicture->Root().children.size(), 0u);
+
+    MessageBoxScript::ClearShown();
+    clickRow(*view, 0);
+    EXPECT_EQ(shown(), QStringList());
+    EXPECT_EQ(markedRows(*view), QList<int>{0});
+    EXPECT_EQ(enabled(), QStringList({"ID_Open", "ID_Delete", "ID_Export", "ID_CopyVehicle", "ID_Print", "ID_New"}));
+    EXPECT_GT(view->MDrawVehiclePicture->Root().children.size(), 1u);
+}
+
+// The list read again after the editor's OK is refused: the list stays as
+// it is, with the row current marked for the next command.
+TEST_F(VehicleView, AListRefusedAfterOkKeepsTheCurrentRowMarked) {
+    dao::Workspace other(QString(), "admin");
+    auto otherDb = other.OpenDatabase(DataFiles::DatabaseFile(data), false, false, TestInstallation::connectString());
+    chooseType(1);
+    const struct {
+        const char* command;
+        const char* tool;
+        QStringList told;
+    } commands[] = {
+        {"Ändern", "ID_Open", {}},
+        {"Zufügen", "ID_New", {kBusy}},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.command);
+        const QString name = current("voe-naam");
+        const int rowsBefore = view->SSDBGrVehicles->Rows();
+        // The hold begins once the vehicle is stored.
+        bool held = false;
+        const auto hold = QObject::connect(&view->dsrVehicles, &DataControl::RowsChanged, view, [&] {
+            if (!held)
+                otherDb->Execute("BEGIN EXCLUSIVE");
+            held = true;
+        });
+        WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
+            if (QString(c.tool) == "ID_New")
+                fillTractor(d, "Neu beim Halt", "HALT-1");
+            d.bntOk[0]->click();
+        });
+        MessageBoxScript::ClearShown();
+        main->SSATBMain().Click(c.tool);
+        QObject::disconnect(hold);
+        otherDb->Execute("ROLLBACK");
+        EXPECT_TRUE(held);
+        EXPECT_EQ(shown(), c.told);
+        EXPECT_EQ(current("voe-naam"), name);
+        EXPECT_EQ(view->SSDBGrVehicles->Rows(), rowsBefore + (c.told.isEmpty() ? 0 : 1));
+        EXPECT_EQ(markedRows(*view), QList<int>{view->SSDBGrVehicles->RowFlag()});
+        EXPECT_TRUE(main->SSATBMain().Tools("ID_Delete").Enabled());
+    }
+}
+
 }  // namespace
 // The legend rows each type's editor shows, as the legend table gives them.
 TEST_F(VehicleView, TypePicturesMarkWhatTheLegendExplains) {

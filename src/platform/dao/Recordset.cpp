@@ -247,22 +247,31 @@ struct Recordset::Impl {
         return select.step();
     }
 
+    // Reads the rows again and the first of them; nothing is replaced until
+    // both were read, so a refused read leaves the rows and the current row
+    // as they were, for the next command.
     void query() {
-        // Read whole before anything is replaced: a refused read leaves the
-        // rows as they were, for the next command.
         std::vector<std::int64_t> readKeys;
         std::vector<std::vector<QVariant>> readRows;
+        std::vector<QVariant> first(columns.size());
+        bool firstGone = false;
         if (snapshot()) {
             Statement select(conn(), snapshotSql);
             bindParams(select);
             while (select.step())
                 readRows.push_back(readRow(select));
+            if (!readRows.empty())
+                first = readRows.front();
         } else {
-            Statement& select = prepared(keyStatement, keySql);
-            const ResetAfterUse done{select};
-            bindParams(select);
-            while (select.step())
-                readKeys.push_back(select.column(0).toLongLong());
+            {
+                Statement& select = prepared(keyStatement, keySql);
+                const ResetAfterUse done{select};
+                bindParams(select);
+                while (select.step())
+                    readKeys.push_back(select.column(0).toLongLong());
+            }
+            if (!readKeys.empty())
+                firstGone = !fetch(readKeys.front(), first);
         }
         keys = std::move(readKeys);
         rows = std::move(readRows);
@@ -273,6 +282,9 @@ struct Recordset::Impl {
         matches.valid = false;
         numberIndexes.clear();
         forgetAhead();
+        pos = size() > 0 ? 0 : size();
+        current = std::move(first);
+        currentGone = firstGone;
     }
 
     void forgetAhead() {
@@ -352,6 +364,20 @@ struct Recordset::Impl {
         ahead.readAt = std::chrono::steady_clock::now();
         ahead.changes = changes();
         return found;
+    }
+
+    // The values of the row at `place` (empty outside the rows and for a
+    // deleted one); true when another user deleted it. Throws with nothing
+    // changed.
+    bool readPlace(int place, std::vector<QVariant>& row, Recordset::Run run) {
+        row.assign(columns.size(), QVariant());
+        if (place < 0 || place >= size() || deleted[static_cast<size_t>(place)])
+            return false;
+        if (snapshot()) {
+            row = rows[static_cast<size_t>(place)];
+            return false;
+        }
+        return !readCurrent(place, row, run);
     }
 
     int columnIndex(const QString& name) const {
@@ -654,24 +680,16 @@ void Recordset::setFieldValue(int index, const QVariant& value) {
     d->dirty[static_cast<size_t>(index)] = 1;
 }
 
-void Recordset::loadCurrent(Run run) {
-    d->currentGone = false;
-    d->current.assign(d->columns.size(), QVariant());
-    if (d->pos < 0 || d->pos >= d->size() || d->deleted[static_cast<size_t>(d->pos)])
-        return;
-    if (d->snapshot()) {
-        d->current = d->rows[static_cast<size_t>(d->pos)];
-        return;
-    }
-    if (!d->readCurrent(d->pos, d->current, run)) {
-        d->currentGone = true;
-        d->current.assign(d->columns.size(), QVariant());
-    }
-}
+void Recordset::loadCurrent(Run run) { positionAt(d->pos, false, run); }
 
 void Recordset::positionAt(int position, bool emitSignal, Run run) {
+    // Read before anything moves: a read the database refuses leaves the
+    // record set on the row it stood on, with that row's values.
+    std::vector<QVariant> row;
+    const bool gone = d->readPlace(position, row, run);
     d->pos = position;
-    loadCurrent(run);
+    d->current = std::move(row);
+    d->currentGone = gone;
     if (emitSignal)
         emit Repositioned();
 }
@@ -920,9 +938,9 @@ void Recordset::find(const Criteria& criteria, bool fromStart) {
             }
         }
     }
-    noMatch_ = found < 0;
     if (found >= 0)
         positionAt(found, true, fromStart ? Run::None : Run::Find);
+    noMatch_ = found < 0;
 }
 
 void Recordset::AddNew() {
@@ -950,16 +968,19 @@ void Recordset::Edit() {
         CancelUpdate();
     ensureCurrent();
     const std::int64_t key = d->keys[static_cast<size_t>(d->pos)];
+    std::vector<QVariant> row;
     {
         detail::WriteTransaction txn(d->conn());
         d->ensureRowFree(key);
         d->session().lockRow(d->table, key);
+        // Read in the lock's transaction: a read refused after it would keep
+        // the lock with no edit to give it back.
+        d->readPlace(d->pos, row, Run::None);
         txn.commit();
     }
-    loadCurrent();
-    if (d->currentGone)
-        recordDeleted();
-    d->buffer = d->current;
+    d->current = row;
+    d->currentGone = false;
+    d->buffer = std::move(row);
     d->dirty.assign(d->columns.size(), 0);
     editMode_ = dbEditInProgress;
 }
@@ -984,6 +1005,10 @@ bool Recordset::UpdateIf(const std::function<bool()>& allowed) {
             marks << QStringLiteral("?%1").arg(values.size());
         }
         std::int64_t key = d->newKey;
+        const int back = d->posBeforeAdd;
+        const bool atEnd = back >= d->size();   // stays at the end, behind the new row
+        std::vector<QVariant> row;
+        bool gone = false;
         {
             detail::WriteTransaction txn(db);
             if (!allowed())
@@ -997,6 +1022,9 @@ bool Recordset::UpdateIf(const std::function<bool()>& allowed) {
             insert.step();
             if (!d->autoNumber)
                 key = sqlite3_last_insert_rowid(db);
+            // The row current before is read with the change: a read refused
+            // after the commit would report a stored row as failed.
+            gone = d->readPlace(back, row, Run::None);
             txn.commit();
         }
         d->keys.push_back(key);
@@ -1005,16 +1033,17 @@ bool Recordset::UpdateIf(const std::function<bool()>& allowed) {
             d->keyPlaces.emplace(key, d->size() - 1);
         d->liveValid = false;
         editMode_ = dbEditNone;
-        int back = d->posBeforeAdd;
-        if (back >= d->size() - 1)   // it was EOF: stays EOF behind the new row
-            back = d->size();
-        positionAt(back, false);
+        d->pos = atEnd ? d->size() : back;
+        d->current = std::move(row);
+        d->currentGone = gone;
         emit RowsChanged();
         emit Repositioned();
         return true;
     }
 
     const std::int64_t key = d->keys[static_cast<size_t>(d->pos)];
+    std::vector<QVariant> stored;
+    bool gone = false;
     QStringList sets;
     std::vector<QVariant> values;
     for (size_t i = 0; i < d->columns.size(); ++i) {
@@ -1044,10 +1073,13 @@ bool Recordset::UpdateIf(const std::function<bool()>& allowed) {
             update.step();
         }
         d->session().unlockRow(d->table, key);
+        // Read with the change, for the same reason as a new row.
+        gone = d->readPlace(d->pos, stored, Run::None);
         txn.commit();
     }
     editMode_ = dbEditNone;
-    loadCurrent();
+    d->current = std::move(stored);
+    d->currentGone = gone;
     emit RowsChanged();
     return true;
 }
@@ -1114,8 +1146,6 @@ void Recordset::Requery() {
     if (editMode_ != dbEditNone)
         CancelUpdate();
     d->query();
-    const int first = d->liveStep(-1, 1);
-    positionAt(first < d->size() ? first : d->size(), false);
     emit RowsChanged();
     emit Repositioned();
 }

@@ -579,6 +579,62 @@ TEST_F(Dao, RowsReadAheadAreNeitherEditedNorShownOnceOld) {
     EXPECT_EQ(rows->Fields("voe-IDCode").Value().toString(), "NEU-1");
 }
 
+// While another connection holds the whole database, a move whose read is
+// refused leaves the record set on the row it stood on, with that row's
+// values, and a refused Requery keeps the rows read before: the next Edit
+// works on the row the user sees. After a deletion a refused move leaves no
+// current row.
+TEST_F(Dao, AMoveTheDatabaseRefusesLeavesTheRowItStoodOn) {
+    auto mine = open();
+    auto theirs = open();
+    auto rows = mine->OpenRecordset("Select * from Voertuig ORDER BY [voe-naam]");
+    const int count = rows->RecordCount();
+    const QString type = QStringLiteral("[vty-nummer] = 9");
+    rows->MoveLast();
+    const dao::Bookmark last = rows->GetBookmark();
+    rows->FindFirst(type);
+    const int at = rows->AbsolutePosition();
+    const QString name = rows->Fields("voe-naam").Value().toString();
+    ASSERT_LT(at + 1, count);
+    theirs->Execute("INSERT INTO Voertuig ([voe-naam], [vty-nummer]) VALUES ('AAA neu', 1)");
+
+    const struct {
+        const char* move;
+        std::function<void()> act;
+    } moves[] = {
+        {"a click", [&] { rows->SetAbsolutePosition(at + 1); }},
+        {"the arrow key", [&] { rows->MoveNext(); }},
+        {"a bookmark", [&] { rows->SetBookmark(last); }},
+        {"the next found", [&] { rows->FindNext(type); }},
+        {"a requery", [&] { rows->Requery(); }},
+    };
+    theirs->Execute("BEGIN EXCLUSIVE");
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.move);
+        EXPECT_EQ(errorOf(m.act), dao::kErrCouldNotUpdateLocked);
+        EXPECT_EQ(rows->AbsolutePosition(), at);
+        EXPECT_EQ(rows->RecordCount(), count);
+        EXPECT_EQ(rows->Fields("voe-naam").Value().toString(), name);
+    }
+    theirs->Execute("ROLLBACK");
+    rows->Edit();
+    EXPECT_EQ(rows->Fields("voe-naam").Value().toString(), name);
+    rows->Fields("voe-IDCode") = "NACH-HALT";
+    rows->Update();
+    auto stored = theirs->OpenRecordset("Voertuig");
+    stored->FindFirst(Criteria{{"voe-IDCode", "NACH-HALT"}});
+    EXPECT_EQ(stored->Fields("voe-naam").Value().toString(), name);
+
+    rows->Delete();
+    theirs->Execute("BEGIN EXCLUSIVE");
+    EXPECT_EQ(errorOf([&] { rows->MoveNext(); }), dao::kErrCouldNotUpdateLocked);
+    EXPECT_EQ(rows->AbsolutePosition(), -1);
+    EXPECT_EQ(errorOf([&] { rows->Edit(); }), dao::kErrRecordDeleted);
+    theirs->Execute("ROLLBACK");
+    rows->MoveNext();
+    EXPECT_EQ(rows->AbsolutePosition(), at);
+}
+
 TEST_F(Dao, RolledBackTransactionLeavesNoTrace) {
     auto db = open();
     auto rows = db->OpenRecordset("LoadDrawings");
