@@ -1,5 +1,6 @@
 #include "CaptionFit.h"
 #include "EmptyView.h"
+#include "ErrorNumber.h"
 #include "PdfWords.h"
 #include "SampleData.h"
 #include "TestInstallation.h"
@@ -7,6 +8,7 @@
 #include "FileSizeLimit.h"
 
 #include "platform/dao/Dao.h"
+#include "platform/dao/DaoErrors.h"
 #include "platform/dialogs/CommonDialog.h"
 #include "platform/dialogs/MsgBox.h"
 #include "platform/fields/TDBText.h"
@@ -933,6 +935,49 @@ TEST_F(VehicleView, ACancelWhileTheDatabaseIsHeldLeavesTheVehicleAsItIs) {
     });
     view->EditRecord();
     EXPECT_EQ(current("voe-naam"), name);
+}
+
+// The vehicle's lock that such an Abbrechen could not give back keeps it
+// from the other users only until this user's next Ändern; an Ändern of
+// that same vehicle keeps it until its editor closes.
+TEST_F(VehicleView, ALockAHeldCancelKeptIsGivenBackByTheNextChange) {
+    dao::Workspace other(QString(), "admin");
+    auto otherDb = other.OpenDatabase(DataFiles::DatabaseFile(data), false, false, TestInstallation::connectString());
+    const qint64 number = rows().Fields("voe-nummer").Value().toLongLong();
+    const auto othersEdit = [&] {
+        auto theirs = otherDb->OpenRecordset(QStringLiteral("SELECT * FROM Voertuig WHERE [voe-nummer] = %1").arg(number));
+        const int error = errorOf([&] { theirs->Edit(); });
+        if (error == 0)
+            theirs->CancelUpdate();
+        return error;
+    };
+    const struct {
+        const char* next;
+        int row;
+        int whileOpen;
+    } cases[] = {{"another vehicle's Ändern", 1, 0}, {"the same vehicle's Ändern", 0, dao::kErrRecordLocked}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.next);
+        clickRow(*view, 0);
+        ASSERT_EQ(rows().Fields("voe-nummer").Value().toLongLong(), number);
+        WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
+            otherDb->Execute("BEGIN EXCLUSIVE");
+            QTest::mouseClick(d.btnCancel[0], Qt::LeftButton);
+            if (d.isVisible())
+                d.done(QDialog::Rejected);
+            otherDb->Execute("ROLLBACK");
+        });
+        view->EditRecord();
+        EXPECT_EQ(othersEdit(), dao::kErrRecordLocked);
+        clickRow(*view, c.row);
+        WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
+            EXPECT_EQ(othersEdit(), c.whileOpen);
+            QTest::mouseClick(d.btnCancel[0], Qt::LeftButton);
+        });
+        view->EditRecord();
+        EXPECT_EQ(othersEdit(), 0);
+        EXPECT_EQ(shown(), QStringList());
+    }
 }
 
 }  // namespace
