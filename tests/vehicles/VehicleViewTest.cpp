@@ -1,6 +1,7 @@
 #include "CaptionFit.h"
 #include "EmptyView.h"
 #include "ErrorNumber.h"
+#include "HangBound.h"
 #include "PdfWords.h"
 #include "SampleData.h"
 #include "TestInstallation.h"
@@ -340,7 +341,7 @@ TEST_F(VehicleView, AnEditedVehicleStaysMarkedWhereItsNewNameSortsIt) {
             main->SSATBMain_ToolClick(main->SSATBMain().Tools("ID_Open"));
         QElapsedTimer waited;
         waited.start();
-        while (editor.isActive() && waited.elapsed() < 5000)
+        while (editor.isActive() && waited.elapsed() < kHangBoundMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         ASSERT_FALSE(editor.isActive()) << "no editor";
         EXPECT_EQ(rows().Fields("voe-nummer").Value().toLongLong(), number);
@@ -572,7 +573,7 @@ TEST_F(VehicleView, ExportCopyAndPrintoutReadTheVehicleAsStoredNow) {
     const auto printed = [&] {
         QProcess text;
         text.start("pdftotext", {"-layout", pdf, "-"});
-        text.waitForFinished(20000);
+        text.waitForFinished(kHangBoundMs);
         return QString::fromUtf8(text.readAllStandardOutput());
     };
     CommonDialogScript::SetNextPrintToFile(pdf);
@@ -651,7 +652,7 @@ TEST_F(VehicleView, PrintedPictureDoesNotDependOnTheWindow) {
         view->PrintDefinition();
         QProcess raster;
         raster.start("pdftoppm", {"-r", "30", "-gray", "-singlefile", pdf, dir.filePath(name)});
-        EXPECT_TRUE(raster.waitForFinished(20000));
+        EXPECT_TRUE(raster.waitForFinished(kHangBoundMs));
         return QImage(dir.filePath(name + ".pgm"));
     };
     const QImage wide = printAt(QSize(1500, 560), "wide");
@@ -727,13 +728,13 @@ TEST_F(VehicleView, PrintsTheDefinitionWithItsPicture) {
     ASSERT_TRUE(QFile::exists(pdf));
     QProcess text;
     text.start("pdftotext", {"-layout", pdf, "-"});
-    ASSERT_TRUE(text.waitForFinished(20000));
+    ASSERT_TRUE(text.waitForFinished(kHangBoundMs));
     const QString out = QString::fromUtf8(text.readAllStandardOutput());
     EXPECT_TRUE(out.contains("Welka 2000 - [ " + current("voe-naam") + " - " + current("voe-IDCode") + " ]")) << out.toStdString();
     EXPECT_TRUE(out.contains("Alle Angaben in mm, Gewichte in kg")) << out.toStdString();
     QProcess info;
     info.start("pdfinfo", {pdf});
-    ASSERT_TRUE(info.waitForFinished(20000));
+    ASSERT_TRUE(info.waitForFinished(kHangBoundMs));
     EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+1\\n")));
 }
 

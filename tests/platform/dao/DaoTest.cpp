@@ -1,5 +1,6 @@
 #include "DaoTestSupport.h"
 #include "FailingDisk.h"
+#include "HangBound.h"
 
 #include "platform/dao/DaoErrors.h"
 #include "platform/dao/DaoInternal.h"
@@ -89,10 +90,10 @@ TEST_F(Dao, FilesAreKeyedAsTheEngineKeysThem) {
     db->Close();
     QProcess engine;
     engine.start(QStringLiteral("sqlcipher"), {path_});
-    ASSERT_TRUE(engine.waitForStarted());
+    ASSERT_TRUE(engine.waitForStarted(kHangBoundMs));
     engine.write("PRAGMA key = '31415926';\nSELECT x FROM Probe;\n");
     engine.closeWriteChannel();
-    ASSERT_TRUE(engine.waitForFinished());
+    ASSERT_TRUE(engine.waitForFinished(kHangBoundMs));
     EXPECT_EQ(engine.readAllStandardOutput().trimmed(), "written here") << engine.readAllStandardError().toStdString();
 }
 

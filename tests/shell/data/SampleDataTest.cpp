@@ -1,5 +1,6 @@
 #include "ShellDataFixture.h"
 
+#include "HangBound.h"
 #include "SampleData.h"
 #include "shell/data/DataFiles.h"
 #include "shell/data/Schema.h"
@@ -180,7 +181,7 @@ TEST_F(ShellData, TheToolWritesTheKeyFileForItsOwnerOrGroupOnly) {
         QProcess tool;
         tool.start(SAMPLEDATA_TOOL, c.options + QStringList{"--create-password", "--set-netpath",
                                                             work_.filePath(QString::number(c.options.size()))});
-        ASSERT_TRUE(tool.waitForFinished(60000));
+        ASSERT_TRUE(tool.waitForFinished(kHangBoundMs));
         EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
         const QFileInfo file(settings::MachineSettingsFile());
         ASSERT_TRUE(file.exists());
@@ -192,7 +193,7 @@ TEST_F(ShellData, TheToolWritesTheKeyFileForItsOwnerOrGroupOnly) {
     }
     QProcess tool;
     tool.start(SAMPLEDATA_TOOL, {"--group", "no-such-group-of-welka", work_.filePath("x")});
-    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_TRUE(tool.waitForFinished(kHangBoundMs));
     EXPECT_NE(tool.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(work_.filePath("x")));
 }
@@ -209,7 +210,7 @@ mode_t modeOf(const QString& path) {
 int runTool(const QStringList& arguments, QString* errors = nullptr) {
     QProcess tool;
     tool.start(QStringLiteral(SAMPLEDATA_TOOL), arguments);
-    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit)
+    if (!tool.waitForFinished(kHangBoundMs) || tool.exitStatus() != QProcess::NormalExit)
         return -1;
     if (errors)
         *errors = QString::fromLocal8Bit(tool.readAllStandardError());
@@ -356,7 +357,7 @@ private:
     static bool run(const QString& tool, const QStringList& arguments) {
         QProcess process;
         process.start(tool, arguments);
-        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+        return process.waitForFinished(kHangBoundMs) && process.exitStatus() == QProcess::NormalExit &&
                process.exitCode() == 0;
     }
     QStringList users_, groups_;
@@ -418,7 +419,7 @@ protected:
         env.insert(QStringLiteral("WELKA_DATA"), dataNamed);
         script.setProcessEnvironment(env);
         script.start(QStringLiteral("bash"), {QStringLiteral(WELKA_START_SCRIPT)});
-        if (!script.waitForFinished(30000))
+        if (!script.waitForFinished(kHangBoundMs))
             return {};
         return {script.exitCode(), QString::fromLocal8Bit(script.readAllStandardOutput()).trimmed(),
                 QString::fromLocal8Bit(script.readAllStandardError())};
