@@ -1,3 +1,4 @@
+#include "HangBound.h"
 #include "TestInstallation.h"
 #include "WhenModal.h"
 
@@ -397,14 +398,14 @@ TEST(ProgramSignals, EndTheProgramInOrder) {
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(WELKA_PROGRAM, {});
-        ASSERT_TRUE(program.waitForStarted()) << c.what;
+        ASSERT_TRUE(program.waitForStarted(kHangBoundMs)) << c.what;
 
         // Up when its private folder is made at the end of start-up; a
         // start-up message keeps it waiting before that.
         const auto folders = [&] { return QDir(temp.path()).entryList({"welka-*"}, QDir::Dirs); };
         QElapsedTimer clock;
         clock.start();
-        const qint64 wait = QByteArray(c.roundoff) == "abc" ? 1500 : 30000;
+        const qint64 wait = QByteArray(c.roundoff) == "abc" ? 1500 : kHangBoundMs;
         while (folders().isEmpty() && clock.elapsed() < wait && program.state() == QProcess::Running)
             QThread::msleep(20);
         ASSERT_EQ(program.state(), QProcess::Running) << c.what;
@@ -413,7 +414,7 @@ TEST(ProgramSignals, EndTheProgramInOrder) {
         }
 
         ::kill(static_cast<pid_t>(program.processId()), c.signal);
-        ASSERT_TRUE(program.waitForFinished(30000)) << c.what;
+        ASSERT_TRUE(program.waitForFinished(kHangBoundMs)) << c.what;
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << c.what;
         EXPECT_EQ(program.exitCode(), 0) << c.what;
         EXPECT_TRUE(folders().isEmpty()) << c.what;
@@ -453,11 +454,11 @@ TEST(ProgramSizeLimit, AStartUnderATinyLimitStopsAtItsMessage) {
             ::setrlimit(RLIMIT_FSIZE, &value);
         });
         program.start(WELKA_PROGRAM, {});
-        ASSERT_TRUE(program.waitForStarted());
+        ASSERT_TRUE(program.waitForStarted(kHangBoundMs));
     };
     const auto endInOrder = [](QProcess& program) {
         ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-        ASSERT_TRUE(program.waitForFinished(30000));
+        ASSERT_TRUE(program.waitForFinished(kHangBoundMs));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0);
     };
@@ -477,7 +478,7 @@ TEST(ProgramSizeLimit, AStartUnderATinyLimitStopsAtItsMessage) {
     QProcess unlimited;
     start(unlimited, RLIM_INFINITY);
     clock.restart();
-    while (folders().isEmpty() && clock.elapsed() < 30000 && unlimited.state() == QProcess::Running)
+    while (folders().isEmpty() && clock.elapsed() < kHangBoundMs && unlimited.state() == QProcess::Running)
         QThread::msleep(20);
     ASSERT_EQ(folders().size(), 1);
     endInOrder(unlimited);

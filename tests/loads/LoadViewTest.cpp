@@ -1,5 +1,6 @@
 #include "LoadViewFixture.h"
 
+#include "HangBound.h"
 #include "PdfWords.h"
 #include "WmfBuilder.h"
 #include "platform/dao/DaoErrors.h"
@@ -382,7 +383,7 @@ TEST_F(LoadView, PrintingKeepsTheChangedFlag) {
     ASSERT_TRUE(QFile::exists(pdf));
     QProcess text;
     text.start("pdftotext", {pdf, "-"});
-    ASSERT_TRUE(text.waitForFinished());
+    ASSERT_TRUE(text.waitForFinished(kHangBoundMs));
     EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains("Welka 2000 Beta 1 - [ Palette ]"));
     EXPECT_TRUE(MessageBoxScript::ShownBoxes().empty());
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HangBound.h"
 #include "PrintoutVehicles.h"
 
 #include "drawing/CabPicture.h"
@@ -158,7 +159,7 @@ public:
     static QString run(const QString& program, const QStringList& args) {
         QProcess p;
         p.start(program, args);
-        p.waitForFinished(60000);
+        p.waitForFinished(kHangBoundMs);
         return QString::fromUtf8(p.readAllStandardOutput());
     }
     int pages() const {

@@ -1,4 +1,5 @@
 #include "FileSizeLimit.h"
+#include "HangBound.h"
 #include "TestInstallation.h"
 #include "WhenModal.h"
 
@@ -69,7 +70,7 @@ TEST(ProgramPrint, PrintCommandPrintsTheCalculationView) {
 
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    text.waitForFinished(30000);
+    text.waitForFinished(kHangBoundMs);
     const QString page = QString::fromUtf8(text.readAllStandardOutput()).simplified();
     EXPECT_TRUE(page.contains(QStringLiteral("Identification ZM-4X2-01"))) << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("Identification AL-PL-136")));
@@ -132,7 +133,7 @@ protected:
     static int pages(const QString& pdf) {
         QProcess info;
         info.start(QStringLiteral("pdfinfo"), {pdf});
-        info.waitForFinished(30000);
+        info.waitForFinished(kHangBoundMs);
         if (info.exitCode() != 0)
             return -1;
         for (const QString& line : QString::fromUtf8(info.readAllStandardOutput()).split(QLatin1Char('\n')))

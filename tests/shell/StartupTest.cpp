@@ -1,3 +1,4 @@
+#include "HangBound.h"
 #include "TestInstallation.h"
 
 #include "platform/dao/Dao.h"
@@ -598,7 +599,7 @@ private:
         for (int attempt = 0; attempt < 10; ++attempt) {
             QProcess process;
             process.start(program, arguments);
-            if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+            if (process.waitForFinished(kHangBoundMs) && process.exitStatus() == QProcess::NormalExit &&
                 process.exitCode() == 0)
                 return true;
             if (!process.readAllStandardError().contains("lock"))

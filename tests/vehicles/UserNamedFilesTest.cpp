@@ -5,6 +5,7 @@
 // whatever the permission bits say, so where the tests run as root the
 // writing is done by the user "nobody".
 #include "FolderSnapshot.h"
+#include "HangBound.h"
 #include "vehicles/VehicleExchangeFile.h"
 
 #include <QDir>
@@ -81,9 +82,9 @@ const Target kTargets[] = {
 int runWriter(const QString& program, const QStringList& arguments, QString* output = nullptr) {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(60000)) {
+    if (!process.waitForFinished(kHangBoundMs)) {
         process.kill();
-        process.waitForFinished();
+        process.waitForFinished(kHangBoundMs);
         return -1;
     }
     if (output)

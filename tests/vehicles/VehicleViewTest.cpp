@@ -1,5 +1,7 @@
 #include "CaptionFit.h"
 #include "EmptyView.h"
+#include "ErrorNumber.h"
+#include "HangBound.h"
 #include "PdfWords.h"
 #include "SampleData.h"
 #include "TestInstallation.h"
@@ -7,6 +9,7 @@
 #include "FileSizeLimit.h"
 
 #include "platform/dao/Dao.h"
+#include "platform/dao/DaoErrors.h"
 #include "platform/dialogs/CommonDialog.h"
 #include "platform/dialogs/MsgBox.h"
 #include "platform/fields/TDBText.h"
@@ -338,7 +341,7 @@ TEST_F(VehicleView, AnEditedVehicleStaysMarkedWhereItsNewNameSortsIt) {
             main->SSATBMain_ToolClick(main->SSATBMain().Tools("ID_Open"));
         QElapsedTimer waited;
         waited.start();
-        while (editor.isActive() && waited.elapsed() < 5000)
+        while (editor.isActive() && waited.elapsed() < kHangBoundMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         ASSERT_FALSE(editor.isActive()) << "no editor";
         EXPECT_EQ(rows().Fields("voe-nummer").Value().toLongLong(), number);
@@ -570,7 +573,7 @@ TEST_F(VehicleView, ExportCopyAndPrintoutReadTheVehicleAsStoredNow) {
     const auto printed = [&] {
         QProcess text;
         text.start("pdftotext", {"-layout", pdf, "-"});
-        text.waitForFinished(20000);
+        text.waitForFinished(kHangBoundMs);
         return QString::fromUtf8(text.readAllStandardOutput());
     };
     CommonDialogScript::SetNextPrintToFile(pdf);
@@ -649,7 +652,7 @@ TEST_F(VehicleView, PrintedPictureDoesNotDependOnTheWindow) {
         view->PrintDefinition();
         QProcess raster;
         raster.start("pdftoppm", {"-r", "30", "-gray", "-singlefile", pdf, dir.filePath(name)});
-        EXPECT_TRUE(raster.waitForFinished(20000));
+        EXPECT_TRUE(raster.waitForFinished(kHangBoundMs));
         return QImage(dir.filePath(name + ".pgm"));
     };
     const QImage wide = printAt(QSize(1500, 560), "wide");
@@ -725,13 +728,13 @@ TEST_F(VehicleView, PrintsTheDefinitionWithItsPicture) {
     ASSERT_TRUE(QFile::exists(pdf));
     QProcess text;
     text.start("pdftotext", {"-layout", pdf, "-"});
-    ASSERT_TRUE(text.waitForFinished(20000));
+    ASSERT_TRUE(text.waitForFinished(kHangBoundMs));
     const QString out = QString::fromUtf8(text.readAllStandardOutput());
     EXPECT_TRUE(out.contains("Welka 2000 - [ " + current("voe-naam") + " - " + current("voe-IDCode") + " ]")) << out.toStdString();
     EXPECT_TRUE(out.contains("Alle Angaben in mm, Gewichte in kg")) << out.toStdString();
     QProcess info;
     info.start("pdfinfo", {pdf});
-    ASSERT_TRUE(info.waitForFinished(20000));
+    ASSERT_TRUE(info.waitForFinished(kHangBoundMs));
     EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+1\\n")));
 }
 
@@ -1084,6 +1087,49 @@ TEST_F(VehicleView, AListRefusedAfterOkKeepsTheCurrentRowMarked) {
         EXPECT_EQ(view->SSDBGrVehicles->Rows(), rowsBefore + (c.told.isEmpty() ? 0 : 1));
         EXPECT_EQ(markedRows(*view), QList<int>{view->SSDBGrVehicles->RowFlag()});
         EXPECT_TRUE(main->SSATBMain().Tools("ID_Delete").Enabled());
+    }
+}
+
+// The vehicle's lock that such an Abbrechen could not give back keeps it
+// from the other users only until this user's next Ändern; an Ändern of
+// that same vehicle keeps it until its editor closes.
+TEST_F(VehicleView, ALockAHeldCancelKeptIsGivenBackByTheNextChange) {
+    dao::Workspace other(QString(), "admin");
+    auto otherDb = other.OpenDatabase(DataFiles::DatabaseFile(data), false, false, TestInstallation::connectString());
+    const qint64 number = rows().Fields("voe-nummer").Value().toLongLong();
+    const auto othersEdit = [&] {
+        auto theirs = otherDb->OpenRecordset(QStringLiteral("SELECT * FROM Voertuig WHERE [voe-nummer] = %1").arg(number));
+        const int error = errorOf([&] { theirs->Edit(); });
+        if (error == 0)
+            theirs->CancelUpdate();
+        return error;
+    };
+    const struct {
+        const char* next;
+        int row;
+        int whileOpen;
+    } cases[] = {{"another vehicle's Ändern", 1, 0}, {"the same vehicle's Ändern", 0, dao::kErrRecordLocked}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.next);
+        clickRow(*view, 0);
+        ASSERT_EQ(rows().Fields("voe-nummer").Value().toLongLong(), number);
+        WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
+            otherDb->Execute("BEGIN EXCLUSIVE");
+            QTest::mouseClick(d.btnCancel[0], Qt::LeftButton);
+            if (d.isVisible())
+                d.done(QDialog::Rejected);
+            otherDb->Execute("ROLLBACK");
+        });
+        view->EditRecord();
+        EXPECT_EQ(othersEdit(), dao::kErrRecordLocked);
+        clickRow(*view, c.row);
+        WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
+            EXPECT_EQ(othersEdit(), c.whileOpen);
+            QTest::mouseClick(d.btnCancel[0], Qt::LeftButton);
+        });
+        view->EditRecord();
+        EXPECT_EQ(othersEdit(), 0);
+        EXPECT_EQ(shown(), QStringList());
     }
 }
 

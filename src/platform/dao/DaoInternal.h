@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -197,6 +198,30 @@ struct Database::Session {
     void unlockRow(const QString& table, std::int64_t key);
     bool lockedByOther(const QString& table, std::int64_t key);
     bool sessionAlive(int slot, const QString& token);
+
+    // Locks whose edit ended while they could not be given back (the
+    // database held, a failing disk): else they would keep the rows from
+    // everyone else until the session ends. The session's next write of its
+    // own gives them back; an Edit that takes one again keeps it.
+    std::vector<std::pair<QString, std::int64_t>> owedUnlocks;
+    void oweUnlock(const QString& table, std::int64_t key);
+    void keepLock(const QString& table, std::int64_t key);
+
+    class Write;
+};
+
+// A write transaction of the session; one of its own, not one inside the
+// caller's, gives back the locks the session owes.
+class Database::Session::Write {
+public:
+    explicit Write(Session& session);
+    void commit();
+
+private:
+    Session& session_;
+    bool own_;
+    detail::WriteTransaction txn_;
+    size_t paying_ = 0;
 };
 
 }  // namespace dao

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -702,6 +703,31 @@ void Database::Session::unlockRow(const QString& table, std::int64_t key) {
     give.bind(3, slot);
     give.bind(4, token);
     give.step();
+}
+
+void Database::Session::oweUnlock(const QString& table, std::int64_t key) {
+    if (std::find(owedUnlocks.begin(), owedUnlocks.end(), std::pair(table, key)) == owedUnlocks.end())
+        owedUnlocks.emplace_back(table, key);
+}
+
+void Database::Session::keepLock(const QString& table, std::int64_t key) {
+    std::erase(owedUnlocks, std::pair(table, key));
+}
+
+Database::Session::Write::Write(Session& session)
+    : session_(session), own_(sqlite3_get_autocommit(session.db) != 0), txn_(session.db) {
+    if (!own_)
+        return;
+    // First: a lock the write takes again on one of the rows stays.
+    for (const auto& [table, key] : session_.owedUnlocks)
+        session_.unlockRow(table, key);
+    paying_ = session_.owedUnlocks.size();
+}
+
+void Database::Session::Write::commit() {
+    txn_.commit();
+    session_.owedUnlocks.erase(session_.owedUnlocks.begin(),
+                               session_.owedUnlocks.begin() + static_cast<std::ptrdiff_t>(paying_));
 }
 
 }  // namespace dao

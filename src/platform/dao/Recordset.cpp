@@ -392,7 +392,7 @@ struct Recordset::Impl {
     // given twice, even when the new row is cancelled.
     std::int64_t reserveKey() {
         sqlite3* handle = conn();
-        detail::WriteTransaction txn(handle);
+        Database::Session::Write txn(session());
         Statement next(handle, QStringLiteral("SELECT max(coalesce((SELECT seq FROM sqlite_sequence "
                                           "WHERE name = ?1), 0), coalesce((SELECT max(rowid) FROM %1), 0)) + 1")
                                .arg(detail::quoteIdentifier(table)));
@@ -970,7 +970,7 @@ void Recordset::Edit() {
     const std::int64_t key = d->keys[static_cast<size_t>(d->pos)];
     std::vector<QVariant> row;
     {
-        detail::WriteTransaction txn(d->conn());
+        Database::Session::Write txn(d->session());
         d->ensureRowFree(key);
         d->session().lockRow(d->table, key);
         // Read in the lock's transaction: a read refused after it would keep
@@ -978,6 +978,9 @@ void Recordset::Edit() {
         d->readPlace(d->pos, row, Run::None);
         txn.commit();
     }
+    // An owed lock of this row is this edit's now, also when the write above
+    // was one inside the caller's and gave nothing back.
+    d->session().keepLock(d->table, key);
     d->current = row;
     d->currentGone = false;
     d->buffer = std::move(row);
@@ -1010,7 +1013,7 @@ bool Recordset::UpdateIf(const std::function<bool()>& allowed) {
         std::vector<QVariant> row;
         bool gone = false;
         {
-            detail::WriteTransaction txn(db);
+            Database::Session::Write txn(d->session());
             if (!allowed())
                 return false;
             Statement insert(db, names.isEmpty()
@@ -1053,13 +1056,18 @@ bool Recordset::UpdateIf(const std::function<bool()>& allowed) {
         sets << QStringLiteral("%1 = ?%2").arg(detail::quoteIdentifier(d->columns[i].name)).arg(values.size());
     }
     {
-        detail::WriteTransaction txn(db);
+        Database::Session::Write txn(d->session());
         if (!allowed())
             return false;
         if (!d->rowExists(key)) {
             editMode_ = dbEditNone;
-            d->session().unlockRow(d->table, key);
-            txn.commit();
+            try {
+                d->session().unlockRow(d->table, key);
+                txn.commit();
+            } catch (const rt::Error&) {
+                d->session().oweUnlock(d->table, key);
+                throw;
+            }
             d->currentGone = true;
             recordDeleted();
         }
@@ -1098,12 +1106,13 @@ void Recordset::CancelUpdate() {
         if (mode == dbEditInProgress) {
             const std::int64_t key = d->keys[static_cast<size_t>(d->pos)];
             try {
-                detail::WriteTransaction txn(d->conn());
+                Database::Session::Write txn(d->session());
                 d->session().unlockRow(d->table, key);
                 txn.commit();
             } catch (const rt::Error&) {
-                // A lock that cannot be given back now ends with the session;
-                // the row it kept stays as read.
+                // The session's next write gives the lock back; the row it
+                // kept stays as read.
+                d->session().oweUnlock(d->table, key);
                 return;
             }
             loadCurrent();
@@ -1125,7 +1134,7 @@ void Recordset::Delete() {
     ensureCurrent();
     const std::int64_t key = d->keys[static_cast<size_t>(d->pos)];
     {
-        detail::WriteTransaction txn(d->conn());
+        Database::Session::Write txn(d->session());
         d->ensureRowFree(key);
         Statement remove(d->conn(), QStringLiteral("DELETE FROM %1 WHERE rowid = ?1")
                                         .arg(detail::quoteIdentifier(d->table)));

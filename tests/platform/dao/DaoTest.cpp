@@ -1,4 +1,6 @@
 #include "DaoTestSupport.h"
+#include "FailingDisk.h"
+#include "HangBound.h"
 
 #include "platform/dao/DaoErrors.h"
 #include "platform/dao/DaoInternal.h"
@@ -88,10 +90,10 @@ TEST_F(Dao, FilesAreKeyedAsTheEngineKeysThem) {
     db->Close();
     QProcess engine;
     engine.start(QStringLiteral("sqlcipher"), {path_});
-    ASSERT_TRUE(engine.waitForStarted());
+    ASSERT_TRUE(engine.waitForStarted(kHangBoundMs));
     engine.write("PRAGMA key = '31415926';\nSELECT x FROM Probe;\n");
     engine.closeWriteChannel();
-    ASSERT_TRUE(engine.waitForFinished());
+    ASSERT_TRUE(engine.waitForFinished(kHangBoundMs));
     EXPECT_EQ(engine.readAllStandardOutput().trimmed(), "written here") << engine.readAllStandardError().toStdString();
 }
 
@@ -633,6 +635,136 @@ TEST_F(Dao, AMoveTheDatabaseRefusesLeavesTheRowItStoodOn) {
     theirs->Execute("ROLLBACK");
     rows->MoveNext();
     EXPECT_EQ(rows->AbsolutePosition(), at);
+}
+
+// A row lock that could not be given back, the database held by another
+// workstation or the disk failing, keeps the row from others only until
+// the session's next write, whatever ended the edit and whatever the write.
+TEST_F(Dao, ALockNotGivenBackIsGivenBackByTheSessionsNextWrite) {
+    auto db = open();
+    auto other = open();
+    const auto keyAt = [&](int position) {
+        auto all = db->OpenRecordset("Voertuig");
+        all->SetAbsolutePosition(position);
+        return all->Fields("voe-nummer").Value().toLongLong();
+    };
+    const auto vehicle = [](const std::shared_ptr<dao::Database>& on, qlonglong key) {
+        return on->OpenRecordset(QStringLiteral("SELECT * FROM Voertuig WHERE [voe-nummer] = %1").arg(key));
+    };
+    const auto othersEdit = [&](qlonglong key) {
+        auto theirs = vehicle(other, key);
+        const int error = errorOf([&] { theirs->Edit(); });
+        if (error == 0)
+            theirs->CancelUpdate();
+        return error;
+    };
+    // Seen also for a row that is gone.
+    const auto locksOn = [&](qlonglong key) {
+        return other
+            ->OpenRecordset(QStringLiteral("SELECT count(*) FROM welka_row_locks WHERE tbl = 'Voertuig' AND rowkey = %1")
+                                .arg(key))
+            ->Fields(0)
+            .Value()
+            .toInt();
+    };
+    // Another row, in an edit begun before.
+    auto elsewhere = vehicle(db, keyAt(0));
+    enum class Obstacle { Held, FailingDisk };
+    using Rows = std::shared_ptr<dao::Recordset>;
+    const struct {
+        const char* how;
+        Obstacle obstacle;
+        std::function<void(Rows&)> end;
+        const char* next;
+        std::function<void()> write;
+        bool rowDeleted = false;
+    } cases[] = {
+        {"CancelUpdate", Obstacle::Held, [](Rows& rows) { rows->CancelUpdate(); }, "another row's Edit",
+         [&] { vehicle(db, keyAt(1))->Edit(); }},
+        {"CancelUpdate", Obstacle::FailingDisk, [](Rows& rows) { rows->CancelUpdate(); }, "a new row",
+         [&] {
+             auto drawings = db->OpenRecordset("LoadDrawings");
+             drawings->AddNew();
+             drawings->Fields("ld-name") = "Neu";
+             drawings->Update();
+         }},
+        {"Close", Obstacle::FailingDisk, [](Rows& rows) { rows->Close(); }, "another row's deletion",
+         [&] { vehicle(db, keyAt(1))->Delete(); }},
+        {"the record set's end", Obstacle::FailingDisk, [](Rows& rows) { rows.reset(); }, "another row's Update",
+         [&] {
+             elsewhere->Fields("voe-naam") = "Geändert";
+             elsewhere->Update();
+         }},
+        {"an AddNew", Obstacle::FailingDisk, [](Rows& rows) { errorOf([&] { rows->AddNew(); }); },
+         "another row's CancelUpdate", [&] { elsewhere->CancelUpdate(); }},
+        {"an Update of the row deleted meanwhile", Obstacle::FailingDisk,
+         [](Rows& rows) { errorOf([&] { rows->Update(); }); }, "another row's Edit",
+         [&] { vehicle(db, keyAt(1))->Edit(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.how) + (c.obstacle == Obstacle::Held ? " while held" : " on a failing disk") +
+                     ", then " + c.next);
+        elsewhere->Edit();
+        const qlonglong key = keyAt(2);
+        Rows rows = vehicle(db, key);
+        rows->Edit();
+        if (c.rowDeleted)
+            other->Execute(QStringLiteral("DELETE FROM Voertuig WHERE [voe-nummer] = %1").arg(key));
+        if (c.obstacle == Obstacle::Held) {
+            other->Execute("BEGIN EXCLUSIVE");
+            c.end(rows);
+            other->Execute("ROLLBACK");
+        } else {
+            const FailingDisk failing(path_);
+            c.end(rows);
+        }
+        if (rows) {
+            EXPECT_EQ(rows->EditMode(), dao::dbEditNone);
+        }
+        EXPECT_EQ(locksOn(key), 1);
+        if (!c.rowDeleted) {
+            EXPECT_EQ(othersEdit(key), dao::kErrRecordLocked);
+        }
+        c.write();
+        EXPECT_EQ(locksOn(key), 0);
+        if (!c.rowDeleted) {
+            EXPECT_EQ(othersEdit(key), 0);
+        }
+        if (elsewhere->EditMode() != dao::dbEditNone)
+            elsewhere->CancelUpdate();
+    }
+}
+
+// An Edit of the row before that write takes the lock again: it is kept
+// for that edit, in a transaction of the caller's too, and its end gives it back.
+TEST_F(Dao, ALockNotGivenBackAndTakenAgainIsKeptForTheNewEdit) {
+    auto db = open();
+    auto other = open();
+    auto otherRows = other->OpenRecordset("Voertuig");
+    auto rows = db->OpenRecordset("Voertuig");
+    auto elsewhere = db->OpenRecordset("Voertuig");
+    elsewhere->MoveLast();
+    const qlonglong key = rows->Fields("voe-nummer").Value().toLongLong();
+    otherRows->FindFirst(Criteria{{"voe-nummer", key}});
+    for (const bool insideTransaction : {false, true}) {
+        SCOPED_TRACE(insideTransaction ? "Edit inside a transaction" : "Edit");
+        rows->Edit();
+        {
+            const FailingDisk failing(path_);
+            rows->CancelUpdate();
+        }
+        if (insideTransaction)
+            db->BeginTrans();
+        rows->Edit();
+        if (insideTransaction)
+            db->CommitTrans();
+        elsewhere->Edit();   // a write of the session's own
+        elsewhere->CancelUpdate();
+        EXPECT_EQ(errorOf([&] { otherRows->Edit(); }), dao::kErrRecordLocked);
+        rows->CancelUpdate();
+        EXPECT_EQ(errorOf([&] { otherRows->Edit(); }), 0);
+        otherRows->CancelUpdate();
+    }
 }
 
 TEST_F(Dao, RolledBackTransactionLeavesNoTrace) {

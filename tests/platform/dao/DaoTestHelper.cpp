@@ -13,6 +13,7 @@
 // then opens the database: "ok", or "error <number>" of the opening, or
 // "ended <code>" (-1: crashed) or "hung" with the round.
 
+#include "HangBound.h"
 #include "platform/dao/Dao.h"
 #include "platform/dao/DaoErrors.h"
 #include "runtime/Error.h"
@@ -102,7 +103,8 @@ int main(int argc, char** argv) {
                 QProcess writer;
                 writer.start(QCoreApplication::applicationFilePath(), {path, QStringLiteral("exit-while-writing-once")});
                 writer.write(QByteArray::fromStdString(password + "\n"));
-                if (!writer.waitForFinished(60000)) {
+                // Half the test's wait for the answer, so that it hears which round hung.
+                if (!writer.waitForFinished(kHangBoundMs / 2)) {
                     say("hung in round " + std::to_string(round));
                     return 1;
                 }

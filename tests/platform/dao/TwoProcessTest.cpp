@@ -1,5 +1,6 @@
 #include "DaoTestSupport.h"
 #include "FailingDisk.h"
+#include "HangBound.h"
 
 #include "platform/dao/DaoErrors.h"
 
@@ -36,35 +37,37 @@ public:
             process_.start(QStringLiteral(DAO_TEST_HELPER), arguments.mid(1));
         else
             process_.start(launcher.first(), arguments);
-        process_.waitForStarted();
+        process_.waitForStarted(kHangBoundMs);
         // The password goes through the pipe, never the command line.
         process_.write(QByteArray("31415926\n"));
         // Sent now, not when its answer is first awaited: several users run at once.
-        process_.waitForBytesWritten();
+        process_.waitForBytesWritten(kHangBoundMs);
     }
     ~OtherUser() {
         if (process_.state() != QProcess::NotRunning) {
             process_.kill();
-            process_.waitForFinished();
+            process_.waitForFinished(kHangBoundMs);
         }
     }
     // "ready", "ok" or "error <n>".
     QString answer() {
-        while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
+        while (!process_.canReadLine() && process_.waitForReadyRead(kHangBoundMs)) {
         }
         return QString::fromUtf8(process_.readLine()).trimmed();
     }
     void release() {
         process_.write(QByteArray("\n"));
-        process_.waitForFinished();
+        process_.waitForFinished(kHangBoundMs);
     }
     void die() {
         process_.kill();
-        process_.waitForFinished();
+        process_.waitForFinished(kHangBoundMs);
     }
-    // -1 when it crashed.
+    // -1 when it crashed, -2 when it did not end.
     int exitCode() {
-        process_.waitForFinished();
+        process_.waitForFinished(kHangBoundMs);
+        if (process_.state() != QProcess::NotRunning)
+            return -2;
         return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
     }
 

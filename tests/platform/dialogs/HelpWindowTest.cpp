@@ -1,3 +1,5 @@
+#include "HangBound.h"
+
 #include "platform/dialogs/CommonDialog.h"
 #include "platform/dialogs/HelpWindow.h"
 #include "runtime/Error.h"
@@ -50,7 +52,7 @@ TEST(HelpWindow, UsableWhileAModalDialogIsOpen) {
     int followedTo = -1;
     QTimer::singleShot(0, [&] {
         HelpWindow& w = HelpWindow::Open(kHelpFile, HelpWindow::HelpContext, 3);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, kHangBoundMs));
         auto* browser = w.findChild<QTextBrowser*>();
         const QTextCursor link = browser->document()->find(contents, browser->document()->characterCount(),
                                                            QTextDocument::FindBackward);
@@ -85,7 +87,7 @@ TEST(HelpWindow, OpensBesideItsDialogAndEscapeClosesIt) {
     bool dialogStayed = false;
     QTimer::singleShot(0, [&] {
         HelpWindow& w = HelpWindow::Open(kHelpFile, HelpWindow::HelpContext, 4);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, kHangBoundMs));
         help = w.frameGeometry();
         // A look at the screen when WELKA_SNAPSHOT_DIR is set.
         if (const QString dir = qEnvironmentVariable("WELKA_SNAPSHOT_DIR"); !dir.isEmpty())

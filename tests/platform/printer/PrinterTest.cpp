@@ -1,4 +1,5 @@
 #include "FileSizeLimit.h"
+#include "HangBound.h"
 #include "PdfWords.h"
 
 #include "platform/printer/Printer.h"
@@ -24,7 +25,7 @@ namespace {
 QString run(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
-    p.waitForFinished(30000);
+    p.waitForFinished(kHangBoundMs);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 

@@ -1,6 +1,7 @@
 #include "ShellDataFixture.h"
 
 #include "FolderSnapshot.h"
+#include "HangBound.h"
 #include "SampleData.h"
 #include "platform/dao/DaoErrors.h"
 #include "platform/dialogs/App.h"
@@ -85,9 +86,9 @@ TEST_F(ShellData, StartRemovesFoldersLeftByEndedRuns) {
     };
     QProcess ended;
     ended.start("true", {});
-    ASSERT_TRUE(ended.waitForStarted());
+    ASSERT_TRUE(ended.waitForStarted(kHangBoundMs));
     const QByteArray gone = QByteArray::number(ended.processId());
-    ASSERT_TRUE(ended.waitForFinished());
+    ASSERT_TRUE(ended.waitForFinished(kHangBoundMs));
     const QString left = folderWithPid("welka-AbC123", gone);
     const QString running = folderWithPid("welka-run001", QByteArray::number(QCoreApplication::applicationPid()));
     const QString noPid = folderWithPid("welka-nopid1", QByteArray());

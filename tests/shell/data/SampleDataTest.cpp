@@ -1,5 +1,6 @@
 #include "ShellDataFixture.h"
 
+#include "HangBound.h"
 #include "SampleData.h"
 #include "shell/data/DataFiles.h"
 #include "shell/data/Schema.h"
@@ -184,7 +185,7 @@ TEST_F(ShellData, TheToolWritesTheKeyFileForItsOwnerOrGroupOnly) {
         QProcess tool;
         tool.start(SAMPLEDATA_TOOL, c.options + QStringList{"--create-password", "--set-netpath",
                                                             work_.filePath(QString::number(c.options.size()))});
-        ASSERT_TRUE(tool.waitForFinished(60000));
+        ASSERT_TRUE(tool.waitForFinished(kHangBoundMs));
         EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
         const QFileInfo file(settings::MachineSettingsFile());
         ASSERT_TRUE(file.exists());
@@ -196,7 +197,7 @@ TEST_F(ShellData, TheToolWritesTheKeyFileForItsOwnerOrGroupOnly) {
     }
     QProcess tool;
     tool.start(SAMPLEDATA_TOOL, {"--group", "no-such-group-of-welka", work_.filePath("x")});
-    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_TRUE(tool.waitForFinished(kHangBoundMs));
     EXPECT_NE(tool.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(work_.filePath("x")));
 }
@@ -213,7 +214,7 @@ mode_t modeOf(const QString& path) {
 int runTool(const QStringList& arguments, QString* errors = nullptr) {
     QProcess tool;
     tool.start(QStringLiteral(SAMPLEDATA_TOOL), arguments);
-    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit)
+    if (!tool.waitForFinished(kHangBoundMs) || tool.exitStatus() != QProcess::NormalExit)
         return -1;
     if (errors)
         *errors = QString::fromLocal8Bit(tool.readAllStandardError());
@@ -373,7 +374,7 @@ private:
     static bool run(const QString& tool, const QStringList& arguments) {
         QProcess process;
         process.start(tool, arguments);
-        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+        return process.waitForFinished(kHangBoundMs) && process.exitStatus() == QProcess::NormalExit &&
                process.exitCode() == 0;
     }
     QStringList users_, groups_;
@@ -440,7 +441,7 @@ protected:
         script.setProcessEnvironment(env);
         const QStringList command = wrapper + QStringList{QStringLiteral("bash"), QStringLiteral(WELKA_START_SCRIPT)};
         script.start(command.first(), command.mid(1));
-        if (!script.waitForFinished(30000))
+        if (!script.waitForFinished(kHangBoundMs))
             return {};
         return {script.exitCode(), QString::fromLocal8Bit(script.readAllStandardOutput()).trimmed(),
                 QString::fromLocal8Bit(script.readAllStandardError())};
@@ -852,7 +853,7 @@ protected:
             process.start(QStringLiteral(SAMPLEDATA_TOOL), arguments);
         else
             process.start(setpriv_, asUser(user) << QStringLiteral(SAMPLEDATA_TOOL) << arguments);
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        if (!process.waitForFinished(kHangBoundMs) || process.exitStatus() != QProcess::NormalExit)
             return {};
         return {process.exitCode(), QString::fromLocal8Bit(process.readAll())};
     }
@@ -862,7 +863,7 @@ protected:
     int runAs(const QString& user, const QStringList& command) const {
         QProcess process;
         process.start(setpriv_, asUser(user) + command);
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        if (!process.waitForFinished(kHangBoundMs) || process.exitStatus() != QProcess::NormalExit)
             return -1;
         return process.exitCode();
     }
@@ -889,7 +890,7 @@ protected:
             return -1;
         QProcess shell;
         shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), step->trimmed()});
-        return shell.waitForFinished(30000) && shell.exitStatus() == QProcess::NormalExit ? shell.exitCode() : -1;
+        return shell.waitForFinished(kHangBoundMs) && shell.exitStatus() == QProcess::NormalExit ? shell.exitCode() : -1;
     }
     void give(const QString& path, const QString& user, const QString& group = {}) const {
         const gid_t gid = group.isEmpty() ? static_cast<gid_t>(-1) : ThrowawayAccounts::gid(group);

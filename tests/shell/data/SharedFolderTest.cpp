@@ -1,6 +1,7 @@
 #include "ShellDataFixture.h"
 
 #include "FolderSnapshot.h"
+#include "HangBound.h"
 
 #include "platform/mdraw/Drawing.h"
 #include "runtime/WholeFile.h"
@@ -94,7 +95,7 @@ protected:
         process.start(setpriv_, QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
                                             QStringLiteral("--clear-groups"), program}
                                     << arguments);
-        if (!process.waitForFinished(30000))
+        if (!process.waitForFinished(kHangBoundMs))
             return -1;
         if (output)
             *output = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
@@ -107,7 +108,7 @@ protected:
         process.start(setpriv_, {QStringLiteral("--reuid=4243"), QStringLiteral("--regid=4243"),
                                  QStringLiteral("--clear-groups"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
                                  QStringLiteral(": <\"$1\""), QStringLiteral("sh"), path});
-        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+        return process.waitForFinished(kHangBoundMs) && process.exitStatus() == QProcess::NormalExit &&
                process.exitCode() == 0;
     }
     // Without arguments the helper ends with 2; setpriv ends with 126 or 127
@@ -323,7 +324,7 @@ TEST_F(SharedFolder, ADrawingsLinkOfAMemberLeadsNowhereForAnyoneElse) {
     other.setProcessEnvironment(env);
     other.start(setpriv_, {QStringLiteral("--reuid=4243"), QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups"),
                            helper(), data_, QStringLiteral("--drawings")});
-    ASSERT_TRUE(other.waitForFinished(30000));
+    ASSERT_TRUE(other.waitForFinished(kHangBoundMs));
     const QString output = QString::fromLocal8Bit(other.readAllStandardOutput());
     EXPECT_EQ(other.exitCode(), 1) << output.toStdString();
     EXPECT_TRUE(output.startsWith(refusal)) << output.toStdString();
@@ -371,7 +372,7 @@ TEST_F(SharedFolder, ASecondUserWorksInAFolderSharedAsTheReadmeSays) {
     const auto tool = [](const QStringList& arguments) {
         QProcess process;
         process.start(QStringLiteral(SAMPLEDATA_TOOL), arguments);
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        if (!process.waitForFinished(kHangBoundMs) || process.exitStatus() != QProcess::NormalExit)
             return -1;
         return process.exitCode();
     };

@@ -1,5 +1,6 @@
 #include "ShellDataFixture.h"
 
+#include "HangBound.h"
 #include "SampleData.h"
 #include "Version1File.h"
 #include "platform/dao/Dao.h"
@@ -139,7 +140,7 @@ TEST_F(Import, DecliningAsksWhetherToOfferItAgain) {
 TEST_F(Import, TheTrialFileLeavesTheSampleVehiclesAlone) {
     QProcess tool;
     tool.start(QStringLiteral(WELKA_MAKE_VERSION1_FILE), {oldPath_});
-    ASSERT_TRUE(tool.waitForFinished(30000));
+    ASSERT_TRUE(tool.waitForFinished(kHangBoundMs));
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     const int before = vehicleCount();
     run(oldPath_);
@@ -154,7 +155,7 @@ TEST_F(Import, TheTrialFileLeavesTheSampleVehiclesAlone) {
 QString mdbTool(const QString& tool, const QStringList& arguments) {
     QProcess process;
     process.start(tool, arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!process.waitForFinished(kHangBoundMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return QStringLiteral("<%1 failed: %2>").arg(tool, QString::fromLocal8Bit(process.readAllStandardError()));
     return QString::fromUtf8(process.readAllStandardOutput());
 }
@@ -470,7 +471,7 @@ TEST_F(Import, AFileThatCannotBeOpenedIsToldWithTheSystemsCause) {
     }
     QProcess program;
     program.start(command.takeFirst(), command);
-    ASSERT_TRUE(program.waitForFinished(30000));
+    ASSERT_TRUE(program.waitForFinished(kHangBoundMs));
     if (program.exitCode() == 126 || program.exitCode() == 127)
         GTEST_SKIP() << "the user 'nobody' cannot run the test's reading program";
     EXPECT_EQ(program.exitCode(), 1);
@@ -483,7 +484,7 @@ TEST_F(Import, AKilledProgramLeavesNoReader) {
     makeEndless();
     QProcess program;
     program.start(QStringLiteral(WELKA_VERSION1_READER_PARENT), {oldPath_});
-    ASSERT_TRUE(program.waitForStarted(30000));
+    ASSERT_TRUE(program.waitForStarted(kHangBoundMs));
     const auto readerOf = [](qint64 parent) -> qint64 {
         for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
             QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
@@ -508,12 +509,12 @@ TEST_F(Import, AKilledProgramLeavesNoReader) {
     qint64 reader = 0;
     QElapsedTimer waited;
     waited.start();
-    while ((reader = readerOf(program.processId())) == 0 && waited.elapsed() < 30000)
+    while ((reader = readerOf(program.processId())) == 0 && waited.elapsed() < kHangBoundMs)
         QThread::msleep(20);
     ASSERT_NE(reader, 0) << "the reader did not start";
 
     program.kill();
-    ASSERT_TRUE(program.waitForFinished(30000));
+    ASSERT_TRUE(program.waitForFinished(kHangBoundMs));
     // The reader's own limits would end it after a minute.
     waited.restart();
     while (state(reader) != 0 && waited.elapsed() < 20000)
