@@ -193,4 +193,15 @@ std::int16_t CIntText(std::string_view text) {
     return CInt(*value);
 }
 
+std::string ShellQuoted(std::string_view text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
 }  // namespace rt

@@ -6,6 +6,7 @@
 #include "runtime/Error.h"
 #include "runtime/GroupName.h"
 #include "runtime/SystemCause.h"
+#include "runtime/Text.h"
 
 #include <QRegularExpression>
 
@@ -58,7 +59,8 @@ QString DatabaseConnectString() {
         const QString file = settings::MachineSettingsFile();
         throw rt::Error(kErrSettingsUnreadable,
                         LoadResString(8952)
-                            .arg(file, QString::fromStdString(rt::SystemCause(error)), groupToShareWith(file))
+                            .arg(file, QString::fromStdString(rt::SystemCause(error)), groupToShareWith(file),
+                                 QString::fromStdString(rt::ShellQuoted(file.toStdString())))
                             .toStdString());
     }
     const QString password =
