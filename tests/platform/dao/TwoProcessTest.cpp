@@ -656,38 +656,66 @@ TEST_F(HotJournal, ThatAnotherMemberMayNotOpenIsNamedWithItsOwnerAndMode) {
         GTEST_SKIP() << "needs root and the users 'daemon' and 'nobody' to act as the two members";
     const gid_t group = members->group;
     const auto& asMember = members->asMember;
-    killMidChange();
-    ASSERT_NO_FATAL_FAILURE(leftByOwner(*members, dir_.path(), path_, journal_));
-    const QByteArray cut = fileBytes();
+    const struct group* own = ::getgrnam("bin");
+    ASSERT_NE(own, nullptr);
+    const gid_t ownGroup = own->gr_gid;
+    const QString ownName = QString::fromLocal8Bit(own->gr_name);
+    const QString groupName = QString::fromLocal8Bit(::getgrgid(group)->gr_name);
+    // In a data folder without the set-group bit the owner's journal bears
+    // a group of her own; the advice then gives it the database's group.
+    for (const bool ownGroupOfTheOwner : {false, true}) {
+        SCOPED_TRACE(ownGroupOfTheOwner ? "the journal bears a group of its owner's" : "the journal bears the database's group");
+        killMidChange();
+        ASSERT_NO_FATAL_FAILURE(leftByOwner(*members, dir_.path(), path_, journal_));
+        if (ownGroupOfTheOwner) {
+            ASSERT_EQ(::chown(QFile::encodeName(journal_).constData(), members->owner, ownGroup), 0);
+        }
+        const QByteArray cut = fileBytes();
 
-    OtherUser starting(path_, {QStringLiteral("open-shared")}, asMember);
-    const QString answer = starting.answer();
-    if (answer.isEmpty())
-        GTEST_SKIP() << "the user 'daemon' cannot run the helper (a folder on its path is closed to others)";
-    EXPECT_EQ(answer, QStringLiteral("error 3051"));
-    EXPECT_EQ(starting.answer(),
-              QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre Journaldatei '%2' (Besitzer nobody, "
-                             "Gruppe %3, Rechte 600) darf von diesem Benutzer nicht gelesen und geschrieben werden. Sie "
-                             "enthält eine unterbrochene Änderung; die Journaldatei nicht löschen. Ein Start durch den "
-                             "Verwalter (root) nimmt die Änderung zurück, ebenso ein Start eines Benutzers der Gruppe, "
-                             "wenn die Gruppe sie lesen und schreiben darf (chmod g+rw '%2').")
-                  .arg(path_, journal_, QString::fromLocal8Bit(::getgrgid(group)->gr_name)));
-    starting.release();
-    EXPECT_EQ(fileBytes(), cut);
+        const QString advice = (ownGroupOfTheOwner ? QStringLiteral("chgrp %1 '%2' && ").arg(groupName, journal_)
+                                                   : QString()) +
+                               QStringLiteral("chmod g+rw '%1'").arg(journal_);
+        {
+            OtherUser starting(path_, {QStringLiteral("open-shared")}, asMember);
+            const QString answer = starting.answer();
+            if (answer.isEmpty())
+                GTEST_SKIP() << "the user 'daemon' cannot run the helper (a folder on its path is closed to others)";
+            EXPECT_EQ(answer, QStringLiteral("error 3051"));
+            EXPECT_EQ(starting.answer(),
+                      QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre Journaldatei '%2' (Besitzer "
+                                     "nobody, Gruppe %3, Rechte 600) darf von diesem Benutzer nicht gelesen und "
+                                     "geschrieben werden. Sie enthält eine unterbrochene Änderung; die Journaldatei nicht "
+                                     "löschen. Ein Start durch den Verwalter (root) nimmt die Änderung zurück, ebenso ein "
+                                     "Start eines Benutzers der Gruppe, wenn die Gruppe sie lesen und schreiben darf (%4).")
+                          .arg(path_, journal_, ownGroupOfTheOwner ? ownName : groupName,
+                               advice));
+            starting.release();
+        }
+        EXPECT_EQ(fileBytes(), cut);
 
-    // The group's right, as advised, lets the member roll it back.
-    ASSERT_EQ(::chmod(QFile::encodeName(journal_).constData(), 0660), 0);
-    EXPECT_EQ(OtherUser(path_, {QStringLiteral("open-shared")}, asMember).answer(), QStringLiteral("ok"));
-    expectRolledBack();
+        // The group's right, as advised, lets the member roll it back.
+        int exit = -1;
+        runPrinted(advice, &exit);
+        ASSERT_EQ(exit, 0);
+        EXPECT_EQ(OtherUser(path_, {QStringLiteral("open-shared")}, asMember).answer(), QStringLiteral("ok"));
+        expectRolledBack();
+    }
 }
 
 // The same journal with a second name besides: what it holds cannot be
 // told, so the member is not told to delete it, and once the group may
-// read it, as advised, she is shown how to keep it.
+// read it, as advised, she is shown how to keep it. In a data folder
+// without the set-group bit the owner's journal bears a group of her own:
+// it is still one of the database's users, and the advice gives it the
+// database's group.
 TEST_F(HotJournal, ThatAMemberMayNotReadWithASecondNameIsNeverToldToBeDeleted) {
     const std::optional<Members> members = twoMembers();
     if (!members)
         GTEST_SKIP() << "needs root and the users 'daemon' and 'nobody' to act as the two members";
+    const group* own = ::getgrnam("bin");
+    ASSERT_NE(own, nullptr);
+    const gid_t ownGroup = own->gr_gid;
+    const QString groupName = QString::fromLocal8Bit(::getgrgid(members->group)->gr_name);
     killMidChange();
     ASSERT_NO_FATAL_FAILURE(leftByOwner(*members, dir_.path(), path_, journal_));
     QTemporaryDir copy;
@@ -698,24 +726,36 @@ TEST_F(HotJournal, ThatAMemberMayNotReadWithASecondNameIsNeverToldToBeDeleted) {
                                            "ein weiterer Name (harte Verknüpfung) einer Datei mit 2 Namen. Das "
                                            "Programm öffnet und ändert sie so nicht.")
                                 .arg(path_, journal_);
-    {
-        OtherUser starting(path_, {QStringLiteral("open-shared")}, members->asMember);
-        const QString answer = starting.answer();
-        if (answer.isEmpty())
-            GTEST_SKIP() << "the user 'daemon' cannot run the helper (a folder on its path is closed to others)";
-        EXPECT_EQ(answer, QStringLiteral("error 3051"));
-        EXPECT_EQ(starting.answer(),
-                  refused + QStringLiteral(" Dieser Benutzer darf sie nicht lesen. Sie kann eine unterbrochene "
-                                           "Änderung enthalten; die Journaldatei nicht löschen. Ein Start durch den "
-                                           "Verwalter (root), oder durch diesen Benutzer, wenn die Gruppe sie lesen "
-                                           "darf (chmod g+r '%1'), zeigt, wie sie zu erhalten ist.")
-                                .arg(journal_));
+    for (const bool ownGroupOfTheOwner : {false, true}) {
+        SCOPED_TRACE(ownGroupOfTheOwner ? "the journal bears a group of its owner's" : "the journal bears the database's group");
+        ASSERT_EQ(::chown(QFile::encodeName(journal_).constData(), members->owner,
+                          ownGroupOfTheOwner ? ownGroup : members->group), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(journal_).constData(), 0600), 0);
+        const QString advice = (ownGroupOfTheOwner ? QStringLiteral("chgrp %1 '%2' && ").arg(groupName, journal_)
+                                                   : QString()) +
+                               QStringLiteral("chmod g+r '%1'").arg(journal_);
+        QString answer;
+        {
+            OtherUser starting(path_, {QStringLiteral("open-shared")}, members->asMember);
+            answer = starting.answer();
+            if (answer.isEmpty())
+                GTEST_SKIP() << "the user 'daemon' cannot run the helper (a folder on its path is closed to others)";
+            EXPECT_EQ(answer, QStringLiteral("error 3051"));
+            EXPECT_EQ(starting.answer(),
+                      refused + QStringLiteral(" Dieser Benutzer darf sie nicht lesen. Sie kann eine unterbrochene "
+                                               "Änderung enthalten; die Journaldatei nicht löschen. Ein Start durch den "
+                                               "Verwalter (root), oder durch diesen Benutzer, wenn die Gruppe sie lesen "
+                                               "darf (%1), zeigt, wie sie zu erhalten ist.")
+                                    .arg(advice));
+        }
+        int exit = -1;
+        runPrinted(advice, &exit);
+        ASSERT_EQ(exit, 0);
+        OtherUser again(path_, {QStringLiteral("open-shared")}, members->asMember);
+        EXPECT_EQ(again.answer(), QStringLiteral("error 3051"));
+        EXPECT_TRUE(again.answer().contains(QStringLiteral("cp -p '%1' '%1.neu'").arg(journal_)));
+        EXPECT_EQ(fileBytes(), cut);
     }
-    ASSERT_EQ(::chmod(QFile::encodeName(journal_).constData(), 0640), 0);
-    OtherUser again(path_, {QStringLiteral("open-shared")}, members->asMember);
-    EXPECT_EQ(again.answer(), QStringLiteral("error 3051"));
-    EXPECT_TRUE(again.answer().contains(QStringLiteral("cp -p '%1' '%1.neu'").arg(journal_)));
-    EXPECT_EQ(fileBytes(), cut);
 }
 
 }  // namespace
