@@ -45,5 +45,8 @@ std::string Trim(std::string_view text);
 // quotes, each single quote in it written as '\''. A command a message
 // offers runs as printed.
 std::string ShellQuoted(std::string_view text);
+// The same, but a plain word (letters, digits, "_", ".", "-", not leading
+// "-" or ".") as it is: a group's name in a command.
+std::string ShellWord(std::string_view text);
 
 }  // namespace rt

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <cmath>
@@ -113,11 +112,7 @@ JournalMark JournalMarkOf(const QString& path, const QString& database) {
 
 QString ShellQuoted(const QString& text) { return QString::fromStdString(rt::ShellQuoted(text.toStdString())); }
 
-QString ShellGroup(gid_t group) {
-    const QString name = QString::fromStdString(rt::GroupName(group));
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_.-]*$"));
-    return plain.match(name).hasMatch() ? name : ShellQuoted(name);
-}
+QString ShellGroup(gid_t group) { return QString::fromStdString(rt::ShellWord(rt::GroupName(group))); }
 
 Opening::Opening() { ++openings; }
 Opening::~Opening() { --openings; }
