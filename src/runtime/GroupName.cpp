@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 #include <grp.h>
@@ -14,14 +15,21 @@ namespace {
 
 // Looks `id` up with a reentrant getter, growing the buffer as it asks.
 template <typename Entry, typename Getter>
-std::string nameOf(unsigned id, int sizeHint, Getter get, char* Entry::*name) {
+std::optional<Entry> entryOf(unsigned id, int sizeHint, Getter get, std::vector<char>& buffer) {
     long size = ::sysconf(sizeHint);
-    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
+    buffer.assign(static_cast<std::size_t>(size > 0 ? size : 16384), '\0');
     Entry entry {};
     Entry* found = nullptr;
     while (get(id, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
         buffer.resize(buffer.size() * 2);
-    return found != nullptr ? std::string(found->*name) : std::to_string(id);
+    return found != nullptr ? std::optional<Entry>(entry) : std::nullopt;
+}
+
+template <typename Entry, typename Getter>
+std::string nameOf(unsigned id, int sizeHint, Getter get, char* Entry::*name) {
+    std::vector<char> buffer;
+    const std::optional<Entry> found = entryOf<Entry>(id, sizeHint, get, buffer);
+    return found ? std::string((*found).*name) : std::to_string(id);
 }
 
 }  // namespace
@@ -30,19 +38,10 @@ std::string GroupName(gid_t gid) { return nameOf<group>(gid, _SC_GETGR_R_SIZE_MA
 
 std::string UserName(uid_t uid) { return nameOf<passwd>(uid, _SC_GETPW_R_SIZE_MAX, ::getpwuid_r, &passwd::pw_name); }
 
-bool MembershipPending(gid_t gid) {
-    if (gid == ::getegid())
-        return false;
-    const int count = ::getgroups(0, nullptr);
-    std::vector<gid_t> held(static_cast<std::size_t>(std::max(count, 0)));
-    if (count > 0 && ::getgroups(count, held.data()) == count && std::find(held.begin(), held.end(), gid) != held.end())
-        return false;
-    std::vector<char> buffer(16384);
-    passwd entry {};
-    passwd* user = nullptr;
-    while (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &user) == ERANGE && buffer.size() < (1u << 20))
-        buffer.resize(buffer.size() * 2);
-    if (user == nullptr)
+bool InGroup(uid_t uid, gid_t gid) {
+    std::vector<char> buffer;
+    const std::optional<passwd> user = entryOf<passwd>(uid, _SC_GETPW_R_SIZE_MAX, ::getpwuid_r, buffer);
+    if (!user)
         return false;
     std::vector<gid_t> listed(64);
     int size = static_cast<int>(listed.size());
@@ -51,6 +50,16 @@ bool MembershipPending(gid_t gid) {
         listed.resize(static_cast<std::size_t>(size));
     listed.resize(static_cast<std::size_t>(std::max(size, 0)));
     return std::find(listed.begin(), listed.end(), gid) != listed.end();
+}
+
+bool MembershipPending(gid_t gid) {
+    if (gid == ::getegid())
+        return false;
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> held(static_cast<std::size_t>(std::max(count, 0)));
+    if (count > 0 && ::getgroups(count, held.data()) == count && std::find(held.begin(), held.end(), gid) != held.end())
+        return false;
+    return InGroup(::geteuid(), gid);
 }
 
 }  // namespace rt

@@ -11,6 +11,9 @@ namespace rt {
 std::string GroupName(gid_t gid);
 // The name of the user `uid`, or the number where the system has none.
 std::string UserName(uid_t uid);
+// Whether the system's group list counts the user `uid` in the group `gid`,
+// as his primary group or as a member; false where it knows no such user.
+bool InGroup(uid_t uid, gid_t gid);
 // Whether the system's group list counts this user in the group `gid` while
 // this process runs without it: a membership given since he logged in
 // holds only from his next login.

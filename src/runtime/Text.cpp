@@ -3,6 +3,7 @@
 #include "runtime/Convert.h"
 #include "runtime/Error.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -191,6 +192,27 @@ std::int16_t CIntText(std::string_view text) {
     if (!value)
         raise(kTypeMismatch);
     return CInt(*value);
+}
+
+std::string ShellQuoted(std::string_view text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+std::string ShellWord(std::string_view text) {
+    const auto plain = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+               c == '-';
+    };
+    const bool bare = !text.empty() && text.front() != '-' && text.front() != '.' &&
+                      std::all_of(text.begin(), text.end(), plain);
+    return bare ? std::string(text) : ShellQuoted(text);
 }
 
 }  // namespace rt

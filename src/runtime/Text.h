@@ -41,4 +41,12 @@ std::int16_t CIntText(std::string_view text);
 // Leading and trailing spaces removed (spaces only).
 std::string Trim(std::string_view text);
 
+// The text as one word for a POSIX shell, whatever it holds: in single
+// quotes, each single quote in it written as '\''. A command a message
+// offers runs as printed.
+std::string ShellQuoted(std::string_view text);
+// The same, but a plain word (letters, digits, "_", ".", "-", not leading
+// "-" or ".") as it is: a group's name in a command.
+std::string ShellWord(std::string_view text);
+
 }  // namespace rt

@@ -4,10 +4,38 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <optional>
 #include <string>
 
 namespace {
+
+// What /bin/sh makes of `word` as the argument of printf.
+std::string shellReads(const std::string& word) {
+    FILE* shell = ::popen(("printf '%s' " + word).c_str(), "r");
+    if (shell == nullptr)
+        return "(no shell)";
+    std::string read;
+    char buffer[256];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, shell)) > 0;)
+        read.append(buffer, n);
+    ::pclose(shell);
+    return read;
+}
+
+// A word for the shell is read back as the text it was made of, whatever
+// the text holds; a plain word stays bare.
+TEST(Text, ShellWordsAreReadAsTheirText) {
+    for (const std::string text : {"/tmp/O'Brien Daten/Welka2000.MDB", "''", "a b\tc", "$HOME `id` $(id) \\ \"x\"",
+                                   "line\nbreak", "-rf", "*", "~root", "<Gruppe>", "", "domain users"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(shellReads(rt::ShellQuoted(text)), text);
+        EXPECT_EQ(shellReads(rt::ShellWord(text)), text);
+    }
+    EXPECT_EQ(rt::ShellWord("welka"), "welka");
+    EXPECT_EQ(rt::ShellWord("nogroup-2.x"), "nogroup-2.x");
+    EXPECT_EQ(rt::ShellQuoted("welka"), "'welka'");
+}
 
 TEST(Text, ValReadsTheLeadingNumber) {
     struct Case { const char* in; double out; };

@@ -61,15 +61,47 @@ struct RefusedFile {
 };
 // The last such file on this thread, once.
 std::optional<RefusedFile> TakeRefusedFile();
-// A journal to roll back beside one name of a database file with several.
-struct SharedJournal {
-    QString database;   // as the engine names it
-    QString journal;
-    nlink_t names = 2;
-    nlink_t journalNames = 1;
+// A file as the system knows it, whatever its names.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileId&) const = default;
 };
-// The last such journal the engine was kept from on this thread, once.
-std::optional<SharedJournal> TakeSharedJournal();
+// A change refused at its start: the database file has several names.
+struct NamesRefusal {
+    QString database;   // as the engine names it
+    nlink_t names = 2;
+};
+// The last such refusal on this thread, once.
+std::optional<NamesRefusal> TakeNamesRefusal();
+// Whether the lock file beside `database` records `journal` as the journal
+// this program made for the database file `file`, while it had one name.
+bool JournalRecorded(const QString& database, const struct stat& file, const struct stat& journal);
+// While it lives, the engine may open `journal` on this thread to roll it
+// back, though it has several names.
+class RolledBackJournal {
+public:
+    explicit RolledBackJournal(const struct stat& journal);
+    ~RolledBackJournal();
+    RolledBackJournal(const RolledBackJournal&) = delete;
+    RolledBackJournal& operator=(const RolledBackJournal&) = delete;
+};
+enum class JournalMark { Held, Absent, Unreadable };
+// Whether the file `path` beside `database` starts as the engine starts a
+// journal that holds a change, as the engine reads it; Unreadable when this
+// user may not read it and it is a journal of the database's users.
+JournalMark JournalMarkOf(const QString& path, const QString& database);
+// A command line word for the shell.
+QString ShellQuoted(const QString& text);
+// The name of `group` as a word for the shell: bare where it is plain.
+QString ShellGroup(gid_t group);
+// Refuses the opening of `path` (the engine's name `file`), or the change
+// where no opening runs on this thread: the file has `names` names; or,
+// `moved`, the change: the name leads to another file than the one opened.
+[[noreturn]] void failSeveralNames(const QString& path, const QString& file, nlink_t names, bool moved = false);
+// Refuses the opening of `path` for a journal beside the name `file`, with
+// `names` names, that this program did not make while the file had one.
+[[noreturn]] void failOlderJournal(const QString& path, const QString& file, const QString& journal, nlink_t names);
 // Refuses the opening of `database`, or the edit when no opening runs on
 // this thread, for the planted file, with a message an administrator acts on.
 [[noreturn]] void failPlanted(const QString& database, const PlantedFile& planted);

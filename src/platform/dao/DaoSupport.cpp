@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cmath>
@@ -37,39 +38,38 @@ namespace {
 
 thread_local int openings = 0;
 
-enum class JournalMark { Held, Absent, Unreadable };
-
-// Whether the file starts as the engine starts a journal that holds a
-// change not yet done or rolled back. Read without following a link,
-// waiting on a pipe or writing anything. One this user may not read counts
-// as unreadable only when it bears the database's group, as every journal
-// made beside it does: a file of another group is none of the program's.
-JournalMark journalMark(const QString& path, const QString& database) {
-    static constexpr unsigned char kMark[] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        struct stat named {};
-        struct stat databaseFile {};
-        const bool refused = errno == EACCES || errno == EPERM;
-        return refused && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
-                       ::stat(QFile::encodeName(database).constData(), &databaseFile) == 0 &&
-                       named.st_gid == databaseFile.st_gid
-                   ? JournalMark::Unreadable
-                   : JournalMark::Absent;
-    }
-    unsigned char start[sizeof kMark] = {};
-    struct stat opened {};
-    const bool marked = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-                        ::pread(fd, start, sizeof start, 0) == static_cast<ssize_t>(sizeof start) &&
-                        std::memcmp(start, kMark, sizeof kMark) == 0;
-    ::close(fd);
-    return marked ? JournalMark::Held : JournalMark::Absent;
-}
-
 // The step that gives a file with several names one of its own, its
 // contents, owner, group and mode kept.
 QString ownCopyStep(const QString& path) {
-    return QStringLiteral("cp -p '%1' '%1.neu' && mv '%1.neu' '%1'").arg(path);
+    const QString file = ShellQuoted(path);
+    const QString copy = ShellQuoted(path + QStringLiteral(".neu"));
+    return QStringLiteral("cp -p %1 %2 && mv %2 %1").arg(file, copy);
+}
+
+// The step that lets the database's group read (and write) a journal; one
+// made by a member in a folder without the set-group bit bears her own group.
+QString groupRightStep(const QString& journal, gid_t journalGroup, const QString& database, const QString& rights) {
+    struct stat file {};
+    const QString change = QStringLiteral("chmod %1 %2").arg(rights, ShellQuoted(journal));
+    if (::stat(QFile::encodeName(database).constData(), &file) != 0 || file.st_gid == journalGroup)
+        return change;
+    return QStringLiteral("chgrp %1 %2 && ").arg(ShellGroup(file.st_gid), ShellQuoted(journal)) + change;
+}
+
+// The folder at the top of the file system that holds `file`.
+QString mountPointOf(const QString& file) {
+    QString folder = QFileInfo(QFileInfo(file).absolutePath()).canonicalFilePath();
+    struct stat here {};
+    if (folder.isEmpty() || ::stat(QFile::encodeName(folder).constData(), &here) != 0)
+        return QStringLiteral("/");
+    while (folder != QStringLiteral("/")) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        struct stat above {};
+        if (::stat(QFile::encodeName(parent).constData(), &above) != 0 || above.st_dev != here.st_dev)
+            break;
+        folder = parent;
+    }
+    return folder;
 }
 
 // How a database is named where it could not be opened, or where a change
@@ -83,6 +83,36 @@ QString besideRefusal(const QString& database, const QString& role, const QStrin
 }
 
 }  // namespace
+
+// A file another user may not read counts as unreadable only when it
+// belongs to the database's users: it bears the database's group, as a
+// journal made beside it in a folder with the set-group bit does, or its
+// owner is in that group. A file of anyone else is none of the program's.
+JournalMark JournalMarkOf(const QString& path, const QString& database) {
+    static constexpr unsigned char kMark[] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        struct stat named {};
+        struct stat databaseFile {};
+        const bool refused = errno == EACCES || errno == EPERM;
+        return refused && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
+                       ::stat(QFile::encodeName(database).constData(), &databaseFile) == 0 &&
+                       (named.st_gid == databaseFile.st_gid || rt::InGroup(named.st_uid, databaseFile.st_gid))
+                   ? JournalMark::Unreadable
+                   : JournalMark::Absent;
+    }
+    unsigned char start[sizeof kMark] = {};
+    struct stat opened {};
+    const bool marked = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                        ::pread(fd, start, sizeof start, 0) == static_cast<ssize_t>(sizeof start) &&
+                        std::memcmp(start, kMark, sizeof kMark) == 0;
+    ::close(fd);
+    return marked ? JournalMark::Held : JournalMark::Absent;
+}
+
+QString ShellQuoted(const QString& text) { return QString::fromStdString(rt::ShellQuoted(text.toStdString())); }
+
+QString ShellGroup(gid_t group) { return QString::fromStdString(rt::ShellWord(rt::GroupName(group))); }
 
 Opening::Opening() { ++openings; }
 Opening::~Opening() { --openings; }
@@ -114,7 +144,7 @@ void failPlanted(const QString& database, const PlantedFile& planted) {
     // journal of a killed program is the only way back to the rows as they
     // were, and a copy of it, with one name, is rolled back as usual.
     const JournalMark mark = journal && planted.kind == S_IFREG && planted.names > 1
-                                 ? journalMark(planted.path, database)
+                                 ? JournalMarkOf(planted.path, database)
                                  : JournalMark::Absent;
     if (mark == JournalMark::Held)
         fail(kErrCannotOpen,
@@ -125,13 +155,16 @@ void failPlanted(const QString& database, const PlantedFile& planted) {
                            .arg(ownCopyStep(planted.path)));
     // What it holds is not known here; whoever may read it is told how
     // to keep it.
-    if (mark == JournalMark::Unreadable)
+    if (mark == JournalMark::Unreadable) {
+        struct stat named {};
+        ::lstat(QFile::encodeName(planted.path).constData(), &named);
         fail(kErrCannotOpen,
              refused + QStringLiteral(" Dieser Benutzer darf sie nicht lesen. Sie kann eine unterbrochene Änderung "
                                       "enthalten; die Journaldatei nicht löschen. Ein Start durch den Verwalter "
-                                      "(root), oder durch diesen Benutzer, wenn die Gruppe sie lesen darf (chmod g+r "
-                                      "'%1'), zeigt, wie sie zu erhalten ist.")
-                           .arg(planted.path));
+                                      "(root), oder durch diesen Benutzer, wenn die Gruppe sie lesen darf (%1), "
+                                      "zeigt, wie sie zu erhalten ist.")
+                           .arg(groupRightStep(planted.path, named.st_gid, database, QStringLiteral("g+r"))));
+    }
     fail(kErrCannotOpen,
          refused + QStringLiteral(" Ein Verwalter prüft, wer sie dorthin gelegt hat, und löscht sie, wenn niemand mit "
                                   "der Datenbank arbeitet; das Programm legt sie dann neu an."));
@@ -150,29 +183,8 @@ namespace {
                                 QString::number(refused.named.st_mode & 07777, 8))) +
              QStringLiteral(" Sie enthält eine unterbrochene Änderung; die Journaldatei nicht löschen. Ein Start durch "
                             "den Verwalter (root) nimmt die Änderung zurück, ebenso ein Start eines Benutzers der "
-                            "Gruppe, wenn die Gruppe sie lesen und schreiben darf (chmod g+rw '%1').")
-                 .arg(refused.path));
-}
-
-// Rolling back the change through this name would write the pages of
-// every name of the file back as they were before it.
-[[noreturn]] void failShared(const QString& database, const SharedJournal& shared) {
-    QString advice = QStringLiteral(" Sie über diesen Namen zurückzunehmen, machte zunichte, was über einen anderen "
-                                    "Namen seitdem gespeichert wurde. Die Journaldatei nicht löschen. Ein Verwalter "
-                                    "gibt der Datenbank, wenn niemand mit ihr arbeitet, in dem Ordner, der sie "
-                                    "behalten soll, eine eigene Datei: %1.")
-                         .arg(ownCopyStep(shared.database));
-    if (shared.journalNames > 1)
-        advice += QStringLiteral(" Die Journaldatei hat ebenfalls mehrere Namen; er ersetzt auch sie durch eine Kopie "
-                                 "ihrer selbst: %1.")
-                      .arg(ownCopyStep(shared.journal));
-    fail(kErrCannotOpen,
-         besideRefusal(database, QStringLiteral("Journaldatei"), shared.journal,
-                       QStringLiteral("enthält eine unterbrochene Änderung, und die Datenbankdatei '%1' hat %2 Namen "
-                                      "(harte Verknüpfungen)")
-                           .arg(shared.database)
-                           .arg(shared.names)) +
-             advice + QStringLiteral(" Der nächste Start dort nimmt die Änderung dann zurück."));
+                            "Gruppe, wenn die Gruppe sie lesen und schreiben darf (%1).")
+                 .arg(groupRightStep(refused.path, refused.named.st_gid, database, QStringLiteral("g+rw"))));
 }
 
 // A folder's owner, group and mode, as a message shows them.
@@ -269,6 +281,56 @@ void failIfFolderRefuses(const QString& database, const QString& role, const QSt
              rightAdvice(seen));
 }
 
+namespace {
+
+// What a file with several names means, and the steps that give every
+// folder a file of its own.
+QString severalNamesSteps(const QString& file) {
+    return QStringLiteral(
+               " Eine Änderung über einen Namen ändert die Datei in jedem Ordner, der sie führt: eine harte "
+               "Verknüpfung ist keine Kopie, und das Programm arbeitet mit einer solchen Datei nicht. Die anderen "
+               "Namen zeigt: find %1 -xdev -samefile %2. Ein Verwalter startet das Programm zuerst einmal in jedem "
+               "dieser Ordner (es beendet eine dort unterbrochene Änderung und lehnt dann ab). Danach, wenn niemand "
+               "mit der Datenbank arbeitet, erhält jeder Ordner bis auf einen eine eigene Datei, und seine "
+               "Sperrdatei wird gelöscht; für diesen Ordner: %3 && rm -f %4")
+        .arg(ShellQuoted(mountPointOf(file)), ShellQuoted(file), ownCopyStep(file),
+             ShellQuoted(file + QStringLiteral(".lock")));
+}
+
+QString namesOf(const QString& file, nlink_t names) {
+    return QStringLiteral("die Datenbankdatei '%1' hat %2 Namen (harte Verknüpfungen, wie cp -al sie anlegt)")
+        .arg(file)
+        .arg(names);
+}
+
+}  // namespace
+
+void failSeveralNames(const QString& path, const QString& file, nlink_t names, bool moved) {
+    if (moved)
+        fail(kErrCannotOpen,
+             QStringLiteral("Die Änderung wurde nicht gespeichert: der Name '%1' führt nicht mehr zu der Datei, die "
+                            "das Programm geöffnet hat; sie wurde ersetzt oder entfernt. Das Programm schreibt nicht "
+                            "in eine Datei, die ein anderer Ordner führt. Das Programm beenden und neu starten.")
+                 .arg(file));
+    const QString refused = openings > 0
+                                ? QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: %2.").arg(path, namesOf(file, names))
+                                : QStringLiteral("Die Änderung wurde nicht gespeichert: %1.").arg(namesOf(file, names));
+    fail(kErrCannotOpen, refused + severalNamesSteps(file));
+}
+
+void failOlderJournal(const QString& path, const QString& file, const QString& journal, nlink_t names) {
+    fail(kErrCannotOpen,
+         QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: %2, und neben diesem Namen liegt die "
+                        "Journaldatei '%3' einer unterbrochenen Änderung, die dieses Programm nicht angelegt hat, "
+                        "solange die Datei einen Namen hatte. Über einen anderen Namen kann seitdem gespeichert worden "
+                        "sein, wie frühere Versionen es zuließen; die Änderung zurückzunehmen, machte das zunichte und "
+                        "beschädigte die Datei. Ein Verwalter legt die Journaldatei daher, wenn niemand mit der "
+                        "Datenbank arbeitet, beiseite, und die Datenbank behält, was in ihr gespeichert ist: mv %4 %5.")
+                 .arg(path, namesOf(file, names), journal, ShellQuoted(journal),
+                      ShellQuoted(journal + QStringLiteral(".alt"))) +
+             severalNamesSteps(file));
+}
+
 void failFromSqlite(sqlite3* db, int rc) {
     // A failure of the file is told naming it, as at the opening, so that
     // the administrator knows which one to look after.
@@ -280,8 +342,12 @@ void failFromSqlite(sqlite3* db, int rc, const QString& file) {
     // The engine tells a refused open as one it could not make, or as a
     // failure to read what it took for a hot journal.
     const bool openFailed = (rc & 0xff) == SQLITE_CANTOPEN || (rc & 0xff) == SQLITE_IOERR;
-    if (const std::optional<SharedJournal> shared = TakeSharedJournal(); shared && openFailed)
-        failShared(file, *shared);
+    if (const std::optional<NamesRefusal> names = TakeNamesRefusal(); names && openFailed)
+        failSeveralNames(file, names->database, names->names);
+    // The engine found the name leading to another file than the one it
+    // opened (replaced by a copy of it, say): it writes nothing there.
+    if (rc == SQLITE_READONLY_DBMOVED)
+        failSeveralNames(file, file, 1, true);
     if (const std::optional<PlantedFile> planted = TakePlantedFile(); planted && openFailed)
         failPlanted(file, *planted);
     if (const std::optional<RefusedFile> refused = TakeRefusedFile(); refused && openFailed)

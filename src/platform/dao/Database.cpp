@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
@@ -165,14 +166,14 @@ int waitForLock(void*, int tries) {
         detail::failPlanted(path, {lockPath, lock.kind, lock.names});
     const QString cause = QString::fromStdString(rt::SystemCause(lock.error));
     if (QFileInfo::exists(lockPath)) {
-        const QString group = QString::fromStdString(rt::GroupName(database.group));
         const mode_t mode = database.mode & 0666;
         fail(kErrCannotOpen,
              QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre Sperrdatei '%2' darf nicht "
                             "beschrieben werden (%3). Die Sperrdatei nicht löschen, sie trägt die Sperren der "
                             "Benutzer, die gerade arbeiten. Ihr Besitzer oder ein Verwalter gibt sie den Benutzern "
-                            "der Datenbank mit: chgrp %4 '%2' && chmod %5 '%2'")
-                 .arg(path, lockPath, cause, group, QString::number(mode, 8)));
+                            "der Datenbank mit: chgrp %4 %6 && chmod %5 %6")
+                 .arg(path, lockPath, cause, detail::ShellGroup(database.group), QString::number(mode, 8),
+                      detail::ShellQuoted(lockPath)));
     }
     detail::failIfFolderRefuses(path, QStringLiteral("Sperrdatei"), lockPath);
     // Not the folder's rights: a full disk, a quota, a failing disk.
@@ -267,6 +268,102 @@ int wholeFileCheckBeside(const QString& path, QByteArray raw, const QString& pas
         sqlite3_close_v2(db);
     raw.fill('\0');
     return result;
+}
+
+void forgetRefusals() {
+    detail::TakePlantedFile();
+    detail::TakeRefusedFile();
+    detail::TakeNamesRefusal();
+}
+
+// A file planted after the opening's checks is told as the engine meets
+// it, naming the database as the user gave it, after `close`.
+void failIfPlanted(const QString& path, const QString& engineName, const std::function<void()>& close) {
+    if (std::optional<detail::PlantedFile> planted = detail::TakePlantedFile()) {
+        if (planted->path == engineName)
+            planted->path = path;
+        close();
+        detail::failPlanted(path, *planted);
+    }
+}
+
+void prepareConnection(sqlite3* db, const QByteArray& raw, const QString& password) {
+    sqlite3_extended_result_codes(db, 1);
+    applyFileKey(db, raw, password);
+    detail::registerCollation(db);
+    sqlite3_busy_handler(db, waitForLock, nullptr);
+}
+
+// The engine takes any key at opening; the first read fails on a wrong
+// one, but equally on a damaged first page. Only a key the file shows
+// to be wrong counts as wrong. A schema the engine cannot read (a table's
+// pages damaged) fails with its plain error. The first read also rolls
+// back a journal left behind: a failure to read or write the files there
+// is no damage. Whatever fails is raised after `close`.
+void firstRead(sqlite3* db, const QString& path, const QString& engineName, const QString& password,
+               const std::function<void()>& close) {
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK)
+        return;
+    const int extended = sqlite3_extended_errcode(db);
+    const int code = extended & 0xff;
+    failIfPlanted(path, engineName, close);
+    try {
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+            fileInUse(path);
+        if (code == SQLITE_NOTADB && detail::KeyShownWrong(path, password))
+            wrongPassword(path);
+        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT || code == SQLITE_ERROR)
+            failDamaged(path);
+        detail::failFromSqlite(db, extended, path);
+    } catch (const rt::Error&) {
+        close();
+        throw;
+    }
+}
+
+// A database file with more than one name is never worked on: each name has
+// its own journal and lock file, so a change through one name is seen half
+// done through another, and its row locks not at all. A change interrupted
+// beside this name is rolled back first, where it is sure that nothing was
+// saved through another name since: the journal is the one this program
+// made while the file had one name, every name being refused since. One of
+// an older version, which let other names open the file, is not.
+void refuseSeveralNames(const QString& path, const QString& engineName, const QString& password, bool readOnly) {
+    struct stat file {};
+    const int fd = ::open(QFile::encodeName(engineName).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const bool seen = fd >= 0 && ::fstat(fd, &file) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!seen || file.st_nlink < 2)
+        return;
+    const QString journal = engineName + QStringLiteral("-journal");
+    struct stat left {};
+    const bool lies = ::lstat(QFile::encodeName(journal).constData(), &left) == 0 && S_ISREG(left.st_mode);
+    if (lies && detail::JournalMarkOf(journal, engineName) != detail::JournalMark::Absent) {
+        if (!detail::JournalRecorded(engineName, file, left))
+            detail::failOlderJournal(path, engineName, journal, file.st_nlink);
+        if (!readOnly) {
+            const detail::RolledBackJournal allowed(left);
+            sqlite3* db = nullptr;
+            forgetRefusals();
+            const auto close = [&] {
+                sqlite3_close_v2(db);
+                db = nullptr;
+            };
+            if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                nullptr) != SQLITE_OK) {
+                close();
+                failIfPlanted(path, engineName, [] {});
+                fail(kErrCannotOpen, QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden.").arg(path));
+            }
+            QByteArray raw = rawFileKey(path, password);
+            prepareConnection(db, raw, password);
+            raw.fill('\0');
+            firstRead(db, path, engineName, password, close);
+            close();
+        }
+    }
+    detail::failSeveralNames(path, engineName, file.st_nlink);
 }
 
 }  // namespace
@@ -499,6 +596,7 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
     // its own name hold their locks in one lock file.
     const QString engineName = detail::GuardEngineFiles(path);
     database->share_ = shareOf(path, engineName);
+    refuseSeveralNames(path, engineName, passwordOf(connect), readOnly);
     if (!readOnly) {
         const QString lockPath = engineName + QStringLiteral(".lock");
         // Every user who may write the database must be able to open the
@@ -524,24 +622,12 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
     // A connection is used by one thread at a time, so the engine need not
     // lock it around every call.
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-    // A file planted after the checks above is told as the engine meets it,
-    // naming the database as the user gave it.
-    const auto failIfPlanted = [&] {
-        if (std::optional<detail::PlantedFile> planted = detail::TakePlantedFile()) {
-            if (planted->path == engineName)
-                planted->path = path;
-            database->Close();
-            detail::failPlanted(path, *planted);
-        }
-    };
-    detail::TakePlantedFile();
-    detail::TakeRefusedFile();
-    detail::TakeSharedJournal();
-    int rc = sqlite3_open_v2(path.toUtf8().constData(), &session.db, flags, nullptr);
+    forgetRefusals();
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &session.db, flags, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(session.db);
         session.db = nullptr;
-        failIfPlanted();
+        failIfPlanted(path, engineName, [] {});
         fail(kErrCannotOpen, QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden.").arg(path));
     }
     // The name became a link to another file since it was looked at: the
@@ -556,40 +642,14 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
         database->Close();
         throw;
     }
-    sqlite3_extended_result_codes(session.db, 1);
     QByteArray raw = rawFileKey(path, passwordOf(connect));
-    applyFileKey(session.db, raw, passwordOf(connect));
-    detail::registerCollation(session.db);
-    sqlite3_busy_handler(session.db, waitForLock, nullptr);
+    prepareConnection(session.db, raw, passwordOf(connect));
     // Lists in name order read the table's pages out of order; with the
     // engine's 2 MB default every page of a large fleet is read and
     // decrypted again for each row. 64 MB holds 200,000 vehicles.
     sqlite3_exec(session.db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
 
-    // The engine takes any key at opening; the first read fails on a wrong
-    // one, but equally on a damaged first page. Only a key the file shows
-    // to be wrong counts as wrong. A schema the engine cannot read (a table's
-    // pages damaged) fails with its plain error. The first read also rolls
-    // back a journal left behind: a failure to read or write the files there
-    // is no damage.
-    rc = sqlite3_exec(session.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        const int extended = sqlite3_extended_errcode(session.db);
-        const int code = extended & 0xff;
-        failIfPlanted();
-        try {
-            if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-                fileInUse(path);
-            if (code == SQLITE_NOTADB && detail::KeyShownWrong(path, passwordOf(connect)))
-                wrongPassword(path);
-            if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT || code == SQLITE_ERROR)
-                failDamaged(path);
-            detail::failFromSqlite(session.db, extended, path);
-        } catch (const rt::Error&) {
-            database->Close();
-            throw;
-        }
-    }
+    firstRead(session.db, path, engineName, passwordOf(connect), [&] { database->Close(); });
     if (whole == WholeCheck::Beside) {
         database->check_ = std::async(std::launch::async, wholeFileCheckBeside, path, raw, passwordOf(connect),
                                       &session.checkFailure);

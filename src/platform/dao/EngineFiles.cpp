@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -35,7 +36,10 @@ OpenCall engineOpen = nullptr;
 // the engine while the process ends.
 thread_local PlantedFile* lastPlanted = nullptr;
 thread_local RefusedFile* lastRefused = nullptr;
-thread_local SharedJournal* lastShared = nullptr;
+thread_local NamesRefusal* lastNames = nullptr;
+// The journal beside a database with several names that an opening has
+// found to be one this program made while the file had one name.
+thread_local FileId allowedJournal{};
 
 template <typename Record>
 void remember(Record*& last, Record record) {
@@ -51,6 +55,15 @@ std::optional<Record> takeOnce(Record*& last) {
     delete last;
     last = nullptr;
     return taken;
+}
+
+// One line of fixed length, so that a new one covers the last.
+std::string journalRecord(const FileId& database, const FileId& journal) {
+    char line[96];
+    std::snprintf(line, sizeof line, "welka-journal %016llx %016llx %016llx %016llx\n",
+                  static_cast<unsigned long long>(database.device), static_cast<unsigned long long>(database.inode),
+                  static_cast<unsigned long long>(journal.device), static_cast<unsigned long long>(journal.inode));
+    return line;
 }
 
 struct Guarded {
@@ -87,19 +100,48 @@ Named roleOf(const char* path) {
     return {};
 }
 
-// The engine opens an existing journal without creating it only to read or
-// roll back the change it holds. Through one name of a database file with
-// several, that would undo what was saved through another since.
-bool refusedAsShared(const char* path, int flags, const Named& named) {
-    if (named.role != Role::Beside || (flags & O_CREAT) != 0 || std::string_view(path) != named.database + "-journal")
+FileId idOf(const struct stat& file) { return {file.st_dev, file.st_ino}; }
+
+bool isJournal(const char* path, const Named& named) {
+    return named.role == Role::Beside && std::string_view(path) == named.database + "-journal";
+}
+
+// The engine makes the journal at the start of every change, before it
+// writes anything into the database, and only once it has found that the
+// name still leads to the file it opened. The change is refused when the
+// file has more than one name.
+bool refusedChange(const char* path, int flags, const Named& named) {
+    if ((flags & O_CREAT) == 0 || !isJournal(path, named))
         return false;
     struct stat database {};
-    struct stat journal {};
-    if (::stat(named.database.c_str(), &database) != 0 || database.st_nlink < 2 || ::lstat(path, &journal) != 0)
+    if (::stat(named.database.c_str(), &database) != 0 || database.st_nlink == 1)
         return false;
-    remember(lastShared, SharedJournal{QString::fromStdString(named.database), QString::fromUtf8(path),
-                                       database.st_nlink, journal.st_nlink});
+    remember(lastNames, NamesRefusal{QString::fromStdString(named.database), database.st_nlink});
     return true;
+}
+
+std::string lockOf(const std::string& database) { return database + ".lock"; }
+
+// What the lock file records of the journal this program made last, so
+// that an opening can tell it from one of a version that let another name
+// save beside it. A lock file that is not ours alone is left untouched.
+void recordJournal(const std::string& database, int journalFd) {
+    struct stat journal {};
+    struct stat file {};
+    if (::fstat(journalFd, &journal) != 0 || ::stat(database.c_str(), &file) != 0)
+        return;
+    const int fd = ::open(lockOf(database).c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat lock {};
+    if (::fstat(fd, &lock) == 0 && S_ISREG(lock.st_mode) && lock.st_nlink == 1) {
+        const std::string record = journalRecord(idOf(file), idOf(journal));
+        if (::pwrite(fd, record.data(), record.size(), 0) != static_cast<ssize_t>(record.size())) {
+            // Without the record the journal counts as one of an older
+            // version: the opening refuses rather than rolls it back.
+        }
+    }
+    ::close(fd);
 }
 
 int guardedOpen(const char* path, int flags, int mode) {
@@ -107,7 +149,7 @@ int guardedOpen(const char* path, int flags, int mode) {
     const Role role = which.role;
     if (role == Role::Other)
         return engineOpen(path, flags, mode);
-    if (refusedAsShared(path, flags, which)) {
+    if (refusedChange(path, flags, which)) {
         errno = EPERM;
         return -1;
     }
@@ -137,14 +179,18 @@ int guardedOpen(const char* path, int flags, int mode) {
         errno = error;
         return -1;
     }
-    // A second name of the database is harmless (nothing changes its owner
-    // or mode); one of the journal may be a file anywhere.
-    if (!S_ISREG(opened.st_mode) || (role == Role::Beside && opened.st_nlink != 1)) {
+    // A second name of the database is refused by the opening; one of the
+    // journal may be a file anywhere, but for the journal this program made,
+    // which a copy of the folder made with hard links shares.
+    const bool allowed = isJournal(path, which) && (flags & O_CREAT) == 0 && idOf(opened) == allowedJournal;
+    if (!S_ISREG(opened.st_mode) || (role == Role::Beside && opened.st_nlink != 1 && !allowed)) {
         ::close(fd);
         remember(lastPlanted, PlantedFile{QString::fromUtf8(path), opened.st_mode & S_IFMT, opened.st_nlink});
         errno = EPERM;
         return -1;
     }
+    if ((flags & O_CREAT) != 0 && isJournal(path, which))
+        recordJournal(which.database, fd);
     if ((flags & O_NONBLOCK) == 0)
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
@@ -182,6 +228,22 @@ std::optional<PlantedFile> TakePlantedFile() { return takeOnce(lastPlanted); }
 
 std::optional<RefusedFile> TakeRefusedFile() { return takeOnce(lastRefused); }
 
-std::optional<SharedJournal> TakeSharedJournal() { return takeOnce(lastShared); }
+std::optional<NamesRefusal> TakeNamesRefusal() { return takeOnce(lastNames); }
+
+bool JournalRecorded(const QString& database, const struct stat& file, const struct stat& journal) {
+    const int fd = ::open(lockOf(database.toStdString()).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
+                                                                      O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const std::string expected = journalRecord(idOf(file), idOf(journal));
+    std::string found(expected.size(), '\0');
+    const bool read = ::pread(fd, found.data(), found.size(), 0) == static_cast<ssize_t>(found.size());
+    ::close(fd);
+    return read && found == expected;
+}
+
+RolledBackJournal::RolledBackJournal(const struct stat& journal) { allowedJournal = idOf(journal); }
+
+RolledBackJournal::~RolledBackJournal() { allowedJournal = {}; }
 
 }  // namespace dao::detail

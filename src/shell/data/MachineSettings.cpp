@@ -6,6 +6,7 @@
 #include "runtime/Error.h"
 #include "runtime/GroupName.h"
 #include "runtime/SystemCause.h"
+#include "runtime/Text.h"
 
 #include <QRegularExpression>
 
@@ -36,7 +37,8 @@ bool IsValidDatabasePassword(const QString& password) {
 namespace {
 
 // The group to give the settings file to: its own, where the user is in it
-// (then only its mode keeps him out); else the administrator fills it in.
+// (then only its mode keeps him out); else the administrator fills it in,
+// for a word the shell takes as it is and chgrp refuses until then.
 QString groupToShareWith(const QString& file) {
     struct stat s {};
     if (::stat(file.toLocal8Bit().constData(), &s) == 0) {
@@ -45,9 +47,9 @@ QString groupToShareWith(const QString& file) {
         groups.resize(static_cast<std::size_t>(std::max(count, 0)));
         groups.push_back(::getegid());
         if (std::find(groups.begin(), groups.end(), s.st_gid) != groups.end())
-            return QString::fromStdString(rt::GroupName(s.st_gid));
+            return QString::fromStdString(rt::ShellWord(rt::GroupName(s.st_gid)));
     }
-    return QStringLiteral("<Gruppe>");
+    return QStringLiteral("GRUPPE");
 }
 
 }  // namespace
@@ -58,7 +60,8 @@ QString DatabaseConnectString() {
         const QString file = settings::MachineSettingsFile();
         throw rt::Error(kErrSettingsUnreadable,
                         LoadResString(8952)
-                            .arg(file, QString::fromStdString(rt::SystemCause(error)), groupToShareWith(file))
+                            .arg(file, QString::fromStdString(rt::SystemCause(error)), groupToShareWith(file),
+                                 QString::fromStdString(rt::ShellQuoted(file.toStdString())))
                             .toStdString());
     }
     const QString password =

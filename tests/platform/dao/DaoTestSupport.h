@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,48 @@ QT_END_NAMESPACE
 inline std::string messageOf(const std::function<void()>& action) {
     const std::optional<rt::Error> error = raisedBy(action);
     return error ? error->description() : "(no error)";
+}
+
+// The text after `from` up to `to` (or the end) in a message.
+inline QString partOf(const std::string& message, const QString& from, const QString& to = {}) {
+    const QString text = QString::fromStdString(message);
+    const qsizetype start = text.indexOf(from);
+    if (start < 0)
+        return {};
+    const qsizetype begin = start + from.size();
+    const qsizetype end = to.isEmpty() ? text.size() : text.indexOf(to, begin);
+    return text.mid(begin, end < 0 ? -1 : end - begin);
+}
+
+// Runs a command a message printed, as printed; its output.
+inline QString runPrinted(const QString& command, int* exitCode = nullptr) {
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+    shell.waitForFinished(300000);
+    if (exitCode)
+        *exitCode = shell.exitStatus() == QProcess::NormalExit ? shell.exitCode() : -1;
+    return QString::fromUtf8(shell.readAllStandardOutput());
+}
+
+// The refusal of a database file with `names` names opened as `name`.
+inline std::string severalNames(const QString& name, int names) {
+    QProcess mount;
+    mount.start(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%m"), name});
+    mount.waitForFinished();
+    const auto quoted = [](QString text) { return u'\'' + text.replace(u'\'', QStringLiteral("'\\''")) + u'\''; };
+    return QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: die Datenbankdatei '%1' hat %2 Namen (harte "
+                          "Verknüpfungen, wie cp -al sie anlegt). Eine Änderung über einen Namen ändert die Datei in "
+                          "jedem Ordner, der sie führt: eine harte Verknüpfung ist keine Kopie, und das Programm "
+                          "arbeitet mit einer solchen Datei nicht. Die anderen Namen zeigt: find %3 -xdev -samefile "
+                          "%4. Ein Verwalter startet das Programm zuerst einmal in jedem dieser Ordner (es beendet "
+                          "eine dort unterbrochene Änderung und lehnt dann ab). Danach, wenn niemand mit der Datenbank "
+                          "arbeitet, erhält jeder Ordner bis auf einen eine eigene Datei, und seine Sperrdatei wird "
+                          "gelöscht; für diesen Ordner: cp -p %4 %5 && mv %5 %4 && rm -f %6")
+        .arg(name)
+        .arg(names)
+        .arg(quoted(QString::fromUtf8(mount.readAllStandardOutput()).trimmed()), quoted(name),
+             quoted(name + QStringLiteral(".neu")), quoted(name + QStringLiteral(".lock")))
+        .toStdString();
 }
 
 // A fresh sample data folder in a temporary folder for every test.

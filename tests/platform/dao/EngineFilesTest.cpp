@@ -180,9 +180,11 @@ TEST_F(EngineFiles, ADatabaseLinkIsTakenOnlyFromRootOrTheUser) {
     EXPECT_FALSE(QFileInfo::exists(path_ + QStringLiteral(".lock")));
 }
 
-// What must keep working: a data folder reached through a link, and a
-// database file with a second name.
-TEST_F(EngineFiles, AFolderLinkAndASecondNameOfTheDatabaseStillWork) {
+// What must keep working: a data folder reached through a link. A second
+// name of the database file is refused by every name, before anything is
+// made beside it; a journal whose header is still blank, which the engine
+// does not take as holding a change, is no interrupted change.
+TEST_F(EngineFiles, AFolderLinkWorksAndEverySecondNameOfTheDatabaseIsRefused) {
     const QString via = outside_.filePath(QStringLiteral("via"));
     ASSERT_EQ(::symlink(QFile::encodeName(dir_.path()).constData(), QFile::encodeName(via).constData()), 0);
     {
@@ -191,13 +193,30 @@ TEST_F(EngineFiles, AFolderLinkAndASecondNameOfTheDatabaseStillWork) {
         auto rows = db->OpenRecordset(QStringLiteral("VoertuigGroep"));
         rename(*rows, QStringLiteral("Über den Ordner"));
     }
-    ASSERT_EQ(::link(QFile::encodeName(path_).constData(),
-                     QFile::encodeName(outside_.filePath(QStringLiteral("copy.MDB"))).constData()), 0);
+    const QString other = outside_.filePath(QStringLiteral("copy.MDB"));
+    ASSERT_EQ(::link(QFile::encodeName(path_).constData(), QFile::encodeName(other).constData()), 0);
+    const QByteArray before = fileBytes();
+    for (const QByteArray& journal : {QByteArray(), QByteArray(512, '\0')}) {
+        SCOPED_TRACE(journal.isEmpty() ? "nothing beside" : "a blank journal beside");
+        if (!journal.isEmpty()) {
+            QFile file(journal_);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(journal);
+        }
+        for (const QString& name : {path_, other}) {
+            SCOPED_TRACE(name.toStdString());
+            for (const bool exclusive : {false, true})
+                EXPECT_EQ(messageOf([&] { workspace_.OpenDatabase(name, exclusive, false, kConnect); }),
+                          severalNames(name, 2));
+            EXPECT_EQ(messageOf([&] { workspace_.OpenDatabase(name, false, true, kConnect); }), severalNames(name, 2));
+        }
+        EXPECT_EQ(fileBytes(), before);
+        EXPECT_FALSE(QFileInfo::exists(other + QStringLiteral(".lock")));
+    }
+    ASSERT_TRUE(QFile::remove(other));
+    QFile::remove(journal_);
     auto db = open();
     EXPECT_EQ(firstName(*db), QStringLiteral("Über den Ordner"));
-    auto rows = db->OpenRecordset(QStringLiteral("VoertuigGroep"));
-    rename(*rows, QStringLiteral("Mit zwei Namen"));
-    EXPECT_EQ(firstName(*db), QStringLiteral("Mit zwei Namen"));
 }
 
 // A folder in the lock file's place is no file of ours with a wrong mode:

@@ -4,7 +4,9 @@
 
 #include "platform/dao/DaoErrors.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -17,7 +19,11 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlite3.h>
 
 namespace {
 
@@ -74,6 +80,9 @@ public:
 private:
     QProcess process_;
 };
+
+// Where a refusal of a file with several names gives this folder's step.
+const QString kStep = QStringLiteral("für diesen Ordner: ");
 
 class TwoProcesses : public SampleFolder {};
 
@@ -171,6 +180,56 @@ TEST_F(TwoProcesses, LocksHoldBetweenEveryNameOfTheDatabase) {
         rows->CancelUpdate();
     }
     EXPECT_FALSE(QFileInfo::exists(link + QStringLiteral(".lock")));
+}
+
+// A second name made while a session runs refuses its next change, which
+// stays pending. The copy step then done under the session's own name gives
+// that name another file: the session writes nothing into the file the
+// other folder keeps. Done under the other name, it leaves the session's
+// name the file's only one, and the session works on.
+TEST_F(TwoProcesses, ASecondNameMadeWhileASessionRunsRefusesItsChanges) {
+    for (const bool ownName : {true, false}) {
+        SCOPED_TRACE(ownName ? "the copy step under the session's name" : "the copy step under the other name");
+        auto db = open();
+        auto rows = db->OpenRecordset("VoertuigGroep");
+        QTemporaryDir top;
+        const QString other = top.filePath(QStringLiteral("Welka2000.MDB"));
+        ASSERT_EQ(::link(QFile::encodeName(path_).constData(), QFile::encodeName(other).constData()), 0);
+        rows->MoveFirst();
+        const std::string refused = messageOf([&] { rows->Edit(); });
+        EXPECT_EQ(refused.substr(0, refused.find(" Eine Änderung über")),
+                  "Die Änderung wurde nicht gespeichert: die Datenbankdatei '" + path_.toStdString() +
+                      "' hat 2 Namen (harte Verknüpfungen, wie cp -al sie anlegt).");
+        EXPECT_EQ(partOf(refused, kStep), partOf(severalNames(path_, 2), kStep));
+        EXPECT_EQ(rows->EditMode(), dao::dbEditNone);
+
+        const QString renamed = ownName ? path_ : other;
+        int exit = -1;
+        runPrinted(QStringLiteral("cp -p '%1' '%1.neu' && mv '%1.neu' '%1'").arg(renamed), &exit);
+        ASSERT_EQ(exit, 0);
+        QFile kept(ownName ? other : path_);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        const QByteArray before = kept.readAll();
+        if (ownName) {
+            EXPECT_EQ(messageOf([&] { rows->Edit(); }),
+                      "Die Änderung wurde nicht gespeichert: der Name '" + path_.toStdString() +
+                          "' führt nicht mehr zu der Datei, die das Programm geöffnet hat; sie wurde ersetzt oder "
+                          "entfernt. Das Programm schreibt nicht in eine Datei, die ein anderer Ordner führt. Das "
+                          "Programm beenden und neu starten.");
+            kept.seek(0);
+            EXPECT_EQ(kept.readAll(), before) << "written into the other folder's file";
+        } else {
+            rows->Edit();
+            rows->Fields("vgr-naam") = "Weiter";
+            rows->Update();
+            QFile copy(other);
+            ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+            EXPECT_NE(copy.readAll(), fileBytes());
+        }
+        rows->Close();
+        db->Close();
+        QFile::remove(path_ + QStringLiteral(".lock"));
+    }
 }
 
 // As the program holds its database in a static: a process that ends with
@@ -357,57 +416,144 @@ TEST_F(HotJournal, WithASecondNameIsKeptAndRolledBackAfterTheAdvisedStep) {
     expectRolledBack();
 }
 
-// A copy of the data folder made with hard links gives the database file a
-// second name. Rolled back through one name, the change would undo what was
-// saved through the other since: every name with a journal beside it is
-// refused, until the folder that keeps the database has a file of its own.
-TEST_F(HotJournal, BesideADatabaseWithTwoNamesIsKeptUntilTheDatabaseHasItsOwnFile) {
-    const auto quoted = [](const QString& file) {
-        return QStringLiteral("cp -p '%1' '%1.neu' && mv '%1.neu' '%1'").arg(file);
+// A folder, named with a quote and a blank, that a copy made with hard
+// links (cp -al) fills: the database file, its lock file and, where asked,
+// its journal under a second name each.
+QString linkedCopy(const QTemporaryDir& top, const QString& database, bool journal) {
+    const QString folder = top.filePath(QStringLiteral("O'Brien Daten"));
+    const QString other = folder + QStringLiteral("/Welka2000.MDB");
+    QStringList names{QString(), QStringLiteral(".lock")};
+    if (journal)
+        names << QStringLiteral("-journal");
+    if (!QDir().mkpath(folder))
+        return {};
+    for (const QString& name : names) {
+        if (::link(QFile::encodeName(database + name).constData(), QFile::encodeName(other + name).constData()) != 0)
+            return {};
+    }
+    return other;
+}
+
+nlink_t namesOf(const QString& file) {
+    struct stat named {};
+    return ::stat(QFile::encodeName(file).constData(), &named) == 0 ? named.st_nlink : 0;
+}
+
+// Saves through the engine alone, as a version that let every name of the
+// file open it did.
+void savedByAnOlderVersion(const QString& database, const char* statement) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_key(db, "31415926", 8), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, statement, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close_v2(db);
+}
+
+// Every name of a database file with several is refused; the steps the
+// refusals print, run as printed, end with every folder holding a file of
+// its own, whole, the interrupted change rolled back there and every row
+// committed before it kept, whichever folder is started first. The lock
+// file's second name is no matter of its own.
+TEST_F(HotJournal, AHardLinkedCopyEndsWithAFileForEveryFolderByThePrintedSteps) {
+    const struct {
+        const char* what;
+        bool interrupted;
+        bool journalLinked;
+        bool copyFirst;
+    } cases[] = {
+        {"at rest, the data folder started first", false, false, false},
+        {"at rest, the copy started first", false, false, true},
+        {"a journal beside the data folder's name only, the data folder first", true, false, false},
+        {"a journal beside the data folder's name only, the copy first", true, false, true},
+        {"a journal beside both names, the data folder first", true, true, false},
+        {"a journal beside both names, the copy first", true, true, true},
     };
-    for (const bool journalLinked : {false, true}) {
-        SCOPED_TRACE(journalLinked ? "the journal with two names" : "the journal copied");
-        killMidChange();
-        QTemporaryDir copy;
-        const QString other = copy.filePath(QStringLiteral("Welka2000.MDB"));
-        const QString otherJournal = other + QStringLiteral("-journal");
-        ASSERT_EQ(::link(QFile::encodeName(path_).constData(), QFile::encodeName(other).constData()), 0);
-        if (journalLinked)
-            ASSERT_EQ(::link(QFile::encodeName(journal_).constData(), QFile::encodeName(otherJournal).constData()), 0);
-        else
-            ASSERT_TRUE(QFile::copy(journal_, otherJournal));
-        const QByteArray cut = fileBytes();
-        for (const QString& name : {path_, other}) {
-            const QString journal = name + QStringLiteral("-journal");
-            QString expected =
-                QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre Journaldatei '%2' enthält eine "
-                               "unterbrochene Änderung, und die Datenbankdatei '%1' hat 2 Namen (harte "
-                               "Verknüpfungen). Sie über diesen Namen zurückzunehmen, machte zunichte, was über einen "
-                               "anderen Namen seitdem gespeichert wurde. Die Journaldatei nicht löschen. Ein Verwalter "
-                               "gibt der Datenbank, wenn niemand mit ihr arbeitet, in dem Ordner, der sie behalten "
-                               "soll, eine eigene Datei: %3.")
-                    .arg(name, journal, quoted(name));
-            if (journalLinked)
-                expected += QStringLiteral(" Die Journaldatei hat ebenfalls mehrere Namen; er ersetzt auch sie durch "
-                                           "eine Kopie ihrer selbst: %1.")
-                                .arg(quoted(journal));
-            expected += QStringLiteral(" Der nächste Start dort nimmt die Änderung dann zurück.");
-            EXPECT_EQ(messageOf([&] { workspace_.OpenDatabase(name, false, false, kConnect); }),
-                      expected.toStdString());
-            EXPECT_EQ(fileBytes(), cut);
-            // By another process too, where the engine finds the journal.
-            OtherUser starting(name, {QStringLiteral("open-shared")});
-            EXPECT_EQ(starting.answer(), QStringLiteral("error 3051"));
+    int kept = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            auto db = open();
+            db->Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS kept (x TEXT)"));
+            db->Execute(QStringLiteral("INSERT INTO kept VALUES ('vor dem Abbruch')"));
+            ++kept;
         }
-        // The advised steps in the folder that keeps the database.
-        QString steps = quoted(path_);
-        if (journalLinked)
-            steps += QStringLiteral(" && ") + quoted(journal_);
-        ASSERT_EQ(QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), steps}), 0);
-        expectRolledBack();
-        QFile otherFile(other);
-        ASSERT_TRUE(otherFile.open(QIODevice::ReadOnly));
-        EXPECT_EQ(otherFile.readAll(), cut) << "rolled back through the other name";
+        if (c.interrupted) {
+            ASSERT_NO_FATAL_FAILURE(killMidChange());
+        }
+        QTemporaryDir top;
+        const QString other = linkedCopy(top, path_, c.journalLinked);
+        ASSERT_FALSE(other.isEmpty());
+        const QString first = c.copyFirst ? other : path_;
+        const QString second = c.copyFirst ? path_ : other;
+        // Started once in each folder: each finishes what was interrupted
+        // beside it, then refuses.
+        const std::string refused = messageOf([&] { workspace_.OpenDatabase(first, false, false, kConnect); });
+        EXPECT_EQ(refused, severalNames(first, 2));
+        EXPECT_EQ(messageOf([&] { workspace_.OpenDatabase(second, false, false, kConnect); }), severalNames(second, 2));
+        if (&c == &cases[0]) {
+            const QStringList found =
+                runPrinted(partOf(refused, QStringLiteral("Die anderen Namen zeigt: "), QStringLiteral(". Ein Verwalter")))
+                    .split(u'\n', Qt::SkipEmptyParts);
+            EXPECT_TRUE(found.contains(path_) && found.contains(other)) << found.join(u' ').toStdString();
+        }
+        int exit = -1;
+        runPrinted(partOf(refused, kStep), &exit);
+        EXPECT_EQ(exit, 0);
+        for (const QString& name : {path_, other}) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_EQ(namesOf(name), 1u);
+            auto db = workspace_.OpenDatabase(name, false, false, kConnect);   // checks the whole file
+            auto rows = db->OpenRecordset(QStringLiteral("SELECT count(*) AS n, sum(x LIKE '7%') AS changed FROM filler"));
+            EXPECT_EQ(rows->Fields(0).Value().toInt(), 300);
+            EXPECT_EQ(rows->Fields(1).Value().toInt(), 0);
+            EXPECT_EQ(db->OpenRecordset(QStringLiteral("SELECT count(*) FROM kept"))->Fields(0).Value().toInt(), kept);
+            EXPECT_FALSE(QFileInfo::exists(name + QStringLiteral("-journal")));
+        }
+    }
+}
+
+// The state an older version left: a change interrupted through one name,
+// and the file opened through another name since and saved on. The journal
+// is not rolled back onto that file, which would undo what was saved since;
+// it is set aside as printed, and every folder ends with a whole file of its
+// own holding the work saved since.
+TEST_F(HotJournal, OfAnOlderVersionBesideANameThatSavedSinceIsSetAside) {
+    killMidChange();
+    QTemporaryDir top;
+    const QString other = linkedCopy(top, path_, false);
+    ASSERT_FALSE(other.isEmpty());
+    ASSERT_TRUE(QFile::remove(other + QStringLiteral(".lock")));
+    ASSERT_NO_FATAL_FAILURE(savedByAnOlderVersion(other, "CREATE TABLE kept (x TEXT); INSERT INTO kept VALUES ('seitdem')"));
+    // An older version's lock file records nothing.
+    ASSERT_TRUE(QFile::resize(path_ + QStringLiteral(".lock"), 0));
+    const QByteArray saved = fileBytes();
+
+    const std::string refused = messageOf([&] { open(); });
+    EXPECT_EQ(refused.substr(0, refused.find(" Eine Änderung über")),
+              QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: die Datenbankdatei '%1' hat 2 Namen (harte "
+                             "Verknüpfungen, wie cp -al sie anlegt), und neben diesem Namen liegt die Journaldatei '%2' "
+                             "einer unterbrochenen Änderung, die dieses Programm nicht angelegt hat, solange die Datei "
+                             "einen Namen hatte. Über einen anderen Namen kann seitdem gespeichert worden sein, wie "
+                             "frühere Versionen es zuließen; die Änderung zurückzunehmen, machte das zunichte und "
+                             "beschädigte die Datei. Ein Verwalter legt die Journaldatei daher, wenn niemand mit der "
+                             "Datenbank arbeitet, beiseite, und die Datenbank behält, was in ihr gespeichert ist: mv '%2' "
+                             "'%2.alt'.")
+                  .arg(path_, journal_)
+                  .toStdString());
+    EXPECT_EQ(fileBytes(), saved);
+    int exit = -1;
+    runPrinted(partOf(refused, QStringLiteral("gespeichert ist: "), QStringLiteral(". Eine Änderung")), &exit);
+    EXPECT_EQ(exit, 0);
+    EXPECT_EQ(messageOf([&] { open(); }), severalNames(path_, 2));
+    const std::string copyRefused = messageOf([&] { workspace_.OpenDatabase(other, false, false, kConnect); });
+    EXPECT_EQ(copyRefused, severalNames(other, 2));
+    runPrinted(partOf(copyRefused, kStep), &exit);
+    EXPECT_EQ(exit, 0);
+    for (const QString& name : {path_, other}) {
+        SCOPED_TRACE(name.toStdString());
+        auto db = workspace_.OpenDatabase(name, false, false, kConnect);   // checks the whole file
+        EXPECT_EQ(db->OpenRecordset(QStringLiteral("SELECT x FROM kept"))->Fields(0).Value().toString(),
+                  QStringLiteral("seitdem"));
     }
 }
 
@@ -510,38 +656,66 @@ TEST_F(HotJournal, ThatAnotherMemberMayNotOpenIsNamedWithItsOwnerAndMode) {
         GTEST_SKIP() << "needs root and the users 'daemon' and 'nobody' to act as the two members";
     const gid_t group = members->group;
     const auto& asMember = members->asMember;
-    killMidChange();
-    ASSERT_NO_FATAL_FAILURE(leftByOwner(*members, dir_.path(), path_, journal_));
-    const QByteArray cut = fileBytes();
+    const struct group* own = ::getgrnam("bin");
+    ASSERT_NE(own, nullptr);
+    const gid_t ownGroup = own->gr_gid;
+    const QString ownName = QString::fromLocal8Bit(own->gr_name);
+    const QString groupName = QString::fromLocal8Bit(::getgrgid(group)->gr_name);
+    // In a data folder without the set-group bit the owner's journal bears
+    // a group of her own; the advice then gives it the database's group.
+    for (const bool ownGroupOfTheOwner : {false, true}) {
+        SCOPED_TRACE(ownGroupOfTheOwner ? "the journal bears a group of its owner's" : "the journal bears the database's group");
+        killMidChange();
+        ASSERT_NO_FATAL_FAILURE(leftByOwner(*members, dir_.path(), path_, journal_));
+        if (ownGroupOfTheOwner) {
+            ASSERT_EQ(::chown(QFile::encodeName(journal_).constData(), members->owner, ownGroup), 0);
+        }
+        const QByteArray cut = fileBytes();
 
-    OtherUser starting(path_, {QStringLiteral("open-shared")}, asMember);
-    const QString answer = starting.answer();
-    if (answer.isEmpty())
-        GTEST_SKIP() << "the user 'daemon' cannot run the helper (a folder on its path is closed to others)";
-    EXPECT_EQ(answer, QStringLiteral("error 3051"));
-    EXPECT_EQ(starting.answer(),
-              QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre Journaldatei '%2' (Besitzer nobody, "
-                             "Gruppe %3, Rechte 600) darf von diesem Benutzer nicht gelesen und geschrieben werden. Sie "
-                             "enthält eine unterbrochene Änderung; die Journaldatei nicht löschen. Ein Start durch den "
-                             "Verwalter (root) nimmt die Änderung zurück, ebenso ein Start eines Benutzers der Gruppe, "
-                             "wenn die Gruppe sie lesen und schreiben darf (chmod g+rw '%2').")
-                  .arg(path_, journal_, QString::fromLocal8Bit(::getgrgid(group)->gr_name)));
-    starting.release();
-    EXPECT_EQ(fileBytes(), cut);
+        const QString advice = (ownGroupOfTheOwner ? QStringLiteral("chgrp %1 '%2' && ").arg(groupName, journal_)
+                                                   : QString()) +
+                               QStringLiteral("chmod g+rw '%1'").arg(journal_);
+        {
+            OtherUser starting(path_, {QStringLiteral("open-shared")}, asMember);
+            const QString answer = starting.answer();
+            if (answer.isEmpty())
+                GTEST_SKIP() << "the user 'daemon' cannot run the helper (a folder on its path is closed to others)";
+            EXPECT_EQ(answer, QStringLiteral("error 3051"));
+            EXPECT_EQ(starting.answer(),
+                      QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre Journaldatei '%2' (Besitzer "
+                                     "nobody, Gruppe %3, Rechte 600) darf von diesem Benutzer nicht gelesen und "
+                                     "geschrieben werden. Sie enthält eine unterbrochene Änderung; die Journaldatei nicht "
+                                     "löschen. Ein Start durch den Verwalter (root) nimmt die Änderung zurück, ebenso ein "
+                                     "Start eines Benutzers der Gruppe, wenn die Gruppe sie lesen und schreiben darf (%4).")
+                          .arg(path_, journal_, ownGroupOfTheOwner ? ownName : groupName,
+                               advice));
+            starting.release();
+        }
+        EXPECT_EQ(fileBytes(), cut);
 
-    // The group's right, as advised, lets the member roll it back.
-    ASSERT_EQ(::chmod(QFile::encodeName(journal_).constData(), 0660), 0);
-    EXPECT_EQ(OtherUser(path_, {QStringLiteral("open-shared")}, asMember).answer(), QStringLiteral("ok"));
-    expectRolledBack();
+        // The group's right, as advised, lets the member roll it back.
+        int exit = -1;
+        runPrinted(advice, &exit);
+        ASSERT_EQ(exit, 0);
+        EXPECT_EQ(OtherUser(path_, {QStringLiteral("open-shared")}, asMember).answer(), QStringLiteral("ok"));
+        expectRolledBack();
+    }
 }
 
 // The same journal with a second name besides: what it holds cannot be
 // told, so the member is not told to delete it, and once the group may
-// read it, as advised, she is shown how to keep it.
+// read it, as advised, she is shown how to keep it. In a data folder
+// without the set-group bit the owner's journal bears a group of her own:
+// it is still one of the database's users, and the advice gives it the
+// database's group.
 TEST_F(HotJournal, ThatAMemberMayNotReadWithASecondNameIsNeverToldToBeDeleted) {
     const std::optional<Members> members = twoMembers();
     if (!members)
         GTEST_SKIP() << "needs root and the users 'daemon' and 'nobody' to act as the two members";
+    const group* own = ::getgrnam("bin");
+    ASSERT_NE(own, nullptr);
+    const gid_t ownGroup = own->gr_gid;
+    const QString groupName = QString::fromLocal8Bit(::getgrgid(members->group)->gr_name);
     killMidChange();
     ASSERT_NO_FATAL_FAILURE(leftByOwner(*members, dir_.path(), path_, journal_));
     QTemporaryDir copy;
@@ -552,24 +726,36 @@ TEST_F(HotJournal, ThatAMemberMayNotReadWithASecondNameIsNeverToldToBeDeleted) {
                                            "ein weiterer Name (harte Verknüpfung) einer Datei mit 2 Namen. Das "
                                            "Programm öffnet und ändert sie so nicht.")
                                 .arg(path_, journal_);
-    {
-        OtherUser starting(path_, {QStringLiteral("open-shared")}, members->asMember);
-        const QString answer = starting.answer();
-        if (answer.isEmpty())
-            GTEST_SKIP() << "the user 'daemon' cannot run the helper (a folder on its path is closed to others)";
-        EXPECT_EQ(answer, QStringLiteral("error 3051"));
-        EXPECT_EQ(starting.answer(),
-                  refused + QStringLiteral(" Dieser Benutzer darf sie nicht lesen. Sie kann eine unterbrochene "
-                                           "Änderung enthalten; die Journaldatei nicht löschen. Ein Start durch den "
-                                           "Verwalter (root), oder durch diesen Benutzer, wenn die Gruppe sie lesen "
-                                           "darf (chmod g+r '%1'), zeigt, wie sie zu erhalten ist.")
-                                .arg(journal_));
+    for (const bool ownGroupOfTheOwner : {false, true}) {
+        SCOPED_TRACE(ownGroupOfTheOwner ? "the journal bears a group of its owner's" : "the journal bears the database's group");
+        ASSERT_EQ(::chown(QFile::encodeName(journal_).constData(), members->owner,
+                          ownGroupOfTheOwner ? ownGroup : members->group), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(journal_).constData(), 0600), 0);
+        const QString advice = (ownGroupOfTheOwner ? QStringLiteral("chgrp %1 '%2' && ").arg(groupName, journal_)
+                                                   : QString()) +
+                               QStringLiteral("chmod g+r '%1'").arg(journal_);
+        QString answer;
+        {
+            OtherUser starting(path_, {QStringLiteral("open-shared")}, members->asMember);
+            answer = starting.answer();
+            if (answer.isEmpty())
+                GTEST_SKIP() << "the user 'daemon' cannot run the helper (a folder on its path is closed to others)";
+            EXPECT_EQ(answer, QStringLiteral("error 3051"));
+            EXPECT_EQ(starting.answer(),
+                      refused + QStringLiteral(" Dieser Benutzer darf sie nicht lesen. Sie kann eine unterbrochene "
+                                               "Änderung enthalten; die Journaldatei nicht löschen. Ein Start durch den "
+                                               "Verwalter (root), oder durch diesen Benutzer, wenn die Gruppe sie lesen "
+                                               "darf (%1), zeigt, wie sie zu erhalten ist.")
+                                    .arg(advice));
+        }
+        int exit = -1;
+        runPrinted(advice, &exit);
+        ASSERT_EQ(exit, 0);
+        OtherUser again(path_, {QStringLiteral("open-shared")}, members->asMember);
+        EXPECT_EQ(again.answer(), QStringLiteral("error 3051"));
+        EXPECT_TRUE(again.answer().contains(QStringLiteral("cp -p '%1' '%1.neu'").arg(journal_)));
+        EXPECT_EQ(fileBytes(), cut);
     }
-    ASSERT_EQ(::chmod(QFile::encodeName(journal_).constData(), 0640), 0);
-    OtherUser again(path_, {QStringLiteral("open-shared")}, members->asMember);
-    EXPECT_EQ(again.answer(), QStringLiteral("error 3051"));
-    EXPECT_TRUE(again.answer().contains(QStringLiteral("cp -p '%1' '%1.neu'").arg(journal_)));
-    EXPECT_EQ(fileBytes(), cut);
 }
 
 }  // namespace

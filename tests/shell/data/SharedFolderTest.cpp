@@ -403,7 +403,7 @@ TEST_F(SharedFolder, ASecondUserWorksInAFolderSharedAsTheReadmeSays) {
     EXPECT_TRUE(output.endsWith("[75]")) << output.toStdString();
     // The hint names the file's group only where the user is in it.
     const QString settingsFile = settings::MachineSettingsFile();
-    EXPECT_TRUE(output.contains("chgrp <Gruppe> '" + settingsFile + "' && chmod 640")) << output.toStdString();
+    EXPECT_TRUE(output.contains("chgrp GRUPPE '" + settingsFile + "' && chmod 640")) << output.toStdString();
     ASSERT_EQ(::chown(settingsFile.toLocal8Bit().constData(), 0, group_), 0);
     EXPECT_EQ(runAsSecondUser(&output, QStringList{folder, QStringLiteral("--installed")}), 1);
     EXPECT_TRUE(output.contains("chgrp nogroup '" + settingsFile + "' && chmod 640 '" + settingsFile + "'"))
