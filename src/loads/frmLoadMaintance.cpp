@@ -188,6 +188,7 @@ frmLoadMaintance::frmLoadMaintance(QWidget* parent)
     connect(grid_, &SSDBGrid::DblClick, this, [this] { Guarded([&] { SSDBGridLoads_DblClick(); }); });
     connect(grid_, &SSDBGrid::Error, this,
             [this](int error, int* response) { Guarded([&] { SSDBGridLoads_Error(error, response); }); });
+    connect(grid_, &SSDBGrid::ListReadChange, this, [this] { Guarded([&] { SSDBGridLoads_ListReadChange(); }); });
     connect(split_, &SSSplitter::PaneResize, this, [this](SSPane*) { Guarded([&] { ArrangeView(); }); });
 }
 
@@ -538,6 +539,24 @@ void frmLoadMaintance::SSDBGridLoads_Error(int DataError, int* Response) {
     // A row another workstation deleted: said in German, the list read again.
     *Response = 0;
     definitionGone(kDefinitionGoneOnEdit);
+}
+
+// No definition or drawing for a list that could not be read; once it is
+// read, the current definition shows with its drawing, unless a command
+// that shows its own row is under way.
+void frmLoadMaintance::SSDBGridLoads_ListReadChange() {
+    if (grid_->ReadRefused()) {
+        showDrawing(false);
+    } else if (loadingEnabled_ && !definitionDialogOpen_) {
+        const bool row = grid_->RowFlag() >= 0;
+        showDrawing(row);
+        if (row) {
+            grid_->SelBookmarks().Add(grid_->Bookmark());
+            LoadDrawing();
+        }
+    }
+    if (isVisible())
+        SetToolbarState(true);
 }
 
 void frmLoadMaintance::SSDBGridLoads_DblClick() {

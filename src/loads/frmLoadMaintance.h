@@ -67,6 +67,7 @@ public:
     void SSDBGridLoads_RowColChange();
     void SSDBGridLoads_DblClick();
     void SSDBGridLoads_Error(int DataError, int* Response);
+    void SSDBGridLoads_ListReadChange();
 
     // View state.
     bool DrawingChanged() const { return drawingChanged_; }

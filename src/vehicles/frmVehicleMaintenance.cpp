@@ -152,6 +152,8 @@ frmVehicleMaintenance::frmVehicleMaintenance(QWidget* parent)
             [this](int, int) { Guarded([this] { SSDBGrVehicles_RowColChange(); }); });
     connect(SSDBGrVehicles, &SSDBGrid::Error, this,
             [this](int error, int* response) { Guarded([&] { SSDBGrVehicles_Error(error, response); }); });
+    connect(SSDBGrVehicles, &SSDBGrid::ListReadChange, this,
+            [this] { Guarded([this] { SSDBGrVehicles_ListReadChange(); }); });
     connect(SSListBarVehicles, &SSListBar::GroupClick, this,
             [this](ListGroup* g) { Guarded([this, g] { SSListBarVehicles_GroupClick(*g); }); });
     connect(SSListBarVehicles, &SSListBar::ItemClick, this,
@@ -204,7 +206,7 @@ void frmVehicleMaintenance::Form_Unload() {
 bool frmVehicleMaintenance::VehicleListEmpty() const {
     const auto& rs = dsrVehicles.Recordset();
     // Also no current row: after a deletion whose next reading was refused.
-    return !rs || !rs->IsOpen() || rs->AbsolutePosition() < 0;
+    return !rs || !rs->IsOpen() || rs->AbsolutePosition() < 0 || SSDBGrVehicles->ReadRefused();
 }
 
 void frmVehicleMaintenance::ChangeVehicleType(ListItem* Item) {
@@ -328,6 +330,15 @@ void frmVehicleMaintenance::SSDBGrVehicles_Error(int DataError, int* Response) {
     *Response = 0;
     vb::MsgBox(LoadResString(8704), vb::vbCritical);
     RequeryVehicles();
+}
+
+// No vehicle, tool or picture for a list that could not be read; once it is
+// read, its current vehicle shows as after a type change.
+void frmVehicleMaintenance::SSDBGrVehicles_ListReadChange() {
+    if (!VehicleListEmpty())
+        markCurrentRow();
+    UpdateToolbarState();
+    dsrVehicles_Reposition();
 }
 
 void frmVehicleMaintenance::SSDBGrVehicles_DblClick() { EditRecord(); }

@@ -51,7 +51,8 @@ public:
     std::shared_ptr<dao::Recordset> VehicleTypeRecords;
     bool AddingVehicle = false;
 
-    // True when the list has no current vehicle (before its first row).
+    // True when the list shows no current vehicle: it is before its first
+    // row, or its rows could not be read.
     bool VehicleListEmpty() const;
 
     void RequeryVehicles();
@@ -65,6 +66,7 @@ public:
     void SSDBGrVehicles_DblClick();
     void SSDBGrVehicles_RowColChange();
     void SSDBGrVehicles_Error(int DataError, int* Response);
+    void SSDBGrVehicles_ListReadChange();
     void SSListBarVehicles_GroupClick(ListGroup& Group);
     void SSListBarVehicles_ItemClick(ListItem& Item);
     void SSSplitterMaintenance_Resize();

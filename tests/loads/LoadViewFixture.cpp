@@ -6,6 +6,8 @@
 #include "shell/data/DataFiles.h"
 #include "shell/mdMain.h"
 
+#include <QListWidget>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -43,6 +45,14 @@ int LoadView::addDefinition(const QString& name) {
 }
 
 void LoadView::start(bool keepMessages) {
+    startElsewhere();
+    main->SSListBarMain_ItemClick(main->SSListBarMain().Groups(1).ListItems(QStringLiteral("kLoadMaintenance")));
+    QApplication::processEvents();
+    if (!keepMessages)
+        MessageBoxScript::ClearShown();
+}
+
+void LoadView::startElsewhere() {
     main = std::make_unique<frmMain>(MainWindowServices{
         mdMain::Startup,
         mdMain::Shutdown,
@@ -54,10 +64,14 @@ void LoadView::start(bool keepMessages) {
     ASSERT_TRUE(main->Form_Load());
     main->resize(1100, 800);
     main->show();
-    main->SSListBarMain_ItemClick(main->SSListBarMain().Groups(1).ListItems(QStringLiteral("kLoadMaintenance")));
     QApplication::processEvents();
-    if (!keepMessages)
-        MessageBoxScript::ClearShown();
+}
+
+void LoadView::clickView(int row) {
+    auto* views = main->SSListBarMain().findChild<QListWidget*>();
+    ASSERT_NE(views, nullptr);
+    QTest::mouseClick(views->viewport(), Qt::LeftButton, {}, views->visualItemRect(views->item(row)).center());
+    QApplication::processEvents();
 }
 
 void LoadView::stop() {

@@ -44,6 +44,11 @@ protected:
     std::shared_ptr<dao::Database> openDatabase(bool exclusive) const;
     // Shows the load view; the messages of the start are kept on request.
     void start(bool keepMessages = false);
+    // Starts the program showing the calculation view.
+    void startElsewhere();
+    // A click on a view in the main window's list bar (0 calculation,
+    // 1 vehicles, 2 loads).
+    void clickView(int row);
     void stop();
 
     int currentNumber() const;

@@ -333,3 +333,61 @@ TEST_F(LoadView, EveryTryWhileAnotherUserHoldsTheDatabaseIsTold) {
     EXPECT_EQ(def.Tag().toInt(), currentNumber());
     EXPECT_EQ(view->dsrLoads().Value("ld-name").toString(), "Große Kiste");
 }
+
+// The library is read when the view is first shown. While another user
+// holds the database that read is told once and leaves the view without a
+// definition: no rows, no drawing, the commands that need one off. Each next
+// step of the user reads it again and tells a lasting refusal once; the
+// first one after the hold ended lists the definitions with the drawing.
+TEST_F(LoadView, ALibraryRefusedAtItsFirstShowingIsReadByTheNextStep) {
+    install.setMachineValue(mdMain::kNetPath, data);  // shared: another user may hold the file
+    addDefinition("Kiste");
+    addDefinition("Palette");
+    auto other = openDatabase(false);
+    const QString busy = QStringLiteral("Welka 2000 | Aktualisieren nicht möglich; die Datenbank wird von einem "
+                                        "anderen Benutzer verwendet. Versuchen Sie es erneut. [3218] | 0");
+    const auto clickList = [&] {
+        QTest::mouseClick(gridTable().viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+        QApplication::processEvents();
+    };
+    const struct {
+        const char* step;
+        std::function<void()> act;
+    } steps[] = {
+        {"the view shown again", [&] { clickView(0), clickView(2); }},
+        {"the view chosen again", [&] { clickView(2); }},
+        {"a click on the list", clickList},
+    };
+    const char* const rowTools[] = {"ID_Open", "ID_Delete", "ID_Print", "ID_ImportDrawing", "ID_Line"};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        stop();
+        startElsewhere();
+        other->Execute("BEGIN EXCLUSIVE");
+        MessageBoxScript::ClearShown();
+        clickView(2);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (attempt > 0) {
+                MessageBoxScript::ClearShown();
+                s.act();
+            }
+            EXPECT_EQ(shownBoxes(), QStringList(busy)) << "attempt " << attempt;
+            EXPECT_EQ(view->SSDBGridLoads().Rows(), 0);
+            EXPECT_FALSE(view->DrawingShown());
+            EXPECT_FALSE(view->MDrawing().isVisible());
+            for (const char* id : rowTools)
+                EXPECT_FALSE(tool(id).Enabled()) << id;
+            EXPECT_TRUE(tool("ID_New").Enabled());
+        }
+        other->Execute("ROLLBACK");
+        MessageBoxScript::ClearShown();
+        s.act();
+        EXPECT_EQ(shownBoxes(), QStringList());
+        EXPECT_EQ(view->SSDBGridLoads().Rows(), 2);
+        EXPECT_EQ(markedGridRows(), QList<int>{view->SSDBGridLoads().RowFlag()});
+        EXPECT_TRUE(view->MDrawing().isVisible());
+        EXPECT_GT(view->MDrawing().Root().children.size(), 0u);
+        for (const char* id : rowTools)
+            EXPECT_TRUE(tool(id).Enabled()) << id;
+    }
+}

@@ -71,6 +71,15 @@ protected:
         data = install.path("net");
         SampleData::CreateDataFolder(data, TestInstallation::connectString());
         install.setMachineValue(mdMain::kNetPath, data);
+        start();
+        main->ChangeView(view);
+        QApplication::processEvents();
+        MessageBoxScript::ClearShown();
+    }
+    void TearDown() override { main.reset(); }
+    // The program started anew, showing the calculation view.
+    void start() {
+        main.reset();
         main = std::make_unique<frmMain>(MainWindowServices{
             mdMain::Startup, mdMain::Shutdown, mdMain::DeleteTempFiles,
             [] { return new EmptyView("frmDraw"); }, [] { return new EmptyView("frmLoadMaintance"); },
@@ -79,11 +88,16 @@ protected:
         view = static_cast<frmVehicleMaintenance*>(main->frmVehicleMaintenance());
         main->resize(1100, 760);
         main->show();
-        main->ChangeView(view);
         QApplication::processEvents();
-        MessageBoxScript::ClearShown();
     }
-    void TearDown() override { main.reset(); }
+    // A click on a view in the main window's list bar (0 calculation,
+    // 1 vehicles, 2 loads).
+    void clickView(int row) {
+        auto* views = main->SSListBarMain().findChild<QListWidget*>();
+        ASSERT_NE(views, nullptr);
+        QTest::mouseClick(views->viewport(), Qt::LeftButton, {}, views->visualItemRect(views->item(row)).center());
+        QApplication::processEvents();
+    }
 
     dao::Recordset& rows() { return *view->dsrVehicles.Recordset(); }
     QString current(const char* column) { return rows().Fields(column).Value().toString(); }
@@ -799,6 +813,148 @@ TEST_F(VehicleView, ARefusedTypeChangeKeepsTheListForTheNextCommand) {
     QApplication::processEvents();
     EXPECT_TRUE(editorShown);
     EXPECT_EQ(shown().size(), 1);
+}
+
+// The list is read when the view is first shown. A refusal then (another
+// workstation holding the database, or a journal that a file-size limit
+// keeps from being rolled back) is told once and leaves the view without a
+// vehicle: no rows, no picture, the commands that need one off. Each next
+// step of the user reads the list again and tells a lasting refusal once;
+// the first one after the cause ended lists the vehicles.
+TEST_F(VehicleView, AListRefusedAtItsFirstShowingIsReadByTheNextStep) {
+    const int listed = view->SSDBGrVehicles->Rows();
+    dao::Workspace other(QString(), "admin");
+    auto otherDb = other.OpenDatabase(DataFiles::DatabaseFile(data), false, false, TestInstallation::connectString());
+    std::unique_ptr<testsupport::ScopedFileSizeLimit> limit;
+    const struct {
+        const char* cause;
+        std::function<void()> begin, end;
+        QString told;
+    } causes[] = {
+        {"another connection's BEGIN EXCLUSIVE", [&] { otherDb->Execute("BEGIN EXCLUSIVE"); },
+         [&] { otherDb->Execute("ROLLBACK"); },
+         "Aktualisieren nicht möglich; die Datenbank wird von einem anderen Benutzer verwendet. Versuchen Sie es "
+         "erneut. [3218]"},
+        {"a file-size limit",
+         [&] {
+             // A change that fails midway leaves a journal that cannot be
+             // rolled back while the limit lasts.
+             WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
+                 d.TDBTGeneral[0]->setText("Zu groß");
+                 limit = std::make_unique<testsupport::ScopedFileSizeLimit>(8192);
+                 d.bntOk[0]->click();
+                 d.btnCancel[0]->click();
+             });
+             view->EditRecord();
+             EXPECT_TRUE(QFile::exists(DataFiles::DatabaseFile(data) + "-journal"));
+         },
+         [&] { limit.reset(); },
+         "Datenträger- oder Netzwerkfehler bei der Datenbankdatei '" + DataFiles::DatabaseFile(data) +
+             "' (Die Datei ist zu groß). [3049]"},
+    };
+    const auto clickList = [&] {
+        auto* table = view->SSDBGrVehicles->findChild<QTableView*>();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+        QApplication::processEvents();
+    };
+    // A double click begins as a click; the editor it may open is met by
+    // `meetEditor`, which runs once the double click has been taken.
+    const auto doubleClickList = [&](std::function<void()> meetEditor) {
+        auto* table = view->SSDBGrVehicles->findChild<QTableView*>();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+        meetEditor();
+        QApplication::processEvents();
+    };
+    // A semi-trailer with the values the editor shows for the current one,
+    // under a name and code of its own.
+    const auto numberFields = [](dlgVehicleMaintenance& d) {
+        std::vector<fpLongInteger*> fields(d.fpAxLoads.begin(), d.fpAxLoads.end());
+        fields.insert(fields.end(), d.fpPinLoads.begin(), d.fpPinLoads.end());
+        fields.insert(fields.end(), d.fpMeasures.begin(), d.fpMeasures.end());
+        fields.insert(fields.end(), d.fpAxDistances.begin(), d.fpAxDistances.end());
+        return fields;
+    };
+    std::vector<std::int32_t> values;
+    int added = 0;
+    WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
+        for (fpLongInteger* field : numberFields(d))
+            values.push_back(field->Value());
+        d.btnCancel[0]->click();
+    });
+    view->EditRecord();
+    const auto addTrailer = [&] {
+        WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
+            const auto fields = numberFields(d);
+            for (size_t i = 0; i < fields.size(); ++i)
+                fields[i]->setValue(values[i]);
+            d.TDBTGeneral[0]->setText("Neu gelesen");
+            d.TDBTGeneral[1]->setText(QStringLiteral("NG-%1").arg(added));
+            d.bntOk[0]->click();
+            if (d.isVisible()) {
+                ADD_FAILURE() << "the editor refused the semi-trailer";
+                d.btnCancel[0]->click();
+            }
+        });
+        main->SSATBMain_ToolClick(main->SSATBMain().Tools("ID_New"));
+    };
+    // What the step does while the cause lasts, and once it ended. Zufügen
+    // reads the list only after a vehicle was stored.
+    const struct {
+        const char* step;
+        std::function<void()> during, after;
+        int added;
+    } steps[] = {
+        {"the view shown again", [&] { clickView(0), clickView(1); }, [&] { clickView(0), clickView(1); }, 0},
+        {"the view chosen again", [&] { clickView(1); }, [&] { clickView(1); }, 0},
+        {"a click on the list", clickList, clickList, 0},
+        {"a double click on the list", [&] { doubleClickList([&] { noDialogExpected(); }); },
+         [&] {
+             doubleClickList([] {
+                 WhenModal<dlgVehicleMaintenance>([](dlgVehicleMaintenance& d) { d.btnCancel[0]->click(); });
+             });
+         },
+         0},
+        {"a click on the type", [&] { clickType(*view, 0); }, [&] { clickType(*view, 0); }, 0},
+        {"Zufügen", nullptr, addTrailer, 1},
+    };
+    const auto tool = [&](const char* id) { return main->SSATBMain().Tools(id).Enabled(); };
+    const char* const rowTools[] = {"ID_Open", "ID_Delete", "ID_Export", "ID_CopyVehicle", "ID_Print"};
+    for (const auto& c : causes) {
+        for (const auto& s : steps) {
+            SCOPED_TRACE(std::string(c.cause) + ", " + s.step);
+            start();
+            c.begin();
+            MessageBoxScript::ClearShown();
+            clickView(1);
+            for (const auto& act : {std::function<void()>(), s.during}) {
+                if (act) {
+                    MessageBoxScript::ClearShown();
+                    noDialogExpected();
+                    act();
+                }
+                EXPECT_EQ(shown(), QStringList("Welka 2000 | " + c.told));
+                EXPECT_EQ(view->SSDBGrVehicles->Rows(), 0);
+                EXPECT_EQ(view->SSDBGrVehicles->RowFlag(), -1);
+                EXPECT_TRUE(view->MDrawVehiclePicture->Root().children.empty());
+                for (const char* id : rowTools)
+                    EXPECT_FALSE(tool(id)) << id;
+                EXPECT_TRUE(tool("ID_New"));
+                EXPECT_TRUE(main->SSATBMain().Tools("ID_Open").Visible());
+            }
+            c.end();
+            MessageBoxScript::ClearShown();
+            s.after();
+            added += s.added;
+            EXPECT_EQ(shown(), QStringList());
+            EXPECT_EQ(view->SSDBGrVehicles->Rows(), listed + added);
+            ASSERT_GE(view->SSDBGrVehicles->RowFlag(), 0);
+            EXPECT_TRUE(view->SSDBGrVehicles->SelBookmarks().Contains(view->SSDBGrVehicles->Bookmark()));
+            EXPECT_GT(view->MDrawVehiclePicture->Root().children.size(), 1u);
+            for (const char* id : rowTools)
+                EXPECT_TRUE(tool(id)) << id;
+        }
+    }
 }
 
 // Under a file-size limit (ulimit -f) a changed vehicle fails midway, and

@@ -44,9 +44,10 @@ public:
         return grid_->columns_[static_cast<size_t>(section)]->Caption();
     }
 
+    // Read whole before the rows shown are replaced; a refused read
+    // throws with the model untouched.
     void load(dao::Recordset* rs) {
-        beginResetModel();
-        rows_.clear();
+        std::vector<std::vector<QString>> rows;
         if (rs && rs->IsOpen()) {
             const QStringList names = rs->FieldNames();
             std::vector<int> fields;
@@ -61,16 +62,18 @@ public:
                 if (f >= 0)
                     bound.push_back(f);
             const auto values = rs->ColumnValues(bound);
-            rows_.reserve(values.size());
+            rows.reserve(values.size());
             for (const auto& stored : values) {
                 std::vector<QString> row;
                 row.reserve(fields.size());
                 size_t next = 0;
                 for (int f : fields)
                     row.push_back(f < 0 ? QString() : stored[next++].toString());
-                rows_.push_back(std::move(row));
+                rows.push_back(std::move(row));
             }
         }
+        beginResetModel();
+        rows_ = std::move(rows);
         endResetModel();
     }
     void headerChanged() { emit headerDataChanged(Qt::Horizontal, 0, std::max(0, grid_->Cols() - 1)); }
@@ -208,7 +211,7 @@ int SSDBGrid::Rows() const {
 }
 
 int SSDBGrid::RowFlag() const {
-    if (!source_ || !source_->Recordset() || !source_->Recordset()->IsOpen())
+    if (refused_ || !source_ || !source_->Recordset() || !source_->Recordset()->IsOpen())
         return -1;
     return source_->Recordset()->AbsolutePosition();
 }
@@ -222,11 +225,17 @@ void SSDBGrid::ClickRow(int row) {
 void SSDBGrid::DoubleClick() { emit DblClick(); }
 
 bool SSDBGrid::eventFilter(QObject* watched, QEvent* event) {
-    // Told once the table has taken the click: a handler that reads the list
-    // again and marks another row must not have that row moved back to the
-    // clicked one.
-    if (watched == table_->viewport() && event->type() == QEvent::MouseButtonDblClick)
-        QMetaObject::invokeMethod(this, [this] { emit DblClick(); }, Qt::QueuedConnection);
+    if (watched == table_->viewport()) {
+        // Before the table takes the click, so that a row read now can be
+        // the clicked one.
+        if (event->type() == QEvent::MouseButtonPress && refused_)
+            read();
+        // Told once the table has taken the click: a handler that reads the
+        // list again and marks another row must not have that row moved back
+        // to the clicked one.
+        if (event->type() == QEvent::MouseButtonDblClick)
+            QMetaObject::invokeMethod(this, [this] { emit DblClick(); }, Qt::QueuedConnection);
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -237,22 +246,48 @@ void SSDBGrid::reload() {
     markedRows_.clear();
     stale_ = true;
     if (isVisible())
-        refresh();
+        read();
 }
 
 void SSDBGrid::refresh() const {
-    if (!stale_)
+    // A refused read is tried again by the user's next step, not by every
+    // question about the rows.
+    if (stale_ && !refused_)
+        const_cast<SSDBGrid*>(this)->read();
+}
+
+void SSDBGrid::read() {
+    const bool wasRefused = refused_;
+    following_ = true;
+    try {
+        model_->load(source_ && source_->Recordset() ? source_->Recordset().get() : nullptr);
+    } catch (const rt::Error& error) {
+        model_->load(nullptr);
+        following_ = false;
+        refused_ = true;
+        if (!wasRefused)
+            emit ListReadChange();
+        tell(error);
         return;
-    auto* self = const_cast<SSDBGrid*>(this);
-    self->stale_ = false;
-    self->following_ = true;
-    model_->load(source_ && source_->Recordset() ? source_->Recordset().get() : nullptr);
-    self->following_ = false;
-    self->followRecordset();
+    }
+    following_ = false;
+    stale_ = false;
+    refused_ = false;
+    followRecordset();
+    if (wasRefused)
+        emit ListReadChange();
+}
+
+void SSDBGrid::tell(const rt::Error& error) {
+    int response = 1;
+    emit Error(error.number(), &response);
+    if (response != 0)
+        vb::ShowError(error);
 }
 
 void SSDBGrid::showEvent(QShowEvent* event) {
-    refresh();
+    if (stale_)
+        read();
     QWidget::showEvent(event);
 }
 
@@ -299,10 +334,7 @@ void SSDBGrid::userMovedTo(int row) {
         selBookmarks_.Add(Bookmark());
     } catch (const rt::Error& error) {
         followRecordset();
-        int response = 1;
-        emit Error(error.number(), &response);
-        if (response != 0)
-            vb::ShowError(error);
+        tell(error);
         return;
     }
     emit RowColChange(last, 0);

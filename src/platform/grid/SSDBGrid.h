@@ -10,6 +10,9 @@
 #include <vector>
 
 class DataControl;
+namespace rt {
+class Error;
+}
 class QLabel;
 class QTableView;
 class SSDBGrid;
@@ -56,6 +59,12 @@ private:
 // A click on a row raises BeforeRowColChange (cancellable; the record set is
 // still on the old row), moves the record set and raises RowColChange. The
 // rows shown as marked are only those in SelBookmarks.
+//
+// A read of the rows that the engine refuses is told (Error, then the
+// general message) and leaves the grid without rows and without a current
+// row; it is read again when the grid is shown again, clicked, or given new
+// rows, not when merely asked about them, so that one command tells one
+// refusal.
 class SSDBGrid : public QWidget {
     Q_OBJECT
 public:
@@ -82,6 +91,8 @@ public:
     int Rows() const;
     // The current row's place (0-based), or -1 without a current row.
     int RowFlag() const;
+    // True while the rows could not be read: none shows.
+    bool ReadRefused() const { return refused_; }
 
     // What the user does, for tests and the widget alike.
     void ClickRow(int row);
@@ -91,9 +102,12 @@ signals:
     void DblClick();
     void RowColChange(int LastRow, int LastCol);
     void BeforeRowColChange(bool* Cancel);
-    // A move the user asked for failed with the engine's error DataError.
-    // The general message follows unless a handler sets *Response to 0.
+    // A move the user asked for, or a read of the rows, failed with the
+    // engine's error DataError. The general message follows unless a
+    // handler sets *Response to 0.
     void Error(int DataError, int* Response);
+    // The rows could not be read, or were read after such a refusal.
+    void ListReadChange();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -106,6 +120,8 @@ private:
     void reload();
     // Reads the rows when the record set's rows changed since the last read.
     void refresh() const;
+    void read();
+    void tell(const rt::Error& error);
     void followRecordset();
     void showMarks();
     void userMovedTo(int row);
@@ -119,4 +135,5 @@ private:
     std::vector<int> markedRows_;
     bool following_ = false;
     bool stale_ = true;
+    bool refused_ = false;
 };
