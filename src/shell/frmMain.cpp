@@ -353,8 +353,19 @@ void frmMain::SSATBMain_ToolDropDown(Tool& tool, int x, int y) {
 }
 
 void frmMain::vehicleGroup(const QString& groupKey) {
-    if (!currentView_ || currentView_->Name() != QLatin1String("frmVehicleMaintenance"))
+    if (!currentView_ || currentView_->Name() != QLatin1String("frmVehicleMaintenance")) {
         ChangeView(frmVehicleMaintenance_);
+        // Showing the view read its list: a refusal there, told, answers
+        // this try; a second reading would tell it twice.
+        bool refused = false;
+        if (frmVehicleMaintenance_ &&
+            QMetaObject::invokeMethod(frmVehicleMaintenance_, "ListRefused", Qt::DirectConnection,
+                                      Q_RETURN_ARG(bool, refused)) &&
+            refused) {
+            call(frmVehicleMaintenance_, "showListedType", {});
+            return;
+        }
+    }
     auto* bar = frmVehicleMaintenance_ ? frmVehicleMaintenance_->findChild<SSListBar*>(QStringLiteral("SSListBarVehicles"))
                                        : nullptr;
     if (!bar)

@@ -233,13 +233,27 @@ void frmVehicleMaintenance::InitVehicleType(ListItem* Item) {
         throw;
     }
     CurrentVehicleType = type;
+    listedGroupTool_.clear();
+    for (const GroupDesign& g : kGroups)
+        if (frmMain::Instance() && tool(g.tool).State() == 1)
+            listedGroupTool_ = QString::fromLatin1(g.tool);
     SSDBGrVehicles->setCaption(Item->Group().Caption() + QStringLiteral(" - ") + Item->Text());
     SSListBarVehicles->SelectItem(Item);
     pictureDrawn_ = false;
     showVehicles(std::move(vehicles));
 }
 
+bool frmVehicleMaintenance::ListRefused() const { return SSDBGrVehicles->ReadRefused(); }
+
 void frmVehicleMaintenance::showListedType() {
+    // Whichever way the refused group was chosen, from the list bar or the
+    // toolbar, its tool was pressed before the reading.
+    if (frmMain::Instance()) {
+        for (const GroupDesign& g : kGroups)
+            tool(g.tool).setState(0);
+        if (!listedGroupTool_.isEmpty())
+            frmMain::Instance()->SSATBMain().Tools(listedGroupTool_).setState(1);
+    }
     if (!dsrVehicles.Recordset())
         return;
     const QString key = QStringLiteral("Type_%1").arg(CurrentVehicleType);
@@ -346,21 +360,10 @@ void frmVehicleMaintenance::SSDBGrVehicles_DblClick() { EditRecord(); }
 void frmVehicleMaintenance::SSListBarVehicles_ItemClick(ListItem& Item) { ChangeVehicleType(&Item); }
 
 void frmVehicleMaintenance::SSListBarVehicles_GroupClick(ListGroup& Group) {
-    Tool* pressed = nullptr;
-    for (const GroupDesign& g : kGroups) {
-        if (!frmMain::Instance())
-            break;
-        if (tool(g.tool).State() == 1)
-            pressed = &tool(g.tool);
-    }
     for (const GroupDesign& g : kGroups)
         if (Group.Key() == QLatin1String(g.key) && frmMain::Instance())
             tool(g.tool).setState(1);
     ChangeVehicleType(&Group.ListItems(1));
-    // A refused list leaves the list bar on the group listed before: the
-    // tools show what they showed with it.
-    if (SSListBarVehicles->CurrentGroup() != &Group && pressed)
-        pressed->setState(1);
 }
 
 void frmVehicleMaintenance::SSSplitterMaintenance_Resize() {

@@ -44,6 +44,11 @@ public:
     Q_INVOKABLE void Import();
     Q_INVOKABLE void Copy();
     Q_INVOKABLE void Help();
+    // Whether the list could not be read when last tried.
+    Q_INVOKABLE bool ListRefused() const;
+    // Puts the list bar and the group tools back on the type whose list is
+    // shown, after a refused reading.
+    Q_INVOKABLE void showListedType();
 
     // View state.
     std::int16_t CurrentVehicleType = 9;
@@ -94,8 +99,6 @@ private:
     void storeAsNewVehicle(const VehicleExchangeFile::Values& values);
     void reselect(std::int32_t group, std::int32_t type, const QString& code);
     void typeRow();
-    // Puts the list bar back on the type whose list is shown.
-    void showListedType();
     // The current vehicle read afresh by its key, for a command that hands
     // it on: another user's change since the list was read is in it, and the
     // picture is drawn again from it when it changed. Null when another user
@@ -112,6 +115,8 @@ private:
 
     SSSplitter* bottomSplitter_;
     bool pictureDrawn_ = false;
+    // The group tool pressed when the list shown was read (none at start).
+    QString listedGroupTool_;
     // The current vehicle's picture waits for the view to be shown: the view
     // is loaded hidden at start.
     bool pictureDue_ = false;

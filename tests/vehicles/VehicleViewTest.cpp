@@ -917,8 +917,17 @@ TEST_F(VehicleView, AListRefusedAtItsFirstShowingIsReadByTheNextStep) {
          0},
         {"a click on the type", [&] { clickType(*view, 0); }, [&] { clickType(*view, 0); }, 0},
         {"Zufügen", nullptr, addTrailer, 1},
+        {"the group's tool, from another view", [&] { clickView(0), main->SSATBMain().Click("ID_Opleggers"); },
+         [&] { clickView(0), main->SSATBMain().Click("ID_Opleggers"); }, 0},
     };
     const auto tool = [&](const char* id) { return main->SSATBMain().Tools(id).Enabled(); };
+    const auto pressedGroupTools = [&] {
+        QStringList pressed;
+        for (const char* id : {"ID_Trekkers", "ID_Opleggers", "ID_Aanhangers", "ID_Bakwagens"})
+            if (main->SSATBMain().Tools(id).State() == 1)
+                pressed << id;
+        return pressed;
+    };
     const char* const rowTools[] = {"ID_Open", "ID_Delete", "ID_Export", "ID_CopyVehicle", "ID_Print"};
     for (const auto& c : causes) {
         for (const auto& s : steps) {
@@ -927,6 +936,7 @@ TEST_F(VehicleView, AListRefusedAtItsFirstShowingIsReadByTheNextStep) {
             c.begin();
             MessageBoxScript::ClearShown();
             clickView(1);
+            const QStringList pressed = pressedGroupTools();
             for (const auto& act : {std::function<void()>(), s.during}) {
                 if (act) {
                     MessageBoxScript::ClearShown();
@@ -934,6 +944,7 @@ TEST_F(VehicleView, AListRefusedAtItsFirstShowingIsReadByTheNextStep) {
                     act();
                 }
                 EXPECT_EQ(shown(), QStringList("Welka 2000 | " + c.told));
+                EXPECT_EQ(pressedGroupTools(), pressed);
                 EXPECT_EQ(view->SSDBGrVehicles->Rows(), 0);
                 EXPECT_EQ(view->SSDBGrVehicles->RowFlag(), -1);
                 EXPECT_TRUE(view->MDrawVehiclePicture->Root().children.empty());
@@ -1139,6 +1150,7 @@ TEST_F(VehicleView, AClickTheDatabaseRefusesKeepsWhatIsShown) {
              QTest::mouseClick(tractors, Qt::LeftButton);
              QApplication::processEvents();
          }},
+        {"a group's tool", [&] { main->SSATBMain().Click("ID_Trekkers"); }},
     };
     otherDb->Execute("BEGIN EXCLUSIVE");
     for (const auto& c : clicks) {

@@ -674,12 +674,25 @@ TEST_F(StartScript, WithoutADisplayStartsOnAVirtualOneOrSaysItCannot) {
     if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
         GTEST_SKIP() << "a temporary folder of its own needs root, unshare and Xvfb";
-    const QStringList wrapper{QStringLiteral("unshare"), QStringLiteral("-mn"), QStringLiteral("--propagation"),
-                              QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
-                              QStringLiteral("mount -t tmpfs tmpfs /tmp && for n in $(seq 0 120); do mkdir "
-                                             "/tmp/.X$n-lock && chown nobody /tmp/.X$n-lock; done && exec \"$@\""),
-                              QStringLiteral("sh")};
-    started = start(data, {}, noDisplay({}), wrapper);
+    // The checkout and the scratch folder may lie in the temporary folder
+    // (a clone in /tmp): the old one stays reachable under the new one's
+    // "old", and they are bound from there.
+    const QStringList wrapper{
+        QStringLiteral("unshare"), QStringLiteral("-mn"), QStringLiteral("--propagation"), QStringLiteral("private"),
+        QStringLiteral("sh"), QStringLiteral("-c"),
+        QStringLiteral("d=$(mktemp -d /tmp/welka-ns.XXXXXX) && mount -t tmpfs tmpfs \"$d\" && mkdir \"$d/old\" && "
+                       "mount --bind /tmp \"$d/old\" && mount --move \"$d\" /tmp && rmdir \"/tmp/old/${d#/tmp/}\" && "
+                       "for n in $(seq 0 120); do mkdir /tmp/.X$n-lock && chown nobody /tmp/.X$n-lock; done && "
+                       "for kept in \"$WELKA_KEEP_SOURCE\" \"$WELKA_KEEP_SCRATCH\"; do case $kept in /tmp/*) "
+                       "mkdir -p \"$kept\" && mount --bind \"/tmp/old/${kept#/tmp/}\" \"$kept\" || exit 1;; esac; "
+                       "done && exec \"$@\""),
+        QStringLiteral("sh")};
+    started = start(data, {}, [&](QProcessEnvironment& env) {
+        noDisplay({})(env);
+        const QFileInfo tools(QFileInfo(QStringLiteral(WELKA_START_SCRIPT)).canonicalPath());
+        env.insert(QStringLiteral("WELKA_KEEP_SOURCE"), tools.path());
+        env.insert(QStringLiteral("WELKA_KEEP_SCRATCH"), QFileInfo(scratch.path()).canonicalFilePath());
+    }, wrapper);
     EXPECT_EQ(started.exitCode, 0) << started.errors.toStdString();
     EXPECT_TRUE(started.output.startsWith(QStringLiteral("display::"))) << started.output.toStdString();
     if (!QStandardPaths::findExecutable(QStringLiteral("xdpyinfo")).isEmpty()) {
