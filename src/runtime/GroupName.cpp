@@ -52,14 +52,15 @@ bool InGroup(uid_t uid, gid_t gid) {
     return std::find(listed.begin(), listed.end(), gid) != listed.end();
 }
 
-bool MembershipPending(gid_t gid) {
+bool HoldsGroup(gid_t gid) {
     if (gid == ::getegid())
-        return false;
+        return true;
     const int count = ::getgroups(0, nullptr);
     std::vector<gid_t> held(static_cast<std::size_t>(std::max(count, 0)));
-    if (count > 0 && ::getgroups(count, held.data()) == count && std::find(held.begin(), held.end(), gid) != held.end())
-        return false;
-    return InGroup(::geteuid(), gid);
+    return count > 0 && ::getgroups(count, held.data()) == count &&
+           std::find(held.begin(), held.end(), gid) != held.end();
 }
+
+bool MembershipPending(gid_t gid) { return !HoldsGroup(gid) && InGroup(::geteuid(), gid); }
 
 }  // namespace rt

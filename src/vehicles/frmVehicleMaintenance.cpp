@@ -233,10 +233,10 @@ void frmVehicleMaintenance::InitVehicleType(ListItem* Item) {
         throw;
     }
     CurrentVehicleType = type;
-    listedGroupTool_.clear();
+    listedGroupTool_ = nullptr;
     for (const GroupDesign& g : kGroups)
         if (frmMain::Instance() && tool(g.tool).State() == 1)
-            listedGroupTool_ = QString::fromLatin1(g.tool);
+            listedGroupTool_ = g.tool;
     SSDBGrVehicles->setCaption(Item->Group().Caption() + QStringLiteral(" - ") + Item->Text());
     SSListBarVehicles->SelectItem(Item);
     pictureDrawn_ = false;
@@ -251,8 +251,8 @@ void frmVehicleMaintenance::showListedType() {
     if (frmMain::Instance()) {
         for (const GroupDesign& g : kGroups)
             tool(g.tool).setState(0);
-        if (!listedGroupTool_.isEmpty())
-            frmMain::Instance()->SSATBMain().Tools(listedGroupTool_).setState(1);
+        if (listedGroupTool_)
+            tool(listedGroupTool_).setState(1);
     }
     if (!dsrVehicles.Recordset())
         return;

@@ -116,7 +116,7 @@ private:
     SSSplitter* bottomSplitter_;
     bool pictureDrawn_ = false;
     // The group tool pressed when the list shown was read (none at start).
-    QString listedGroupTool_;
+    const char* listedGroupTool_ = nullptr;
     // The current vehicle's picture waits for the view to be shown: the view
     // is loaded hidden at start.
     bool pictureDue_ = false;

@@ -10,6 +10,7 @@
 #include "SettingsChecks.h"
 #include "runtime/AdministratorsLinks.h"
 #include "runtime/GroupName.h"
+#include "runtime/Text.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,11 +35,7 @@ namespace SampleData {
 namespace {
 
 // `path` as a shell word, for a command the user runs as printed.
-QString shellQuoted(const QString& path) {
-    QString quoted = path;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
-}
+QString shellQuoted(const QString& path) { return QString::fromStdString(rt::ShellQuoted(path.toStdString())); }
 
 // Whether `name` is a folder holding nothing at all.
 bool emptyFolder(const QByteArray& name) {

@@ -96,9 +96,8 @@ QString ShellQuoted(const QString& text);
 // The name of `group` as a word for the shell: bare where it is plain.
 QString ShellGroup(gid_t group);
 // Refuses the opening of `path` (the engine's name `file`), or the change
-// where no opening runs on this thread: the file has `names` names; or,
-// `moved`, the change: the name leads to another file than the one opened.
-[[noreturn]] void failSeveralNames(const QString& path, const QString& file, nlink_t names, bool moved = false);
+// where no opening runs on this thread: the file has `names` names.
+[[noreturn]] void failSeveralNames(const QString& path, const QString& file, nlink_t names);
 // Refuses the opening of `path` for a journal beside the name `file`, with
 // `names` names, that this program did not make while the file had one.
 [[noreturn]] void failOlderJournal(const QString& path, const QString& file, const QString& journal, nlink_t names);

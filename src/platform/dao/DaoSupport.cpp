@@ -303,15 +303,19 @@ QString namesOf(const QString& file, nlink_t names) {
         .arg(names);
 }
 
+// The engine found the name leading to another file than the one it
+// opened (replaced by a copy of it, say): it writes nothing there.
+[[noreturn]] void failMoved(const QString& file) {
+    fail(kErrCannotOpen,
+         QStringLiteral("Die Änderung wurde nicht gespeichert: der Name '%1' führt nicht mehr zu der Datei, die das "
+                        "Programm geöffnet hat; sie wurde ersetzt oder entfernt. Das Programm schreibt nicht in eine "
+                        "Datei, die ein anderer Ordner führt. Das Programm beenden und neu starten.")
+             .arg(file));
+}
+
 }  // namespace
 
-void failSeveralNames(const QString& path, const QString& file, nlink_t names, bool moved) {
-    if (moved)
-        fail(kErrCannotOpen,
-             QStringLiteral("Die Änderung wurde nicht gespeichert: der Name '%1' führt nicht mehr zu der Datei, die "
-                            "das Programm geöffnet hat; sie wurde ersetzt oder entfernt. Das Programm schreibt nicht "
-                            "in eine Datei, die ein anderer Ordner führt. Das Programm beenden und neu starten.")
-                 .arg(file));
+void failSeveralNames(const QString& path, const QString& file, nlink_t names) {
     const QString refused = openings > 0
                                 ? QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: %2.").arg(path, namesOf(file, names))
                                 : QStringLiteral("Die Änderung wurde nicht gespeichert: %1.").arg(namesOf(file, names));
@@ -344,10 +348,8 @@ void failFromSqlite(sqlite3* db, int rc, const QString& file) {
     const bool openFailed = (rc & 0xff) == SQLITE_CANTOPEN || (rc & 0xff) == SQLITE_IOERR;
     if (const std::optional<NamesRefusal> names = TakeNamesRefusal(); names && openFailed)
         failSeveralNames(file, names->database, names->names);
-    // The engine found the name leading to another file than the one it
-    // opened (replaced by a copy of it, say): it writes nothing there.
     if (rc == SQLITE_READONLY_DBMOVED)
-        failSeveralNames(file, file, 1, true);
+        failMoved(file);
     if (const std::optional<PlantedFile> planted = TakePlantedFile(); planted && openFailed)
         failPlanted(file, *planted);
     if (const std::optional<RefusedFile> refused = TakeRefusedFile(); refused && openFailed)

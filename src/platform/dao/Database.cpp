@@ -270,12 +270,6 @@ int wholeFileCheckBeside(const QString& path, QByteArray raw, const QString& pas
     return result;
 }
 
-void forgetRefusals() {
-    detail::TakePlantedFile();
-    detail::TakeRefusedFile();
-    detail::TakeNamesRefusal();
-}
-
 // A file planted after the opening's checks is told as the engine meets
 // it, naming the database as the user gave it, after `close`.
 void failIfPlanted(const QString& path, const QString& engineName, const std::function<void()>& close) {
@@ -285,6 +279,21 @@ void failIfPlanted(const QString& path, const QString& engineName, const std::fu
         close();
         detail::failPlanted(path, *planted);
     }
+}
+
+// The engine's connection to `path`, with no refusal of an earlier opening
+// left over; a refused one is told, naming a file planted since the checks.
+sqlite3* openConnection(const QString& path, const QString& engineName, int flags) {
+    detail::TakePlantedFile();
+    detail::TakeRefusedFile();
+    detail::TakeNamesRefusal();
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        failIfPlanted(path, engineName, [] {});
+        fail(kErrCannotOpen, QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden.").arg(path));
+    }
+    return db;
 }
 
 void prepareConnection(sqlite3* db, const QByteArray& raw, const QString& password) {
@@ -344,18 +353,11 @@ void refuseSeveralNames(const QString& path, const QString& engineName, const QS
             detail::failOlderJournal(path, engineName, journal, file.st_nlink);
         if (!readOnly) {
             const detail::RolledBackJournal allowed(left);
-            sqlite3* db = nullptr;
-            forgetRefusals();
+            sqlite3* db = openConnection(path, engineName, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
             const auto close = [&] {
                 sqlite3_close_v2(db);
                 db = nullptr;
             };
-            if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                                nullptr) != SQLITE_OK) {
-                close();
-                failIfPlanted(path, engineName, [] {});
-                fail(kErrCannotOpen, QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden.").arg(path));
-            }
             QByteArray raw = rawFileKey(path, password);
             prepareConnection(db, raw, password);
             raw.fill('\0');
@@ -622,14 +624,7 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
     // A connection is used by one thread at a time, so the engine need not
     // lock it around every call.
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-    forgetRefusals();
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &session.db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_close_v2(session.db);
-        session.db = nullptr;
-        failIfPlanted(path, engineName, [] {});
-        fail(kErrCannotOpen, QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden.").arg(path));
-    }
+    session.db = openConnection(path, engineName, flags);
     // The name became a link to another file since it was looked at: the
     // engine followed it, or named the file before the link was put there.
     if (QString::fromUtf8(sqlite3_db_filename(session.db, "main")) != engineName) {

@@ -1099,9 +1099,8 @@ void Recordset::CancelUpdate() {
     const int mode = editMode_;
     editMode_ = dbEditNone;
     // Dropping the edit needs nothing from the database: a row that cannot
-    // be read again stays as read before the edit.
-    const std::vector<QVariant> before = d->current;
-    const bool gone = d->currentGone;
+    // be read again stays as read before the edit (a refused read changes
+    // nothing).
     try {
         if (mode == dbEditInProgress) {
             const std::int64_t key = d->keys[static_cast<size_t>(d->pos)];
@@ -1120,8 +1119,6 @@ void Recordset::CancelUpdate() {
             positionAt(d->posBeforeAdd);
         }
     } catch (const rt::Error&) {
-        d->current = before;
-        d->currentGone = gone;
     }
 }
 

@@ -10,11 +10,7 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
-#include <vector>
-
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace mdMain {
 
@@ -41,14 +37,8 @@ namespace {
 // for a word the shell takes as it is and chgrp refuses until then.
 QString groupToShareWith(const QString& file) {
     struct stat s {};
-    if (::stat(file.toLocal8Bit().constData(), &s) == 0) {
-        std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)) + 1);
-        const int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
-        groups.resize(static_cast<std::size_t>(std::max(count, 0)));
-        groups.push_back(::getegid());
-        if (std::find(groups.begin(), groups.end(), s.st_gid) != groups.end())
-            return QString::fromStdString(rt::ShellWord(rt::GroupName(s.st_gid)));
-    }
+    if (::stat(file.toLocal8Bit().constData(), &s) == 0 && rt::HoldsGroup(s.st_gid))
+        return QString::fromStdString(rt::ShellWord(rt::GroupName(s.st_gid)));
     return QStringLiteral("GRUPPE");
 }
 
