@@ -8,14 +8,14 @@
 // file holds the key, so what this tool writes there is readable by its
 // owner only (0600), or also by the group named with --group (0640).
 // A folder named through a link is judged, filled and shared as the folder
-// behind it (SampleData::ResolveDataFolder), which it names; another user's
+// behind it (InstallationWay::ResolveDataFolder), which it names; another user's
 // link, or one that leads nowhere, is refused. A folder found empty is
 // closed as one the tool makes (0700), and it says so.
 // --group also gives the data folder to that group (ShareDataFolder); on a
 // folder that holds a database already it does only that, and gives the
 // settings file to the group. It refuses a data folder with an access
 // control list on it or in it, or one the members cannot reach
-// (SampleData::WhyNotShareable), and a settings file that a member could
+// (InstallationWay::WhyNotShareable), and a settings file that a member could
 // replace (SettingsChecks::WhyReplaceable): one inside the data folder,
 // that others may write or below a folder others may write, with an access
 // control list, or where the file or a folder or link on its way belongs
@@ -25,6 +25,7 @@
 // type T. --check-old-settings only says whether the settings an earlier
 // set-up left in <folder>/etc may move beside it (tools/start.sh asks it).
 
+#include "InstallationWay.h"
 #include "SampleData.h"
 #include "SettingsChecks.h"
 
@@ -143,7 +144,7 @@ int main(int argc, char** argv) {
         groupId = found->gr_gid;
     }
     // The folder behind the name is judged, filled and shared as if named.
-    const SampleData::DataFolderName resolved = SampleData::ResolveDataFolder(named);
+    const InstallationWay::DataFolderName resolved = InstallationWay::ResolveDataFolder(named);
     if (!resolved.refusal.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(resolved.refusal));
         return 2;
@@ -152,7 +153,7 @@ int main(int argc, char** argv) {
         std::printf("%s\n", qPrintable(resolved.note));
     const QString folder = resolved.path;
     const auto whyNotShareable = [&] {
-        const QString why = SampleData::WhyNotShareable(folder, groupId);
+        const QString why = InstallationWay::WhyNotShareable(folder, groupId);
         if (!why.isEmpty())
             std::fprintf(stderr, "Cannot give %s to the group %s. %s\n", qPrintable(folder),
                          qPrintable(parser.value(groupOption)), qPrintable(why));
@@ -196,7 +197,7 @@ int main(int argc, char** argv) {
             // A folder just made may have taken an access control list from its parent.
             if (!exists && whyNotShareable())
                 return 2;
-            SampleData::ShareDataFolder(folder, groupId);
+            InstallationWay::ShareDataFolder(folder, groupId);
             if (exists && !PrivateSettingsFile(settingsFile).finish(&groupId))
                 return cannotWrite();
         }

@@ -1,6 +1,7 @@
 #include "ShellDataFixture.h"
 
 #include "HangBound.h"
+#include "InstallationWay.h"
 #include "SampleData.h"
 #include "shell/data/DataFiles.h"
 #include "shell/data/Schema.h"
@@ -1075,7 +1076,7 @@ TEST_F(ShellData, SharingReadsTheRightsBackAfterItsChanges) {
         GTEST_SKIP() << "no access control list can be set here: " << std::strerror(error);
     const auto share = [&]() -> std::string {
         try {
-            SampleData::ShareDataFolder(data, ::getgid());
+            InstallationWay::ShareDataFolder(data, ::getgid());
         } catch (const rt::Error& error) {
             return error.description();
         }
