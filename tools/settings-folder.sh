@@ -12,6 +12,13 @@ welka_settings_folder() {
   printf '%s\n' "$data-etc"
 }
 
+# $1 as one word for /bin/sh, in the '...'\''...' form: bash's printf %q
+# may give $'...', which dash does not read.
+welka_shell_quoted() {
+  local quote="'\\''"
+  printf "'%s'" "${1//\'/$quote}"
+}
+
 # Moves the settings an earlier set-up left in "$1/etc" to "$2", unless
 # another user could have planted them there: then it stops and says what to
 # do. The built sample-data tool $3, which judges the settings --group
@@ -29,7 +36,7 @@ The machine-wide settings are in $old, inside the data folder $data, and move to
 $settings once the sample-data tool has checked that no other user could have put them
 there, but that tool ($tool) is not built. Whoever set up the installation
 builds it (tools/run.sh does too), and the program is started again:
-  cmake --build $(printf '%q' "${tool%/tools/sampledata/welka_sampledata}") --target welka_sampledata_tool
+  cmake --build $(welka_shell_quoted "${tool%/tools/sampledata/welka_sampledata}") --target welka_sampledata_tool
 EOM
     return 1
   fi
@@ -40,7 +47,7 @@ The machine-wide settings are in $old, inside the data folder $data,
 but ${why:-they could not be checked}: another user could have put them there. An administrator
 checks $old/welka2000/machine.conf (NetPath and the file's owner) and moves
 the folder beside the data folder, where members cannot replace it:
-  mv '$old' '$settings'
+  mv $(welka_shell_quoted "$old") $(welka_shell_quoted "$settings")
 EOM
     return 1
   fi

@@ -28,12 +28,39 @@ has_settings() {
   done
   return 1
 }
+# The first folder on the way to the folder $1 that this user may not pass,
+# if any; a folder that is missing ends the way.
+closed_on_the_way() {
+  local rest=${1#/} folder=
+  while [ -n "$rest" ]; do
+    folder=$folder/${rest%%/*}
+    if [[ $rest = */* ]]; then rest=${rest#*/}; else rest=; fi
+    [ -d "$folder" ] || return 1
+    if [ ! -x "$folder" ]; then
+      printf '%s\n' "$folder"
+      return 0
+    fi
+  done
+  return 1
+}
 if [ -z "${XDG_CONFIG_DIRS:-}" ] || ! has_settings; then
   source "$root/tools/settings-folder.sh"
   settings=$(welka_settings_folder "$data")
   welka_move_old_settings "$data" "$settings" "$build/tools/sampledata/welka_sampledata" || exit 1
   if [ -e "$settings/welka2000/machine.conf" ]; then
     export XDG_CONFIG_DIRS="$settings${XDG_CONFIG_DIRS:+:$XDG_CONFIG_DIRS}"
+  elif closed=$(closed_on_the_way "$settings/welka2000"); then
+    # They may well be there: the program would take the system's settings
+    # instead, with another password or data folder, and say nothing of these.
+    read -r owner group mode < <(stat -c '%U %G %a' -- "$closed")
+    cat >&2 <<EOM
+The machine-wide settings $settings/welka2000/machine.conf (the data folder and the
+database password) cannot be looked up: the user $(id -un) may not pass the folder $closed
+(owner $owner, group $group, mode $mode). Whoever set up the installation tells its users the data
+folder they start with (WELKA_DATA=<folder> bash tools/start.sh); that folder and its settings
+beside it lie where every user of the installation may pass.
+EOM
+    exit 1
   fi
 fi
 

@@ -23,13 +23,15 @@
 // owner. A refusal changes nothing and ends with 2.
 // --vehicles adds N generated vehicles, spread over every type or all of
 // type T. --check-old-settings only says whether the settings an earlier
-// set-up left in <folder>/etc may move beside it (tools/start.sh asks it).
+// set-up left in <folder>/etc may move beside it (tools/start.sh asks it),
+// or that there are none.
 
 #include "InstallationWay.h"
 #include "SampleData.h"
 #include "SettingsChecks.h"
 
 #include "runtime/Error.h"
+#include "runtime/GroupName.h"
 #include "shell/data/DataFiles.h"
 #include "shell/data/MachineSettings.h"
 #include "platform/settings/Settings.h"
@@ -41,7 +43,9 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,6 +80,29 @@ private:
     mode_t oldMask_;
 };
 
+// Why this user could not fill or share the existing folder `folder`: one
+// he may not enter hides whether it holds a database at all. Told before
+// anything is written. Empty when he can.
+QString whyNotEnterable(const QString& folder) {
+    const QByteArray name = QFile::encodeName(folder);
+    struct stat s {};
+    if (::stat(name.constData(), &s) != 0)
+        return {};
+    const bool enters = ::faccessat(AT_FDCWD, name.constData(), X_OK, AT_EACCESS) == 0;
+    if (enters && (QFileInfo::exists(DataFiles::DatabaseFile(folder)) ||
+                   ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0))
+        return {};
+    return QStringLiteral("The user %1 may not %2 the folder %3 (owner %4, group %5, mode %6), so the tool %7. "
+                          "Its owner sets it up (or root, with --group for a group the user is in), or name a "
+                          "folder of your own.")
+        .arg(QString::fromStdString(rt::UserName(::geteuid())),
+             enters ? QStringLiteral("write in") : QStringLiteral("enter"), folder,
+             QString::fromStdString(rt::UserName(s.st_uid)), QString::fromStdString(rt::GroupName(s.st_gid)))
+        .arg(s.st_mode & 07777, 4, 8, QLatin1Char('0'))
+        .arg(enters ? QStringLiteral("cannot make the database there")
+                    : QStringLiteral("cannot see whether it holds a database, nor make one there"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,7 +129,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption checkOldSettings(
         QStringLiteral("check-old-settings"),
         QStringLiteral("Change nothing; say why the settings in <folder>/etc may not move beside the folder and end "
-                       "with 1, or end with 0 when they may."));
+                       "with 1, or end with 0 when they may or there are none."));
     parser.addOption(checkOldSettings);
     parser.addOption(createPassword);
     parser.addOption(setNetPath);
@@ -115,6 +142,12 @@ int main(int argc, char** argv) {
         parser.showHelp(2);
     const QString named = QDir(parser.positionalArguments().first()).absolutePath();
     if (parser.isSet(checkOldSettings)) {
+        // A fresh set-up has none: that is no reason to stop.
+        const QString old = named + QStringLiteral("/etc");
+        if (struct stat s {}; ::lstat(QFile::encodeName(old).constData(), &s) != 0 && errno == ENOENT) {
+            std::printf("There are no settings in %s to move.\n", qPrintable(old));
+            return 0;
+        }
         const QString why = SettingsChecks::WhyNotMovable(named);
         if (!why.isEmpty())
             std::printf("%s\n", qPrintable(why));
@@ -152,6 +185,10 @@ int main(int argc, char** argv) {
     if (!resolved.note.isEmpty())
         std::printf("%s\n", qPrintable(resolved.note));
     const QString folder = resolved.path;
+    if (const QString why = whyNotEnterable(folder); !why.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(why));
+        return 2;
+    }
     const auto whyNotShareable = [&] {
         const QString why = InstallationWay::WhyNotShareable(folder, groupId);
         if (!why.isEmpty())

@@ -207,6 +207,32 @@ TEST_F(ShellData, TheToolWritesTheKeyFileForItsOwnerOrGroupOnly) {
 
 namespace {
 
+// tools/start.sh asks only where old settings are; a user asks anywhere,
+// as the README says, and a folder with none is nothing to stop for.
+TEST_F(ShellData, CheckOfOldSettingsWhereThereAreNoneSaysSo) {
+    const QString fresh = work_.filePath(QStringLiteral("fresh"));
+    ASSERT_TRUE(QDir().mkpath(fresh));
+    const QString missing = work_.filePath(QStringLiteral("missing"));
+    const struct {
+        const char* name;
+        QString folder;
+        int code;
+        QString says;
+    } cases[] = {
+        {"a fresh data folder", fresh, 0, "There are no settings in " + fresh + "/etc to move.\n"},
+        {"no data folder yet", missing, 0, "There are no settings in " + missing + "/etc to move.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess tool;
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        tool.start(QStringLiteral(SAMPLEDATA_TOOL), {QStringLiteral("--check-old-settings"), c.folder});
+        ASSERT_TRUE(tool.waitForFinished(kHangBoundMs));
+        EXPECT_EQ(tool.exitCode(), c.code);
+        EXPECT_EQ(QString::fromLocal8Bit(tool.readAll()).toStdString(), c.says.toStdString());
+    }
+}
+
 mode_t modeOf(const QString& path) {
     struct stat s {};
     return ::stat(QFile::encodeName(path).constData(), &s) == 0 ? s.st_mode & 07777 : 0;
@@ -631,10 +657,114 @@ TEST_F(StartScript, OldSettingsWithoutTheToolAreToldAsThat) {
     EXPECT_TRUE(started.errors.contains(QStringLiteral("that tool (") + build_ +
                                         "/tools/sampledata/welka_sampledata) is not built"))
         << started.errors.toStdString();
-    EXPECT_TRUE(started.errors.contains("\n  cmake --build " + build_ + " --target welka_sampledata_tool\n"))
+    EXPECT_TRUE(started.errors.contains("\n  cmake --build '" + build_ + "' --target welka_sampledata_tool\n"))
         << started.errors.toStdString();
     EXPECT_FALSE(started.errors.contains(QStringLiteral("another user could"))) << started.errors.toStdString();
     EXPECT_TRUE(QFileInfo::exists(conf(inside_)));
+}
+
+// The step a message prints on its own line, run with /bin/sh as printed;
+// -1 when there is none.
+int runPrintedStep(const QString& message, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+    const QStringList lines = message.split(QLatin1Char('\n'));
+    const auto step = std::find_if(lines.begin(), lines.end(),
+                                   [](const QString& line) { return line.startsWith(QStringLiteral("  ")); });
+    if (step == lines.end())
+        return -1;
+    QProcess shell;
+    shell.setProcessEnvironment(env);
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), step->trimmed()});
+    return shell.waitForFinished(kHangBoundMs) && shell.exitStatus() == QProcess::NormalExit ? shell.exitCode() : -1;
+}
+
+// Under a folder whose name holds a blank and an apostrophe, each step the
+// script prints runs as printed under /bin/sh, which knows no $'...'.
+TEST_F(StartScript, ItsPrintedStepsRunUnderShAsPrinted) {
+    const QString odd = work_.filePath(QStringLiteral("mv O'Hara"));
+    const QString data = odd + QStringLiteral("/da ta");
+    // A tab, which bash's printf %q would give as $'\t'.
+    const QString build = odd + QStringLiteral("/bu'ild\t2");
+    ASSERT_TRUE(QDir().mkpath(build + QStringLiteral("/src/app")));
+    ASSERT_TRUE(QFile::copy(build_ + QStringLiteral("/src/app/welka2000"), build + QStringLiteral("/src/app/welka2000")));
+    // Stands in for cmake: writes the words it is given, one a line.
+    const QString bin = work_.filePath(QStringLiteral("bin"));
+    const QString words = work_.filePath(QStringLiteral("words"));
+    ASSERT_TRUE(writeFile(bin + QStringLiteral("/cmake"), "#!/bin/sh\nprintf '%s\\n' \"$@\" >\"$WORDS\"\n", 0755));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("WORDS"), words);
+
+    // Old settings everyone may write, and no tool built to judge them.
+    ASSERT_TRUE(put(conf(data + QStringLiteral("/etc"))));
+    ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0777), 0);
+    for (const bool built : {false, true}) {
+        SCOPED_TRACE(built ? "refused by the tool" : "no tool built");
+        if (built) {
+            ASSERT_TRUE(QDir().mkpath(build + QStringLiteral("/tools/sampledata")));
+            ASSERT_TRUE(QFile::link(QStringLiteral(SAMPLEDATA_TOOL),
+                                    build + QStringLiteral("/tools/sampledata/welka_sampledata")));
+        }
+        const Started started = start(data, {}, [&](QProcessEnvironment& e) {
+            e.insert(QStringLiteral("BUILD_DIR"), build);
+        });
+        EXPECT_EQ(started.exitCode, 1) << started.errors.toStdString();
+        EXPECT_FALSE(started.errors.contains(QStringLiteral("$'"))) << started.errors.toStdString();
+        ASSERT_EQ(runPrintedStep(started.errors, env), 0) << started.errors.toStdString();
+        if (!built) {
+            QFile written(words);
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            EXPECT_EQ(QString::fromLocal8Bit(written.readAll()).toStdString(),
+                      ("--build\n" + build + "\n--target\nwelka_sampledata_tool\n").toStdString());
+        } else {
+            EXPECT_TRUE(QFileInfo::exists(conf(data + QStringLiteral("-etc"))));
+            EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/etc")));
+        }
+    }
+}
+
+// A settings file the user may not look up is told as that, with the folder
+// that stops him; only one that is not there leaves the program to the
+// system's settings.
+TEST_F(StartScript, SettingsBehindAFolderTheUserMayNotPassAreToldApartFromNone) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty())
+        GTEST_SKIP() << "setpriv (util-linux) is not installed";
+    ASSERT_EQ(::chmod(QFile::encodeName(work_.path()).constData(), 0755), 0);
+    const QString home = work_.filePath(QStringLiteral("O'Hara home"));
+    const QString data = home + QStringLiteral("/wel ka");
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_EQ(::chown(QFile::encodeName(home).constData(), ThrowawayAccounts::uid(owner_), ThrowawayAccounts::gid(owner_)),
+              0);
+    const struct {
+        const char* name;
+        mode_t homeMode;
+        bool settings;  // beside the data folder
+        int exitCode;
+        QString output, says;
+    } cases[] = {
+        {"behind a folder he may not pass", 0700, true, 1, {},
+         "the user " + other_ + " may not pass the folder " + home + "\n(owner " + owner_ + ", group " + owner_ +
+             ", mode 700)"},
+        {"not there: the system's", 0755, false, 0, QStringLiteral("settings:none"), {}},
+        {"there", 0755, true, 0, QStringLiteral("settings:") + data + QStringLiteral("-etc"), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(data + QStringLiteral("-etc")).removeRecursively();
+        if (c.settings) {
+            ASSERT_TRUE(put(conf(data + QStringLiteral("-etc"))));
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), c.homeMode), 0);
+        const Started started =
+            start(data, {}, {},
+                  {setpriv, QStringLiteral("--reuid=") + other_, QStringLiteral("--regid=") + other_,
+                   QStringLiteral("--init-groups")});
+        EXPECT_EQ(started.exitCode, c.exitCode) << started.errors.toStdString();
+        EXPECT_EQ(started.output.toStdString(), c.output.toStdString());
+        EXPECT_TRUE(started.errors.contains(c.says)) << started.errors.toStdString();
+    }
 }
 
 // Without a display the program runs on a virtual one the server picks: lock
@@ -896,16 +1026,7 @@ protected:
         }
     }
     // The step a refusal prints on its own line, run as printed.
-    static int runAdvice(const QString& output) {
-        const QStringList lines = output.split(QLatin1Char('\n'));
-        const auto step = std::find_if(lines.begin(), lines.end(),
-                                       [](const QString& line) { return line.startsWith(QStringLiteral("  ")); });
-        if (step == lines.end())
-            return -1;
-        QProcess shell;
-        shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), step->trimmed()});
-        return shell.waitForFinished(kHangBoundMs) && shell.exitStatus() == QProcess::NormalExit ? shell.exitCode() : -1;
-    }
+    static int runAdvice(const QString& output) { return runPrintedStep(output); }
     void give(const QString& path, const QString& user, const QString& group = {}) const {
         const gid_t gid = group.isEmpty() ? static_cast<gid_t>(-1) : ThrowawayAccounts::gid(group);
         ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), ThrowawayAccounts::uid(user), gid), 0)
@@ -918,6 +1039,50 @@ protected:
     const QString beside_ = work_.filePath(QStringLiteral("settings"));
     const QString link_ = work_.filePath(QStringLiteral("link"));
 };
+
+// A member who names another user's folder is told that he may not use it
+// before the tool writes anything, his own settings included.
+TEST_F(GroupTool, AFolderTheUserMayNotUseIsToldBeforeAnythingIsWritten) {
+    const QString own = work_.filePath(QStringLiteral("member's etc"));
+    ASSERT_TRUE(QDir().mkpath(own));
+    give(own, member_, member_);
+    qputenv("XDG_CONFIG_DIRS", own.toLocal8Bit());
+    const QString empty = work_.filePath(QStringLiteral("O'Hara empty"));
+    const struct {
+        const char* name;
+        QString folder;
+        mode_t mode;
+        bool filled;  // by tools/run.sh as its owner
+        QString says;
+    } cases[] = {
+        {"his folder, closed as the tool closes it", data_, 0700, true,
+         "The user " + member_ + " may not enter the folder " + data_ + " (owner " + owner_ + ", group " + owner_ +
+             ", mode 0700), so the tool cannot see whether it holds a database"},
+        {"his empty folder open to read", empty, 0755, false,
+         "The user " + member_ + " may not write in the folder " + empty + " (owner " + owner_ + ", group " + owner_ +
+             ", mode 0755), so the tool cannot make the database there"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(c.folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(c.folder));
+        if (c.filled) {
+            qputenv("XDG_CONFIG_DIRS", beside_.toLocal8Bit());
+            ASSERT_EQ(run({QStringLiteral("--create-password"), QStringLiteral("--set-netpath"), c.folder}).code, 0);
+            qputenv("XDG_CONFIG_DIRS", own.toLocal8Bit());
+        }
+        give(c.folder, owner_, owner_);
+        ASSERT_EQ(::chmod(QFile::encodeName(c.folder).constData(), c.mode), 0);
+        const QStringList before = QDir(c.folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+        const Ran ran = run({QStringLiteral("--create-password"), QStringLiteral("--set-netpath"), c.folder}, member_);
+        EXPECT_EQ(ran.code, 2) << ran.output.toStdString();
+        EXPECT_TRUE(ran.output.contains(c.says)) << ran.output.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(own + QStringLiteral("/welka2000"))) << "his settings were written";
+        EXPECT_EQ(QDir(c.folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        EXPECT_EQ(modeOf(c.folder), c.mode);
+    }
+}
 
 TEST_F(GroupTool, SharesOnlyAFolderItsMembersCanEnterAndNobodyElse) {
     const QString probe = work_.filePath(QStringLiteral("probe"));
