@@ -109,6 +109,10 @@ QString ShellGroup(gid_t group);
 void failIfClosedOnTheWay(const QString& database);
 // Raises 3051 for a database on a file system mounted read-only.
 void failIfReadOnlyMount(const QString& database);
+// Refuses the opening of `database`, which this user may not write: names
+// its owner, group and mode and the step that gives it to the users of its
+// folder's group.
+[[noreturn]] void failWriteRefused(const QString& database);
 // Raises 3051 where the `file` beside the database, in its `role`
 // ("Journaldatei"), cannot be made because the mount is read-only or the
 // folder takes no new file from this user; returns otherwise.

@@ -262,6 +262,26 @@ void failIfReadOnlyMount(const QString& database) {
                  readOnlyMountAdvice());
 }
 
+void failWriteRefused(const QString& database) {
+    struct stat file {};
+    struct stat folder {};
+    ::stat(QFile::encodeName(database).constData(), &file);
+    const bool folderSeen = ::stat(QFile::encodeName(folderOf(database)).constData(), &folder) == 0;
+    // Its users are the folder's group, as --group shares it; the file's
+    // own group may be another's (a copy's, re-grouped through a second name).
+    const gid_t users = folderSeen ? folder.st_gid : file.st_gid;
+    const mode_t mode = (file.st_mode & 0666) | 0660;
+    QString text = QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden: sie %2 darf von diesem Benutzer "
+                                  "nicht beschrieben werden.")
+                       .arg(database, folderRights(file));
+    // The group's right is no help to a user outside it.
+    if (folderSeen && file.st_uid != ::geteuid() && !rt::HoldsGroup(users))
+        text += rightAdvice(folder);
+    fail(kErrCannotOpen, text + QStringLiteral(" Ihr Besitzer oder ein Verwalter gibt sie den Benutzern der Datenbank "
+                                               "mit: chgrp %1 %3 && chmod %2 %3")
+                                    .arg(ShellGroup(users), QString::number(mode, 8), ShellQuoted(database)));
+}
+
 void failIfFolderRefuses(const QString& database, const QString& role, const QString& file) {
     const QString folder = folderOf(file);
     if (onReadOnlyMount(folder))

@@ -588,8 +588,7 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
 
     if (!readOnly && !info.isWritable()) {
         detail::failIfReadOnlyMount(path);
-        fail(kErrCannotOpen,
-             QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden: keine Berechtigung zum Schreiben.").arg(path));
+        detail::failWriteRefused(path);
     }
 
     // The engine follows an administrator's link in place of the database

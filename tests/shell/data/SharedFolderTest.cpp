@@ -167,6 +167,48 @@ TEST_F(SharedFolder, ALockFileTheUserMayNotWriteIsNamed) {
     EXPECT_EQ(runAsSecondUser(&output), 0) << output.toStdString();
 }
 
+// A database the user may not write is named with its owner, group and
+// mode, and the step the message gives, run as printed, lets him in again.
+TEST_F(SharedFolder, ADatabaseTheUserMayNotWriteIsNamedWithTheStepThatMendsIt) {
+    // In a folder whose name the shell must quote.
+    const QString odd = data_ + QStringLiteral("/da ta O'Hara");
+    for (const QString& folder : {odd, DataFiles::DrawingsFolder(odd)}) {
+        ASSERT_TRUE(QDir().mkdir(folder));
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 0, group_), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 02770), 0);
+    }
+    ASSERT_TRUE(QFile::rename(database(), DataFiles::DatabaseFile(odd)));
+    data_ = odd;
+    const struct {
+        const char* name;
+        gid_t group;
+        mode_t mode;
+        QString rights, chmod;
+    } cases[] = {
+        {"the group may only read it", group_, 0640, "(Besitzer root, Gruppe nogroup, Rechte 640)", " && chmod 660 "},
+        {"it bears another group", 0, 0664, "(Besitzer root, Gruppe root, Rechte 664)", " && chmod 664 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chown(QFile::encodeName(database()).constData(), 0, c.group), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(database()).constData(), c.mode), 0);
+        QString output;
+        EXPECT_EQ(runAsSecondUser(&output), 1);
+        EXPECT_TRUE(output.startsWith("Die Datenbankdatei '" + database() + "' kann nicht geöffnet werden: sie " +
+                                      c.rights + " darf von diesem Benutzer nicht beschrieben werden."))
+            << output.toStdString();
+        ASSERT_TRUE(output.endsWith(QStringLiteral(" [3051]"))) << output.toStdString();
+        const QString step = output.section(QStringLiteral(" mit: "), -1).chopped(7);
+        EXPECT_TRUE(step.startsWith(QStringLiteral("chgrp nogroup ")) && step.contains(c.chmod))
+            << output.toStdString();
+        QProcess shell;
+        shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), step});
+        ASSERT_TRUE(shell.waitForFinished(kHangBoundMs));
+        ASSERT_EQ(shell.exitCode(), 0);
+        EXPECT_EQ(runAsSecondUser(&output), 0) << output.toStdString();
+    }
+}
+
 // chgrp takes a group's number where the system has no name for it.
 TEST_F(SharedFolder, ALockFileHintGivesAGroupWithoutNameByItsNumber) {
     gid_t unnamed = 4242;
