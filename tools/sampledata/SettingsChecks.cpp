@@ -2,6 +2,7 @@
 
 #include "runtime/AdministratorsLinks.h"
 #include "runtime/GroupName.h"
+#include "runtime/Text.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,6 +139,102 @@ QString whyLinkOnTheWay(const QString& file, const rt::LinkOwnerTrusted& trusted
 }
 
 }  // namespace
+
+namespace {
+
+// The named entries of the list `attribute` on `path`, as getfacl writes
+// them, each with what it lets its user or group do there; "?" where the
+// list cannot be read.
+QStringList listedEntries(const QString& path, const char* attribute, bool folder) {
+    const QByteArray name = QFile::encodeName(path);
+    const ssize_t size = ::lgetxattr(name.constData(), attribute, nullptr, 0);
+    if (size < 0)
+        return errno == ENODATA || errno == ENOTSUP ? QStringList{} : QStringList{QStringLiteral("?")};
+    QByteArray list(size, '\0');
+    if (::lgetxattr(name.constData(), attribute, list.data(), static_cast<size_t>(list.size())) != size)
+        return {QStringLiteral("?")};
+    constexpr int kHeader = 4, kEntry = 8;
+    constexpr quint16 kUser = 0x02, kGroup = 0x08, kMask = 0x10;
+    const auto field = [&list](int at, int bytes) {
+        quint32 value = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            value = (value << 8) | static_cast<unsigned char>(list[at + i]);
+        return value;
+    };
+    quint32 mask = 7;
+    for (int at = kHeader; at + kEntry <= list.size(); at += kEntry)
+        if (field(at, 2) == kMask)
+            mask = field(at + 2, 2);
+    const bool defaults = std::string(attribute) == "system.posix_acl_default";
+    QStringList entries;
+    for (int at = kHeader; at + kEntry <= list.size(); at += kEntry) {
+        const quint32 tag = field(at, 2), rights = field(at + 2, 2), id = field(at + 4, 4);
+        if (tag != kUser && tag != kGroup)
+            continue;
+        const QString who = QString::fromStdString(tag == kUser ? rt::UserName(id) : rt::GroupName(id));
+        QString entry = QStringLiteral("%1%2:%3:%4%5%6")
+                            .arg(defaults ? QStringLiteral("default:") : QString(),
+                                 tag == kUser ? QStringLiteral("user") : QStringLiteral("group"), who)
+                            .arg(rights & 4 ? 'r' : '-')
+                            .arg(rights & 2 ? 'w' : '-')
+                            .arg(rights & 1 ? 'x' : '-');
+        // What the list grants at most, as its mask allows.
+        const quint32 granted = rights & mask;
+        QStringList does;
+        if (folder && !defaults) {
+            if ((granted & 3) == 3)
+                does << QStringLiteral("may put a file of its own in place of what the folder holds");
+        } else {
+            if (granted & 4)
+                does << QStringLiteral("may read the database password");
+            if (granted & 2)
+                does << QStringLiteral("may change the data folder and password all members use");
+        }
+        if (!does.isEmpty())
+            entry += QStringLiteral(" (%1 %2%3%4)")
+                         .arg(tag == kUser ? QStringLiteral("the user") : QStringLiteral("the group"), who,
+                              defaults ? QStringLiteral(", in the settings made below it later, ") : QStringLiteral(" "),
+                              does.join(QStringLiteral(" and ")));
+        entries << entry;
+    }
+    return entries;
+}
+
+}  // namespace
+
+QString AccessListRefusal(const QString& settingsFile) {
+    const QString file = QDir::cleanPath(QFileInfo(settingsFile).absoluteFilePath());
+    QStringList paths{file};
+    for (QString folder = QFileInfo(file).path();; folder = QFileInfo(folder).path()) {
+        paths << folder;
+        if (const QString real = QFileInfo(folder).canonicalFilePath(); !real.isEmpty())
+            paths << real;
+        if (folder == QStringLiteral("/"))
+            break;
+    }
+    paths.removeDuplicates();
+    QStringList lines, listed;
+    for (const QString& path : paths) {
+        // What is not there yet the tool makes, without a list.
+        if (struct stat s {}; (::lstat(QFile::encodeName(path).constData(), &s) != 0 && errno == ENOENT) ||
+                              !HasAccessControlList(path, Follow::No))
+            continue;
+        const bool folder = path != file;
+        QStringList entries = listedEntries(path, "system.posix_acl_access", folder) +
+                              listedEntries(path, "system.posix_acl_default", folder);
+        if (entries.isEmpty())
+            entries << QStringLiteral("no named entry, only the mask");
+        lines << path + QStringLiteral(": ") + entries.join(QStringLiteral(", "));
+        listed << QString::fromStdString(rt::ShellQuoted(path.toStdString()));
+    }
+    if (listed.isEmpty())
+        return {};
+    return QStringLiteral("The machine-wide settings file %1 holds the database password for every member of the "
+                          "group. An access control list (ACL) on it or on a folder on its way gives rights its mode "
+                          "does not show, which the tool does not judge:\n%2\nRemove the lists and run --group "
+                          "again:\n  setfacl -b %3")
+        .arg(file, lines.join(QLatin1Char('\n')), listed.join(QLatin1Char(' ')));
+}
 
 QString WhyNotMovable(const QString& dataFolder) {
     struct stat s {};

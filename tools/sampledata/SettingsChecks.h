@@ -27,6 +27,12 @@ bool PrivateGroup(gid_t gid, uid_t uid);
 // or any group but the owner's own private one.
 bool OthersMayWrite(const struct stat& s);
 
+// The refusal of --group for access control lists on the settings file or
+// a folder on its way (as named and as it is): names each list's entries
+// and what they let whom do there, and ends with the setfacl -b that removes
+// them. Empty when there is none.
+QString AccessListRefusal(const QString& settingsFile);
+
 // The settings an earlier set-up left in "<dataFolder>/etc" move beside the
 // data folder only when no user but its owner or root could have put them
 // there: the data folder (which may be reached through a link) may be

@@ -200,6 +200,10 @@ int main(int argc, char** argv) {
     if (parser.isSet(groupOption)) {
         if (QFileInfo::exists(folder) && whyNotShareable())
             return 2;
+        if (const QString refusal = SettingsChecks::AccessListRefusal(settingsFile); !refusal.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(refusal));
+            return 2;
+        }
         if (const QString why = SettingsChecks::WhyReplaceable(settingsFile, folder); !why.isEmpty()) {
             std::fprintf(stderr,
                          "The machine-wide settings file %s holds the database password for every member of the "

@@ -883,13 +883,14 @@ TEST_F(StartScript, SettingsOthersMayWriteByAnAclOrALinkAreNeitherMovedNorShared
         bool needsRoot = false;
     } layouts[] = {
         {"as the README sets it up", {}, {}, {}},
-        {"an ACL on the settings file", [&](const QString& settings) { acl(conf(settings), access); }, byAcl, byAcl},
+        {"an ACL on the settings file", [&](const QString& settings) { acl(conf(settings), access); }, byAcl,
+         "/welka2000/machine.conf: user:"},
         {"a default ACL on the data folder",
          [&](const QString&) { acl(data_, QStringLiteral("system.posix_acl_default")); },
          "the data folder " + data_ + " " + byAcl, "An access control list (ACL) is set on " + data_},
         {"an ACL on the settings folder",
          [&](const QString& settings) { acl(settings + QStringLiteral("/welka2000"), access); },
-         inside_ + "/welka2000 " + byAcl, "welka2000 " + byAcl},
+         inside_ + "/welka2000 " + byAcl, "/welka2000: user:"},
         // Root's link etc -> pub/m, where pub is sticky and m a member's link
         // to root's settings: she may point it at hers later.
         {"a member's link inside root's link",
@@ -1081,6 +1082,57 @@ TEST_F(GroupTool, AFolderTheUserMayNotUseIsToldBeforeAnythingIsWritten) {
         EXPECT_FALSE(QFileInfo::exists(own + QStringLiteral("/welka2000"))) << "his settings were written";
         EXPECT_EQ(QDir(c.folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
         EXPECT_EQ(modeOf(c.folder), c.mode);
+    }
+}
+
+// An access control list on the settings file or a folder on its way is
+// refused with its entries and what they let whom do; the setfacl it
+// prints, run as printed, lets --group share the folder.
+TEST_F(GroupTool, AnAclOnTheWayToTheSettingsIsNamedWithTheStepThatRemovesIt) {
+    const QString setfacl = QStandardPaths::findExecutable(QStringLiteral("setfacl"));
+    if (setfacl.isEmpty())
+        GTEST_SKIP() << "setfacl (acl) is not installed";
+    const QString settings = work_.filePath(QStringLiteral("O'Hara set tings"));
+    const QString folder = settings + QStringLiteral("/welka2000");
+    const QString file = folder + QStringLiteral("/machine.conf");
+    qputenv("XDG_CONFIG_DIRS", settings.toLocal8Bit());
+    const struct {
+        const char* name;
+        QStringList options;  // of setfacl
+        QString on;
+        QString says;
+    } cases[] = {
+        {"a user who may read the file", {"-m", "u:" + outsider_ + ":r"}, file,
+         file + ": user:" + outsider_ + ":r-- (the user " + outsider_ + " may read the database password)"},
+        {"a group that may write its folder", {"-m", "g:" + outsider_ + ":rwx"}, folder,
+         folder + ": group:" + outsider_ + ":rwx (the group " + outsider_ +
+             " may put a file of its own in place of what the folder holds)"},
+        {"a default list above it", {"-d", "-m", "u:" + outsider_ + ":r"}, settings,
+         settings + ": default:user:" + outsider_ + ":r-- (the user " + outsider_ +
+             ", in the settings made below it later, may read the database password)"},
+        {"an entry that only lets the group pass", {"-m", "g:" + group_ + ":x"}, settings,
+         settings + ": group:" + group_ + ":--x\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& left : {data_, settings})
+            QDir(left).removeRecursively();
+        ASSERT_EQ(run({QStringLiteral("--create-password"), QStringLiteral("--set-netpath"), data_}).code, 0);
+        QProcess list;
+        list.start(setfacl, c.options + QStringList{c.on});
+        ASSERT_TRUE(list.waitForFinished(kHangBoundMs));
+        ASSERT_EQ(list.exitCode(), 0) << list.readAllStandardError().toStdString();
+        const mode_t before = modeOf(file);  // the list's mask shows as the group's bits
+
+        const Ran ran = run({QStringLiteral("--group"), group_, data_});
+        EXPECT_EQ(ran.code, 2) << ran.output.toStdString();
+        EXPECT_TRUE(ran.output.contains(c.says)) << ran.output.toStdString();
+        EXPECT_EQ(modeOf(data_), 0700u);
+        EXPECT_EQ(modeOf(file), before);
+        ASSERT_EQ(runPrintedStep(ran.output), 0) << ran.output.toStdString();
+        const Ran again = run({QStringLiteral("--group"), group_, data_});
+        EXPECT_EQ(again.code, 0) << again.output.toStdString();
+        expectShared();
     }
 }
 
