@@ -9,8 +9,9 @@
 // owner only (0600), or also by the group named with --group (0640).
 // A folder named through a link is judged, filled and shared as the folder
 // behind it (InstallationWay::ResolveDataFolder), which it names; another user's
-// link, or one that leads nowhere, is refused. A folder found empty is
-// closed as one the tool makes (0700), and it says so.
+// link, or one that leads nowhere, is refused, and so is a folder the user
+// may not enter (or, to fill it, write in), before anything is written. A
+// folder found empty is closed as one the tool makes (0700), and it says so.
 // --group also gives the data folder to that group (ShareDataFolder); on a
 // folder that holds a database already it does only that, and gives the
 // settings file to the group. It refuses a data folder with an access
