@@ -52,13 +52,13 @@ if [ -z "${XDG_CONFIG_DIRS:-}" ] || ! has_settings; then
   elif closed=$(closed_on_the_way "$settings/welka2000"); then
     # They may well be there: the program would take the system's settings
     # instead, with another password or data folder, and say nothing of these.
-    read -r owner group mode < <(stat -c '%U %G %a' -- "$closed")
+    read -r owner group mode < <(stat -c '%U %G %a' -- "$closed") || true
     cat >&2 <<EOM
 The machine-wide settings $settings/welka2000/machine.conf (the data folder and the
 database password) cannot be looked up: the user $(id -un) may not pass the folder $closed
-(owner $owner, group $group, mode $mode). Whoever set up the installation tells its users the data
-folder they start with (WELKA_DATA=<folder> bash tools/start.sh); that folder and its settings
-beside it lie where every user of the installation may pass.
+(owner $owner, group $group, mode $mode). Whoever set up the installation tells its users which
+data folder to give in WELKA_DATA; that folder and its settings beside it lie where every user of
+the installation may pass.
 EOM
     exit 1
   fi
