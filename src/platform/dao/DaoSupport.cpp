@@ -274,9 +274,13 @@ void failWriteRefused(const QString& database) {
     QString text = QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden: sie %2 darf von diesem Benutzer "
                                   "nicht beschrieben werden.")
                        .arg(database, folderRights(file));
-    // The group's right is no help to a user outside it.
-    if (folderSeen && file.st_uid != ::geteuid() && !rt::HoldsGroup(users))
+    // The group's right is no help to a user outside it; a step that
+    // changes nothing is left out.
+    const bool outside = folderSeen && file.st_uid != ::geteuid() && !rt::HoldsGroup(users);
+    if (outside)
         text += rightAdvice(folder);
+    if (outside && file.st_gid == users && (file.st_mode & 0666) == mode)
+        fail(kErrCannotOpen, text);
     fail(kErrCannotOpen, text + QStringLiteral(" Ihr Besitzer oder ein Verwalter gibt sie den Benutzern der Datenbank "
                                                "mit: chgrp %1 %3 && chmod %2 %3")
                                     .arg(ShellGroup(users), QString::number(mode, 8), ShellQuoted(database)));

@@ -183,13 +183,19 @@ TEST_F(SharedFolder, ADatabaseTheUserMayNotWriteIsNamedWithTheStepThatMendsIt) {
         const char* name;
         gid_t group;
         mode_t mode;
-        QString rights, chmod;
+        QString rights, chmod;  // chmod empty: no step, he is outside the folder's group
+        gid_t folderGroup = 0;  // 0: the installation's group, and 02770
     } cases[] = {
         {"the group may only read it", group_, 0640, "(Besitzer root, Gruppe nogroup, Rechte 640)", " && chmod 660 "},
         {"it bears another group", 0, 0664, "(Besitzer root, Gruppe root, Rechte 664)", " && chmod 664 "},
+        // Only a group he is in helps him: a chgrp that changes nothing is no step.
+        {"a folder of a group he is not in", 0, 0664, "(Besitzer root, Gruppe root, Rechte 664)", {}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const gid_t folderGroup = c.folderGroup == 0 ? group_ : 0;
+        ASSERT_EQ(::chown(QFile::encodeName(data_).constData(), 0, folderGroup), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(data_).constData(), c.folderGroup == 0 ? 02770 : 0775), 0);
         ASSERT_EQ(::chown(QFile::encodeName(database()).constData(), 0, c.group), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(database()).constData(), c.mode), 0);
         QString output;
@@ -198,6 +204,12 @@ TEST_F(SharedFolder, ADatabaseTheUserMayNotWriteIsNamedWithTheStepThatMendsIt) {
                                       c.rights + " darf von diesem Benutzer nicht beschrieben werden."))
             << output.toStdString();
         ASSERT_TRUE(output.endsWith(QStringLiteral(" [3051]"))) << output.toStdString();
+        if (c.chmod.isEmpty()) {
+            EXPECT_TRUE(output.contains(QStringLiteral(" Ein Verwalter gibt dem Benutzer nobody das Recht dazu")))
+                << output.toStdString();
+            EXPECT_FALSE(output.contains(QStringLiteral("chgrp"))) << output.toStdString();
+            continue;
+        }
         const QString step = output.section(QStringLiteral(" mit: "), -1).chopped(7);
         EXPECT_TRUE(step.startsWith(QStringLiteral("chgrp nogroup ")) && step.contains(c.chmod))
             << output.toStdString();
