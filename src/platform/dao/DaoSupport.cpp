@@ -267,6 +267,10 @@ void failWriteRefused(const QString& database) {
     struct stat folder {};
     ::stat(QFile::encodeName(database).constData(), &file);
     const bool folderSeen = ::stat(QFile::encodeName(folderOf(database)).constData(), &folder) == 0;
+    // A chgrp through one name of a hard-linked copy re-groups every other
+    // folder's file too: such a file gets its own steps first.
+    if (file.st_nlink > 1)
+        failSeveralNames(database, database, file.st_nlink);
     // Its users are the folder's group, as --group shares it; the file's
     // own group may be another's (a copy's, re-grouped through a second name).
     const gid_t users = folderSeen ? folder.st_gid : file.st_gid;

@@ -185,11 +185,15 @@ TEST_F(SharedFolder, ADatabaseTheUserMayNotWriteIsNamedWithTheStepThatMendsIt) {
         mode_t mode;
         QString rights, chmod;  // chmod empty: no step, he is outside the folder's group
         gid_t folderGroup = 0;  // 0: the installation's group, and 02770
+        bool secondName = false;
     } cases[] = {
         {"the group may only read it", group_, 0640, "(Besitzer root, Gruppe nogroup, Rechte 640)", " && chmod 660 "},
         {"it bears another group", 0, 0664, "(Besitzer root, Gruppe root, Rechte 664)", " && chmod 664 "},
         // Only a group he is in helps him: a chgrp that changes nothing is no step.
         {"a folder of a group he is not in", 0, 0664, "(Besitzer root, Gruppe root, Rechte 664)", {}, 1},
+        // A copy made with hard links: a chgrp here would re-group the other
+        // folder's file, so the second name is told instead.
+        {"a second name in another folder", 0, 0664, {}, {}, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,6 +203,17 @@ TEST_F(SharedFolder, ADatabaseTheUserMayNotWriteIsNamedWithTheStepThatMendsIt) {
         ASSERT_EQ(::chown(QFile::encodeName(database()).constData(), 0, c.group), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(database()).constData(), c.mode), 0);
         QString output;
+        if (c.secondName) {
+            const QString other = odd + QStringLiteral(" copy");
+            ASSERT_TRUE(QDir().mkdir(other));
+            const QString name = DataFiles::DatabaseFile(other);
+            ASSERT_EQ(::link(QFile::encodeName(database()).constData(), QFile::encodeName(name).constData()), 0);
+            EXPECT_EQ(runAsSecondUser(&output), 1);
+            EXPECT_TRUE(output.contains(QStringLiteral("hat 2 Namen"))) << output.toStdString();
+            EXPECT_FALSE(output.contains(QStringLiteral("chgrp"))) << output.toStdString();
+            ASSERT_EQ(::unlink(QFile::encodeName(name).constData()), 0);
+            continue;
+        }
         EXPECT_EQ(runAsSecondUser(&output), 1);
         EXPECT_TRUE(output.startsWith("Die Datenbankdatei '" + database() + "' kann nicht geöffnet werden: sie " +
                                       c.rights + " darf von diesem Benutzer nicht beschrieben werden."))
