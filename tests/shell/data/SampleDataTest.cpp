@@ -230,6 +230,8 @@ void giveToNobody(const QString& path) {
 // the database password from the settings file: the tool refuses a settings
 // file a member could replace and then changes nothing.
 TEST_F(ShellData, GroupRefusesSettingsAMemberCouldReplace) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "--group judges as each member, which needs root";
     const QString group = QString::fromLocal8Bit(::getgrgid(::getgid())->gr_name);
     ASSERT_EQ(::chmod(QFile::encodeName(work_.path()).constData(), 0755), 0);  // the members pass it
     const QString data = work_.filePath(QStringLiteral("data"));
@@ -261,9 +263,9 @@ TEST_F(ShellData, GroupRefusesSettingsAMemberCouldReplace) {
          "the folder " + work_.filePath(QStringLiteral("theirs")) + " belongs to the user nobody",
          [](const QString& settings, const QString&, const QString&) { giveToNobody(settings + "/.."); }, true},
         {"a settings file of another user", work_.filePath(QStringLiteral("file-theirs")), 0755,
-         "it belongs to the user nobody",
+         "settings file " + work_.filePath(QStringLiteral("file-theirs")) + "/welka2000/machine.conf belongs to the user nobody",
          [](const QString&, const QString& file, const QString&) { giveToNobody(file); }, true},
-        {"a settings file that is a link", work_.filePath(QStringLiteral("file-link")), 0755, "it is a symbolic link",
+        {"a settings file that is a link", work_.filePath(QStringLiteral("file-link")), 0755, "is a symbolic link",
          [](const QString&, const QString& file, const QString&) {
              ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".real")));
              ASSERT_TRUE(QFile::link(file + QStringLiteral(".real"), file));
@@ -753,13 +755,14 @@ TEST_F(StartScript, SettingsOthersMayWriteByAnAclOrALinkAreNeitherMovedNorShared
         bool needsRoot = false;
     } layouts[] = {
         {"as the README sets it up", {}, {}, {}},
-        {"an ACL on the settings file", [&](const QString& settings) { acl(conf(settings), access); }, byAcl, byAcl},
+        {"an ACL on the settings file", [&](const QString& settings) { acl(conf(settings), access); }, byAcl,
+         "carries an access control list (ACL): it can let others read the database password"},
         {"a default ACL on the data folder",
          [&](const QString&) { acl(data_, QStringLiteral("system.posix_acl_default")); },
          "the data folder " + data_ + " " + byAcl, "An access control list (ACL) is set on " + data_},
         {"an ACL on the settings folder",
          [&](const QString& settings) { acl(settings + QStringLiteral("/welka2000"), access); },
-         inside_ + "/welka2000 " + byAcl, "welka2000 " + byAcl},
+         inside_ + "/welka2000 " + byAcl, "others may write the folder " + beside_ + "/welka2000 (mode "},
         // Root's link etc -> pub/m, where pub is sticky and m a member's link
         // to root's settings: she may point it at hers later.
         {"a member's link inside root's link",
@@ -974,9 +977,8 @@ TEST_F(GroupTool, SharesOnlyAFolderItsMembersCanEnterAndNobodyElse) {
              linkOf(data_, member_)();
              ASSERT_EQ(::chmod(QFile::encodeName(data_).constData(), 0755), 0);
          },
-         link_, 1,
-         {link_ + " leads to " + data_ + ".", "Cannot give " + data_ + " to the group: Operation not permitted"},
-         Then::Nothing, member_},
+         link_, 2, {"--group judges the way of every member", "which needs root: run it as root."}, Then::Nothing,
+         member_},
         {"another user's link", linkOf(data_, outsider_), link_, 2,
          {link_ + " is a link of the user " + outsider_ + ", which leads to " + data_ + "."},
          Then::NameTheFolder},
@@ -986,7 +988,7 @@ TEST_F(GroupTool, SharesOnlyAFolderItsMembersCanEnterAndNobodyElse) {
          {link_ + " is a link that leads to " + gone + ", which does not exist."}, Then::Nothing, {}, false},
         {"a folder above it the members may not pass",
          [&] { ASSERT_EQ(::chmod(QFile::encodeName(work_.path()).constData(), 0700), 0); }, data_, 2,
-         {"cannot pass the folder " + work_.path() + " above it", "chmod o+x '" + work_.path() + "'"}, Then::Advice},
+         {"cannot pass the folder " + work_.path() + " (mode 0700", "chmod o+x '" + work_.path() + "'"}, Then::Advice},
         {"settings a member's own group may write", openSettings(member_), data_, 2, {settingsOpen + member_ + ")"},
          Then::Nothing},
         {"settings a group of the outsider may write", openSettings(outsider_), data_, 2,
@@ -997,7 +999,7 @@ TEST_F(GroupTool, SharesOnlyAFolderItsMembersCanEnterAndNobodyElse) {
              give(file, QStringLiteral("root"), member_);
              ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0660), 0);
          },
-         data_, 2, {"but others may write it (mode 0660, group " + member_ + ")"}, Then::Nothing},
+         data_, 2, {"(mode 0660, group " + member_ + ") may be written by the group " + member_}, Then::Nothing},
         {"an empty folder made before the first run",
          [&] {
              ASSERT_TRUE(QDir(data_).removeRecursively());
