@@ -219,11 +219,15 @@ Refusal besideTheData(const QString& why, const Installation& installation) {
     const QString etc = installation.folder + QStringLiteral("-etc");
     const QString file = etc + QStringLiteral("/welka2000/") + QFileInfo(installation.settingsFile).fileName();
     QString step = setNetPathStep(installation.folder);
-    if (QFileInfo(file).absoluteFilePath() != QFileInfo(installation.settingsFile).absoluteFilePath())
-        step = QStringLiteral("mkdir -p %1 && cp -p %2 %3 && XDG_CONFIG_DIRS=%4 %5 --set-netpath %6")
-                   .arg(shellQuoted(QFileInfo(file).path()), shellQuoted(installation.settingsFile), shellQuoted(file),
-                        shellQuoted(etc), shellQuoted(QCoreApplication::applicationFilePath()),
+    if (!QFileInfo::exists(installation.settingsFile))
+        step = QStringLiteral("XDG_CONFIG_DIRS=%1 %2 --create-password --set-netpath %3")
+                   .arg(shellQuoted(etc), shellQuoted(QCoreApplication::applicationFilePath()),
                         shellQuoted(installation.folder));
+    else if (QFileInfo(file).absoluteFilePath() != QFileInfo(installation.settingsFile).absoluteFilePath())
+        // A copy of root's, as the tool takes settings of root or its runner only.
+        step = QStringLiteral("install -D -m 600 %1 %2 && XDG_CONFIG_DIRS=%3 %4 --set-netpath %5")
+                   .arg(shellQuoted(installation.settingsFile), shellQuoted(file), shellQuoted(etc),
+                        shellQuoted(QCoreApplication::applicationFilePath()), shellQuoted(installation.folder));
     return {why + QStringLiteral(" Keep the settings beside the data folder and name the folder itself in NetPath; "
                                  "then run --group again with XDG_CONFIG_DIRS=%1, and the members start the program "
                                  "with WELKA_DATA=%2 bash tools/start.sh:")
@@ -742,7 +746,7 @@ Refusal WhyFilesRefused(const QString& folder, unsigned int group) {
                 return {QStringLiteral("%1 is an administrator's link to %2 (mode %3, group %4), which --group does not "
                                        "change. Give that folder to the group:")
                             .arg(in, real, modeText(target), groupOf(target.st_gid)),
-                        QStringLiteral("chgrp -R %1 %2 && chmod g+rwxs %2 && find %2 -type f -exec chmod g+rw {} +")
+                        QStringLiteral("chgrp -R %1 %2 && chmod g+rwxs,o-rwx %2 && find %2 -type f -exec chmod g+rw {} +")
                             .arg(QString::fromStdString(rt::ShellQuoted(rt::GroupName(group))), shellQuoted(real))};
         }
         for (const QString& name : QDir(in).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
@@ -760,12 +764,26 @@ Refusal WhyFilesRefused(const QString& folder, unsigned int group) {
                             QStringLiteral("chown -h root %1").arg(shellQuoted(file))};
                 if (::stat(QFile::encodeName(file).constData(), &target) != 0 || real.isEmpty())
                     return {QStringLiteral("%1 is a link that leads nowhere.").arg(file), {}};
-                if (target.st_gid != group || (target.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP))
+                // The database's lock file and journal are made beside the file it leads to.
+                const QString beside = QFileInfo(real).path();
+                struct stat besideStat {};
+                constexpr mode_t kFolder = S_IRWXG | S_ISGID;
+                const bool databaseLink = file == database;
+                if (target.st_gid != group || (target.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP) ||
+                    (databaseLink && (::stat(QFile::encodeName(beside).constData(), &besideStat) != 0 ||
+                                      besideStat.st_gid != group || (besideStat.st_mode & kFolder) != kFolder)))
                     return {QStringLiteral("%1 is an administrator's link to %2 (mode %3, group %4), which --group "
-                                           "does not change. Give that file to the group:")
-                                .arg(file, real, modeText(target), groupOf(target.st_gid)),
-                            QStringLiteral("chgrp %1 %2 && chmod g+rw %2")
-                                .arg(QString::fromStdString(rt::ShellQuoted(rt::GroupName(group))), shellQuoted(real))};
+                                           "does not change. Give that file%5 to the group:")
+                                .arg(file, real, modeText(target), groupOf(target.st_gid),
+                                     databaseLink ? QStringLiteral(" and its folder, where its lock file lies,")
+                                                  : QString()),
+                            databaseLink
+                                ? QStringLiteral("chgrp %1 %2 %3 && chmod g+rwxs,o-rwx %2 && chmod g+rw %3")
+                                      .arg(QString::fromStdString(rt::ShellQuoted(rt::GroupName(group))),
+                                           shellQuoted(beside), shellQuoted(real))
+                                : QStringLiteral("chgrp %1 %2 && chmod g+rw %2")
+                                      .arg(QString::fromStdString(rt::ShellQuoted(rt::GroupName(group))),
+                                           shellQuoted(real))};
                 continue;
             }
             if (s.st_nlink <= 1)

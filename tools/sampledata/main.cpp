@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
         return refuse(refused);
     struct stat found {};
     const bool folderExists = ::stat(QFile::encodeName(folder).constData(), &found) == 0;
-    if (!sharing && folderExists && found.st_uid != ::getuid() &&
+    if (folderExists && found.st_uid != ::getuid() &&
         !QFileInfo::exists(DataFiles::DatabaseFile(folder)))
         return refuse({QStringLiteral("The folder %1 belongs to the user %2: the tool fills no folder of another user, "
                                       "who could take it back. Make one of your own:")
