@@ -1308,6 +1308,16 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
          },
          {{sticky + "/welka-etc", readme(data).second}}, "belongs to the user " + outsider_,
          {{sticky + "/welka-etc", readme(data).second}}, sticky + "/welka-etc", data},
+        {"... met by the first run, as tools/run.sh makes it",
+         [&] {
+             sh("mkdir -m 1777 \"$1/sticky tmp\"")();
+             ASSERT_EQ(shell("mkdir -p \"$1/welka-etc/welka2000\" && echo '[General]' >\"$1/welka-etc/welka2000/machine.conf\"",
+                             outsider_, {sticky}).code, 0);
+         },
+         {{sticky + "/welka-etc", create + QStringList{data}}}, "belongs to the user " + outsider_,
+         {{sticky + "/welka-etc", create + QStringList{data}},
+          {sticky + "/welka-etc", {QStringLiteral("--group"), QStringLiteral("G"), data}}},
+         sticky + "/welka-etc", data},
         {"an empty folder the outsider made in a sticky folder",
          [&] {
              sh("mkdir -m 1777 \"$1/sticky tmp\"")();
