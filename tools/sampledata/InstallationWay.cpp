@@ -40,6 +40,15 @@ namespace {
 // `path` as a shell word, for a command the user runs as printed.
 QString shellQuoted(const QString& path) { return QString::fromStdString(rt::ShellQuoted(path.toStdString())); }
 
+// The step that names `folder` in NetPath, with the settings the tool ran with.
+QString setNetPathStep(const QString& folder) {
+    const QByteArray folders = qgetenv("XDG_CONFIG_DIRS");
+    const QString prefix =
+        folders.isEmpty() ? QString() : QStringLiteral("XDG_CONFIG_DIRS=%1 ").arg(shellQuoted(QFile::decodeName(folders)));
+    return prefix + QStringLiteral("%1 --set-netpath %2")
+                        .arg(shellQuoted(QCoreApplication::applicationFilePath()), shellQuoted(folder));
+}
+
 }  // namespace
 
 DataFolderName ResolveDataFolder(const QString& named) {
@@ -83,7 +92,8 @@ DataFolderName ResolveDataFolder(const QString& named) {
                                            "root, of the user running it or of the owner of the folder it leads to; "
                                            "name that folder itself if it is the one meant.")
                                 .arg(how, QString::fromStdString(rt::UserName(refused.owner)),
-                                     exists ? realPath : QFile::decodeName(text.c_str()))};
+                                     exists ? realPath : QFile::decodeName(text.c_str())),
+                    exists ? setNetPathStep(realPath) : QString()};
         }
         const bool missing = refused ? refused.error == ENOENT : seen.st_mode == 0;
         if (link && missing) {
@@ -203,15 +213,6 @@ void ShareDataFolder(const QString& folder, unsigned int group) {
 namespace InstallationWay {
 
 namespace {
-
-// The step that names `folder` in NetPath, with the settings the tool ran with.
-QString setNetPathStep(const QString& folder) {
-    const QByteArray folders = qgetenv("XDG_CONFIG_DIRS");
-    const QString prefix =
-        folders.isEmpty() ? QString() : QStringLiteral("XDG_CONFIG_DIRS=%1 ").arg(shellQuoted(QFile::decodeName(folders)));
-    return prefix + QStringLiteral("%1 --set-netpath %2")
-                        .arg(shellQuoted(QCoreApplication::applicationFilePath()), shellQuoted(folder));
-}
 
 // The settings put beside the data folder, where every member reaches them
 // as she reaches the data, and NetPath naming the folder itself.

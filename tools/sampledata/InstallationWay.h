@@ -15,9 +15,11 @@ namespace InstallationWay {
 // that no other user can put a folder of his behind it; `note` says where a
 // link led. What is missing there is left for the tool to make. `refusal`
 // says why the name is not followed: another user's link, a link that
-// leads nowhere, or what stopped the look-up.
+// leads nowhere, or what stopped the look-up; `step`, for another user's
+// link, names the folder behind it in NetPath.
 struct DataFolderName {
     QString path, note, refusal;
+    QString step = {};
 };
 DataFolderName ResolveDataFolder(const QString& named);
 

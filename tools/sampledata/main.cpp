@@ -157,6 +157,8 @@ int main(int argc, char** argv) {
     const InstallationWay::DataFolderName resolved = InstallationWay::ResolveDataFolder(named);
     if (!resolved.refusal.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(resolved.refusal));
+        if (!resolved.step.isEmpty())
+            std::fprintf(stderr, "  %s\n", qPrintable(resolved.step));
         return 2;
     }
     if (!resolved.note.isEmpty())

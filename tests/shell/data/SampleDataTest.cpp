@@ -961,7 +961,7 @@ TEST_F(GroupTool, SharesOnlyAFolderItsMembersCanEnterAndNobodyElse) {
     const QString aclSet = QStringLiteral("An access control list (ACL) is set on ");
     const QString aclStep = QStringLiteral("setfacl -R -b '") + data_ + "'";
     const QString settingsOpen = QStringLiteral("others may write the folder ") + beside_ + " (mode 0775, group ";
-    enum class Then { Nothing, Advice, NameTheFolder, Group };
+    enum class Then { Nothing, Advice, Group };
     const struct {
         const char* name;
         std::function<void()> plant;  // on the owner's data folder, its settings beside it
@@ -993,7 +993,7 @@ TEST_F(GroupTool, SharesOnlyAFolderItsMembersCanEnterAndNobodyElse) {
          member_},
         {"another user's link", linkOf(data_, outsider_), link_, 2,
          {link_ + " is a link of the user " + outsider_ + ", which leads to " + data_ + "."},
-         Then::NameTheFolder},
+         Then::Advice},
         {"a link that leads nowhere", linkOf(gone, QStringLiteral("root")), link_, 2,
          {link_ + " is a link that leads to " + gone + ", which does not exist."}, Then::Nothing},
         {"... for a sample folder", linkOf(gone, QStringLiteral("root")), link_, 2,
