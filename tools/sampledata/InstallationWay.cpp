@@ -125,7 +125,7 @@ DataFolderName ResolveDataFolder(const QString& named) {
     return {realPath, note, {}};
 }
 
-QString WhyNotShareable(const QString& folder) {
+Refusal WhyNotShareable(const QString& folder) {
     // Every entry, without following a link: a list on any of them gives
     // someone rights the mode bits do not show, or keeps the group's own
     // entry as it was while chmod changes only the list's mask.
@@ -148,10 +148,11 @@ QString WhyNotShareable(const QString& folder) {
         QString names = listed.mid(0, kNamed).join(QStringLiteral(", "));
         if (listed.size() > kNamed)
             names += QStringLiteral(" and %1 more").arg(listed.size() - kNamed);
-        return QStringLiteral("An access control list (ACL) is set on %1: beside the group's rights it gives others "
-                              "theirs, or keeps the group's own entry closed while chmod opens only the list's "
-                              "mask. Remove the lists and run --group again:\n  setfacl -R -b %2")
-            .arg(names, shellQuoted(folder));
+        return {QStringLiteral("An access control list (ACL) is set on %1: beside the group's rights it gives others "
+                               "theirs, or keeps the group's own entry closed while chmod opens only the list's "
+                               "mask. Remove the lists and run --group again:")
+                    .arg(names),
+                QStringLiteral("setfacl -R -b %1").arg(shellQuoted(folder))};
     }
     return {};
 }
@@ -208,9 +209,6 @@ void ShareDataFolder(const QString& folder, unsigned int group) {
     }
 }
 
-}  // namespace InstallationWay
-
-namespace InstallationWay {
 
 namespace {
 
@@ -511,9 +509,6 @@ Refusal WhyWayReplaceable(const Installation& installation, const Trusted& trust
     return WhySettingsForeign(real, trusted);
 }
 
-}  // namespace InstallationWay
-
-namespace InstallationWay {
 
 namespace {
 

@@ -10,6 +10,13 @@
 // settings and data, and gives a data folder to their group.
 namespace InstallationWay {
 
+// A refusal of --group: why, and the step that puts it right, run as
+// printed under /bin/sh (empty where no single command does).
+struct Refusal {
+    QString why, step;
+    bool Refused() const { return !why.isEmpty(); }
+};
+
 // The folder a data folder's name (absolute) leads to: its links followed
 // where they are root's, the running user's or the folder's owner's, so
 // that no other user can put a folder of his behind it; `note` says where a
@@ -25,8 +32,8 @@ DataFolderName ResolveDataFolder(const QString& named);
 
 // Why the group `group` could not be given the data folder as
 // ShareDataFolder gives it: an access control list on it or anything in it
-// (the mode bits then no longer say who may enter). Empty when there is none.
-QString WhyNotShareable(const QString& folder);
+// (the mode bits then no longer say who may enter).
+Refusal WhyNotShareable(const QString& folder);
 
 // Gives an existing data folder to the group `group` for several users, as
 //   chgrp -R <group> <folder>
@@ -38,13 +45,6 @@ QString WhyNotShareable(const QString& folder);
 // path it could not change, with the system's cause, or whose rights, read
 // back, still let a member out or anyone else in.
 void ShareDataFolder(const QString& folder, unsigned int group);
-
-// A refusal of --group: why, and the step that puts it right, run as
-// printed under /bin/sh (empty where no single command does).
-struct Refusal {
-    QString why, step;
-    bool Refused() const { return !why.isEmpty(); }
-};
 
 // Whose hands the way may be in: root, the user running the tool and the
 // data folder's owner.

@@ -196,10 +196,8 @@ int main(int argc, char** argv) {
             trusted.users.push_back(found.st_uid);
         // Everything judged before the first change.
         if (folderExists) {
-            if (const QString why = InstallationWay::WhyNotShareable(folder); !why.isEmpty()) {
-                const int split = why.indexOf(QStringLiteral("\n  "));
-                return refuse({why.left(split), split < 0 ? QString() : why.mid(split + 3)});
-            }
+            if (const InstallationWay::Refusal refused = InstallationWay::WhyNotShareable(folder); refused.Refused())
+                return refuse(refused);
             if (const InstallationWay::Refusal refused = InstallationWay::WhyFilesRefused(folder, groupId);
                 refused.Refused())
                 return refuse(refused);
@@ -241,10 +239,9 @@ int main(int argc, char** argv) {
                         qPrintable(folder));
         if (parser.isSet(groupOption)) {
             // A folder just made may have taken an access control list from its parent.
-            if (const QString why = InstallationWay::WhyNotShareable(folder); !exists && !why.isEmpty()) {
-                const int split = why.indexOf(QStringLiteral("\n  "));
-                return refuse({why.left(split), split < 0 ? QString() : why.mid(split + 3)});
-            }
+            if (const InstallationWay::Refusal refused = InstallationWay::WhyNotShareable(folder);
+                !exists && refused.Refused())
+                return refuse(refused);
             InstallationWay::ShareDataFolder(folder, groupId);
             if (exists && !PrivateSettingsFile(settingsFile).finish(&groupId))
                 return cannotWrite();
