@@ -97,6 +97,20 @@ bool settle(OpenFolder& folder, std::string& name, struct stat& seen, LinkWalk& 
 
 }  // namespace
 
+std::vector<std::string> PathNames(const std::string& path) {
+    std::vector<std::string> names;
+    std::size_t begin = 0;
+    while (begin <= path.size()) {
+        std::size_t slash = path.find('/', begin);
+        if (slash == std::string::npos)
+            slash = path.size();
+        if (slash > begin)
+            names.push_back(path.substr(begin, slash - begin));
+        begin = slash + 1;
+    }
+    return names;
+}
+
 std::string PathInFolder(int folder, const std::string& name) {
     char text[PATH_MAX];
     const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(folder)).c_str(), text, sizeof text);

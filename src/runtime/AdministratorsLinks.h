@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +40,9 @@ public:
 private:
     int fd_ = -1;
 };
+
+// The names of `path` between its slashes, empty ones left out.
+std::vector<std::string> PathNames(const std::string& path);
 
 // `name` in the open folder `folder`, by the folder's path, for messages.
 std::string PathInFolder(int folder, const std::string& name);

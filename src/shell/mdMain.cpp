@@ -63,6 +63,9 @@ Opening open(dao::Workspace::WholeCheck check) {
         opening.workspace = dao::DBEngine::CreateWorkspace(QString(), QStringLiteral("admin"), QString());
         if (!QFileInfo(folder.path).isDir() && !closedOnTheWay(folder.path))
             throw rt::Error(kInvalidPath, "'" + folder.path.toStdString() + "' ist kein gültiger Pfad.");
+        // A data folder is reached through a link only as the database and Drawings are.
+        if (const QString why = folder.shared ? DataFiles::ForeignLinkOnTheWay(folder.path) : QString(); !why.isEmpty())
+            throw rt::Error(dao::kErrCannotOpen, why.toStdString());
         opening.database = OpenMainDatabase(*opening.workspace, folder, check);
         // Saves that a crash cut short, now that the folder is known to be ours.
         opening.drawingsRefused = DataFiles::RemoveUnfinishedSaves(folder.path);

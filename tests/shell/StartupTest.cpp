@@ -124,6 +124,52 @@ TEST_F(Startup, SharedInstallationAndStoredUserSettings) {
     EXPECT_EQ(install.userSetting("Print Language"), "4");
 }
 
+// The shared data folder may be named through a link only as the database
+// and Drawings may: root's or the user's own. Another user's, also one met
+// inside a link's text, could lead everyone's program to his data.
+TEST_F(Startup, ADataFolderReachedThroughAnotherUsersLinkIsNotOpened) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user needs root";
+    constexpr uid_t kNobody = 65534;
+    const struct {
+        const char* what;
+        uid_t outer, inner;   // owners of the link NetPath names and of the one its text passes
+        QString refusedLink;  // empty: opened
+    } cases[] = {
+        {"root's link", 0, 0, {}},
+        {"another user's link", kNobody, 0, "welka"},
+        {"another user's link inside root's", 0, kNobody, "pub/m"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageBoxScript::ClearShown();
+        TestInstallation local;
+        const QString real = local.path("server/real");
+        local.createDatabase(real);
+        ASSERT_TRUE(QDir().mkpath(local.path("pub")));
+        const auto link = [](const QString& target, const QString& at, uid_t owner) {
+            ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0);
+            ASSERT_EQ(::lchown(QFile::encodeName(at).constData(), owner, owner), 0);
+        };
+        link(real, local.path("pub/m"), c.inner);
+        link(QStringLiteral("pub/m"), local.path("welka"), c.outer);
+        local.setMachineValue("NetPath", local.path("welka"));
+        EXPECT_EQ(mdMain::Startup(), c.refusedLink.isEmpty());
+        const auto& shown = MessageBoxScript::ShownBoxes();
+        if (c.refusedLink.isEmpty()) {
+            EXPECT_TRUE(shown.empty());
+            mdMain::Shutdown();
+        } else {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_TRUE(shown[0].prompt.contains("führt über die symbolische Verknüpfung '" + local.path(c.refusedLink) +
+                                                 "' des Benutzers nobody. Das Programm folgt ihr nicht"))
+                << shown[0].prompt.toStdString();
+            EXPECT_TRUE(shown[0].prompt.endsWith("[3051] in main ")) << shown[0].prompt.toStdString();
+        }
+        frmSplash::Unload();
+    }
+}
+
 // What a save cut short by a crash left in Drawings is removed; a save
 // another program has in progress, and every other name, stay.
 TEST_F(Startup, RemovesWhatSavesCutShortLeftInDrawings) {

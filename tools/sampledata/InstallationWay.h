@@ -2,26 +2,38 @@
 
 #include <QString>
 
+#include <vector>
+
+#include <sys/types.h>
+
 // The one place that judges the way an installation's members take to its
 // settings and data, and gives a data folder to their group.
 namespace InstallationWay {
+
+// A refusal of --group: why, and the step that puts it right, run as
+// printed under /bin/sh (empty where no single command does).
+struct Refusal {
+    QString why, step;
+    bool Refused() const { return !why.isEmpty(); }
+};
 
 // The folder a data folder's name (absolute) leads to: its links followed
 // where they are root's, the running user's or the folder's owner's, so
 // that no other user can put a folder of his behind it; `note` says where a
 // link led. What is missing there is left for the tool to make. `refusal`
 // says why the name is not followed: another user's link, a link that
-// leads nowhere, or what stopped the look-up.
+// leads nowhere, or what stopped the look-up; `step`, for another user's
+// link, names the folder behind it in NetPath.
 struct DataFolderName {
     QString path, note, refusal;
+    QString step = {};
 };
 DataFolderName ResolveDataFolder(const QString& named);
 
 // Why the group `group` could not be given the data folder as
 // ShareDataFolder gives it: an access control list on it or anything in it
-// (the mode bits then no longer say who may enter), or a folder above it
-// that the members may not pass. Empty when there is none.
-QString WhyNotShareable(const QString& folder, unsigned int group);
+// (the mode bits then no longer say who may enter).
+Refusal WhyNotShareable(const QString& folder);
 
 // Gives an existing data folder to the group `group` for several users, as
 //   chgrp -R <group> <folder>
@@ -33,5 +45,48 @@ QString WhyNotShareable(const QString& folder, unsigned int group);
 // path it could not change, with the system's cause, or whose rights, read
 // back, still let a member out or anyone else in.
 void ShareDataFolder(const QString& folder, unsigned int group);
+
+// Whose hands the way may be in: root, the user running the tool and the
+// data folder's owner.
+struct Trusted {
+    std::vector<uid_t> users;
+    bool Holds(uid_t user) const;
+};
+
+// The installation as --group meets it.
+struct Installation {
+    QString named;          // the data folder as the members name it (NetPath)
+    QString folder;         // the folder behind that name
+    QString settingsFile;   // the machine-wide settings file
+    unsigned int group = 0;
+};
+
+// Why someone but the trusted could replace a piece of the way to the
+// settings file or to the data folder: a folder on it another user or a
+// group may write (by mode or ACL) without the sticky bit, a sticky folder
+// or an entry in one of another user, another user's link, a settings file
+// others may write or read beside the mode, or one inside the data folder.
+Refusal WhyWayReplaceable(const Installation& installation, const Trusted& trusted);
+
+// Why the settings file, where it exists, or its folder could be replaced
+// by someone but the trusted: another user's, a link, or one others may
+// write (or, for the file, read beside the mode through an ACL).
+Refusal WhySettingsForeign(const QString& file, const Trusted& trusted);
+
+// Why a member of the group could not reach the settings file's folder,
+// the name in NetPath or the folder behind it, as the kernel judges each
+// member (the group's listed members and those whose primary group it is;
+// a stand-in with the group alone where it has none). Needs root.
+Refusal WhyMembersCannotReach(const Installation& installation);
+
+// Why --group would stop half-way in the data folder: a file there with
+// more than one name (the copy of a `cp -al` is no copy), or a link for
+// Drawings or the database whose target the group may not use.
+Refusal WhyFilesRefused(const QString& folder, unsigned int group);
+
+// After the change, as every member: the data folder, its files and
+// Drawings usable, the settings file readable, the data folder reached by
+// its name. Empty when they all are.
+QString WhatMembersCannotUse(const Installation& installation);
 
 }  // namespace InstallationWay

@@ -222,8 +222,13 @@ QString AccessListRefusal(const QString& settingsFile) {
         const bool folder = path != file;
         QStringList entries = listedEntries(path, "system.posix_acl_access", folder) +
                               listedEntries(path, "system.posix_acl_default", folder);
-        if (entries.isEmpty())
-            entries << QStringLiteral("no named entry, only the mask");
+        // An entry that only lets someone pass a folder risks nothing: the
+        // way's judge asks whether the members can pass.
+        const bool risky = std::any_of(entries.cbegin(), entries.cend(), [](const QString& entry) {
+            return entry == QStringLiteral("?") || entry.endsWith(QLatin1Char(')'));
+        });
+        if (!risky)
+            continue;
         lines << path + QStringLiteral(": ") + entries.join(QStringLiteral(", "));
         listed << QString::fromStdString(rt::ShellQuoted(path.toStdString()));
     }

@@ -28,9 +28,11 @@ bool PrivateGroup(gid_t gid, uid_t uid);
 bool OthersMayWrite(const struct stat& s);
 
 // The refusal of --group for access control lists on the settings file or
-// a folder on its way (as named and as it is): names each list's entries
-// and what they let whom do there, and ends with the setfacl -b that removes
-// them. Empty when there is none.
+// a folder on its way (as named and as it is) that let someone read the
+// password or replace what a folder holds: names each list's entries and
+// what they let whom do there, and ends with the setfacl -b that removes
+// them. Empty when there is none; a list that only lets someone pass is
+// left to the judge of the members' way.
 QString AccessListRefusal(const QString& settingsFile);
 
 // The settings an earlier set-up left in "<dataFolder>/etc" move beside the

@@ -14,14 +14,16 @@
 // folder found empty is closed as one the tool makes (0700), and it says so.
 // --group also gives the data folder to that group (ShareDataFolder); on a
 // folder that holds a database already it does only that, and gives the
-// settings file to the group. It refuses a data folder with an access
-// control list on it or in it, or one the members cannot reach
-// (InstallationWay::WhyNotShareable), and a settings file that a member could
-// replace (SettingsChecks::WhyReplaceable): one inside the data folder,
-// that others may write or below a folder others may write, with an access
-// control list, or where the file or a folder or link on its way belongs
-// to another user than root, the one running it or the data folder's
-// owner. A refusal changes nothing and ends with 2.
+// settings file to the group. It runs as root only, and judges everything
+// before its first change (InstallationWay): an access control list in the
+// data folder, files there with more than one name or links it would not
+// change, a way to the settings or the data that someone but root, the
+// runner or the folder's owner could replace, and a way a member could not
+// take, asked of the kernel as each member. A refusal changes nothing,
+// prints the step that puts it right and ends with 2; afterwards it reads
+// every right back as each member.
+// Settings that exist are judged before they are read or written, and a
+// folder of another user is not filled.
 // --vehicles adds N generated vehicles, spread over every type or all of
 // type T. --check-old-settings only says whether the settings an earlier
 // set-up left in <folder>/etc may move beside it (tools/start.sh asks it),
@@ -33,6 +35,7 @@
 
 #include "runtime/Error.h"
 #include "runtime/GroupName.h"
+#include "runtime/Text.h"
 #include "shell/data/DataFiles.h"
 #include "shell/data/MachineSettings.h"
 #include "platform/settings/Settings.h"
@@ -177,10 +180,18 @@ int main(int argc, char** argv) {
         }
         groupId = found->gr_gid;
     }
+    const bool sharing = parser.isSet(groupOption);
+    if (sharing && ::geteuid() != 0) {
+        std::fprintf(stderr, "--group judges the way of every member of the group as that member and gives the data "
+                             "folder to the group, which needs root: run it as root.\n");
+        return 2;
+    }
     // The folder behind the name is judged, filled and shared as if named.
     const InstallationWay::DataFolderName resolved = InstallationWay::ResolveDataFolder(named);
     if (!resolved.refusal.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(resolved.refusal));
+        if (!resolved.step.isEmpty())
+            std::fprintf(stderr, "  %s\n", qPrintable(resolved.step));
         return 2;
     }
     if (!resolved.note.isEmpty())
@@ -190,30 +201,62 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(why));
         return 2;
     }
-    const auto whyNotShareable = [&] {
-        const QString why = InstallationWay::WhyNotShareable(folder, groupId);
-        if (!why.isEmpty())
-            std::fprintf(stderr, "Cannot give %s to the group %s. %s\n", qPrintable(folder),
-                         qPrintable(parser.value(groupOption)), qPrintable(why));
-        return !why.isEmpty();
-    };
     const QString settingsFile = settings::MachineSettingsFile();
-    if (parser.isSet(groupOption)) {
-        if (QFileInfo::exists(folder) && whyNotShareable())
-            return 2;
+    const auto refuse = [&](const InstallationWay::Refusal& refusal) {
+        if (sharing)
+            std::fprintf(stderr, "Cannot give %s to the group %s. ", qPrintable(folder),
+                         qPrintable(parser.value(groupOption)));
+        std::fprintf(stderr, "%s\n", qPrintable(refusal.why));
+        if (!refusal.step.isEmpty())
+            std::fprintf(stderr, "  %s\n", qPrintable(refusal.step));
+        return 2;
+    };
+    InstallationWay::Trusted trusted{{0, ::getuid()}};
+    // Settings another user made or may change are neither read nor written,
+    // and a folder of another user is not filled.
+    if (const InstallationWay::Refusal refused = InstallationWay::WhySettingsForeign(settingsFile, trusted);
+        !sharing && refused.Refused())
+        return refuse(refused);
+    struct stat found {};
+    const bool folderExists = ::stat(QFile::encodeName(folder).constData(), &found) == 0;
+    if (folderExists && found.st_uid != ::getuid() &&
+        !QFileInfo::exists(DataFiles::DatabaseFile(folder)))
+        return refuse({QStringLiteral("The folder %1 belongs to the user %2: the tool fills no folder of another user, "
+                                      "who could take it back. Make one of your own:")
+                           .arg(folder, QString::fromStdString(rt::UserName(found.st_uid))),
+                       QStringLiteral("mkdir -m 700 %1").arg(QString::fromStdString(
+                           rt::ShellQuoted((folder + QStringLiteral("-") +
+                                            QString::fromStdString(rt::UserName(::getuid()))).toStdString())))});
+    InstallationWay::Installation installation{named, folder, settingsFile, groupId};
+    if (sharing) {
+        if (folderExists)
+            trusted.users.push_back(found.st_uid);
+        // Everything judged before the first change.
         if (const QString refusal = SettingsChecks::AccessListRefusal(settingsFile); !refusal.isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(refusal));
             return 2;
         }
-        if (const QString why = SettingsChecks::WhyReplaceable(settingsFile, folder); !why.isEmpty()) {
-            std::fprintf(stderr,
-                         "The machine-wide settings file %s holds the database password for every member of the "
-                         "group, but %s: a member could replace it. Keep it where only root or its owner may "
-                         "write, e.g. /etc/xdg/welka2000 or a folder beside the data folder, and give that folder "
-                         "in XDG_CONFIG_DIRS.\n",
-                         qPrintable(settingsFile), qPrintable(why));
-            return 2;
+        if (folderExists) {
+            if (const InstallationWay::Refusal refused = InstallationWay::WhyNotShareable(folder); refused.Refused())
+                return refuse(refused);
+            if (const InstallationWay::Refusal refused = InstallationWay::WhyFilesRefused(folder, groupId);
+                refused.Refused())
+                return refuse(refused);
         }
+        if (const InstallationWay::Refusal refused = InstallationWay::WhyWayReplaceable(installation, trusted);
+            refused.Refused())
+            return refuse(refused);
+        // The name the members take is the one in NetPath, now that the file holding it is judged.
+        const QString netPath = mdMain::RegGetString(key, QString::fromLatin1(mdMain::kNetPath), {});
+        if (!netPath.isEmpty() && !parser.isSet(setNetPath) && netPath != named) {
+            installation.named = netPath;
+            if (const InstallationWay::Refusal refused = InstallationWay::WhyWayReplaceable(installation, trusted);
+                refused.Refused())
+                return refuse(refused);
+        }
+        if (const InstallationWay::Refusal refused = InstallationWay::WhyMembersCannotReach(installation);
+            refused.Refused())
+            return refuse(refused);
     }
     const auto cannotWrite = [&] {
         std::fprintf(stderr, "Cannot write the machine-wide settings file %s\n", qPrintable(settingsFile));
@@ -237,8 +280,9 @@ int main(int argc, char** argv) {
                         qPrintable(folder));
         if (parser.isSet(groupOption)) {
             // A folder just made may have taken an access control list from its parent.
-            if (!exists && whyNotShareable())
-                return 2;
+            if (const InstallationWay::Refusal refused = InstallationWay::WhyNotShareable(folder);
+                !exists && refused.Refused())
+                return refuse(refused);
             InstallationWay::ShareDataFolder(folder, groupId);
             if (exists && !PrivateSettingsFile(settingsFile).finish(&groupId))
                 return cannotWrite();
@@ -253,6 +297,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.message().c_str());
         return 1;
     }
-    std::printf("%s data folder: %s\n", parser.isSet(groupOption) ? "Shared" : "Sample", qPrintable(folder));
+    if (sharing) {
+        if (const QString why = InstallationWay::WhatMembersCannotUse(installation); !why.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(why));
+            return 1;
+        }
+    }
+    std::printf("%s data folder: %s\n", sharing ? "Shared" : "Sample", qPrintable(folder));
     return 0;
 }

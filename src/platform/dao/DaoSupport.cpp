@@ -773,6 +773,12 @@ void WriteTransaction::commit() {
 
 namespace dao {
 
+QString SeveralNamesRefusal(const QString& database, nlink_t names) {
+    return QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: %2.")
+               .arg(database, detail::namesOf(database, names)) +
+           detail::severalNamesSteps(database);
+}
+
 namespace {
 
 [[noreturn]] void syntaxError(const QString& text) {

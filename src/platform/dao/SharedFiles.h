@@ -38,4 +38,8 @@ struct SharedFile {
 // the file is never changed, replaced or removed.
 SharedFile OpenBesideDatabase(const QString& path, const FileShare& database);
 
+// Why the program refuses a database with `names` names (hard links), with
+// the steps that give every folder a file of its own, as its opening says.
+QString SeveralNamesRefusal(const QString& database, nlink_t names);
+
 }  // namespace dao

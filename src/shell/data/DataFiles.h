@@ -24,6 +24,11 @@ struct DataFolder {
     bool shared = false;
 };
 DataFolder ChooseDataFolder();
+// Why the program does not take the way to a shared data folder: a link on
+// it, or in a link's text, that neither root nor this user owns, which its
+// owner could point at data of his. Empty when there is none; what is
+// missing or closed is left for the opening to tell.
+QString ForeignLinkOnTheWay(const QString& dataPath);
 
 QString DatabaseFile(const QString& dataPath);      // <DataPath>/Welka2000.MDB
 QString DrawingsFolder(const QString& dataPath);    // <DataPath>/Drawings

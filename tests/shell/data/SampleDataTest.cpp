@@ -256,6 +256,8 @@ void giveToNobody(const QString& path) {
 // the database password from the settings file: the tool refuses a settings
 // file a member could replace and then changes nothing.
 TEST_F(ShellData, GroupRefusesSettingsAMemberCouldReplace) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "--group judges as each member, which needs root";
     const QString group = QString::fromLocal8Bit(::getgrgid(::getgid())->gr_name);
     ASSERT_EQ(::chmod(QFile::encodeName(work_.path()).constData(), 0755), 0);  // the members pass it
     const QString data = work_.filePath(QStringLiteral("data"));
@@ -287,9 +289,9 @@ TEST_F(ShellData, GroupRefusesSettingsAMemberCouldReplace) {
          "the folder " + work_.filePath(QStringLiteral("theirs")) + " belongs to the user nobody",
          [](const QString& settings, const QString&, const QString&) { giveToNobody(settings + "/.."); }, true},
         {"a settings file of another user", work_.filePath(QStringLiteral("file-theirs")), 0755,
-         "it belongs to the user nobody",
+         "settings file " + work_.filePath(QStringLiteral("file-theirs")) + "/welka2000/machine.conf belongs to the user nobody",
          [](const QString&, const QString& file, const QString&) { giveToNobody(file); }, true},
-        {"a settings file that is a link", work_.filePath(QStringLiteral("file-link")), 0755, "it is a symbolic link",
+        {"a settings file that is a link", work_.filePath(QStringLiteral("file-link")), 0755, "is a symbolic link",
          [](const QString&, const QString& file, const QString&) {
              ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".real")));
              ASSERT_TRUE(QFile::link(file + QStringLiteral(".real"), file));
@@ -965,7 +967,9 @@ TEST_F(StartScript, SettingsOthersMayWriteByAnAclOrALinkAreNeitherMovedNorShared
 // name really takes; where it refuses, the step it prints is run as printed
 // and the members then work there. Throwaway accounts: the folder's owner,
 // a member of the installation's group and an outsider.
-class GroupTool : public ShellData {
+// A test that makes throwaway accounts and acts as them with setpriv;
+// skipped, saying why, where this run cannot.
+class ActsAsOthers : public ShellData {
 protected:
     void SetUp() override {
         ShellData::SetUp();
@@ -974,6 +978,16 @@ protected:
         setpriv_ = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
         if (setpriv_.isEmpty())
             GTEST_SKIP() << "setpriv (util-linux) is not installed";
+    }
+    QString setpriv_;
+};
+
+class GroupTool : public ActsAsOthers {
+protected:
+    void SetUp() override {
+        ActsAsOthers::SetUp();
+        if (IsSkipped())
+            return;
         const QString suffix = QString::number(::getpid());
         owner_ = QStringLiteral("group46o") + suffix;
         member_ = QStringLiteral("group46m") + suffix;
@@ -1034,7 +1048,7 @@ protected:
             << path.toStdString();
     }
 
-    QString setpriv_, owner_, member_, outsider_, group_;
+    QString owner_, member_, outsider_, group_;
     ThrowawayAccounts accounts_;
     const QString data_ = work_.filePath(QStringLiteral("data"));
     const QString beside_ = work_.filePath(QStringLiteral("settings"));
@@ -1110,8 +1124,8 @@ TEST_F(GroupTool, AnAclOnTheWayToTheSettingsIsNamedWithTheStepThatRemovesIt) {
         {"a default list above it", {"-d", "-m", "u:" + outsider_ + ":r"}, settings,
          settings + ": default:user:" + outsider_ + ":r-- (the user " + outsider_ +
              ", in the settings made below it later, may read the database password)"},
-        {"an entry that only lets the group pass", {"-m", "g:" + group_ + ":x"}, settings,
-         settings + ": group:" + group_ + ":--x\n"},
+        // Letting the members pass risks nothing: shared as it stands.
+        {"an entry that only lets the group pass", {"-m", "g:" + group_ + ":x"}, settings, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1125,6 +1139,11 @@ TEST_F(GroupTool, AnAclOnTheWayToTheSettingsIsNamedWithTheStepThatRemovesIt) {
         const mode_t before = modeOf(file);  // the list's mask shows as the group's bits
 
         const Ran ran = run({QStringLiteral("--group"), group_, data_});
+        if (c.says.isEmpty()) {
+            EXPECT_EQ(ran.code, 0) << ran.output.toStdString();
+            expectShared();
+            continue;
+        }
         EXPECT_EQ(ran.code, 2) << ran.output.toStdString();
         EXPECT_TRUE(ran.output.contains(c.says)) << ran.output.toStdString();
         EXPECT_EQ(modeOf(data_), 0700u);
@@ -1163,7 +1182,7 @@ TEST_F(GroupTool, SharesOnlyAFolderItsMembersCanEnterAndNobodyElse) {
     const QString aclSet = QStringLiteral("An access control list (ACL) is set on ");
     const QString aclStep = QStringLiteral("setfacl -R -b '") + data_ + "'";
     const QString settingsOpen = QStringLiteral("others may write the folder ") + beside_ + " (mode 0775, group ";
-    enum class Then { Nothing, Advice, NameTheFolder, Group };
+    enum class Then { Nothing, Advice, Group };
     const struct {
         const char* name;
         std::function<void()> plant;  // on the owner's data folder, its settings beside it
@@ -1191,19 +1210,18 @@ TEST_F(GroupTool, SharesOnlyAFolderItsMembersCanEnterAndNobodyElse) {
              linkOf(data_, member_)();
              ASSERT_EQ(::chmod(QFile::encodeName(data_).constData(), 0755), 0);
          },
-         link_, 1,
-         {link_ + " leads to " + data_ + ".", "Cannot give " + data_ + " to the group: Operation not permitted"},
-         Then::Nothing, member_},
+         link_, 2, {"--group judges the way of every member", "which needs root: run it as root."}, Then::Nothing,
+         member_},
         {"another user's link", linkOf(data_, outsider_), link_, 2,
          {link_ + " is a link of the user " + outsider_ + ", which leads to " + data_ + "."},
-         Then::NameTheFolder},
+         Then::Advice},
         {"a link that leads nowhere", linkOf(gone, QStringLiteral("root")), link_, 2,
          {link_ + " is a link that leads to " + gone + ", which does not exist."}, Then::Nothing},
         {"... for a sample folder", linkOf(gone, QStringLiteral("root")), link_, 2,
          {link_ + " is a link that leads to " + gone + ", which does not exist."}, Then::Nothing, {}, false},
         {"a folder above it the members may not pass",
          [&] { ASSERT_EQ(::chmod(QFile::encodeName(work_.path()).constData(), 0700), 0); }, data_, 2,
-         {"cannot pass the folder " + work_.path() + " above it", "chmod o+x '" + work_.path() + "'"}, Then::Advice},
+         {"cannot pass the folder " + work_.path() + " (mode 0700", "chmod o+x '" + work_.path() + "'"}, Then::Advice},
         {"settings a member's own group may write", openSettings(member_), data_, 2, {settingsOpen + member_ + ")"},
          Then::Nothing},
         {"settings a group of the outsider may write", openSettings(outsider_), data_, 2,
@@ -1214,7 +1232,7 @@ TEST_F(GroupTool, SharesOnlyAFolderItsMembersCanEnterAndNobodyElse) {
              give(file, QStringLiteral("root"), member_);
              ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0660), 0);
          },
-         data_, 2, {"but others may write it (mode 0660, group " + member_ + ")"}, Then::Nothing},
+         data_, 2, {"(mode 0660, group " + member_ + ") may be written by the group " + member_}, Then::Nothing},
         {"an empty folder made before the first run",
          [&] {
              ASSERT_TRUE(QDir(data_).removeRecursively());
@@ -1310,6 +1328,323 @@ TEST_F(ShellData, SharingReadsTheRightsBackAfterItsChanges) {
     ASSERT_EQ(std::system(refusal.substr(refusal.find("setfacl -b")).c_str()), 0);
     EXPECT_EQ(share(), "shared");
     EXPECT_EQ(modeOf(database), 0775u);  // the list's own entries, as setfacl left them
+}
+
+}  // namespace
+
+namespace {
+
+// The layouts an installation's administrator meets, each tried with two
+// members of its group and an outsider, throwaway accounts named for this
+// run, in folders whose names hold a blank and an apostrophe. Either
+// --group refuses, changes nothing and prints a step that, run with
+// /bin/sh as printed, leads to a share; or it shares. Then each member
+// opens the database the settings name, as the program does, and saves a
+// change, and every try of the outsider fails.
+class SharedInstallation : public ActsAsOthers {
+protected:
+    void SetUp() override {
+        ActsAsOthers::SetUp();
+        if (IsSkipped())
+            return;
+        if (QStandardPaths::findExecutable(QStringLiteral("setfacl")).isEmpty())
+            GTEST_SKIP() << "setfacl (acl) is not installed";
+        const QString suffix = QString::number(::getpid());
+        first_ = QStringLiteral("wlk50a") + suffix;
+        second_ = QStringLiteral("wlk50b") + suffix;
+        outsider_ = QStringLiteral("wlk50x") + suffix;
+        admin_ = QStringLiteral("wlk50r") + suffix;
+        group_ = QStringLiteral("wlk50g") + suffix;
+        team_ = QStringLiteral("wlk50t") + suffix;
+        passing_ = QStringLiteral("wlk50p") + suffix;
+        ASSERT_TRUE(accounts_.addUser(first_) && accounts_.addUser(second_) && accounts_.addUser(outsider_) &&
+                    accounts_.addUser(admin_) && accounts_.addGroup(group_) && accounts_.addGroup(team_) &&
+                    accounts_.addGroup(passing_));
+        for (const QString& member : {first_, second_})
+            ASSERT_TRUE(ThrowawayAccounts::change(member, {QStringLiteral("-aG"), group_ + "," + team_ + "," + passing_}));
+        ASSERT_EQ(::chmod(QFile::encodeName(work_.path()).constData(), 0755), 0);
+    }
+
+    struct Ran {
+        int code = -1;
+        QString output;
+    };
+    // `command` as root, or as `user` with the groups he logs in with.
+    Ran run(const QStringList& command, const QString& user = {}) const {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QStringList line = command;
+        if (!user.isEmpty())
+            line = QStringList{setpriv_, "--reuid=" + user, "--regid=" + user, QStringLiteral("--init-groups")} + command;
+        process.start(line.takeFirst(), line);
+        if (!process.waitForFinished(kHangBoundMs) || process.exitStatus() != QProcess::NormalExit)
+            return {};
+        return {process.exitCode(), QString::fromLocal8Bit(process.readAll())};
+    }
+    Ran tool(const QString& settings, const QStringList& arguments, const QString& user = {}) const {
+        return run(QStringList{QStringLiteral("/usr/bin/env"), "XDG_CONFIG_DIRS=" + settings,
+                               QStringLiteral(SAMPLEDATA_TOOL)} +
+                       arguments,
+                   user);
+    }
+    Ran shell(const QString& script, const QString& user = {}, const QStringList& arguments = {}) const {
+        return run(QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"), script, QStringLiteral("sh")} + arguments,
+                   user);
+    }
+    // Every mode, owner and group below `folder`, links not followed.
+    static QStringList state(const QString& folder) {
+        QStringList entries;
+        for (QDirIterator entry(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                QDirIterator::Subdirectories);
+             entry.hasNext();) {
+            const QString path = entry.next();
+            struct stat s {};
+            ::lstat(QFile::encodeName(path).constData(), &s);
+            entries << QStringLiteral("%1 %2 %3 %4").arg(path).arg(s.st_mode, 0, 8).arg(s.st_uid).arg(s.st_gid);
+        }
+        entries.sort();
+        return entries;
+    }
+    // The members work where the settings send them; the outsider reaches nothing.
+    void expectShared(const QString& settings, const QString& data, const QStringList& members) const {
+        for (const QString& member : members) {
+            const Ran works = run(QStringList{QStringLiteral("/usr/bin/env"), "XDG_CONFIG_DIRS=" + settings,
+                                              QStringLiteral(WELKA_SHARED_FOLDER_USER), QStringLiteral("-"),
+                                              QStringLiteral("--installed")},
+                                  member);
+            EXPECT_EQ(works.code, 0) << member.toStdString() << ": " << works.output.toStdString();
+        }
+        const QString database = DataFiles::DatabaseFile(data);
+        const struct {
+            const char* what;
+            QString script;
+        } tries[] = {
+            {"read", QStringLiteral(": <\"$1/Welka2000.MDB\"")},
+            {"list", QStringLiteral("ls \"$1\" >/dev/null")},
+            {"lock", QStringLiteral("flock -s \"$1/Welka2000.MDB.lock\" true")},
+            {"rename", QStringLiteral("mv \"$1/Welka2000.MDB\" \"$1/moved\"")},
+            {"plant", QStringLiteral(": >\"$1/planted\"")},
+            {"read the settings", QStringLiteral(": <\"$2/welka2000/machine.conf\"")},
+        };
+        for (const auto& attempt : tries)
+            EXPECT_NE(shell(attempt.script, outsider_, {data, settings}).code, 0) << attempt.what;
+        EXPECT_TRUE(QFileInfo::exists(database));
+    }
+
+    QString first_, second_, outsider_, admin_, group_, team_, passing_;
+    ThrowawayAccounts accounts_;
+};
+
+TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
+    const QString base = work_.filePath(QStringLiteral("o'hara share"));
+    const QString data = base + QStringLiteral("/welka data");
+    const QString etc = data + QStringLiteral("-etc");
+    const QString home = base + QStringLiteral("/home of a member");
+    const QString adminHome = base + QStringLiteral("/root's home");
+    const QString sticky = base + QStringLiteral("/sticky tmp");
+    const QString pub = base + QStringLiteral("/shared pub");
+    const QString copy = base + QStringLiteral("/welka copy");
+    const QString elsewhere = base + QStringLiteral("/kept elsewhere");
+    const QStringList create{QStringLiteral("--create-password"), QStringLiteral("--set-netpath")};
+    const auto readme = [&](const QString& folder) {   // the README's set-up, as root
+        return std::pair{etc, create + QStringList{QStringLiteral("--group"), group_, folder}};
+    };
+    // A layout's own shell step as root, with the base folder as $1 and the
+    // data folder as $2; @G, @P and @X name this run's group, the group
+    // both members pass by, and the outsider.
+    const auto sh = [&, this](QString script) {
+        script.replace(QStringLiteral("@G"), group_).replace(QStringLiteral("@P"), passing_)
+            .replace(QStringLiteral("@X"), outsider_);
+        return [=, this] {
+            const Ran ran = shell(script, {}, {base, data});
+            ASSERT_EQ(ran.code, 0) << script.toStdString() << "\n" << ran.output.toStdString();
+        };
+    };
+    struct Command {
+        QString settings;
+        QStringList arguments;
+        QString user = {};   // root when empty
+    };
+    const struct Layout {
+        const char* name;
+        std::function<void()> make;
+        std::vector<Command> setUp;    // the last one may refuse
+        QString refusal;               // a part of it; empty: all succeed
+        std::vector<Command> again;    // after the printed step
+        QString settings, data;        // where the members then work
+        QString team = {};             // the group, when not the installation's
+    } layouts[] = {
+        {"the README's set-up", {}, {{etc, readme(data).second}}, {}, {}, etc, data},
+        {"a member's link in her closed home to a folder an administrator made for her",
+         [&] {
+             ASSERT_TRUE(ThrowawayAccounts::change(first_, {QStringLiteral("-d"), home}));
+             sh("mkdir -m 700 \"$1/home of a member\" \"$2\" && chown " + first_ + " \"$1/home of a member\" \"$2\" && "
+                "ln -s \"$2\" \"$1/home of a member/welka\" && chown -h " + first_ + " \"$1/home of a member/welka\"")();
+         },
+         {{home + "/welka-etc", create + QStringList{home + "/welka"}, QStringLiteral("F")},
+          {home + "/welka-etc", {QStringLiteral("--group"), QStringLiteral("G"), home + "/welka"}}},
+         "cannot pass the folder " + home,
+         {{etc, {QStringLiteral("--group"), QStringLiteral("G"), data}}}, etc, data},
+        {"root's link in an administrator's closed home",
+         [&] {
+             ASSERT_TRUE(ThrowawayAccounts::change(admin_, {QStringLiteral("-d"), adminHome}));
+             sh("mkdir -m 700 \"$1/root's home\" \"$2\" && ln -s \"$2\" \"$1/root's home/welka\"")();
+         },
+         {{adminHome + "/welka-etc", create + QStringList{QStringLiteral("--group"), QStringLiteral("G"), adminHome + "/welka"}}},
+         "cannot pass the folder " + adminHome, {{etc, {QStringLiteral("--group"), QStringLiteral("G"), data}}}, etc, data},
+        {"a folder above that only a group both members are in may pass",
+         sh("mkdir -m 750 \"$1/above\" && chgrp @P \"$1/above\""),
+         {{base + "/above/welka-etc", create + QStringList{QStringLiteral("--group"), QStringLiteral("G"), base + "/above/d"}}},
+         {}, {}, base + "/above/welka-etc", base + "/above/d"},
+        {"a folder above that an ACL entry lets the group pass",
+         sh("mkdir -m 750 \"$1/above\" && setfacl -m g:@G:x \"$1/above\""),
+         {{base + "/above/welka-etc", create + QStringList{QStringLiteral("--group"), QStringLiteral("G"), base + "/above/d"}}},
+         {}, {}, base + "/above/welka-etc", base + "/above/d"},
+        {"a folder above whose ACL shuts the group out",
+         sh("mkdir -m 755 \"$1/above\" && setfacl -m g:@G:--- \"$1/above\""),
+         {{base + "/above/welka-etc", create + QStringList{QStringLiteral("--group"), QStringLiteral("G"), base + "/above/d"}}},
+         "cannot pass the folder " + base + "/above",
+         {{base + "/above/welka-etc", create + QStringList{QStringLiteral("--group"), QStringLiteral("G"), base + "/above/d"}}},
+         base + "/above/welka-etc", base + "/above/d"},
+        {"root's link in a folder the group may write",
+         sh("mkdir -m 700 \"$2\" && mkdir -m 2775 \"$1/shared pub\" && chgrp @G \"$1/shared pub\" && "
+            "ln -s \"$2\" \"$1/shared pub/welka\""),
+         {{etc, create + QStringList{pub + "/welka"}}, {etc, {QStringLiteral("--group"), QStringLiteral("G"), pub + "/welka"}}},
+         "others may write the folder " + pub, {{etc, {QStringLiteral("--group"), QStringLiteral("G"), data}}}, etc, data},
+        {"a parent everyone may write", sh("mkdir -m 777 \"$1/above\""),
+         {{base + "/above/welka-etc", create + QStringList{QStringLiteral("--group"), QStringLiteral("G"), base + "/above/d"}}},
+         "others may write the folder " + base + "/above",
+         {{base + "/above/welka-etc", create + QStringList{QStringLiteral("--group"), QStringLiteral("G"), base + "/above/d"}}},
+         base + "/above/welka-etc", base + "/above/d"},
+        {"a parent whose ACL lets the outsider write", sh("mkdir -m 755 \"$1/above\" && setfacl -m u:@X:rwx \"$1/above\""),
+         {{base + "/above/welka-etc", create + QStringList{QStringLiteral("--group"), QStringLiteral("G"), base + "/above/d"}}},
+         // On the settings' way too: the list's own refusal names its entry.
+         base + "/above: user:" + outsider_ + ":rwx (the user " + outsider_ + " may put a file of its own in place of what the folder holds)",
+         {{base + "/above/welka-etc", create + QStringList{QStringLiteral("--group"), QStringLiteral("G"), base + "/above/d"}}},
+         base + "/above/welka-etc", base + "/above/d"},
+        {"settings the outsider made in a sticky folder before the first run",
+         [&] {
+             sh("mkdir -m 1777 \"$1/sticky tmp\"")();
+             ASSERT_EQ(shell("mkdir -p \"$1/welka-etc/welka2000\" && echo '[General]' >\"$1/welka-etc/welka2000/machine.conf\"",
+                             outsider_, {sticky}).code, 0);
+         },
+         {{sticky + "/welka-etc", readme(data).second}}, "belongs to the user " + outsider_,
+         {{sticky + "/welka-etc", readme(data).second}}, sticky + "/welka-etc", data},
+        {"... met by the first run, as tools/run.sh makes it",
+         [&] {
+             sh("mkdir -m 1777 \"$1/sticky tmp\"")();
+             ASSERT_EQ(shell("mkdir -p \"$1/welka-etc/welka2000\" && echo '[General]' >\"$1/welka-etc/welka2000/machine.conf\"",
+                             outsider_, {sticky}).code, 0);
+         },
+         {{sticky + "/welka-etc", create + QStringList{data}}}, "belongs to the user " + outsider_,
+         {{sticky + "/welka-etc", create + QStringList{data}},
+          {sticky + "/welka-etc", {QStringLiteral("--group"), QStringLiteral("G"), data}}},
+         sticky + "/welka-etc", data},
+        {"an empty folder the outsider made in a sticky folder",
+         [&] {
+             sh("mkdir -m 1777 \"$1/sticky tmp\"")();
+             ASSERT_EQ(shell("mkdir -m 777 \"$1/welka data\"", outsider_, {sticky}).code, 0);
+         },
+         {{etc, readme(sticky + "/welka data").second}}, "fills no folder of another user",
+         {{etc, readme(sticky + "/welka data-root").second}}, etc, sticky + "/welka data-root"},
+        {"a copy made with cp -al for a second team",
+         {},
+         {{etc, readme(data).second},
+          {copy + "-etc", {}},   // made below: the copy and its own settings
+          {copy + "-etc", {QStringLiteral("--group"), QStringLiteral("T"), copy}}},
+         "hat 2 Namen", {{copy + "-etc", {QStringLiteral("--group"), QStringLiteral("T"), copy}}}, copy + "-etc", copy,
+         QStringLiteral("T")},
+        {"an administrator's link for Drawings",
+         {},
+         {{etc, readme(data).second},
+          {etc, {}},   // Drawings moved behind root's link
+          {etc, {QStringLiteral("--group"), QStringLiteral("G"), data}}},
+         "an administrator's link to " + elsewhere, {{etc, {QStringLiteral("--group"), QStringLiteral("G"), data}}}, etc,
+         data},
+        {"an administrator's link for the database",
+         {},
+         {{etc, readme(data).second},
+          {etc, {}},   // the database moved behind root's link
+          {etc, {QStringLiteral("--group"), QStringLiteral("G"), data}}},
+         "an administrator's link to " + elsewhere + "/Welka2000.MDB",
+         {{etc, {QStringLiteral("--group"), QStringLiteral("G"), data}}}, etc, data},
+    };
+    // Names stand for this run's accounts: F the first member, G and T the
+    // groups, P the group both members pass by, X the outsider.
+    const auto expand = [&](QStringList arguments) {
+        for (QString& argument : arguments) {
+            if (argument == QStringLiteral("G"))
+                argument = group_;
+            if (argument == QStringLiteral("T"))
+                argument = team_;
+        }
+        return arguments;
+    };
+    // One layout; a failed assertion ends only that one.
+    const auto tryLayout = [&](const Layout& layout) {
+        ASSERT_TRUE(QDir(base).removeRecursively() || !QFileInfo::exists(base));
+        ASSERT_TRUE(QDir().mkpath(base));
+        ASSERT_EQ(::chmod(QFile::encodeName(base).constData(), 0755), 0);
+        if (layout.make)
+            layout.make();
+        Ran last;
+        for (std::size_t i = 0; i < layout.setUp.size(); ++i) {
+            const Command& command = layout.setUp[i];
+            if (command.arguments.isEmpty()) {
+                // The layouts' own steps between the set-up's commands.
+                if (QString(layout.name).contains(QStringLiteral("cp -al")))
+                    ASSERT_EQ(shell("cp -al \"$1\" \"$2\" && cp -a \"$3\" \"$2-etc\" && XDG_CONFIG_DIRS=\"$2-etc\" \"$4\" "
+                                    "--set-netpath \"$2\"",
+                                    {}, {data, copy, etc, QStringLiteral(SAMPLEDATA_TOOL)})
+                                  .code,
+                              0);
+                else if (QString(layout.name).contains(QStringLiteral("Drawings")))
+                    ASSERT_EQ(shell("mkdir -m 755 \"$2\" && mv \"$1/Drawings\" \"$2/\" && chgrp -R root \"$2/Drawings\" && "
+                                    "chmod 755 \"$2/Drawings\" && ln -s \"$2/Drawings\" \"$1/Drawings\"",
+                                    {}, {data, elsewhere})
+                                  .code,
+                              0);
+                else
+                    ASSERT_EQ(shell("mkdir -m 755 \"$2\" && mv \"$1/Welka2000.MDB\" \"$2/\" && chgrp root \"$2/Welka2000.MDB\" "
+                                    "&& rm \"$1/Welka2000.MDB.lock\" && ln -s \"$2/Welka2000.MDB\" \"$1/Welka2000.MDB\"",
+                                    {}, {data, elsewhere})
+                                  .code,
+                              0);
+                continue;
+            }
+            const QString user = command.user == QStringLiteral("F") ? first_ : command.user;
+            const QStringList before = state(base);
+            last = tool(command.settings, expand(command.arguments), user);
+            if (i + 1 < layout.setUp.size() || layout.refusal.isEmpty()) {
+                ASSERT_EQ(last.code, 0) << last.output.toStdString();
+                continue;
+            }
+            // The refusal: nothing changed, and its step, run as printed, leads on.
+            EXPECT_EQ(last.code, 2) << last.output.toStdString();
+            EXPECT_TRUE(last.output.contains(layout.refusal)) << last.output.toStdString();
+            EXPECT_EQ(state(base), before);
+            const QStringList lines = last.output.split(QLatin1Char('\n'));
+            const auto step = std::find_if(lines.begin(), lines.end(),
+                                           [](const QString& line) { return line.startsWith(QStringLiteral("  ")); });
+            ASSERT_NE(step, lines.end()) << last.output.toStdString();
+            const Ran stepRan = shell(step->trimmed());
+            ASSERT_EQ(stepRan.code, 0) << step->toStdString() << "\n" << stepRan.output.toStdString();
+            for (const Command& again : layout.again) {
+                const Ran ran = tool(again.settings, expand(again.arguments));
+                ASSERT_EQ(ran.code, 0) << ran.output.toStdString();
+            }
+        }
+        expectShared(layout.settings, layout.data, {first_, second_});
+        if (!layout.team.isEmpty())   // the first team works on in the original
+            expectShared(etc, data, {first_, second_});
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        tryLayout(layout);
+        // Accounts moved for one layout move back.
+        ASSERT_TRUE(ThrowawayAccounts::change(first_, {QStringLiteral("-d"), QStringLiteral("/")}));
+        ASSERT_TRUE(ThrowawayAccounts::change(admin_, {QStringLiteral("-d"), QStringLiteral("/")}));
+    }
 }
 
 }  // namespace

@@ -433,8 +433,9 @@ TEST_F(SharedFolder, ADrawingsFolderAMemberCannotOpenOrMakeIsNamedWithItsCause) 
 TEST_F(SharedFolder, ASecondUserWorksInAFolderSharedAsTheReadmeSays) {
     const QString folder = data_ + QStringLiteral("/welka");
     ASSERT_EQ(::chmod(system_.path().toLocal8Bit().constData(), 0755), 0);   // /etc/xdg is open to all
-    // Only the data folder itself keeps the outsider out.
-    ASSERT_EQ(::chmod(data_.toLocal8Bit().constData(), 0775), 0);
+    // Only the data folder itself keeps the outsider out; the folder above
+    // is one nobody but root may change.
+    ASSERT_EQ(::chmod(data_.toLocal8Bit().constData(), 0755), 0);
     const QString open = data_ + QStringLiteral("/open");
     ASSERT_TRUE(QFile(open).open(QIODevice::WriteOnly));
     ASSERT_TRUE(outsiderOpens(open));

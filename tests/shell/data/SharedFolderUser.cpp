@@ -1,7 +1,8 @@
 // Acts as a second user of a shared data folder: opens the database for
 // shared use, changes a vehicle and rewrites a load drawing the way the
 // program does. Usage: welka_shared_folder_user <data folder>
-// [--installed | --plant-journal <target>];
+// [--installed | --plant-journal <target>], where a data folder "-" is the
+// one the installation's settings name, reached as the program reaches it;
 // with --plant-journal <target> it puts a link to <target> in place of the
 // database's journal once the database is open, before the change;
 // the database password comes in WELKA_TEST_PASSWORD, or with --installed
@@ -71,8 +72,13 @@ int main(int argc, char** argv) {
     if (argc < 2 || (argc > 3 && !planting) || (argc == 3 && std::strcmp(argv[2], "--installed") != 0))
         return 2;
     const bool installed = argc == 3;
-    const QString data = QString::fromLocal8Bit(argv[1]);
+    QString data = QString::fromLocal8Bit(argv[1]);
     try {
+        if (data == QStringLiteral("-")) {
+            data = DataFiles::ChooseDataFolder().path;
+            if (const QString why = DataFiles::ForeignLinkOnTheWay(data); !why.isEmpty())
+                throw rt::Error(0, why.toStdString());
+        }
         const QString connect = installed ? mdMain::DatabaseConnectString() : given;
         dao::Workspace workspace(QString(), QStringLiteral("admin"));
         auto db = workspace.OpenDatabase(DataFiles::DatabaseFile(data), false, false, connect);
