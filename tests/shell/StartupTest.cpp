@@ -31,6 +31,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -537,30 +538,44 @@ TEST_F(Startup, OnlyDetectV1OfExactlyOneOffersTheImport) {
     EXPECT_EQ(install.machineValue("DetectV1"), "-1");
 }
 
-// A user made for these tests, listed in a group made for them too, and
-// removed with them. His primary group is his own, so a process of his has
-// the second group only once he logs in after being given it.
+// A user made for these tests, listed in a group made for them too, both
+// named for this run, and removed with them. His primary group is his own,
+// so a process of his has the second group only once he logs in after being
+// given it.
 class ThrowawayUser {
 public:
-    static constexpr const char* kName = "welkamsg45";
-    static constexpr const char* kGroup = "welkamsg45g";
-
-    ThrowawayUser() {
-        remove();
-        if (run("groupadd", {kGroup}) && run("useradd", {"-M", "-U", "-G", kGroup, "-s", "/usr/sbin/nologin", kName})) {
-            const passwd* user = ::getpwnam(kName);
-            const struct group* second = ::getgrnam(kGroup);
-            if (user != nullptr && second != nullptr)
-                ids_ = Ids{user->pw_uid, user->pw_gid, second->gr_gid};
-        }
+    ThrowawayUser()
+        : name_("welkamsg" + std::to_string(::getpid())), group_(name_ + "g") {
+        if (!run("groupadd", {group_}))
+            return;
+        madeGroup_ = true;
+        if (!run("useradd", {"-M", "-U", "-G", group_, "-s", "/usr/sbin/nologin", name_}))
+            return;
+        madeUser_ = true;
+        const passwd* user = ::getpwnam(name_.c_str());
+        const struct group* second = ::getgrnam(group_.c_str());
+        if (user != nullptr && second != nullptr)
+            ids_ = Ids{user->pw_uid, user->pw_gid, second->gr_gid};
     }
-    ~ThrowawayUser() { remove(); }
+    // Only what this one made: another run's accounts are left alone.
+    ~ThrowawayUser() {
+        if (madeUser_) {
+            run("userdel", {name_});
+            // Where userdel left his own group.
+            if (::getgrnam(name_.c_str()) != nullptr)
+                run("groupdel", {name_});
+        }
+        if (madeGroup_)
+            run("groupdel", {group_});
+    }
     ThrowawayUser(const ThrowawayUser&) = delete;
     ThrowawayUser& operator=(const ThrowawayUser&) = delete;
 
     bool made() const { return ids_.has_value(); }
     uid_t uid() const { return ids_->uid; }
     gid_t group() const { return ids_->group; }
+    QString name() const { return QString::fromStdString(name_); }
+    QString groupName() const { return QString::fromStdString(group_); }
 
     // The whole test process acts as him while this lives: with the groups
     // a login gives him, or, before his next login, with his primary group
@@ -571,7 +586,8 @@ public:
             saved_.resize(static_cast<size_t>(::getgroups(0, nullptr)));
             saved_.resize(static_cast<size_t>(::getgroups(static_cast<int>(saved_.size()), saved_.data())));
             const gid_t primary = user.ids_->primary;
-            const bool grouped = loggedInAgain ? ::initgroups(kName, primary) == 0 : ::setgroups(1, &primary) == 0;
+            const bool grouped =
+                loggedInAgain ? ::initgroups(user.name_.c_str(), primary) == 0 : ::setgroups(1, &primary) == 0;
             active_ = grouped && ::setresgid(primary, primary, 0) == 0 && ::setresuid(user.uid(), user.uid(), 0) == 0;
         }
         ~Session() {
@@ -595,10 +611,13 @@ private:
         gid_t group;   // the second group
     };
     // Tried again while another program holds the lock of the account files.
-    static bool run(const QString& program, const QStringList& arguments) {
+    static bool run(const char* program, const std::vector<std::string>& arguments) {
+        QStringList words;
+        for (const std::string& word : arguments)
+            words << QString::fromStdString(word);
         for (int attempt = 0; attempt < 10; ++attempt) {
             QProcess process;
-            process.start(program, arguments);
+            process.start(QString::fromLatin1(program), words);
             if (process.waitForFinished(kHangBoundMs) && process.exitStatus() == QProcess::NormalExit &&
                 process.exitCode() == 0)
                 return true;
@@ -608,13 +627,8 @@ private:
         }
         return false;
     }
-    static void remove() {
-        if (::getpwnam(kName) != nullptr)
-            run("userdel", {kName});
-        for (const char* name : {kGroup, kName})
-            if (::getgrnam(name) != nullptr)
-                run("groupdel", {name});
-    }
+    const std::string name_, group_;
+    bool madeGroup_ = false, madeUser_ = false;
     std::optional<Ids> ids_;
 };
 
@@ -662,8 +676,8 @@ TEST_F(Startup, AFolderOrMountThatRefusesTheUserIsNamedAsTheCause) {
     const ThrowawayUser user;
     if (!user.made())
         GTEST_SKIP() << "no throwaway user could be made (groupadd, useradd)";
-    const QString name = QString::fromLatin1(ThrowawayUser::kName);
-    const QString group = QString::fromLatin1(ThrowawayUser::kGroup);
+    const QString name = user.name();
+    const QString group = user.groupName();
     const QString anyUser = QStringLiteral(" Ein Verwalter gibt dem Benutzer %1 das Recht dazu, etwa über die Gruppe "
                                            "des Ordners; eine neue Gruppenzugehörigkeit gilt erst ab der nächsten "
                                            "Anmeldung.")
