@@ -97,7 +97,7 @@ JournalMark JournalMarkOf(const QString& path, const QString& database) {
         const bool refused = errno == EACCES || errno == EPERM;
         return refused && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
                        ::stat(QFile::encodeName(database).constData(), &databaseFile) == 0 &&
-                       (named.st_gid == databaseFile.st_gid || rt::InGroup(named.st_uid, databaseFile.st_gid))
+                       (named.st_gid == databaseFile.st_gid || rt::ListedInGroup(named.st_uid, databaseFile.st_gid))
                    ? JournalMark::Unreadable
                    : JournalMark::Absent;
     }
@@ -280,7 +280,7 @@ void failWriteRefused(const QString& database) {
                        .arg(database, folderRights(file));
     // The group's right is no help to a user outside it; a step that
     // changes nothing is left out.
-    const bool outside = folderSeen && file.st_uid != ::geteuid() && !rt::HoldsGroup(users);
+    const bool outside = folderSeen && file.st_uid != ::geteuid() && !rt::ProcessHoldsGroup(users);
     if (outside)
         text += rightAdvice(folder);
     if (outside && file.st_gid == users && (file.st_mode & 0666) == mode)
