@@ -254,8 +254,8 @@ void failIfClosedOnTheWay(const QString& database) {
                              rightAdvice(folder));
 }
 
-void failIfReadOnlyMount(const QString& database) {
-    if (onReadOnlyMount(database))
+void failIfReadOnlyMount(const QString& database, int error) {
+    if (error == EROFS || onReadOnlyMount(database))
         fail(kErrCannotOpen,
              QStringLiteral("Die Datenbankdatei '%1' kann nicht zum Schreiben geöffnet werden (%2).")
                      .arg(database, readOnlyMount()) +
@@ -290,16 +290,23 @@ void failWriteRefused(const QString& database) {
                                     .arg(ShellGroup(users), QString::number(mode, 8), ShellQuoted(database)));
 }
 
-void failIfFolderRefuses(const QString& database, const QString& role, const QString& file) {
+void failIfFolderRefuses(const QString& database, const QString& role, const QString& file, int error) {
     const QString folder = folderOf(file);
-    if (onReadOnlyMount(folder))
+    if (error == EROFS || onReadOnlyMount(folder))
         fail(kErrCannotOpen,
              besideRefusal(database, role, file, QStringLiteral("kann nicht angelegt werden (%1)").arg(readOnlyMount())) +
                  readOnlyMountAdvice());
     struct stat seen {};
     if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0 ||
-        errno != EACCES || ::stat(QFile::encodeName(folder).constData(), &seen) != 0)
+        errno != EACCES || ::stat(QFile::encodeName(folder).constData(), &seen) != 0) {
+        // Not the folder's rights: a full disk, a quota, a failing disk.
+        if (error != 0)
+            fail(kErrCannotOpen,
+                 besideRefusal(database, role, file,
+                               QStringLiteral("kann nicht angelegt werden (%1)")
+                                   .arg(QString::fromStdString(rt::SystemCause(error)))));
         return;
+    }
     fail(kErrCannotOpen,
          besideRefusal(database, role, file,
                        QStringLiteral("kann nicht angelegt werden, denn der Ordner '%1' %2 darf von diesem Benutzer "
@@ -382,6 +389,7 @@ void failFromSqlite(sqlite3* db, int rc, const QString& file) {
         failPlanted(file, *planted);
     if (const std::optional<RefusedFile> refused = TakeRefusedFile(); refused && openFailed)
         failRefused(file, *refused);
+    const std::optional<UnmadeFile> unmade = TakeUnmadeFile();
     switch (rc & 0xff) {
     case SQLITE_CONSTRAINT:
         if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
@@ -405,7 +413,8 @@ void failFromSqlite(sqlite3* db, int rc, const QString& file) {
             const QString journal = QString::fromUtf8(sqlite3_db_filename(db, "main")) + QStringLiteral("-journal");
             struct stat left {};
             if (::lstat(QFile::encodeName(journal).constData(), &left) != 0 && errno == ENOENT)
-                failIfFolderRefuses(file, QStringLiteral("Journaldatei"), journal);
+                failIfFolderRefuses(file, QStringLiteral("Journaldatei"), journal,
+                                    unmade && unmade->path == journal ? unmade->error : 0);
         }
         [[fallthrough]];
     case SQLITE_PERM:
