@@ -732,6 +732,19 @@ TEST_F(Startup, AFolderOrMountThatRefusesTheUserIsNamedAsTheCause) {
     const auto toGroup = [&](mode_t mode) {
         return [&, mode](Place& p) { setRights(p.folder, mode, user.group()); };
     };
+    // NetPath := what `named` gives, a name that leads to the data folder.
+    const auto aboveClosed = [&](const char* what, std::function<QString(Place&)> named) {
+        return Row{what, Path::StartUp, Who::User,
+                   [named](Place& p) {
+                       const QString netPath = named(p);
+                       p.install.setMachineValue("NetPath", netPath);
+                       p.database = QDir(netPath).filePath("Welka2000.MDB");
+                       setRights(QFileInfo(p.folder).path(), 0700);
+                   },
+                   [&](const Place& p) { return closed(p, QFileInfo(p.folder).path(), "root", "700", anyUser); },
+                   "an administrator opens the folder above to others",
+                   [](Place& p) { setRights(QFileInfo(p.folder).path(), 0755); }, Who::User};
+    };
     const Row rows[] = {
         {"data folder closed to others", Path::StartUp, Who::User,
          [](Place& p) { setRights(p.folder, 0700); },
@@ -741,11 +754,22 @@ TEST_F(Startup, AFolderOrMountThatRefusesTheUserIsNamedAsTheCause) {
         {"data folder of a group given since the last login", Path::StartUp, Who::User, toGroup(02770),
          [&](const Place& p) { return closed(p, p.folder, group, "2770", nextLogin); }, "he logs in again", {},
          Who::UserLoggedInAgain},
-        {"NetPath below a folder closed to others", Path::StartUp, Who::User,
-         [](Place& p) { setRights(QFileInfo(p.folder).path(), 0700); },
-         [&](const Place& p) { return closed(p, QFileInfo(p.folder).path(), "root", "700", anyUser); },
-         "an administrator opens the folder above to others", [](Place& p) { setRights(QFileInfo(p.folder).path(), 0755); },
-         Who::User},
+        // The folder above the data folder is closed to others, on the way
+        // that NetPath names, or behind a link on it.
+        aboveClosed("NetPath below a folder closed to others", [](Place& p) { return p.folder; }),
+        aboveClosed("NetPath a link to a folder below one closed to others",
+                    [](Place& p) {
+                        const QString link = p.install.path("welka-link");
+                        EXPECT_TRUE(QFile::link(p.folder, link));
+                        return link;
+                    }),
+        aboveClosed("NetPath through a relative link on the way to a folder closed to others",
+                    [](Place& p) {
+                        EXPECT_TRUE(QDir().mkpath(p.install.path("links")));
+                        setRights(p.install.path("links"), 0755);
+                        EXPECT_TRUE(QFile::link("../server", p.install.path("links/via")));
+                        return p.install.path("links/via/welka");
+                    }),
         {"no database in a folder open to all", Path::StartUp, Who::User,
          [](Place& p) { QFile::remove(p.database); },
          [](const Place&) {

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -228,23 +229,56 @@ QString folderOf(const QString& file) {
     return slash > 0 ? file.left(slash) : slash == 0 ? QStringLiteral("/") : QStringLiteral(".");
 }
 
+// The first folder on the way to the absolute `path` that this user may not
+// enter, judged as the system judges him: his effective ids, his groups, any
+// access list. A link on the way is followed as the system follows it, so
+// that a closed folder behind it is named, not the link; empty where every
+// folder lets him in.
+QString firstClosedFolder(const QString& path) {
+    constexpr int kMaxLinks = 40;   // as the system's own limit (ELOOP)
+    QStringList rest = path.split(u'/', Qt::SkipEmptyParts);
+    QString at = QStringLiteral("/");
+    for (int links = 0; !rest.isEmpty();) {
+        if (::faccessat(AT_FDCWD, QFile::encodeName(at).constData(), X_OK, AT_EACCESS) != 0)
+            return errno == EACCES ? at : QString();
+        const QString name = rest.takeFirst();
+        if (name == u'.')
+            continue;
+        // `at` holds no link, so its parent is the one the system takes.
+        if (name == QStringLiteral("..")) {
+            at = folderOf(at);
+            continue;
+        }
+        const QString next = at == u'/' ? u'/' + name : at + u'/' + name;
+        struct stat named {};
+        if (::lstat(QFile::encodeName(next).constData(), &named) != 0)
+            return {};
+        if (!S_ISLNK(named.st_mode)) {
+            at = next;
+            continue;
+        }
+        QByteArray read(PATH_MAX, '\0');
+        const ssize_t size = ::readlink(QFile::encodeName(next).constData(), read.data(), read.size());
+        if (size <= 0 || ++links > kMaxLinks)
+            return {};
+        const QString target = QFile::decodeName(read.left(size));
+        rest = target.split(u'/', Qt::SkipEmptyParts) + rest;
+        if (target.startsWith(u'/'))
+            at = QStringLiteral("/");
+    }
+    return {};
+}
+
 }  // namespace
 
 void failIfClosedOnTheWay(const QString& database) {
     struct stat named {};
     if (::stat(QFile::encodeName(database).constData(), &named) == 0 || errno != EACCES)
         return;
-    // The first folder on the way that this user may not enter, judged as
-    // the system judges him: his effective ids, his groups, any access list.
     const QString absolute = database.startsWith(u'/') ? database : QDir::currentPath() + u'/' + database;
-    QString closed = folderOf(absolute);
-    for (qsizetype slash = 0; slash >= 0; slash = absolute.indexOf(u'/', slash + 1)) {
-        const QString folder = slash == 0 ? QStringLiteral("/") : absolute.left(slash);
-        if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), X_OK, AT_EACCESS) != 0 && errno == EACCES) {
-            closed = folder;
-            break;
-        }
-    }
+    QString closed = firstClosedFolder(absolute);
+    if (closed.isEmpty())
+        closed = folderOf(absolute);
     struct stat folder {};
     if (::stat(QFile::encodeName(closed).constData(), &folder) != 0)
         return;
