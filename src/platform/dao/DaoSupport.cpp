@@ -415,6 +415,8 @@ void failFromSqlite(sqlite3* db, int rc, const QString& file) {
     // The engine tells a refused open as one it could not make, or as a
     // failure to read what it took for a hot journal.
     const bool openFailed = (rc & 0xff) == SQLITE_CANTOPEN || (rc & 0xff) == SQLITE_IOERR;
+    // Taken first, so that no record outlives the failure it belongs to.
+    const std::optional<UnmadeFile> unmade = TakeUnmadeFile();
     if (const std::optional<NamesRefusal> names = TakeNamesRefusal(); names && openFailed)
         failSeveralNames(file, names->database, names->names);
     if (rc == SQLITE_READONLY_DBMOVED)
@@ -423,7 +425,6 @@ void failFromSqlite(sqlite3* db, int rc, const QString& file) {
         failPlanted(file, *planted);
     if (const std::optional<RefusedFile> refused = TakeRefusedFile(); refused && openFailed)
         failRefused(file, *refused);
-    const std::optional<UnmadeFile> unmade = TakeUnmadeFile();
     switch (rc & 0xff) {
     case SQLITE_CONSTRAINT:
         if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
