@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -318,8 +319,11 @@ TEST(EngineFilesOnADisk, AFileSystemThatTakesNoNewFileIsToldByItsCause) {
         {
             auto db = workspace.OpenDatabase(QString::fromStdString(path), false, false, connect);
             auto rows = db->OpenRecordset(QStringLiteral("VoertuigGroep"));
-            if (!c.arrange(disk))
-                GTEST_SKIP() << "the kernel offers no trigger for a file system error";
+            if (!c.arrange(disk)) {
+                // A kernel without ext4's error trigger, say.
+                std::printf("skipped: a file system %s cannot be made here\n", c.what);
+                continue;
+            }
             const std::string told = messageOf([&] {
                 rows->Edit();
                 rows->Fields(QStringLiteral("vgr-naam")) = QStringLiteral("Nie gespeichert");
