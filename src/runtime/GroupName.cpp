@@ -38,7 +38,7 @@ std::string GroupName(gid_t gid) { return nameOf<group>(gid, _SC_GETGR_R_SIZE_MA
 
 std::string UserName(uid_t uid) { return nameOf<passwd>(uid, _SC_GETPW_R_SIZE_MAX, ::getpwuid_r, &passwd::pw_name); }
 
-bool InGroup(uid_t uid, gid_t gid) {
+bool ListedInGroup(uid_t uid, gid_t gid) {
     std::vector<char> buffer;
     const std::optional<passwd> user = entryOf<passwd>(uid, _SC_GETPW_R_SIZE_MAX, ::getpwuid_r, buffer);
     if (!user)
@@ -52,7 +52,7 @@ bool InGroup(uid_t uid, gid_t gid) {
     return std::find(listed.begin(), listed.end(), gid) != listed.end();
 }
 
-bool HoldsGroup(gid_t gid) {
+bool ProcessHoldsGroup(gid_t gid) {
     if (gid == ::getegid())
         return true;
     const int count = ::getgroups(0, nullptr);
@@ -61,6 +61,6 @@ bool HoldsGroup(gid_t gid) {
            std::find(held.begin(), held.end(), gid) != held.end();
 }
 
-bool MembershipPending(gid_t gid) { return !HoldsGroup(gid) && InGroup(::geteuid(), gid); }
+bool MembershipPending(gid_t gid) { return !ProcessHoldsGroup(gid) && ListedInGroup(::geteuid(), gid); }
 
 }  // namespace rt

@@ -13,10 +13,10 @@ std::string GroupName(gid_t gid);
 std::string UserName(uid_t uid);
 // Whether the system's group list counts the user `uid` in the group `gid`,
 // as his primary group or as a member; false where it knows no such user.
-bool InGroup(uid_t uid, gid_t gid);
+bool ListedInGroup(uid_t uid, gid_t gid);
 // Whether this process runs with the group `gid`, as its effective group or
 // one of its supplementary groups.
-bool HoldsGroup(gid_t gid);
+bool ProcessHoldsGroup(gid_t gid);
 // Whether the system's group list counts this user in the group `gid` while
 // this process runs without it: a membership given since he logged in
 // holds only from his next login.

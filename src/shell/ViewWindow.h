@@ -22,4 +22,8 @@ public:
 
     // Shows, hides, enables and disables the main window's tools it serves.
     Q_INVOKABLE virtual void SetViewSettings(bool bInView) = 0;
+
+    // Whether the view's list could not be read when it last tried; showing
+    // the view has then told the refusal.
+    virtual bool ListRefused() const { return false; }
 };

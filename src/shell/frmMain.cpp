@@ -357,11 +357,7 @@ void frmMain::vehicleGroup(const QString& groupKey) {
         ChangeView(frmVehicleMaintenance_);
         // Showing the view read its list: a refusal there, told, answers
         // this try; a second reading would tell it twice.
-        bool refused = false;
-        if (frmVehicleMaintenance_ &&
-            QMetaObject::invokeMethod(frmVehicleMaintenance_, "ListRefused", Qt::DirectConnection,
-                                      Q_RETURN_ARG(bool, refused)) &&
-            refused) {
+        if (frmVehicleMaintenance_ && frmVehicleMaintenance_->ListRefused()) {
             call(frmVehicleMaintenance_, "showListedType", {});
             return;
         }

@@ -44,8 +44,7 @@ public:
     Q_INVOKABLE void Import();
     Q_INVOKABLE void Copy();
     Q_INVOKABLE void Help();
-    // Whether the list could not be read when last tried.
-    Q_INVOKABLE bool ListRefused() const;
+    bool ListRefused() const override;
     // Puts the list bar and the group tools back on the type whose list is
     // shown, after a refused reading.
     Q_INVOKABLE void showListedType();

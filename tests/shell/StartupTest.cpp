@@ -31,6 +31,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -583,30 +584,44 @@ TEST_F(Startup, OnlyDetectV1OfExactlyOneOffersTheImport) {
     EXPECT_EQ(install.machineValue("DetectV1"), "-1");
 }
 
-// A user made for these tests, listed in a group made for them too, and
-// removed with them. His primary group is his own, so a process of his has
-// the second group only once he logs in after being given it.
+// A user made for these tests, listed in a group made for them too, both
+// named for this run, and removed with them. His primary group is his own,
+// so a process of his has the second group only once he logs in after being
+// given it.
 class ThrowawayUser {
 public:
-    static constexpr const char* kName = "welkamsg45";
-    static constexpr const char* kGroup = "welkamsg45g";
-
-    ThrowawayUser() {
-        remove();
-        if (run("groupadd", {kGroup}) && run("useradd", {"-M", "-U", "-G", kGroup, "-s", "/usr/sbin/nologin", kName})) {
-            const passwd* user = ::getpwnam(kName);
-            const struct group* second = ::getgrnam(kGroup);
-            if (user != nullptr && second != nullptr)
-                ids_ = Ids{user->pw_uid, user->pw_gid, second->gr_gid};
-        }
+    ThrowawayUser()
+        : name_("welkamsg" + std::to_string(::getpid())), group_(name_ + "g") {
+        if (!run("groupadd", {group_}))
+            return;
+        madeGroup_ = true;
+        if (!run("useradd", {"-M", "-U", "-G", group_, "-s", "/usr/sbin/nologin", name_}))
+            return;
+        madeUser_ = true;
+        const passwd* user = ::getpwnam(name_.c_str());
+        const struct group* second = ::getgrnam(group_.c_str());
+        if (user != nullptr && second != nullptr)
+            ids_ = Ids{user->pw_uid, user->pw_gid, second->gr_gid};
     }
-    ~ThrowawayUser() { remove(); }
+    // Only what this one made: another run's accounts are left alone.
+    ~ThrowawayUser() {
+        if (madeUser_) {
+            run("userdel", {name_});
+            // Where userdel left his own group.
+            if (::getgrnam(name_.c_str()) != nullptr)
+                run("groupdel", {name_});
+        }
+        if (madeGroup_)
+            run("groupdel", {group_});
+    }
     ThrowawayUser(const ThrowawayUser&) = delete;
     ThrowawayUser& operator=(const ThrowawayUser&) = delete;
 
     bool made() const { return ids_.has_value(); }
     uid_t uid() const { return ids_->uid; }
     gid_t group() const { return ids_->group; }
+    QString name() const { return QString::fromStdString(name_); }
+    QString groupName() const { return QString::fromStdString(group_); }
 
     // The whole test process acts as him while this lives: with the groups
     // a login gives him, or, before his next login, with his primary group
@@ -617,7 +632,8 @@ public:
             saved_.resize(static_cast<size_t>(::getgroups(0, nullptr)));
             saved_.resize(static_cast<size_t>(::getgroups(static_cast<int>(saved_.size()), saved_.data())));
             const gid_t primary = user.ids_->primary;
-            const bool grouped = loggedInAgain ? ::initgroups(kName, primary) == 0 : ::setgroups(1, &primary) == 0;
+            const bool grouped =
+                loggedInAgain ? ::initgroups(user.name_.c_str(), primary) == 0 : ::setgroups(1, &primary) == 0;
             active_ = grouped && ::setresgid(primary, primary, 0) == 0 && ::setresuid(user.uid(), user.uid(), 0) == 0;
         }
         ~Session() {
@@ -641,10 +657,13 @@ private:
         gid_t group;   // the second group
     };
     // Tried again while another program holds the lock of the account files.
-    static bool run(const QString& program, const QStringList& arguments) {
+    static bool run(const char* program, const std::vector<std::string>& arguments) {
+        QStringList words;
+        for (const std::string& word : arguments)
+            words << QString::fromStdString(word);
         for (int attempt = 0; attempt < 10; ++attempt) {
             QProcess process;
-            process.start(program, arguments);
+            process.start(QString::fromLatin1(program), words);
             if (process.waitForFinished(kHangBoundMs) && process.exitStatus() == QProcess::NormalExit &&
                 process.exitCode() == 0)
                 return true;
@@ -654,13 +673,8 @@ private:
         }
         return false;
     }
-    static void remove() {
-        if (::getpwnam(kName) != nullptr)
-            run("userdel", {kName});
-        for (const char* name : {kGroup, kName})
-            if (::getgrnam(name) != nullptr)
-                run("groupdel", {name});
-    }
+    const std::string name_, group_;
+    bool madeGroup_ = false, madeUser_ = false;
     std::optional<Ids> ids_;
 };
 
@@ -708,8 +722,8 @@ TEST_F(Startup, AFolderOrMountThatRefusesTheUserIsNamedAsTheCause) {
     const ThrowawayUser user;
     if (!user.made())
         GTEST_SKIP() << "no throwaway user could be made (groupadd, useradd)";
-    const QString name = QString::fromLatin1(ThrowawayUser::kName);
-    const QString group = QString::fromLatin1(ThrowawayUser::kGroup);
+    const QString name = user.name();
+    const QString group = user.groupName();
     const QString anyUser = QStringLiteral(" Ein Verwalter gibt dem Benutzer %1 das Recht dazu, etwa über die Gruppe "
                                            "des Ordners; eine neue Gruppenzugehörigkeit gilt erst ab der nächsten "
                                            "Anmeldung.")
@@ -764,6 +778,19 @@ TEST_F(Startup, AFolderOrMountThatRefusesTheUserIsNamedAsTheCause) {
     const auto toGroup = [&](mode_t mode) {
         return [&, mode](Place& p) { setRights(p.folder, mode, user.group()); };
     };
+    // NetPath := what `named` gives, a name that leads to the data folder.
+    const auto aboveClosed = [&](const char* what, std::function<QString(Place&)> named) {
+        return Row{what, Path::StartUp, Who::User,
+                   [named](Place& p) {
+                       const QString netPath = named(p);
+                       p.install.setMachineValue("NetPath", netPath);
+                       p.database = QDir(netPath).filePath("Welka2000.MDB");
+                       setRights(QFileInfo(p.folder).path(), 0700);
+                   },
+                   [&](const Place& p) { return closed(p, QFileInfo(p.folder).path(), "root", "700", anyUser); },
+                   "an administrator opens the folder above to others",
+                   [](Place& p) { setRights(QFileInfo(p.folder).path(), 0755); }, Who::User};
+    };
     const Row rows[] = {
         {"data folder closed to others", Path::StartUp, Who::User,
          [](Place& p) { setRights(p.folder, 0700); },
@@ -773,11 +800,22 @@ TEST_F(Startup, AFolderOrMountThatRefusesTheUserIsNamedAsTheCause) {
         {"data folder of a group given since the last login", Path::StartUp, Who::User, toGroup(02770),
          [&](const Place& p) { return closed(p, p.folder, group, "2770", nextLogin); }, "he logs in again", {},
          Who::UserLoggedInAgain},
-        {"NetPath below a folder closed to others", Path::StartUp, Who::User,
-         [](Place& p) { setRights(QFileInfo(p.folder).path(), 0700); },
-         [&](const Place& p) { return closed(p, QFileInfo(p.folder).path(), "root", "700", anyUser); },
-         "an administrator opens the folder above to others", [](Place& p) { setRights(QFileInfo(p.folder).path(), 0755); },
-         Who::User},
+        // The folder above the data folder is closed to others, on the way
+        // that NetPath names, or behind a link on it.
+        aboveClosed("NetPath below a folder closed to others", [](Place& p) { return p.folder; }),
+        aboveClosed("NetPath a link to a folder below one closed to others",
+                    [](Place& p) {
+                        const QString link = p.install.path("welka-link");
+                        EXPECT_TRUE(QFile::link(p.folder, link));
+                        return link;
+                    }),
+        aboveClosed("NetPath through a relative link on the way to a folder closed to others",
+                    [](Place& p) {
+                        EXPECT_TRUE(QDir().mkpath(p.install.path("links")));
+                        setRights(p.install.path("links"), 0755);
+                        EXPECT_TRUE(QFile::link("../server", p.install.path("links/via")));
+                        return p.install.path("links/via/welka");
+                    }),
         {"no database in a folder open to all", Path::StartUp, Who::User,
          [](Place& p) { QFile::remove(p.database); },
          [](const Place&) {

@@ -140,10 +140,41 @@ protected:
             w.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name)));
     }
 
+    // Another workstation's connection to the database, opened once asked for.
+    dao::Database& otherDb() {
+        if (!otherDb_)
+            otherDb_ = other_.OpenDatabase(DataFiles::DatabaseFile(data), false, false, TestInstallation::connectString());
+        return *otherDb_;
+    }
+    // A cause for which the database refuses this user's changes while it
+    // lasts, and the message each refusal shows.
+    struct Refusal {
+        const char* cause;
+        std::function<void()> begin, end;
+        QString told;
+    };
+    Refusal heldByAnother() {
+        return {"another connection's BEGIN EXCLUSIVE", [this] { otherDb().Execute("BEGIN EXCLUSIVE"); },
+                [this] { otherDb().Execute("ROLLBACK"); },
+                "Aktualisieren nicht möglich; die Datenbank wird von einem anderen Benutzer verwendet. Versuchen Sie "
+                "es erneut. [3218]"};
+    }
+    Refusal fileSizeLimit() {
+        return {"a file-size limit", [this] { limit_ = std::make_unique<testsupport::ScopedFileSizeLimit>(8192); },
+                [this] { limit_.reset(); },
+                "Datenträger- oder Netzwerkfehler bei der Datenbankdatei '" + DataFiles::DatabaseFile(data) +
+                    "' (Die Datei ist zu groß). [3049]"};
+    }
+
     TestInstallation install;
     QString data;
     std::unique_ptr<frmMain> main;
     frmVehicleMaintenance* view = nullptr;
+
+private:
+    dao::Workspace other_{QString(), "admin"};
+    std::shared_ptr<dao::Database> otherDb_;
+    std::unique_ptr<testsupport::ScopedFileSizeLimit> limit_;
 };
 
 TEST_F(VehicleView, ListsTypeNineAtFirstWithItsPicture) {
@@ -823,35 +854,20 @@ TEST_F(VehicleView, ARefusedTypeChangeKeepsTheListForTheNextCommand) {
 // the first one after the cause ended lists the vehicles.
 TEST_F(VehicleView, AListRefusedAtItsFirstShowingIsReadByTheNextStep) {
     const int listed = view->SSDBGrVehicles->Rows();
-    dao::Workspace other(QString(), "admin");
-    auto otherDb = other.OpenDatabase(DataFiles::DatabaseFile(data), false, false, TestInstallation::connectString());
-    std::unique_ptr<testsupport::ScopedFileSizeLimit> limit;
-    const struct {
-        const char* cause;
-        std::function<void()> begin, end;
-        QString told;
-    } causes[] = {
-        {"another connection's BEGIN EXCLUSIVE", [&] { otherDb->Execute("BEGIN EXCLUSIVE"); },
-         [&] { otherDb->Execute("ROLLBACK"); },
-         "Aktualisieren nicht möglich; die Datenbank wird von einem anderen Benutzer verwendet. Versuchen Sie es "
-         "erneut. [3218]"},
-        {"a file-size limit",
-         [&] {
-             // A change that fails midway leaves a journal that cannot be
-             // rolled back while the limit lasts.
-             WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
-                 d.TDBTGeneral[0]->setText("Zu groß");
-                 limit = std::make_unique<testsupport::ScopedFileSizeLimit>(8192);
-                 d.bntOk[0]->click();
-                 d.btnCancel[0]->click();
-             });
-             view->EditRecord();
-             EXPECT_TRUE(QFile::exists(DataFiles::DatabaseFile(data) + "-journal"));
-         },
-         [&] { limit.reset(); },
-         "Datenträger- oder Netzwerkfehler bei der Datenbankdatei '" + DataFiles::DatabaseFile(data) +
-             "' (Die Datei ist zu groß). [3049]"},
+    // Under the limit a change fails midway and leaves a journal that
+    // cannot be rolled back: the reads are refused too.
+    Refusal journalLeft = fileSizeLimit();
+    journalLeft.begin = [&, limited = journalLeft.begin] {
+        WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
+            d.TDBTGeneral[0]->setText("Zu groß");
+            limited();
+            d.bntOk[0]->click();
+            d.btnCancel[0]->click();
+        });
+        view->EditRecord();
+        EXPECT_TRUE(QFile::exists(DataFiles::DatabaseFile(data) + "-journal"));
     };
+    const Refusal causes[] = {heldByAnother(), journalLeft};
     const auto clickList = [&] {
         auto* table = view->SSDBGrVehicles->findChild<QTableView*>();
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
@@ -1027,28 +1043,12 @@ TEST_F(VehicleView, AChangeThatCannotBeRolledBackIsToldOncePerCommand) {
 // told, the editor keeps the typed change, and the first OK once the cause
 // is gone stores it without a message.
 TEST_F(VehicleView, EveryRefusedOkIsToldAndTheFirstOneAfterwardsStores) {
-    dao::Workspace other(QString(), "admin");
-    auto otherDb = other.OpenDatabase(DataFiles::DatabaseFile(data), false, false, TestInstallation::connectString());
     const qint64 number = rows().Fields("voe-nummer").Value().toLongLong();
     const auto stored = [&] {
-        auto row = otherDb->OpenRecordset(QStringLiteral("SELECT [voe-naam] FROM Voertuig WHERE [voe-nummer] = %1").arg(number));
+        auto row = otherDb().OpenRecordset(QStringLiteral("SELECT [voe-naam] FROM Voertuig WHERE [voe-nummer] = %1").arg(number));
         return row->Fields(0).Value().toString();
     };
-    std::unique_ptr<testsupport::ScopedFileSizeLimit> limit;
-    const struct {
-        const char* cause;
-        std::function<void()> begin, end;
-        QString told;
-    } cases[] = {
-        {"another connection's BEGIN EXCLUSIVE", [&] { otherDb->Execute("BEGIN EXCLUSIVE"); },
-         [&] { otherDb->Execute("ROLLBACK"); },
-         "Aktualisieren nicht möglich; die Datenbank wird von einem anderen Benutzer verwendet. Versuchen Sie es "
-         "erneut. [3218]"},
-        {"a file-size limit", [&] { limit = std::make_unique<testsupport::ScopedFileSizeLimit>(8192); },
-         [&] { limit.reset(); },
-         "Datenträger- oder Netzwerkfehler bei der Datenbankdatei '" + DataFiles::DatabaseFile(data) +
-             "' (Die Datei ist zu groß). [3049]"},
-    };
+    const Refusal cases[] = {heldByAnother(), fileSizeLimit()};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cause);
         MessageBoxScript::ClearShown();

@@ -61,6 +61,14 @@ struct RefusedFile {
 };
 // The last such file on this thread, once.
 std::optional<RefusedFile> TakeRefusedFile();
+// A file beside the database that the engine could not make (its journal),
+// and the system's reason.
+struct UnmadeFile {
+    QString path;
+    int error = 0;
+};
+// The last such file on this thread, once.
+std::optional<UnmadeFile> TakeUnmadeFile();
 // A file as the system knows it, whatever its names.
 struct FileId {
     dev_t device = 0;
@@ -107,16 +115,19 @@ QString ShellGroup(gid_t group);
 // Raises 3051 for a database that a folder on its way keeps this user out
 // of, naming that folder; returns when nothing hides it.
 void failIfClosedOnTheWay(const QString& database);
-// Raises 3051 for a database on a file system mounted read-only.
-void failIfReadOnlyMount(const QString& database);
+// Raises 3051 for a database on a file system mounted read-only, or one
+// that refused a write with `error` EROFS (ext4 after an error it found,
+// while the mount still counts as writable).
+void failIfReadOnlyMount(const QString& database, int error = 0);
 // Refuses the opening of `database`, which this user may not write: names
 // its owner, group and mode and the step that gives it to the users of its
 // folder's group.
 [[noreturn]] void failWriteRefused(const QString& database);
 // Raises 3051 where the `file` beside the database, in its `role`
-// ("Journaldatei"), cannot be made because the mount is read-only or the
-// folder takes no new file from this user; returns otherwise.
-void failIfFolderRefuses(const QString& database, const QString& role, const QString& file);
+// ("Journaldatei"), cannot be made because the file system is read-only or
+// the folder takes no new file from this user, or for the system's `error`
+// of its making where there is one; returns otherwise.
+void failIfFolderRefuses(const QString& database, const QString& role, const QString& file, int error = 0);
 // Marks the opening of a database on this thread while it lives.
 class Opening {
 public:

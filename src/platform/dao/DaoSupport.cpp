@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -97,7 +98,7 @@ JournalMark JournalMarkOf(const QString& path, const QString& database) {
         const bool refused = errno == EACCES || errno == EPERM;
         return refused && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
                        ::stat(QFile::encodeName(database).constData(), &databaseFile) == 0 &&
-                       (named.st_gid == databaseFile.st_gid || rt::InGroup(named.st_uid, databaseFile.st_gid))
+                       (named.st_gid == databaseFile.st_gid || rt::ListedInGroup(named.st_uid, databaseFile.st_gid))
                    ? JournalMark::Unreadable
                    : JournalMark::Absent;
     }
@@ -228,23 +229,56 @@ QString folderOf(const QString& file) {
     return slash > 0 ? file.left(slash) : slash == 0 ? QStringLiteral("/") : QStringLiteral(".");
 }
 
+// The first folder on the way to the absolute `path` that this user may not
+// enter, judged as the system judges him: his effective ids, his groups, any
+// access list. A link on the way is followed as the system follows it, so
+// that a closed folder behind it is named, not the link; empty where every
+// folder lets him in.
+QString firstClosedFolder(const QString& path) {
+    constexpr int kMaxLinks = 40;   // as the system's own limit (ELOOP)
+    QStringList rest = path.split(u'/', Qt::SkipEmptyParts);
+    QString at = QStringLiteral("/");
+    for (int links = 0; !rest.isEmpty();) {
+        if (::faccessat(AT_FDCWD, QFile::encodeName(at).constData(), X_OK, AT_EACCESS) != 0)
+            return errno == EACCES ? at : QString();
+        const QString name = rest.takeFirst();
+        if (name == u'.')
+            continue;
+        // `at` holds no link, so its parent is the one the system takes.
+        if (name == QStringLiteral("..")) {
+            at = folderOf(at);
+            continue;
+        }
+        const QString next = at == u'/' ? u'/' + name : at + u'/' + name;
+        struct stat named {};
+        if (::lstat(QFile::encodeName(next).constData(), &named) != 0)
+            return {};
+        if (!S_ISLNK(named.st_mode)) {
+            at = next;
+            continue;
+        }
+        QByteArray read(PATH_MAX, '\0');
+        const ssize_t size = ::readlink(QFile::encodeName(next).constData(), read.data(), read.size());
+        if (size <= 0 || ++links > kMaxLinks)
+            return {};
+        const QString target = QFile::decodeName(read.left(size));
+        rest = target.split(u'/', Qt::SkipEmptyParts) + rest;
+        if (target.startsWith(u'/'))
+            at = QStringLiteral("/");
+    }
+    return {};
+}
+
 }  // namespace
 
 void failIfClosedOnTheWay(const QString& database) {
     struct stat named {};
     if (::stat(QFile::encodeName(database).constData(), &named) == 0 || errno != EACCES)
         return;
-    // The first folder on the way that this user may not enter, judged as
-    // the system judges him: his effective ids, his groups, any access list.
     const QString absolute = database.startsWith(u'/') ? database : QDir::currentPath() + u'/' + database;
-    QString closed = folderOf(absolute);
-    for (qsizetype slash = 0; slash >= 0; slash = absolute.indexOf(u'/', slash + 1)) {
-        const QString folder = slash == 0 ? QStringLiteral("/") : absolute.left(slash);
-        if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), X_OK, AT_EACCESS) != 0 && errno == EACCES) {
-            closed = folder;
-            break;
-        }
-    }
+    QString closed = firstClosedFolder(absolute);
+    if (closed.isEmpty())
+        closed = folderOf(absolute);
     struct stat folder {};
     if (::stat(QFile::encodeName(closed).constData(), &folder) != 0)
         return;
@@ -254,8 +288,8 @@ void failIfClosedOnTheWay(const QString& database) {
                              rightAdvice(folder));
 }
 
-void failIfReadOnlyMount(const QString& database) {
-    if (onReadOnlyMount(database))
+void failIfReadOnlyMount(const QString& database, int error) {
+    if (error == EROFS || onReadOnlyMount(database))
         fail(kErrCannotOpen,
              QStringLiteral("Die Datenbankdatei '%1' kann nicht zum Schreiben geöffnet werden (%2).")
                      .arg(database, readOnlyMount()) +
@@ -280,7 +314,7 @@ void failWriteRefused(const QString& database) {
                        .arg(database, folderRights(file));
     // The group's right is no help to a user outside it; a step that
     // changes nothing is left out.
-    const bool outside = folderSeen && file.st_uid != ::geteuid() && !rt::HoldsGroup(users);
+    const bool outside = folderSeen && file.st_uid != ::geteuid() && !rt::ProcessHoldsGroup(users);
     if (outside)
         text += rightAdvice(folder);
     if (outside && file.st_gid == users && (file.st_mode & 0666) == mode)
@@ -290,16 +324,23 @@ void failWriteRefused(const QString& database) {
                                     .arg(ShellGroup(users), QString::number(mode, 8), ShellQuoted(database)));
 }
 
-void failIfFolderRefuses(const QString& database, const QString& role, const QString& file) {
+void failIfFolderRefuses(const QString& database, const QString& role, const QString& file, int error) {
     const QString folder = folderOf(file);
-    if (onReadOnlyMount(folder))
+    if (error == EROFS || onReadOnlyMount(folder))
         fail(kErrCannotOpen,
              besideRefusal(database, role, file, QStringLiteral("kann nicht angelegt werden (%1)").arg(readOnlyMount())) +
                  readOnlyMountAdvice());
     struct stat seen {};
     if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0 ||
-        errno != EACCES || ::stat(QFile::encodeName(folder).constData(), &seen) != 0)
+        errno != EACCES || ::stat(QFile::encodeName(folder).constData(), &seen) != 0) {
+        // Not the folder's rights: a full disk, a quota, a failing disk.
+        if (error != 0)
+            fail(kErrCannotOpen,
+                 besideRefusal(database, role, file,
+                               QStringLiteral("kann nicht angelegt werden (%1)")
+                                   .arg(QString::fromStdString(rt::SystemCause(error)))));
         return;
+    }
     fail(kErrCannotOpen,
          besideRefusal(database, role, file,
                        QStringLiteral("kann nicht angelegt werden, denn der Ordner '%1' %2 darf von diesem Benutzer "
@@ -374,6 +415,8 @@ void failFromSqlite(sqlite3* db, int rc, const QString& file) {
     // The engine tells a refused open as one it could not make, or as a
     // failure to read what it took for a hot journal.
     const bool openFailed = (rc & 0xff) == SQLITE_CANTOPEN || (rc & 0xff) == SQLITE_IOERR;
+    // Taken first, so that no record outlives the failure it belongs to.
+    const std::optional<UnmadeFile> unmade = TakeUnmadeFile();
     if (const std::optional<NamesRefusal> names = TakeNamesRefusal(); names && openFailed)
         failSeveralNames(file, names->database, names->names);
     if (rc == SQLITE_READONLY_DBMOVED)
@@ -405,7 +448,8 @@ void failFromSqlite(sqlite3* db, int rc, const QString& file) {
             const QString journal = QString::fromUtf8(sqlite3_db_filename(db, "main")) + QStringLiteral("-journal");
             struct stat left {};
             if (::lstat(QFile::encodeName(journal).constData(), &left) != 0 && errno == ENOENT)
-                failIfFolderRefuses(file, QStringLiteral("Journaldatei"), journal);
+                failIfFolderRefuses(file, QStringLiteral("Journaldatei"), journal,
+                                    unmade && unmade->path == journal ? unmade->error : 0);
         }
         [[fallthrough]];
     case SQLITE_PERM:

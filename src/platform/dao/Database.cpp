@@ -164,8 +164,10 @@ int waitForLock(void*, int tries) {
     // opened nor touched, and an administrator looks into it.
     if (lock.kind != S_IFREG || lock.names != 1)
         detail::failPlanted(path, {lockPath, lock.kind, lock.names});
+    // A file system that takes no write gives no right to put in order.
+    detail::failIfReadOnlyMount(path, lock.error);
     const QString cause = QString::fromStdString(rt::SystemCause(lock.error));
-    if (QFileInfo::exists(lockPath)) {
+    if (QFileInfo::exists(lockPath) && (lock.error == EACCES || lock.error == EPERM)) {
         const mode_t mode = database.mode & 0666;
         fail(kErrCannotOpen,
              QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre Sperrdatei '%2' darf nicht "
@@ -175,8 +177,11 @@ int waitForLock(void*, int tries) {
                  .arg(path, lockPath, cause, detail::ShellGroup(database.group), QString::number(mode, 8),
                       detail::ShellQuoted(lockPath)));
     }
-    detail::failIfFolderRefuses(path, QStringLiteral("Sperrdatei"), lockPath);
-    // Not the folder's rights: a full disk, a quota, a failing disk.
+    if (QFileInfo::exists(lockPath))
+        fail(kErrCannotOpen, QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre Sperrdatei '%2' kann "
+                                            "nicht geöffnet werden (%3).")
+                                 .arg(path, lockPath, cause));
+    detail::failIfFolderRefuses(path, QStringLiteral("Sperrdatei"), lockPath, lock.error);
     fail(kErrCannotOpen, QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre Sperrdatei '%2' kann "
                                         "nicht angelegt werden (%3).")
                              .arg(path, lockPath, cause));

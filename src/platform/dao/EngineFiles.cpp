@@ -37,6 +37,7 @@ OpenCall engineOpen = nullptr;
 thread_local PlantedFile* lastPlanted = nullptr;
 thread_local RefusedFile* lastRefused = nullptr;
 thread_local NamesRefusal* lastNames = nullptr;
+thread_local UnmadeFile* lastUnmade = nullptr;
 // The journal beside a database with several names that an opening has
 // found to be one this program made while the file had one name.
 thread_local FileId allowedJournal{};
@@ -169,6 +170,10 @@ int guardedOpen(const char* path, int flags, int mode) {
         // it for one to roll back, and fails.
         else if (error == EACCES && role == Role::Beside && ::lstat(path, &named) == 0)
             remember(lastRefused, RefusedFile{QString::fromUtf8(path), named});
+        // The engine then tries to open it for reading, which tells only
+        // that it is missing.
+        if ((flags & O_CREAT) != 0 && role == Role::Beside)
+            remember(lastUnmade, UnmadeFile{QString::fromUtf8(path), error});
         errno = error;
         return -1;
     }
@@ -229,6 +234,8 @@ std::optional<PlantedFile> TakePlantedFile() { return takeOnce(lastPlanted); }
 std::optional<RefusedFile> TakeRefusedFile() { return takeOnce(lastRefused); }
 
 std::optional<NamesRefusal> TakeNamesRefusal() { return takeOnce(lastNames); }
+
+std::optional<UnmadeFile> TakeUnmadeFile() { return takeOnce(lastUnmade); }
 
 bool JournalRecorded(const QString& database, const struct stat& file, const struct stat& journal) {
     const int fd = ::open(lockOf(database.toStdString()).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |

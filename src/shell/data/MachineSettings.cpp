@@ -37,7 +37,7 @@ namespace {
 // for a word the shell takes as it is and chgrp refuses until then.
 QString groupToShareWith(const QString& file) {
     struct stat s {};
-    if (::stat(file.toLocal8Bit().constData(), &s) == 0 && rt::HoldsGroup(s.st_gid))
+    if (::stat(file.toLocal8Bit().constData(), &s) == 0 && rt::ProcessHoldsGroup(s.st_gid))
         return QString::fromStdString(rt::ShellWord(rt::GroupName(s.st_gid)));
     return QStringLiteral("GRUPPE");
 }

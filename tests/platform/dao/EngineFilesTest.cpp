@@ -1,15 +1,19 @@
 #include "DaoTestSupport.h"
 #include "FailingDisk.h"
 #include "FolderSnapshot.h"
+#include "LoopFileSystem.h"
 
 #include "platform/dao/DaoErrors.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -267,6 +271,71 @@ TEST_F(EngineFiles, AFailingWriteIsToldByTheDisksError) {
         }
         rows->Update();
         EXPECT_EQ(firstName(*db), name);
+    }
+}
+
+// A file system that takes no new file: one that ext4 turned read-only
+// after an error it found (the mount still counts as writable, every write
+// gets EROFS), or one whose files are all used. A change, and the next
+// start, are told by that cause, never as a right that chgrp or chmod
+// would give.
+TEST(EngineFilesOnADisk, AFileSystemThatTakesNoNewFileIsToldByItsCause) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a file system of its own needs root";
+    const std::string remount = " Das Programm ändert die Datenbank und legt neben ihr Dateien an; ein Verwalter "
+                                "hängt das Dateisystem beschreibbar ein.";
+    const std::string readOnly = "(Das Dateisystem ist nur lesbar eingehängt).";
+    const std::string full = "(Auf dem Gerät ist kein Speicherplatz mehr verfügbar).";
+    const struct {
+        const char* what;
+        int inodes;
+        std::function<bool(LoopFileSystem&)> arrange;
+        std::string change, start;   // after the journal's or the database's name
+    } cases[] = {
+        {"turned read-only by an error", 0, [](LoopFileSystem& disk) { return disk.abort(); },
+         "' kann nicht angelegt werden " + readOnly + remount, "' kann nicht zum Schreiben geöffnet werden " + readOnly + remount},
+        {"every file used", 128,
+         [](LoopFileSystem& disk) {
+             for (int n = 0;; ++n) {
+                 const QByteArray name = QFile::encodeName(disk.path() + QStringLiteral("/used%1").arg(n));
+                 const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                 if (fd < 0)
+                     return errno == ENOSPC;
+                 ::close(fd);
+             }
+         },
+         "' kann nicht angelegt werden " + full, "' kann nicht angelegt werden " + full},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopFileSystem disk(c.inodes);
+        if (!disk.mounted())
+            GTEST_SKIP() << disk.why();
+        const QString connect = QStringLiteral(";pwd=31415926");
+        SampleData::CreateDataFolder(disk.path(), connect);
+        const std::string path = QDir(disk.path()).filePath(QStringLiteral("Welka2000.MDB")).toStdString();
+        const std::string journal = path + "-journal";
+        dao::Workspace workspace(QString(), QStringLiteral("admin"));
+        {
+            auto db = workspace.OpenDatabase(QString::fromStdString(path), false, false, connect);
+            auto rows = db->OpenRecordset(QStringLiteral("VoertuigGroep"));
+            if (!c.arrange(disk)) {
+                // A kernel without ext4's error trigger, say.
+                std::printf("skipped: a file system %s cannot be made here\n", c.what);
+                continue;
+            }
+            const std::string told = messageOf([&] {
+                rows->Edit();
+                rows->Fields(QStringLiteral("vgr-naam")) = QStringLiteral("Nie gespeichert");
+                rows->Update();
+            });
+            EXPECT_EQ(told, "Die Änderung wurde nicht gespeichert: die Journaldatei '" + journal +
+                                "' der Datenbank '" + path + c.change);
+        }
+        const std::string started =
+            messageOf([&] { workspace.OpenDatabase(QString::fromStdString(path), false, false, connect); });
+        EXPECT_TRUE(started.ends_with(c.start)) << started;
+        EXPECT_EQ(started.find("chmod"), std::string::npos) << started;
     }
 }
 

@@ -807,25 +807,39 @@ TEST_F(StartScript, WithoutADisplayStartsOnAVirtualOneOrSaysItCannot) {
     if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
         GTEST_SKIP() << "a temporary folder of its own needs root, unshare and Xvfb";
-    // The checkout and the scratch folder may lie in the temporary folder
-    // (a clone in /tmp): the old one stays reachable under the new one's
-    // "old", and they are bound from there.
+    // The checkout, the scratch folder and TMPDIR may lie in the temporary
+    // folder (a clone in /tmp): the old one stays reachable under the new
+    // one's "old", and they are bound from there.
     const QStringList wrapper{
         QStringLiteral("unshare"), QStringLiteral("-mn"), QStringLiteral("--propagation"), QStringLiteral("private"),
         QStringLiteral("sh"), QStringLiteral("-c"),
         QStringLiteral("d=$(mktemp -d /tmp/welka-ns.XXXXXX) && mount -t tmpfs tmpfs \"$d\" && mkdir \"$d/old\" && "
                        "mount --bind /tmp \"$d/old\" && mount --move \"$d\" /tmp && rmdir \"/tmp/old/${d#/tmp/}\" && "
                        "for n in $(seq 0 120); do mkdir /tmp/.X$n-lock && chown nobody /tmp/.X$n-lock; done && "
-                       "for kept in \"$WELKA_KEEP_SOURCE\" \"$WELKA_KEEP_SCRATCH\"; do case $kept in /tmp/*) "
-                       "mkdir -p \"$kept\" && mount --bind \"/tmp/old/${kept#/tmp/}\" \"$kept\" || exit 1;; esac; "
-                       "done && exec \"$@\""),
+                       "for kept in \"$WELKA_KEEP_SOURCE\" \"$WELKA_KEEP_SCRATCH\" \"$WELKA_KEEP_TMPDIR\"; do "
+                       "case $kept in /tmp/?*) mkdir -p \"$kept\" && mount --bind \"/tmp/old/${kept#/tmp/}\" \"$kept\" "
+                       "|| exit 1;; esac; done && exec \"$@\""),
         QStringLiteral("sh")};
-    started = start(data, {}, [&](QProcessEnvironment& env) {
+    const auto keep = [&](QProcessEnvironment& env) {
         noDisplay({})(env);
         const QFileInfo tools(QFileInfo(QStringLiteral(WELKA_START_SCRIPT)).canonicalPath());
         env.insert(QStringLiteral("WELKA_KEEP_SOURCE"), tools.path());
         env.insert(QStringLiteral("WELKA_KEEP_SCRATCH"), QFileInfo(scratch.path()).canonicalFilePath());
-    }, wrapper);
+        if (env.contains(QStringLiteral("TMPDIR")))
+            env.insert(QStringLiteral("WELKA_KEEP_TMPDIR"),
+                       QFileInfo(env.value(QStringLiteral("TMPDIR"))).canonicalFilePath());
+    };
+    // A root entered with chroot, or a container, may let no namespace be
+    // made, or no private /tmp in it: that is no fault of the script.
+    QProcess probe;
+    QProcessEnvironment probeEnv = QProcessEnvironment::systemEnvironment();
+    keep(probeEnv);
+    probe.setProcessEnvironment(probeEnv);
+    probe.start(wrapper.first(), wrapper.mid(1) << QStringLiteral("true"));
+    if (!probe.waitForFinished(kHangBoundMs) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "a mount namespace with a /tmp of its own cannot be made here: "
+                     << QString::fromLocal8Bit(probe.readAllStandardError()).trimmed().toStdString();
+    started = start(data, {}, keep, wrapper);
     EXPECT_EQ(started.exitCode, 0) << started.errors.toStdString();
     EXPECT_TRUE(started.output.startsWith(QStringLiteral("display::"))) << started.output.toStdString();
     if (!QStandardPaths::findExecutable(QStringLiteral("xdpyinfo")).isEmpty()) {
