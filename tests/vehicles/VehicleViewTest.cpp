@@ -1,3 +1,4 @@
+#include "AnotherUsersEdit.h"
 #include "CaptionFit.h"
 #include "EmptyView.h"
 #include "ErrorNumber.h"
@@ -1265,13 +1266,7 @@ TEST_F(VehicleView, ALockAHeldCancelKeptIsGivenBackByTheNextChange) {
     dao::Workspace other(QString(), "admin");
     auto otherDb = other.OpenDatabase(DataFiles::DatabaseFile(data), false, false, TestInstallation::connectString());
     const qint64 number = rows().Fields("voe-nummer").Value().toLongLong();
-    const auto othersEdit = [&] {
-        auto theirs = otherDb->OpenRecordset(QStringLiteral("SELECT * FROM Voertuig WHERE [voe-nummer] = %1").arg(number));
-        const int error = errorOf([&] { theirs->Edit(); });
-        if (error == 0)
-            theirs->CancelUpdate();
-        return error;
-    };
+    const auto othersEdit = [&] { return anotherUsersEdit(*otherDb, "Voertuig", "voe-nummer", number); };
     const struct {
         const char* next;
         int row;
