@@ -7,6 +7,8 @@
 #include "platform/dao/DaoErrors.h"
 #include "platform/dao/DaoInternal.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -842,6 +844,131 @@ TEST_F(Dao, ALockNotGivenBackAndTakenAgainIsKeptForTheNewEdit) {
         rows->CancelUpdate();
         EXPECT_EQ(errorOf([&] { otherRows->Edit(); }), 0);
         otherRows->CancelUpdate();
+    }
+}
+
+// A transaction of the caller's gives the owed locks back as a record
+// set's write does: its commit ends the debt, its roll-back keeps it; and
+// where giving them back is all that fails, the commit fails nothing of the
+// caller's.
+TEST_F(Dao, AnOwedLockGoesBackWithTheCallersTransaction) {
+    auto db = open();
+    auto other = open();
+    auto rows = db->OpenRecordset("Voertuig");
+    auto elsewhere = db->OpenRecordset("Voertuig");
+    elsewhere->MoveLast();
+    const qlonglong key = rows->Fields("voe-nummer").Value().toLongLong();
+    const auto othersEdit = [&] { return anotherUsersEdit(*other, "Voertuig", "voe-nummer", key); };
+    const auto addDrawing = [&] {
+        auto drawings = db->OpenRecordset("LoadDrawings");
+        drawings->AddNew();
+        drawings->Fields("ld-name") = "In der Transaktion";
+        drawings->Update();
+    };
+    const struct {
+        const char* transaction;
+        std::function<void()> act;
+        bool fails;
+        int othersEditAfter;
+    } cases[] = {
+        {"committed", [&] { db->BeginTrans(), db->CommitTrans(); }, false, 0},
+        {"with a change, committed",
+         [&] {
+             db->BeginTrans();
+             addDrawing();
+             db->CommitTrans();
+         },
+         false, 0},
+        {"rolled back", [&] { db->BeginTrans(), db->Rollback(); }, false, dao::kErrRecordLocked},
+        {"committed on a failing disk",
+         [&] {
+             const FailingDisk failing(path_);
+             db->BeginTrans();
+             db->CommitTrans();
+         },
+         false, dao::kErrRecordLocked},
+        {"with a change, committed on a failing disk",
+         [&] {
+             const FailingDisk failing(path_);
+             db->BeginTrans();
+             addDrawing();
+             try {
+                 db->CommitTrans();
+             } catch (const rt::Error&) {
+                 db->Rollback();
+                 throw;
+             }
+         },
+         true, dao::kErrRecordLocked},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.transaction);
+        rows->Edit();
+        {
+            const FailingDisk failing(path_);
+            rows->CancelUpdate();
+        }
+        ASSERT_EQ(othersEdit(), dao::kErrRecordLocked);
+        EXPECT_EQ(errorOf(c.act) != 0, c.fails);
+        EXPECT_EQ(othersEdit(), c.othersEditAfter);
+        // Whatever is still owed goes with the session's next write.
+        elsewhere->Edit();
+        elsewhere->CancelUpdate();
+        EXPECT_EQ(othersEdit(), 0);
+    }
+}
+
+// While the user only reads, an owed lock is tried again by itself, each
+// try without waiting for a hold, so the window goes on answering; another
+// user gets the row soon after the cause has ended.
+TEST_F(Dao, AnOwedLockIsGivenBackByItselfOnceTheCauseEnds) {
+    int argc = 1;
+    char name[] = "dao_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    auto db = open();
+    auto other = open();
+    auto rows = db->OpenRecordset("Voertuig");
+    const qlonglong key = rows->Fields("voe-nummer").Value().toLongLong();
+    const auto othersEdit = [&] { return anotherUsersEdit(*other, "Voertuig", "voe-nummer", key); };
+    // The longest time the event loop did not answer while it ran for `ms`.
+    const auto longestPause = [](int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        qint64 longest = 0;
+        while (clock.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            const qint64 now = clock.elapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+            QThread::msleep(5);
+        }
+        return longest;
+    };
+    enum class Cause { Held, FailingDisk };
+    for (const Cause cause : {Cause::Held, Cause::FailingDisk}) {
+        SCOPED_TRACE(cause == Cause::Held ? "held" : "a failing disk");
+        rows->Edit();
+        std::optional<FailingDisk> failing;
+        if (cause == Cause::Held)
+            other->Execute("BEGIN EXCLUSIVE");
+        else
+            failing.emplace(path_);
+        rows->CancelUpdate();
+        // A try that waited for the hold would keep the loop for all of it.
+        EXPECT_LT(longestPause(3 * dao::detail::kOwedRetryMs), dao::detail::kBusyTimeoutMs);
+        other->Rollback();
+        failing.reset();
+        EXPECT_EQ(othersEdit(), dao::kErrRecordLocked);
+        QElapsedTimer waited;
+        waited.start();
+        int error = othersEdit();
+        while (error != 0 && waited.elapsed() < kHangBoundMs) {
+            longestPause(100);
+            error = othersEdit();
+        }
+        EXPECT_EQ(error, 0);
     }
 }
 
