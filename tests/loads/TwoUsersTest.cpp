@@ -1,6 +1,10 @@
+#include "AnotherUsersEdit.h"
+#include "FailingDisk.h"
+#include "HangBound.h"
 #include "LoadViewFixture.h"
 
 #include "loads/dlgRealLoad.h"
+#include "platform/dao/DaoErrors.h"
 #include "platform/mdraw/Drawing.h"
 #include "platform/toolbar/SSActiveToolBars.h"
 #include "shell/data/DataFiles.h"
@@ -9,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -217,6 +223,81 @@ TEST_F(LoadView, AFailedSaveOnClosingKeepsTheDrawing) {
     mdraw::Drawing saved;
     saved.LoadFile(DataFiles::LoadDrawingFile(data, a), mdraw::kFileWholeDrawing);
     EXPECT_EQ(typesOf(saved.Root()), kOurs);
+}
+
+// A definition's lock that Abbrechen could not give back, the database
+// held by another user or the disk failing, and a vehicle's lock this
+// session kept the same way: the next Speichern of a drawing gives both
+// back, and so does the session by itself soon after the cause ended while
+// the user only reads or does nothing. Nothing is told.
+TEST_F(LoadView, LocksAnAbbrechenKeptGoBackWithTheNextSaveOrSoonAfter) {
+    install.setMachineValue(mdMain::kNetPath, data);  // shared: other users may hold rows
+    addDefinition("Kiste");
+    addDefinition("Palette");
+    auto other = openDatabase(false);
+    other->Execute("INSERT INTO Voertuig ([voe-naam], [vty-nummer]) VALUES ('Zugmaschine', 1)");
+    const qint64 vehicleNumber = other->OpenRecordset("Voertuig")->Fields("voe-nummer").Value().toLongLong();
+    start();
+    const auto drawAndSave = [&] {
+        view->DrawObject(mdraw::kLine);
+        dragOnDrawing(QPoint(100, 100), QPoint(200, 140));
+        main->SSATBMain_ToolClick(tool("ID_Save"));
+    };
+    enum class Cause { Held, FailingDisk };
+    const struct {
+        const char* next;
+        std::function<void()> act;
+        bool atOnce;
+    } steps[] = {
+        {"a drawing saved", drawAndSave, true},
+        {"another definition clicked", [&] { clickGridRow(1); }, false},
+        {"nothing", [] {}, false},
+    };
+    for (const Cause cause : {Cause::Held, Cause::FailingDisk}) {
+        for (const auto& step : steps) {
+            SCOPED_TRACE(std::string(cause == Cause::Held ? "held" : "a failing disk") + ", then " + step.next);
+            clickGridRow(0);
+            const qint64 definition = currentNumber();
+            const auto othersEdits = [&] {
+                return std::pair(anotherUsersEdit(*other, "LoadDrawings", "ld-number", definition),
+                                 anotherUsersEdit(*other, "Voertuig", "voe-nummer", vehicleNumber));
+            };
+            const auto bothFree = [&] { return othersEdits() == std::pair(0, 0); };
+            const std::pair<int, int> bothLocked{dao::kErrRecordLocked, dao::kErrRecordLocked};
+            auto vehicle = mdMain::MainDatabase->OpenRecordset(
+                QStringLiteral("SELECT * FROM Voertuig WHERE [voe-nummer] = %1").arg(vehicleNumber));
+            vehicle->Edit();
+            whenModal([&](QDialog* d) {
+                auto* dialog = qobject_cast<dlgLoadDef*>(d);
+                if (!dialog) {
+                    ADD_FAILURE() << "no definition dialog";
+                    return;
+                }
+                std::optional<FailingDisk> failing;
+                if (cause == Cause::Held)
+                    other->Execute("BEGIN EXCLUSIVE");
+                else
+                    failing.emplace(DataFiles::DatabaseFile(data));
+                QTest::mouseClick(dialog->findChild<QPushButton*>("btCancel"), Qt::LeftButton);
+                vehicle->CancelUpdate();
+                if (dialog->isVisible())
+                    dialog->done(QDialog::Rejected);
+                other->Rollback();
+                failing.reset();
+            });
+            main->SSATBMain_ToolClick(tool("ID_Open"));
+            ASSERT_EQ(othersEdits(), bothLocked);
+            MessageBoxScript::ClearShown();
+            step.act();
+            EXPECT_FALSE(view->DrawingChanged());
+            if (step.atOnce) {
+                EXPECT_TRUE(bothFree());
+            } else {
+                EXPECT_TRUE(QTest::qWaitFor(bothFree, kHangBoundMs));
+            }
+            EXPECT_EQ(shownBoxes(), QStringList());
+        }
+    }
 }
 
 // A definition or concrete load another user is editing is refused as the

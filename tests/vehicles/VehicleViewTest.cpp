@@ -1,3 +1,4 @@
+#include "AnotherUsersEdit.h"
 #include "CaptionFit.h"
 #include "EmptyView.h"
 #include "ErrorNumber.h"
@@ -7,6 +8,7 @@
 #include "TestInstallation.h"
 #include "WhenModal.h"
 #include "FileSizeLimit.h"
+#include "FailingDisk.h"
 
 #include "platform/dao/Dao.h"
 #include "platform/dao/DaoErrors.h"
@@ -52,6 +54,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <map>
 #include <set>
 
@@ -1265,13 +1268,7 @@ TEST_F(VehicleView, ALockAHeldCancelKeptIsGivenBackByTheNextChange) {
     dao::Workspace other(QString(), "admin");
     auto otherDb = other.OpenDatabase(DataFiles::DatabaseFile(data), false, false, TestInstallation::connectString());
     const qint64 number = rows().Fields("voe-nummer").Value().toLongLong();
-    const auto othersEdit = [&] {
-        auto theirs = otherDb->OpenRecordset(QStringLiteral("SELECT * FROM Voertuig WHERE [voe-nummer] = %1").arg(number));
-        const int error = errorOf([&] { theirs->Edit(); });
-        if (error == 0)
-            theirs->CancelUpdate();
-        return error;
-    };
+    const auto othersEdit = [&] { return anotherUsersEdit(*otherDb, "Voertuig", "voe-nummer", number); };
     const struct {
         const char* next;
         int row;
@@ -1298,6 +1295,47 @@ TEST_F(VehicleView, ALockAHeldCancelKeptIsGivenBackByTheNextChange) {
         view->EditRecord();
         EXPECT_EQ(othersEdit(), 0);
         EXPECT_EQ(shown(), QStringList());
+    }
+}
+
+// A user who after such an Abbrechen only reads, or does nothing at all,
+// keeps the vehicle from the others only until soon after the cause ended;
+// nothing is told meanwhile.
+TEST_F(VehicleView, ALockAnAbbrechenKeptIsGivenBackWhileTheUserOnlyReads) {
+    dao::Workspace other(QString(), "admin");
+    auto otherDb = other.OpenDatabase(DataFiles::DatabaseFile(data), false, false, TestInstallation::connectString());
+    enum class Cause { Held, FailingDisk };
+    const struct {
+        const char* next;
+        std::function<void()> act;
+    } steps[] = {
+        {"another vehicle clicked", [&] { clickRow(*view, 1); }},
+        {"nothing", [] {}},
+    };
+    for (const Cause cause : {Cause::Held, Cause::FailingDisk}) {
+        for (const auto& step : steps) {
+            SCOPED_TRACE(std::string(cause == Cause::Held ? "held" : "a failing disk") + ", then " + step.next);
+            clickRow(*view, 0);
+            const qint64 number = rows().Fields("voe-nummer").Value().toLongLong();
+            const auto othersEdit = [&] { return anotherUsersEdit(*otherDb, "Voertuig", "voe-nummer", number); };
+            WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
+                std::optional<FailingDisk> failing;
+                if (cause == Cause::Held)
+                    otherDb->Execute("BEGIN EXCLUSIVE");
+                else
+                    failing.emplace(DataFiles::DatabaseFile(data));
+                QTest::mouseClick(d.btnCancel[0], Qt::LeftButton);
+                if (d.isVisible())
+                    d.done(QDialog::Rejected);
+                otherDb->Rollback();
+            });
+            view->EditRecord();
+            ASSERT_EQ(othersEdit(), dao::kErrRecordLocked);
+            MessageBoxScript::ClearShown();
+            step.act();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return othersEdit() == 0; }, kHangBoundMs));
+            EXPECT_EQ(shown(), QStringList());
+        }
     }
 }
 

@@ -11,9 +11,11 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+#include <QTimer>
 #include <QVariant>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -26,6 +28,11 @@ struct sqlite3_stmt;
 namespace dao::detail {
 
 [[noreturn]] void fail(std::int32_t number, const QString& description);
+// How long a statement waits for another user's hold on the file.
+inline constexpr int kBusyTimeoutMs = 5000;
+// How often a session tries by itself to give back the row locks it owes:
+// another user waits about this long after the cause ended.
+inline constexpr int kOwedRetryMs = 2000;
 // True once exit() has begun: from then on nothing touches the engine or
 // the lock file, whichever thread still holds a database; what is left is
 // left as a killed process leaves it.
@@ -247,11 +254,24 @@ struct Database::Session {
 
     // Locks whose edit ended while they could not be given back (the
     // database held, a failing disk): else they would keep the rows from
-    // everyone else until the session ends. The session's next write of its
-    // own gives them back; an Edit that takes one again keeps it.
-    std::vector<std::pair<QString, std::int64_t>> owedUnlocks;
+    // everyone else until the session ends. The session's next write
+    // transaction of its own gives them back, and so does a try of its own
+    // every few seconds while the user only reads; an Edit that takes one
+    // again keeps it.
+    using RowLock = std::pair<QString, std::int64_t>;
+    std::vector<RowLock> owedUnlocks;
+    // Given back in the transaction now open: no longer owed once it
+    // commits, still owed when it rolls back.
+    std::vector<RowLock> payingUnlocks;
+    // The count of changed rows when the caller's transaction began, -1
+    // once it changed what that count does not show.
+    long long callersChanges = 0;
+    std::unique_ptr<QTimer> owedRetry;
     void oweUnlock(const QString& table, std::int64_t key);
     void keepLock(const QString& table, std::int64_t key);
+    void payOwed();
+    void settlePaid();
+    void retryOwed();
 
     class Write;
 };
@@ -261,13 +281,16 @@ struct Database::Session {
 class Database::Session::Write {
 public:
     explicit Write(Session& session);
+    ~Write();
+    Write(const Write&) = delete;
+    Write& operator=(const Write&) = delete;
     void commit();
 
 private:
     Session& session_;
     bool own_;
     detail::WriteTransaction txn_;
-    size_t paying_ = 0;
+    bool committed_ = false;
 };
 
 }  // namespace dao

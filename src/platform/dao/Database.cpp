@@ -5,6 +5,7 @@
 #include "runtime/SystemCause.h"
 #include "runtime/WholeFile.h"
 
+#include <QAbstractEventDispatcher>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -36,7 +37,6 @@ using detail::Statement;
 namespace {
 
 constexpr int kMaxSessions = 4096;
-constexpr int kBusyTimeoutMs = 5000;
 constexpr qint64 kPageSize = 1024;
 
 // From exit() on, a database still open is left as a killed process leaves
@@ -145,7 +145,7 @@ int waitForLock(void*, int tries) {
     const auto now = std::chrono::steady_clock::now();
     if (tries == 0)
         since = now;
-    if (now - since >= std::chrono::milliseconds(kBusyTimeoutMs))
+    if (now - since >= std::chrono::milliseconds(detail::kBusyTimeoutMs))
         return 0;
     std::this_thread::sleep_for(std::chrono::microseconds(500));
     return 1;
@@ -402,6 +402,8 @@ void Database::Close() {
         return;
     if (check_.valid())
         check_.wait();
+    if (session_)
+        session_->owedRetry.reset();
     if (!IsOpen()) {
         if (session_ && session_->lockFd >= 0)
             ::close(session_->lockFd);
@@ -432,24 +434,56 @@ void Database::Close() {
 void Database::Execute(const QString& sql) {
     if (!IsOpen())
         fail(kErrObjectClosed, QStringLiteral("Die Datenbank ist geschlossen."));
+    // May change what no count of rows shows (the schema).
+    session_->callersChanges = -1;
     detail::execute(session_->db, sql);
 }
 
 void Database::BeginTrans() {
     if (!IsOpen())
         fail(kErrObjectClosed, QStringLiteral("Die Datenbank ist geschlossen."));
-    detail::execute(session_->db, QStringLiteral("BEGIN IMMEDIATE"));
+    Session& session = *session_;
+    detail::execute(session.db, QStringLiteral("BEGIN IMMEDIATE"));
+    // The locks the session owes go back with the caller's changes, as with
+    // a record set's write; a failure to give them back fails none of them.
+    session.payingUnlocks.clear();
+    if (!session.owedUnlocks.empty()) {
+        try {
+            detail::WriteTransaction paying(session.db);
+            session.payOwed();
+            paying.commit();
+        } catch (const rt::Error&) {
+            session.payingUnlocks.clear();
+            if (sqlite3_get_autocommit(session.db) != 0)
+                detail::execute(session.db, QStringLiteral("BEGIN IMMEDIATE"));
+        }
+    }
+    session.callersChanges = sqlite3_total_changes(session.db);
 }
 
 void Database::CommitTrans() {
     if (!IsOpen())
         fail(kErrObjectClosed, QStringLiteral("Die Datenbank ist geschlossen."));
-    detail::execute(session_->db, QStringLiteral("COMMIT"));
+    Session& session = *session_;
+    try {
+        detail::execute(session.db, QStringLiteral("COMMIT"));
+    } catch (const rt::Error&) {
+        // Nothing of the caller's was to be stored, only the locks given
+        // back: nothing the caller did failed, and they stay owed.
+        if (session.payingUnlocks.empty() || session.callersChanges != sqlite3_total_changes(session.db))
+            throw;
+        if (sqlite3_get_autocommit(session.db) == 0)
+            sqlite3_exec(session.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        session.payingUnlocks.clear();
+        return;
+    }
+    session.settlePaid();
 }
 
 void Database::Rollback() {
     if (!IsOpen())
         fail(kErrObjectClosed, QStringLiteral("Die Datenbank ist geschlossen."));
+    session_->payingUnlocks.clear();
     if (sqlite3_get_autocommit(session_->db) == 0)
         detail::execute(session_->db, QStringLiteral("ROLLBACK"));
 }
@@ -765,28 +799,74 @@ void Database::Session::unlockRow(const QString& table, std::int64_t key) {
 }
 
 void Database::Session::oweUnlock(const QString& table, std::int64_t key) {
-    if (std::find(owedUnlocks.begin(), owedUnlocks.end(), std::pair(table, key)) == owedUnlocks.end())
+    if (std::find(owedUnlocks.begin(), owedUnlocks.end(), RowLock(table, key)) == owedUnlocks.end())
         owedUnlocks.emplace_back(table, key);
+    // Tried again by itself only where an event loop runs the timer.
+    if (!owedRetry && QAbstractEventDispatcher::instance()) {
+        owedRetry = std::make_unique<QTimer>();
+        owedRetry->setInterval(detail::kOwedRetryMs);
+        QObject::connect(owedRetry.get(), &QTimer::timeout, [this] { retryOwed(); });
+    }
+    if (owedRetry)
+        owedRetry->start();
 }
 
 void Database::Session::keepLock(const QString& table, std::int64_t key) {
-    std::erase(owedUnlocks, std::pair(table, key));
+    std::erase(owedUnlocks, RowLock(table, key));
+    std::erase(payingUnlocks, RowLock(table, key));
+}
+
+void Database::Session::payOwed() {
+    payingUnlocks.clear();
+    for (const auto& [table, key] : owedUnlocks)
+        unlockRow(table, key);
+    payingUnlocks = owedUnlocks;
+}
+
+void Database::Session::settlePaid() {
+    for (const RowLock& paid : payingUnlocks)
+        std::erase(owedUnlocks, paid);
+    payingUnlocks.clear();
+}
+
+void Database::Session::retryOwed() {
+    if (owedUnlocks.empty() || !db || !tracksLocks || detail::ProcessEnding()) {
+        owedRetry->stop();
+        return;
+    }
+    // Inside the caller's transaction: its commit gives them back.
+    if (sqlite3_get_autocommit(db) == 0)
+        return;
+    // A try never waits for another user's hold: the window stays
+    // responsive, and the next tick tries again.
+    sqlite3_busy_handler(db, nullptr, nullptr);
+    try {
+        Write write(*this);
+        write.commit();
+    } catch (const rt::Error&) {
+    }
+    sqlite3_busy_handler(db, waitForLock, nullptr);
+    if (owedUnlocks.empty())
+        owedRetry->stop();
 }
 
 Database::Session::Write::Write(Session& session)
     : session_(session), own_(sqlite3_get_autocommit(session.db) != 0), txn_(session.db) {
-    if (!own_)
-        return;
     // First: a lock the write takes again on one of the rows stays.
-    for (const auto& [table, key] : session_.owedUnlocks)
-        session_.unlockRow(table, key);
-    paying_ = session_.owedUnlocks.size();
+    if (own_)
+        session_.payOwed();
+}
+
+Database::Session::Write::~Write() {
+    if (own_ && !committed_)
+        session_.payingUnlocks.clear();
 }
 
 void Database::Session::Write::commit() {
     txn_.commit();
-    session_.owedUnlocks.erase(session_.owedUnlocks.begin(),
-                               session_.owedUnlocks.begin() + static_cast<std::ptrdiff_t>(paying_));
+    committed_ = true;
+    if (own_)
+        session_.settlePaid();
 }
 
 }  // namespace dao

@@ -1,10 +1,14 @@
+#include "AnotherUsersEdit.h"
 #include "DaoTestSupport.h"
 #include "FailingDisk.h"
 #include "HangBound.h"
+#include "HoldBetweenStatements.h"
 
 #include "platform/dao/DaoErrors.h"
 #include "platform/dao/DaoInternal.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -583,42 +587,63 @@ TEST_F(Dao, RowsReadAheadAreNeitherEditedNorShownOnceOld) {
 
 // While another connection holds the whole database, a move whose read is
 // refused leaves the record set on the row it stood on, with that row's
-// values, and a refused Requery keeps the rows read before: the next Edit
-// works on the row the user sees. After a deletion a refused move leaves no
-// current row.
+// values and its NoMatch, and a refused Requery keeps the rows read before:
+// the next Edit works on the row the user sees. So also when the hold
+// begins between the move's two reads. After a deletion a refused move
+// leaves no current row.
 TEST_F(Dao, AMoveTheDatabaseRefusesLeavesTheRowItStoodOn) {
-    auto mine = open();
+    HoldBetweenStatements between;
+    auto mine = between.watch([&] { return open(); });
     auto theirs = open();
     auto rows = mine->OpenRecordset("Select * from Voertuig ORDER BY [voe-naam]");
     const int count = rows->RecordCount();
     const QString type = QStringLiteral("[vty-nummer] = 9");
+    const QString nowhere = QStringLiteral("[voe-naam] = 'Gibt es nicht'");
     rows->MoveLast();
     const dao::Bookmark last = rows->GetBookmark();
     rows->FindFirst(type);
     const int at = rows->AbsolutePosition();
+    const dao::Bookmark stoodOn = rows->GetBookmark();
     const QString name = rows->Fields("voe-naam").Value().toString();
     ASSERT_LT(at + 1, count);
     theirs->Execute("INSERT INTO Voertuig ([voe-naam], [vty-nummer]) VALUES ('AAA neu', 1)");
 
+    // Held from before the move, or from right after its first read (the
+    // rows found, the keys read) to before the row it moves to is read.
+    enum class Held { Before, AfterTheFirstRead };
+    const auto hold = [&] { theirs->Execute("BEGIN EXCLUSIVE"); };
     const struct {
         const char* move;
         std::function<void()> act;
+        Held held = Held::Before;
+        std::function<void()> before = [] {};
     } moves[] = {
         {"a click", [&] { rows->SetAbsolutePosition(at + 1); }},
         {"the arrow key", [&] { rows->MoveNext(); }},
         {"a bookmark", [&] { rows->SetBookmark(last); }},
         {"the next found", [&] { rows->FindNext(type); }},
         {"a requery", [&] { rows->Requery(); }},
+        {"a requery", [&] { rows->Requery(); }, Held::AfterTheFirstRead},
+        {"a find after one that found nothing", [&] { rows->FindFirst(type); }, Held::AfterTheFirstRead,
+         [&] { rows->FindFirst(nowhere); }},
     };
-    theirs->Execute("BEGIN EXCLUSIVE");
     for (const auto& m : moves) {
-        SCOPED_TRACE(m.move);
+        SCOPED_TRACE(std::string(m.move) + (m.held == Held::Before ? ", held before" : ", held after its first read"));
+        m.before();
+        const bool noMatch = rows->NoMatch();
+        if (m.held == Held::Before)
+            hold();
+        else
+            between.holdAfterNextStatement(hold);
         EXPECT_EQ(errorOf(m.act), dao::kErrCouldNotUpdateLocked);
+        EXPECT_TRUE(m.held == Held::Before || between.fired());
+        theirs->Rollback();
         EXPECT_EQ(rows->AbsolutePosition(), at);
         EXPECT_EQ(rows->RecordCount(), count);
         EXPECT_EQ(rows->Fields("voe-naam").Value().toString(), name);
+        EXPECT_EQ(rows->GetBookmark(), stoodOn);
+        EXPECT_EQ(rows->NoMatch(), noMatch);
     }
-    theirs->Execute("ROLLBACK");
     rows->Edit();
     EXPECT_EQ(rows->Fields("voe-naam").Value().toString(), name);
     rows->Fields("voe-IDCode") = "NACH-HALT";
@@ -637,6 +662,67 @@ TEST_F(Dao, AMoveTheDatabaseRefusesLeavesTheRowItStoodOn) {
     EXPECT_EQ(rows->AbsolutePosition(), at);
 }
 
+// Another workstation may take the database the moment a change has
+// committed: Edit and Update have read their row by then, so the edit is
+// under way and a stored change is told as stored, with the row shown.
+TEST_F(Dao, AChangeHasReadItsRowWhenItsTransactionEnds) {
+    HoldBetweenStatements between;
+    auto mine = between.watch([&] { return open(); });
+    auto theirs = open();
+    auto rows = mine->OpenRecordset("Select * from Voertuig ORDER BY [voe-naam]");
+    rows->SetAbsolutePosition(2);
+    const qlonglong key = rows->Fields("voe-nummer").Value().toLongLong();
+    const QString name = rows->Fields("voe-naam").Value().toString();
+    const auto stored = [&](const QString& where) {
+        return theirs->OpenRecordset("SELECT count(*) FROM Voertuig WHERE " + where)->Fields(0).Value().toInt();
+    };
+    const auto othersEdit = [&] { return anotherUsersEdit(*theirs, "Voertuig", "voe-nummer", key); };
+    const struct {
+        const char* change;
+        std::function<void()> before;
+        std::function<void()> act;
+        int editMode;
+        std::function<void()> after;
+    } changes[] = {
+        {"Edit", [] {}, [&] { rows->Edit(); }, dao::dbEditInProgress,
+         [&] {
+             EXPECT_EQ(othersEdit(), dao::kErrRecordLocked);
+             if (rows->EditMode() != dao::dbEditNone)
+                 rows->CancelUpdate();
+         }},
+        {"Update of an edit",
+         [&] {
+             rows->Edit();
+             rows->Fields("voe-IDCode") = "GEHALTEN";
+         },
+         [&] { rows->Update(); }, dao::dbEditNone,
+         [&] {
+             EXPECT_EQ(rows->Fields("voe-IDCode").Value().toString(), "GEHALTEN");
+             EXPECT_EQ(stored(QStringLiteral("[voe-IDCode] = 'GEHALTEN'")), 1);
+         }},
+        {"Update of a new row",
+         [&] {
+             rows->AddNew();
+             rows->Fields("voe-naam") = "Neu in der Pause";
+             rows->Fields("vty-nummer") = 9;
+         },
+         [&] { rows->Update(); }, dao::dbEditNone,
+         [&] { EXPECT_EQ(stored(QStringLiteral("[voe-naam] = 'Neu in der Pause'")), 1); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        c.before();
+        between.holdAfterNextStatement([&] { theirs->Execute("BEGIN EXCLUSIVE"); });
+        EXPECT_EQ(errorOf(c.act), 0);
+        EXPECT_TRUE(between.fired());
+        theirs->Rollback();
+        EXPECT_EQ(rows->EditMode(), c.editMode);
+        EXPECT_EQ(rows->Fields("voe-naam").Value().toString(), name);
+        c.after();
+        EXPECT_EQ(othersEdit(), 0);
+    }
+}
+
 // A row lock that could not be given back, the database held by another
 // workstation or the disk failing, keeps the row from others only until
 // the session's next write, whatever ended the edit and whatever the write.
@@ -651,13 +737,7 @@ TEST_F(Dao, ALockNotGivenBackIsGivenBackByTheSessionsNextWrite) {
     const auto vehicle = [](const std::shared_ptr<dao::Database>& on, qlonglong key) {
         return on->OpenRecordset(QStringLiteral("SELECT * FROM Voertuig WHERE [voe-nummer] = %1").arg(key));
     };
-    const auto othersEdit = [&](qlonglong key) {
-        auto theirs = vehicle(other, key);
-        const int error = errorOf([&] { theirs->Edit(); });
-        if (error == 0)
-            theirs->CancelUpdate();
-        return error;
-    };
+    const auto othersEdit = [&](qlonglong key) { return anotherUsersEdit(*other, "Voertuig", "voe-nummer", key); };
     // Seen also for a row that is gone.
     const auto locksOn = [&](qlonglong key) {
         return other
@@ -764,6 +844,131 @@ TEST_F(Dao, ALockNotGivenBackAndTakenAgainIsKeptForTheNewEdit) {
         rows->CancelUpdate();
         EXPECT_EQ(errorOf([&] { otherRows->Edit(); }), 0);
         otherRows->CancelUpdate();
+    }
+}
+
+// A transaction of the caller's gives the owed locks back as a record
+// set's write does: its commit ends the debt, its roll-back keeps it; and
+// where giving them back is all that fails, the commit fails nothing of the
+// caller's.
+TEST_F(Dao, AnOwedLockGoesBackWithTheCallersTransaction) {
+    auto db = open();
+    auto other = open();
+    auto rows = db->OpenRecordset("Voertuig");
+    auto elsewhere = db->OpenRecordset("Voertuig");
+    elsewhere->MoveLast();
+    const qlonglong key = rows->Fields("voe-nummer").Value().toLongLong();
+    const auto othersEdit = [&] { return anotherUsersEdit(*other, "Voertuig", "voe-nummer", key); };
+    const auto addDrawing = [&] {
+        auto drawings = db->OpenRecordset("LoadDrawings");
+        drawings->AddNew();
+        drawings->Fields("ld-name") = "In der Transaktion";
+        drawings->Update();
+    };
+    const struct {
+        const char* transaction;
+        std::function<void()> act;
+        bool fails;
+        int othersEditAfter;
+    } cases[] = {
+        {"committed", [&] { db->BeginTrans(), db->CommitTrans(); }, false, 0},
+        {"with a change, committed",
+         [&] {
+             db->BeginTrans();
+             addDrawing();
+             db->CommitTrans();
+         },
+         false, 0},
+        {"rolled back", [&] { db->BeginTrans(), db->Rollback(); }, false, dao::kErrRecordLocked},
+        {"committed on a failing disk",
+         [&] {
+             const FailingDisk failing(path_);
+             db->BeginTrans();
+             db->CommitTrans();
+         },
+         false, dao::kErrRecordLocked},
+        {"with a change, committed on a failing disk",
+         [&] {
+             const FailingDisk failing(path_);
+             db->BeginTrans();
+             addDrawing();
+             try {
+                 db->CommitTrans();
+             } catch (const rt::Error&) {
+                 db->Rollback();
+                 throw;
+             }
+         },
+         true, dao::kErrRecordLocked},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.transaction);
+        rows->Edit();
+        {
+            const FailingDisk failing(path_);
+            rows->CancelUpdate();
+        }
+        ASSERT_EQ(othersEdit(), dao::kErrRecordLocked);
+        EXPECT_EQ(errorOf(c.act) != 0, c.fails);
+        EXPECT_EQ(othersEdit(), c.othersEditAfter);
+        // Whatever is still owed goes with the session's next write.
+        elsewhere->Edit();
+        elsewhere->CancelUpdate();
+        EXPECT_EQ(othersEdit(), 0);
+    }
+}
+
+// While the user only reads, an owed lock is tried again by itself, each
+// try without waiting for a hold, so the window goes on answering; another
+// user gets the row soon after the cause has ended.
+TEST_F(Dao, AnOwedLockIsGivenBackByItselfOnceTheCauseEnds) {
+    int argc = 1;
+    char name[] = "dao_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    auto db = open();
+    auto other = open();
+    auto rows = db->OpenRecordset("Voertuig");
+    const qlonglong key = rows->Fields("voe-nummer").Value().toLongLong();
+    const auto othersEdit = [&] { return anotherUsersEdit(*other, "Voertuig", "voe-nummer", key); };
+    // The longest time the event loop did not answer while it ran for `ms`.
+    const auto longestPause = [](int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        qint64 longest = 0;
+        while (clock.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            const qint64 now = clock.elapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+            QThread::msleep(5);
+        }
+        return longest;
+    };
+    enum class Cause { Held, FailingDisk };
+    for (const Cause cause : {Cause::Held, Cause::FailingDisk}) {
+        SCOPED_TRACE(cause == Cause::Held ? "held" : "a failing disk");
+        rows->Edit();
+        std::optional<FailingDisk> failing;
+        if (cause == Cause::Held)
+            other->Execute("BEGIN EXCLUSIVE");
+        else
+            failing.emplace(path_);
+        rows->CancelUpdate();
+        // A try that waited for the hold would keep the loop for all of it.
+        EXPECT_LT(longestPause(3 * dao::detail::kOwedRetryMs), dao::detail::kBusyTimeoutMs);
+        other->Rollback();
+        failing.reset();
+        EXPECT_EQ(othersEdit(), dao::kErrRecordLocked);
+        QElapsedTimer waited;
+        waited.start();
+        int error = othersEdit();
+        while (error != 0 && waited.elapsed() < kHangBoundMs) {
+            longestPause(100);
+            error = othersEdit();
+        }
+        EXPECT_EQ(error, 0);
     }
 }
 
