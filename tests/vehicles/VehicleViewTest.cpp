@@ -1197,6 +1197,57 @@ QList<int> markedRows(frmVehicleMaintenance& view) {
     return rows;
 }
 
+// Another workstation takes the whole database right after the OK of
+// Kopieren or Importieren stored the new vehicle, before or once the list
+// of its type was read: told once, the vehicle stored all the same, and
+// listed by the next click on its type once the hold ended.
+TEST_F(VehicleView, ANewVehicleWhoseListIsRefusedAfterOkIsToldOnce) {
+    const QString path = QDir(install.path("")).filePath("held.wlk");
+    CommonDialogScript::SetNextFile(path);
+    view->Export();
+    const int type = view->CurrentVehicleType;
+    const int listed = view->SSDBGrVehicles->Rows();
+    dao::Workspace other(QString(), "admin");
+    auto otherDb = other.OpenDatabase(DataFiles::DatabaseFile(data), false, false, TestInstallation::connectString());
+    // The hold begins at the n-th notice that the list's rows changed: OK's
+    // storing gives the first, the listing of the type the second.
+    const struct {
+        const char* moment;
+        int notice;
+    } moments[] = {{"the hold taken as OK stored the vehicle", 1}, {"the hold taken once its type was listed", 2}};
+    int stored = 0;
+    for (const auto& m : moments) {
+        for (const char* tool : {"ID_CopyVehicle", "ID_Import"}) {
+            SCOPED_TRACE(std::string(m.moment) + ", " + tool);
+            const int before = vehicleCount();
+            const QString code = QStringLiteral("GEHALTEN-%1").arg(++stored);
+            CommonDialogScript::SetNextFile(path);
+            WhenModal<dlgImportCopy>([&](dlgImportCopy& d) {
+                d.TDBTGeneral[0]->setText("Gehalten");
+                d.TDBTGeneral[1]->setText(code);
+                QTest::mouseClick(d.bntOk, Qt::LeftButton);
+            });
+            int notices = 0;
+            const QMetaObject::Connection hold = QObject::connect(&view->dsrVehicles, &DataControl::RowsChanged, view, [&] {
+                if (++notices == m.notice)
+                    otherDb->Execute("BEGIN EXCLUSIVE");
+            });
+            MessageBoxScript::ClearShown();
+            main->SSATBMain_ToolClick(main->SSATBMain().Tools(tool));
+            QObject::disconnect(hold);
+            otherDb->Execute("ROLLBACK");
+            EXPECT_EQ(shown(), QStringList(kBusy));
+            EXPECT_EQ(vehicleCount(), before + 1);
+
+            MessageBoxScript::ClearShown();
+            clickType(*view, 0);
+            EXPECT_EQ(shown(), QStringList());
+            ASSERT_EQ(view->CurrentVehicleType, type);
+            EXPECT_EQ(view->SSDBGrVehicles->Rows(), listed + stored);
+        }
+    }
+}
+
 // Another workstation holds the whole database while the user clicks
 // another vehicle, type or group: each refusal is told once, and the view
 // shows the vehicle, type and group the next command takes; Ändern opens on
