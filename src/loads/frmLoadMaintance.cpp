@@ -547,7 +547,7 @@ void frmLoadMaintance::SSDBGridLoads_Error(int DataError, int* Response) {
 void frmLoadMaintance::SSDBGridLoads_ListReadChange() {
     if (grid_->ReadRefused()) {
         showDrawing(false);
-    } else if (loadingEnabled_ && !definitionDialogOpen_) {
+    } else if (loadingEnabled_ && !definitionDialogOpen_ && (addedNumber_ == 0 || showAddedDefinition())) {
         const bool row = grid_->RowFlag() >= 0;
         showDrawing(row);
         if (row) {
@@ -641,22 +641,24 @@ void frmLoadMaintance::Add() {
             CancelEditMode();
     }
     loadingEnabled_ = false;
+    int number = 0;
     try {
         dlgLoadDef dialog(*dsrLoads_, this);
         if (dialog.Mode(QStringLiteral("Add")))
             dialog.exec();
-        const int number = dialog.Tag().toInt();
+        number = dialog.Tag().toInt();
         if (number > 0) {
-            dsrLoads_->Refresh();
-            dsrLoads_->Recordset()->FindFirst(QStringLiteral("[ld-number] = ") + QString::number(number));
-            grid_->SelBookmarks().Add(grid_->Bookmark());
             newPage();
             drawingLoaded_ = true;
+            // Its files by its number, before the list is read again: a
+            // definition never lacks them, whatever that reading does.
             try {
-                Save();
+                writeDrawingFiles(number);
             } catch (const rt::Error& e) {
                 // Never a definition without its files: the new row goes again.
                 loadingEnabled_ = true;
+                dsrLoads_->Refresh();
+                dsrLoads_->Recordset()->FindFirst(QStringLiteral("[ld-number] = ") + QString::number(number));
                 dsrLoads_->Recordset()->Delete();
                 removeDrawingFiles(number);
                 SetChanged(false);
@@ -664,13 +666,40 @@ void frmLoadMaintance::Add() {
                 showRowAfterRemoval();
                 return;
             }
-            SetToolbarState(true);
+            recordDrawingIdentity(number);
+            SetChanged(false);
+            addedNumber_ = number;
+            showAddedDefinition();
         }
     } catch (...) {
         loadingEnabled_ = true;
         throw;
     }
     loadingEnabled_ = true;
+    if (number > 0)
+        SetToolbarState(true);
+}
+
+bool frmLoadMaintance::showAddedDefinition() {
+    // Refused as OK stored the row and told then: no definition shows,
+    // not even its new page, until the user's next step reads the list.
+    if (grid_->ReadRefused()) {
+        showDrawing(false);
+        return false;
+    }
+    try {
+        dsrLoads_->Refresh();
+        if (grid_->ReadRefused())
+            return false;   // told by the grid
+        dsrLoads_->Recordset()->FindFirst(QStringLiteral("[ld-number] = ") + QString::number(addedNumber_));
+    } catch (const rt::Error& e) {
+        // Another row may be current now: none is shown until the list is read.
+        grid_->ReadRefusedBy(e);
+        return false;
+    }
+    addedNumber_ = 0;
+    grid_->SelBookmarks().Add(grid_->Bookmark());
+    return true;
 }
 
 void frmLoadMaintance::removeDrawingFiles(std::int32_t number) {

@@ -106,6 +106,10 @@ private:
     static bool definitionStored(std::int32_t number);
     void definitionGone(int messageId);
     void newPage();
+    // Reads the list again and makes the definition just added current and
+    // marked; false when that reading was refused (told), which the user's
+    // next step then tries again.
+    bool showAddedDefinition();
     // The drawing control is shown exactly while the library has a definition.
     void showDrawing(bool shown);
     void restoreScroll();
@@ -140,4 +144,6 @@ private:
     // The drawing file as this view last read or wrote it.
     std::int32_t identityNumber_ = -1;
     std::optional<DataFiles::DrawingFileIdentity> drawingIdentity_;
+    // A definition added whose row the list could not yet be read with.
+    std::int32_t addedNumber_ = 0;
 };

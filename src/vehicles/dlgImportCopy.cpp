@@ -72,9 +72,21 @@ void dlgImportCopy::reject() {
     Guarded([this] { btnCancel_Click(); });
 }
 
+int dlgImportCopy::exec() {
+    // The new row is begun before the dialog shows: one the database
+    // refuses ends the command after its message, instead of a dialog
+    // whose OK could never store.
+    try {
+        dsrInput.Recordset()->AddNew();
+    } catch (const std::exception& e) {
+        vb::ShowUnexpected(e);
+        return QDialog::Rejected;
+    }
+    return QDialog::exec();
+}
+
 void dlgImportCopy::Form_Activate() {
     setWindowTitle(LoadResString(4008));
-    dsrInput.Recordset()->AddNew();
     dsrInput.UpdateControls();
     TDBTGeneral[0]->SetFocus();
 }

@@ -29,6 +29,9 @@ public:
     bool Stored() const { return stored_; }
     QString Tag = QStringLiteral("0");
 
+    // Begins the new row, then shows the dialog; Rejected when the
+    // database refuses the row (its message shown).
+    int exec() override;
     void Form_Activate();
     void bntOk_Click();
     void btnCancel_Click();

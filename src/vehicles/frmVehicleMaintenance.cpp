@@ -209,9 +209,13 @@ bool frmVehicleMaintenance::VehicleListEmpty() const {
     return !rs || !rs->IsOpen() || rs->AbsolutePosition() < 0 || SSDBGrVehicles->ReadRefused();
 }
 
-void frmVehicleMaintenance::ChangeVehicleType(ListItem* Item) {
-    Guarded([this, Item] {
+void frmVehicleMaintenance::ChangeVehicleType(ListItem* Item) { listVehicleType(Item); }
+
+bool frmVehicleMaintenance::listVehicleType(ListItem* Item) {
+    bool listed = false;
+    Guarded([this, Item, &listed] {
         InitVehicleType(Item);
+        listed = true;
         if (SSDBGrVehicles->Rows() >= 1) {
             if (!pictureDrawn_)
                 ShowVehicle();
@@ -219,6 +223,7 @@ void frmVehicleMaintenance::ChangeVehicleType(ListItem* Item) {
             MDrawVehiclePicture->Clear();
         }
     });
+    return listed && !SSDBGrVehicles->ReadRefused();
 }
 
 void frmVehicleMaintenance::InitVehicleType(ListItem* Item) {
@@ -697,8 +702,16 @@ void frmVehicleMaintenance::reselect(std::int32_t group, std::int32_t type, cons
     }
     if (!item)
         return;
-    ChangeVehicleType(item);
-    dsrVehicles.Recordset()->FindFirst(equals("voe-IDCode", code));
+    // A refusal is told once: by the listing, or as the grid's own when the
+    // search for the new vehicle is refused, which leaves no row current.
+    if (!listVehicleType(item))
+        return;
+    try {
+        dsrVehicles.Recordset()->FindFirst(equals("voe-IDCode", code));
+    } catch (const rt::Error& e) {
+        SSDBGrVehicles->ReadRefusedBy(e);
+        return;
+    }
     if (!dsrVehicles.Recordset()->NoMatch())
         markCurrentRow();
 }

@@ -97,6 +97,8 @@ private:
     // chosen in the list.
     void storeAsNewVehicle(const VehicleExchangeFile::Values& values);
     void reselect(std::int32_t group, std::int32_t type, const QString& code);
+    // ChangeVehicleType; false when the list could not be read (told).
+    bool listVehicleType(ListItem* Item);
     void typeRow();
     // The current vehicle read afresh by its key, for a command that hands
     // it on: another user's change since the list was read is in it, and the

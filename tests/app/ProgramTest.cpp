@@ -14,6 +14,7 @@
 #include "platform/dialogs/HelpWindow.h"
 #include "platform/dialogs/MsgBox.h"
 #include "platform/listbar/SSListBar.h"
+#include "platform/settings/Settings.h"
 #include "platform/statusbar/StatusBar.h"
 #include "platform/tab/SSTab.h"
 #include "platform/toolbar/SSActiveToolBars.h"
@@ -28,6 +29,7 @@
 #include "platform/jet/JetAnswer.h"
 #include "platform/jet/JetTable.h"
 #include "shell/data/DataFiles.h"
+#include "shell/data/MachineSettings.h"
 #include "shell/data/MainDatabase.h"
 #include "SampleData.h"
 
@@ -371,6 +373,16 @@ TEST_F(Program, DamageTheFirstReadsMeetNamesTheFile) {
     EXPECT_FALSE(install.userSettingsWritten());
 }
 
+// Starts `path` on the virtual screen with a temporary folder of its own.
+void startOffscreen(QProcess& program, const QTemporaryDir& temp, const QString& path, const QStringList& arguments) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", temp.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(path, arguments);
+}
+
 // The real program, ended by the system's signals: the same orderly end as
 // Datei > Beenden (user settings written, the temporary folder removed, the
 // database closed), a question in the way answered by declining it.
@@ -391,13 +403,8 @@ TEST(ProgramSignals, EndTheProgramInOrder) {
         install.setMachineValue("NetPath", install.programDir());
         install.setUserSetting("Calculation Roundoff", c.roundoff);
         QTemporaryDir temp;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TMPDIR", temp.path());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
         QProcess program;
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(WELKA_PROGRAM, {});
+        startOffscreen(program, temp, WELKA_PROGRAM, {});
         ASSERT_TRUE(program.waitForStarted(kHangBoundMs)) << c.what;
 
         // Up when its private folder is made at the end of start-up; a
@@ -428,6 +435,47 @@ TEST(ProgramSignals, EndTheProgramInOrder) {
                                           TestInstallation::connectString())
                             ->Close())
             << c.what;
+    }
+}
+
+// The offer of the version-1 import is the user's to settle. The program
+// ended by a signal while one of its questions is open declines that
+// question, and the offer stays for the next start; Esc is the user's No.
+TEST(ProgramSignals, AnEndDuringTheVersion1QuestionsLeavesTheOfferOpen) {
+    const struct {
+        const char* what;
+        QStringList answers;   // given to the questions before the signal
+        int signal;
+        const char* shown;     // when the signal is sent
+        const char* detectV1;  // afterwards
+    } cases[] = {
+        {"SIGTERM at the first question", {}, SIGTERM, "open 1", "1"},
+        {"SIGHUP at the first question", {}, SIGHUP, "open 1", "1"},
+        {"SIGINT at the first question", {}, SIGINT, "open 1", "1"},
+        {"SIGTERM at the second question", {"No"}, SIGTERM, "open 2", "1"},
+        {"SIGINT at the second question after Esc", {"Esc"}, SIGINT, "open 2", "1"},
+        {"Esc to both questions", {"Esc", "Esc"}, SIGTERM, "running", "-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestInstallation install;
+        install.createDatabase(install.programDir());
+        install.setMachineValue("NetPath", install.programDir());
+        install.setMachineValue("DetectV1", "1");
+        ASSERT_TRUE(settings::SetMachineValue(QString::fromLatin1(mdMain::kVersion1Key), "Installed", "1"));
+        QTemporaryDir temp;
+        QProcess program;
+        startOffscreen(program, temp, WELKA_QUESTIONS_HAND, c.answers);
+        ASSERT_TRUE(program.waitForStarted(kHangBoundMs));
+        while (!program.canReadLine() && program.waitForReadyRead(kHangBoundMs)) {
+        }
+        ASSERT_EQ(program.readLine().trimmed().toStdString(), c.shown);
+
+        ::kill(static_cast<pid_t>(program.processId()), c.signal);
+        ASSERT_TRUE(program.waitForFinished(kHangBoundMs));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_EQ(install.machineValue("DetectV1").toStdString(), c.detectV1);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <optional>
 #include <utility>
@@ -34,6 +35,16 @@ QStringList shownBoxes() {
         boxes << QStringLiteral("%1 | %2 | %3").arg(box.title, box.prompt).arg(box.buttons);
     return boxes;
 }
+
+// A step of the user, after which the view reads its list again.
+struct Step {
+    const char* step;
+    std::function<void()> act;
+};
+
+// Told while another user holds the whole database.
+const QString kBusy = QStringLiteral("Welka 2000 | Aktualisieren nicht möglich; die Datenbank wird von einem anderen "
+                                     "Benutzer verwendet. Versuchen Sie es erneut. [3218] | 0");
 
 const Types kTheirs{mdraw::kRectangle, mdraw::kEllipse};
 const Types kOurs{mdraw::kRectangle, mdraw::kLine};
@@ -379,8 +390,6 @@ TEST_F(LoadView, EveryTryWhileAnotherUserHoldsTheDatabaseIsTold) {
     ASSERT_TRUE(def.Mode("Edit"));
     def.show();
     def.sName().setText("Große Kiste");
-    const QString busy = QStringLiteral("Welka 2000 | Aktualisieren nicht möglich; die Datenbank wird von einem "
-                                        "anderen Benutzer verwendet. Versuchen Sie es erneut. [3218] | 0");
     const auto deleteLoad = [&] {
         MessageBoxScript::SetNextAnswer(vb::vbYes);
         QTest::mouseClick(&def.btnDelete(), Qt::LeftButton);
@@ -399,7 +408,7 @@ TEST_F(LoadView, EveryTryWhileAnotherUserHoldsTheDatabaseIsTold) {
         MessageBoxScript::ClearShown();
         t.act();
         EXPECT_EQ(shownBoxes().size(), t.questions + 1);
-        EXPECT_EQ(shownBoxes().value(t.questions), busy);
+        EXPECT_EQ(shownBoxes().value(t.questions), kBusy);
         EXPECT_TRUE(def.isVisible());
         EXPECT_EQ(def.SSDBGridLoads().Rows(), 1);
     }
@@ -425,16 +434,11 @@ TEST_F(LoadView, ALibraryRefusedAtItsFirstShowingIsReadByTheNextStep) {
     addDefinition("Kiste");
     addDefinition("Palette");
     auto other = openDatabase(false);
-    const QString busy = QStringLiteral("Welka 2000 | Aktualisieren nicht möglich; die Datenbank wird von einem "
-                                        "anderen Benutzer verwendet. Versuchen Sie es erneut. [3218] | 0");
     const auto clickList = [&] {
         QTest::mouseClick(gridTable().viewport(), Qt::LeftButton, {}, QPoint(20, 10));
         QApplication::processEvents();
     };
-    const struct {
-        const char* step;
-        std::function<void()> act;
-    } steps[] = {
+    const Step steps[] = {
         {"the view shown again", [&] { clickView(0), clickView(2); }},
         {"the view chosen again", [&] { clickView(2); }},
         {"a click on the list", clickList},
@@ -452,7 +456,7 @@ TEST_F(LoadView, ALibraryRefusedAtItsFirstShowingIsReadByTheNextStep) {
                 MessageBoxScript::ClearShown();
                 s.act();
             }
-            EXPECT_EQ(shownBoxes(), QStringList(busy)) << "attempt " << attempt;
+            EXPECT_EQ(shownBoxes(), QStringList(kBusy)) << "attempt " << attempt;
             EXPECT_EQ(view->SSDBGridLoads().Rows(), 0);
             EXPECT_FALSE(view->DrawingShown());
             EXPECT_FALSE(view->MDrawing().isVisible());
@@ -471,4 +475,104 @@ TEST_F(LoadView, ALibraryRefusedAtItsFirstShowingIsReadByTheNextStep) {
         for (const char* id : rowTools)
             EXPECT_TRUE(tool(id).Enabled()) << id;
     }
+}
+
+// Another user takes the whole database right after Zufügen's OK stored the
+// new definition, before or once the list was read again: told once, the
+// new definition has its empty drawing files all the same, and the next
+// reading of the list, once the hold ended, marks it: its drawing opens
+// empty without a message, and Speichern stores into it.
+TEST_F(LoadView, ANewDefinitionWhoseListIsRefusedAfterOkIsMarkedByTheNextReading) {
+    install.setMachineValue(mdMain::kNetPath, data);  // shared: another user may hold the file
+    const int kiste = addDefinition("Kiste");
+    addDefinition("Palette");
+    auto other = openDatabase(false);
+    const auto hold = [&] { other->Execute("BEGIN EXCLUSIVE"); };
+    // The hold begins at the n-th notice that the list's rows changed: the
+    // record set's own (ahead of the grid's reading) or the data control's
+    // (once the grid read them). OK's storing of the row gives the first,
+    // the view's reading of the list again the second.
+    const struct {
+        const char* moment;
+        bool aheadOfTheGrid;
+        int notice;
+    } moments[] = {
+        {"the hold taken as OK stores the row, before the grid reads it", true, 1},
+        {"the hold taken once the grid shows the stored row", false, 1},
+        {"the hold taken once the view read the list again", false, 2},
+    };
+    const Step steps[] = {
+        {"the view shown again", [&] { clickView(0), clickView(2); }},
+        {"the view chosen again", [&] { clickView(2); }},
+    };
+    int added = 0;
+    for (const auto& m : moments) {
+        for (const auto& s : steps) {
+            SCOPED_TRACE(std::string(m.moment) + ", " + s.step);
+            stop();
+            start();
+            // Listed after the two and those added before.
+            const QString name = QStringLiteral("Mitte %1").arg(++added);
+            int number = 0;
+            whenModal([&](QDialog* d) {
+                auto* dialog = qobject_cast<dlgLoadDef*>(d);
+                ASSERT_NE(dialog, nullptr);
+                dialog->sName().setText(name);
+                QTest::mouseClick(dialog->findChild<QPushButton*>("btnOk"), Qt::LeftButton);
+                number = dialog->Tag().toInt();
+            });
+            int notices = 0;
+            const auto count = [&] {
+                if (++notices == m.notice)
+                    hold();
+            };
+            QMetaObject::Connection read;
+            if (m.aheadOfTheGrid) {
+                // Connected again after ours, the data control's handler comes second.
+                const auto rows = view->dsrLoads().Recordset();
+                read = QObject::connect(rows.get(), &dao::Recordset::RowsChanged, view, count);
+                view->dsrLoads().setRecordset(rows);
+            } else {
+                read = QObject::connect(&view->dsrLoads(), &DataControl::RowsChanged, view, count);
+            }
+            MessageBoxScript::ClearShown();
+            main->SSATBMain().Click("ID_New");
+            QObject::disconnect(read);
+            other->Execute("ROLLBACK");
+            ASSERT_GT(number, 0);
+            EXPECT_EQ(shownBoxes(), QStringList(kBusy));
+            EXPECT_TRUE(QFile::exists(DataFiles::LoadDrawingFile(data, number)));
+            EXPECT_TRUE(QFile::exists(DataFiles::LoadPictureFile(data, number)));
+            EXPECT_FALSE(view->MDrawing().isVisible());
+
+            MessageBoxScript::ClearShown();
+            s.act();
+            EXPECT_EQ(shownBoxes(), QStringList());
+            EXPECT_EQ(view->SSDBGridLoads().Rows(), 2 + added);
+            EXPECT_EQ(currentNumber(), number);
+            EXPECT_EQ(view->dsrLoads().Value("ld-name").toString(), name);
+            EXPECT_EQ(markedGridRows(), QList<int>{added});
+            EXPECT_TRUE(view->MDrawing().isVisible());
+            EXPECT_EQ(view->MDrawing().PageWidth(), 15000);
+            EXPECT_EQ(view->MDrawing().Root().children.size(), 0u);
+
+            view->DrawObject(mdraw::kRectangle);
+            dragOnDrawing(QPoint(100, 100), QPoint(200, 160));
+            ASSERT_TRUE(tool("ID_Save").Enabled());
+            main->SSATBMain_ToolClick(tool("ID_Save"));
+            EXPECT_EQ(shownBoxes(), QStringList());
+            mdraw::Drawing saved;
+            EXPECT_NO_THROW(saved.LoadFile(DataFiles::LoadDrawingFile(data, number), mdraw::kFileWholeDrawing));
+            EXPECT_EQ(typesOf(saved.Root()), Types{mdraw::kRectangle});
+        }
+    }
+    // A drawing file that is really missing is still told.
+    const QString missing = DataFiles::LoadDrawingFile(data, kiste);
+    ASSERT_TRUE(QFile::remove(missing));
+    MessageBoxScript::ClearShown();
+    clickGridRow(0);
+    EXPECT_EQ(currentNumber(), kiste);
+    ASSERT_EQ(shownBoxes().size(), 1);
+    EXPECT_TRUE(shownBoxes()[0].contains("Datei nicht gefunden")) << shownBoxes()[0].toStdString();
+    EXPECT_TRUE(shownBoxes()[0].contains(QFileInfo(missing).fileName())) << shownBoxes()[0].toStdString();
 }

@@ -7,8 +7,9 @@
 #include "SampleData.h"
 #include "TestInstallation.h"
 #include "WhenModal.h"
-#include "FileSizeLimit.h"
 #include "FailingDisk.h"
+#include "FileSizeLimit.h"
+#include "ReadOnlyMount.h"
 
 #include "platform/dao/Dao.h"
 #include "platform/dao/DaoErrors.h"
@@ -56,6 +57,7 @@
 #include <functional>
 #include <optional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -302,6 +304,85 @@ TEST_F(VehicleView, ExportThenImportGivesTheSameVehicleUnderANewCode) {
     for (const char* column : WelkaSchema::VehicleDataColumns())
         imported.push_back(rows().Fields(column).Value());
     EXPECT_EQ(imported, exported);
+}
+
+// Kopieren and Importieren begin the new row as their dialog opens. A new
+// row the database refuses then (a full disk, a file-size limit, a
+// read-only data folder) ends the command after its one message, with no
+// dialog left open; once the cause has ended the same command stores the
+// new vehicle.
+TEST_F(VehicleView, ANewRowRefusedAsCopyOrImportBeginsEndsTheCommandAfterOneMessage) {
+    const QString path = QDir(install.path("")).filePath("copy.wlk");
+    CommonDialogScript::SetNextFile(path);
+    view->Export();
+    const QString database = DataFiles::DatabaseFile(data);
+    std::optional<FailingDisk> disk;
+    std::unique_ptr<testsupport::ScopedFileSizeLimit> limit;
+    std::optional<ReadOnlyMount> mount;
+    bool mounted = true;
+    const QString disk3049 = "Datenträger- oder Netzwerkfehler bei der Datenbankdatei '" + database + "' (%1). [3049]";
+    const struct {
+        const char* cause;
+        std::function<void()> begin, end;
+        QString told;
+    } causes[] = {
+        {"a full disk", [&] { disk.emplace(database, ENOSPC); }, [&] { disk.reset(); },
+         disk3049.arg("Auf dem Gerät ist kein Speicherplatz mehr verfügbar")},
+        {"a file-size limit", [&] { limit = std::make_unique<testsupport::ScopedFileSizeLimit>(8192); },
+         [&] { limit.reset(); }, disk3049.arg("Die Datei ist zu groß")},
+        {"a read-only data folder",
+         [&] {
+             mount.emplace(data);
+             mounted = mount->readOnly();
+         },
+         [&] { mount.reset(); },
+         QStringLiteral("Die Änderung wurde nicht gespeichert: die Journaldatei '%1-journal' der Datenbank '%1' kann "
+                        "nicht angelegt werden (Das Dateisystem ist nur lesbar eingehängt). Das Programm ändert die "
+                        "Datenbank und legt neben ihr Dateien an; ein Verwalter hängt das Dateisystem beschreibbar "
+                        "ein. [3051]")
+             .arg(database)},
+    };
+    int stored = 0;
+    for (const auto& c : causes) {
+        for (const char* tool : {"ID_CopyVehicle", "ID_Import"}) {
+            SCOPED_TRACE(std::string(c.cause) + ", " + tool);
+            const int before = vehicleCount();
+            const QString code = current("voe-IDCode");
+            c.begin();
+            if (!mounted) {
+                c.end();
+                break;
+            }
+            MessageBoxScript::ClearShown();
+            CommonDialogScript::SetNextFile(path);
+            noDialogExpected();
+            main->SSATBMain_ToolClick(main->SSATBMain().Tools(tool));
+            QApplication::processEvents();
+            EXPECT_EQ(shown(), QStringList("Welka 2000 | " + c.told));
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+            c.end();
+            EXPECT_EQ(current("voe-IDCode"), code);
+
+            MessageBoxScript::ClearShown();
+            const QString copy = QStringLiteral("NACH-%1").arg(++stored);
+            CommonDialogScript::SetNextFile(path);
+            WhenModal<dlgImportCopy>([&](dlgImportCopy& d) {
+                d.TDBTGeneral[0]->setText("Nach der Ursache");
+                d.TDBTGeneral[1]->setText(copy);
+                QTest::mouseClick(d.bntOk, Qt::LeftButton);
+                if (d.isVisible()) {
+                    ADD_FAILURE() << "OK left the dialog open";
+                    d.btnCancel->click();
+                }
+            });
+            main->SSATBMain_ToolClick(main->SSATBMain().Tools(tool));
+            EXPECT_EQ(shown(), QStringList());
+            EXPECT_EQ(current("voe-IDCode"), copy);
+            EXPECT_EQ(vehicleCount(), before + 1);
+        }
+    }
+    if (!mounted)
+        GTEST_SKIP() << "a read-only bind mount cannot be made here (needs root)";
 }
 
 // The texts of one column in the rows the grid shows as marked.
@@ -1116,6 +1197,57 @@ QList<int> markedRows(frmVehicleMaintenance& view) {
     for (const QModelIndex& index : view.SSDBGrVehicles->findChild<QTableView*>()->selectionModel()->selectedRows())
         rows << index.row();
     return rows;
+}
+
+// Another workstation takes the whole database right after the OK of
+// Kopieren or Importieren stored the new vehicle, before or once the list
+// of its type was read: told once, the vehicle stored all the same, and
+// listed by the next click on its type once the hold ended.
+TEST_F(VehicleView, ANewVehicleWhoseListIsRefusedAfterOkIsToldOnce) {
+    const QString path = QDir(install.path("")).filePath("held.wlk");
+    CommonDialogScript::SetNextFile(path);
+    view->Export();
+    const int type = view->CurrentVehicleType;
+    const int listed = view->SSDBGrVehicles->Rows();
+    dao::Workspace other(QString(), "admin");
+    auto otherDb = other.OpenDatabase(DataFiles::DatabaseFile(data), false, false, TestInstallation::connectString());
+    // The hold begins at the n-th notice that the list's rows changed: OK's
+    // storing gives the first, the listing of the type the second.
+    const struct {
+        const char* moment;
+        int notice;
+    } moments[] = {{"the hold taken as OK stored the vehicle", 1}, {"the hold taken once its type was listed", 2}};
+    int stored = 0;
+    for (const auto& m : moments) {
+        for (const char* tool : {"ID_CopyVehicle", "ID_Import"}) {
+            SCOPED_TRACE(std::string(m.moment) + ", " + tool);
+            const int before = vehicleCount();
+            const QString code = QStringLiteral("GEHALTEN-%1").arg(++stored);
+            CommonDialogScript::SetNextFile(path);
+            WhenModal<dlgImportCopy>([&](dlgImportCopy& d) {
+                d.TDBTGeneral[0]->setText("Gehalten");
+                d.TDBTGeneral[1]->setText(code);
+                QTest::mouseClick(d.bntOk, Qt::LeftButton);
+            });
+            int notices = 0;
+            const QMetaObject::Connection hold = QObject::connect(&view->dsrVehicles, &DataControl::RowsChanged, view, [&] {
+                if (++notices == m.notice)
+                    otherDb->Execute("BEGIN EXCLUSIVE");
+            });
+            MessageBoxScript::ClearShown();
+            main->SSATBMain_ToolClick(main->SSATBMain().Tools(tool));
+            QObject::disconnect(hold);
+            otherDb->Execute("ROLLBACK");
+            EXPECT_EQ(shown(), QStringList(kBusy));
+            EXPECT_EQ(vehicleCount(), before + 1);
+
+            MessageBoxScript::ClearShown();
+            clickType(*view, 0);
+            EXPECT_EQ(shown(), QStringList());
+            ASSERT_EQ(view->CurrentVehicleType, type);
+            EXPECT_EQ(view->SSDBGrVehicles->Rows(), listed + stored);
+        }
+    }
 }
 
 // Another workstation holds the whole database while the user clicks

@@ -262,12 +262,8 @@ void SSDBGrid::read() {
     try {
         model_->load(source_ && source_->Recordset() ? source_->Recordset().get() : nullptr);
     } catch (const rt::Error& error) {
-        model_->load(nullptr);
         following_ = false;
-        refused_ = true;
-        if (!wasRefused)
-            emit ListReadChange();
-        tell(error);
+        ReadRefusedBy(error);
         return;
     }
     following_ = false;
@@ -276,6 +272,16 @@ void SSDBGrid::read() {
     followRecordset();
     if (wasRefused)
         emit ListReadChange();
+}
+
+void SSDBGrid::ReadRefusedBy(const rt::Error& error) {
+    const bool wasRefused = refused_;
+    model_->load(nullptr);
+    refused_ = true;
+    stale_ = true;
+    if (!wasRefused)
+        emit ListReadChange();
+    tell(error);
 }
 
 void SSDBGrid::tell(const rt::Error& error) {

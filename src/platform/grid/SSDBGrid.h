@@ -93,6 +93,9 @@ public:
     int RowFlag() const;
     // True while the rows could not be read: none shows.
     bool ReadRefused() const { return refused_; }
+    // A reading of the rows refused outside the grid (the record set read
+    // again or searched) is told and kept as one of the grid's own.
+    void ReadRefusedBy(const rt::Error& error);
 
     // What the user does, for tests and the widget alike.
     void ClickRow(int row);

@@ -1,6 +1,7 @@
 #include "shell/data/Version1Import.h"
 
 #include "platform/dao/Dao.h"
+#include "platform/dialogs/App.h"
 #include "platform/dialogs/CommonDialog.h"
 #include "platform/dialogs/MsgBox.h"
 #include "platform/jet/JetTable.h"
@@ -191,11 +192,15 @@ void ImportVersion1Vehicles(dao::Database& mainDatabase) {
             setDetectV1Done();
             return;
         }
+        // A program ending on a signal declines every question for the
+        // user; that No is not his, so it settles nothing.
         if (vb::MsgBox(QStringLiteral("A Welka Version 1 has been detected on your system, do you want to load "
                                       "your Version 1 vehicles in the Welka 2000 database"),
                        vb::vbYesNo | vb::vbExclamation, QStringLiteral("Welka Version 1 detected")) != vb::vbYes) {
-            if (vb::MsgBox(QStringLiteral("Do you want to have possibility to do this the next time"),
-                           vb::vbYesNo | vb::vbExclamation) == vb::vbNo)
+            if (!App::Ending() &&
+                vb::MsgBox(QStringLiteral("Do you want to have possibility to do this the next time"),
+                           vb::vbYesNo | vb::vbExclamation) == vb::vbNo &&
+                !App::Ending())
                 setDetectV1Done();
             return;
         }
