@@ -303,17 +303,21 @@ QString namesOf(const QString& file, nlink_t names) {
         .arg(names);
 }
 
-// The engine found the name leading to another file than the one it
-// opened (replaced by a copy of it, say): it writes nothing there.
-[[noreturn]] void failMoved(const QString& file) {
-    fail(kErrCannotOpen,
-         QStringLiteral("Die Änderung wurde nicht gespeichert: der Name '%1' führt nicht mehr zu der Datei, die das "
-                        "Programm geöffnet hat; sie wurde ersetzt oder entfernt. Das Programm schreibt nicht in eine "
-                        "Datei, die ein anderer Ordner führt. Das Programm beenden und neu starten.")
-             .arg(file));
-}
-
 }  // namespace
+
+// The name leads to another file than the one the session opened (replaced
+// by a copy of it, say): it reads and writes nothing there.
+void failMoved(const QString& file, bool change) {
+    const QString moved = QStringLiteral("der Name '%1' führt nicht mehr zu der Datei, die das Programm geöffnet hat; "
+                                         "sie wurde ersetzt oder entfernt.")
+                              .arg(file);
+    if (!change)
+        fail(kErrCannotOpen,
+             QStringLiteral("Die Daten wurden nicht gelesen: %1 Das Programm beenden und neu starten.").arg(moved));
+    fail(kErrCannotOpen, QStringLiteral("Die Änderung wurde nicht gespeichert: %1 Das Programm schreibt nicht in eine "
+                                        "Datei, die ein anderer Ordner führt. Das Programm beenden und neu starten.")
+                             .arg(moved));
+}
 
 void failSeveralNames(const QString& path, const QString& file, nlink_t names) {
     const QString refused = openings > 0
@@ -349,7 +353,9 @@ void failFromSqlite(sqlite3* db, int rc, const QString& file) {
     if (const std::optional<NamesRefusal> names = TakeNamesRefusal(); names && openFailed)
         failSeveralNames(file, names->database, names->names);
     if (rc == SQLITE_READONLY_DBMOVED)
-        failMoved(file);
+        failMoved(file, true);
+    if (const std::optional<MovedRefusal> moved = TakeMovedRefusal(); moved && (openFailed || (rc & 0xff) == SQLITE_READONLY))
+        failMoved(moved->database, moved->change);
     if (const std::optional<PlantedFile> planted = TakePlantedFile(); planted && openFailed)
         failPlanted(file, *planted);
     if (const std::optional<RefusedFile> refused = TakeRefusedFile(); refused && openFailed)
@@ -612,6 +618,7 @@ bool valuesEqual(const QVariant& a, const QVariant& b) {
 }
 
 Statement::Statement(sqlite3* db, const QString& sql) : db_(db) {
+    const EngineCall call(db_, EngineCall::Start::Continues);
     const QByteArray text = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(db_, text.constData(), static_cast<int>(text.size()), &stmt_,
                                       nullptr);
@@ -669,6 +676,9 @@ void Statement::bindNamed(const QString& name, const QVariant& value) {
 }
 
 bool Statement::step() {
+    const EngineCall call(db_, sqlite3_stmt_busy(stmt_) ? EngineCall::Start::Continues
+                               : sqlite3_stmt_readonly(stmt_) ? EngineCall::Start::Read
+                                                              : EngineCall::Start::Change);
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW)
         return true;
@@ -713,7 +723,24 @@ void Statement::reset() {
     sqlite3_clear_bindings(stmt_);
 }
 
+namespace {
+
+// A read transaction or a query reads; ending a transaction goes on what it
+// began; anything else changes the file.
+EngineCall::Start startOf(const QString& sql) {
+    const QString text = sql.simplified().toUpper();
+    if (text.startsWith(u"ROLLBACK"))
+        return EngineCall::Start::Continues;
+    if (text.startsWith(u"SELECT") || text.startsWith(u"PRAGMA") || text == u"BEGIN" || text == u"BEGIN;" ||
+        text.startsWith(u"BEGIN DEFERRED"))
+        return EngineCall::Start::Read;
+    return EngineCall::Start::Change;
+}
+
+}  // namespace
+
 void execute(sqlite3* db, const QString& sql) {
+    const EngineCall call(db, startOf(sql));
     const QByteArray text = sql.toUtf8();
     const int rc = sqlite3_exec(db, text.constData(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
@@ -729,6 +756,7 @@ WriteTransaction::WriteTransaction(sqlite3* db)
 WriteTransaction::~WriteTransaction() {
     if (done_ || ProcessEnding())
         return;
+    const EngineCall call(db_, EngineCall::Start::Continues);
     if (savepoint_) {
         sqlite3_exec(db_, "ROLLBACK TO welka_write; RELEASE welka_write", nullptr, nullptr, nullptr);
     } else if (sqlite3_get_autocommit(db_) == 0) {

@@ -3,6 +3,7 @@
 #include "HangBound.h"
 
 #include "platform/dao/DaoErrors.h"
+#include "platform/dao/DaoInternal.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +70,10 @@ public:
     void die() {
         process_.kill();
         process_.waitForFinished(kHangBoundMs);
+    }
+    bool running() {
+        process_.waitForFinished(0);
+        return process_.state() != QProcess::NotRunning;
     }
     // -1 when it crashed, -2 when it did not end.
     int exitCode() {
@@ -554,6 +560,118 @@ TEST_F(HotJournal, OfAnOlderVersionBesideANameThatSavedSinceIsSetAside) {
         auto db = workspace_.OpenDatabase(name, false, false, kConnect);   // checks the whole file
         EXPECT_EQ(db->OpenRecordset(QStringLiteral("SELECT x FROM kept"))->Fields(0).Value().toString(),
                   QStringLiteral("seitdem"));
+    }
+}
+
+// PRAGMA integrity_check of the file as the engine reads it, "ok" when whole.
+QString integrityOf(const QString& database) {
+    sqlite3* db = nullptr;
+    QString result;
+    if (sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_key(db, "31415926", 8) == SQLITE_OK) {
+        dao::detail::registerCollation(db);
+        sqlite3_stmt* check = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK &&
+            sqlite3_step(check) == SQLITE_ROW)
+            result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)));
+        else
+            result = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(check);
+    }
+    sqlite3_close_v2(db);
+    return result;
+}
+
+// A workstation left running while an administrator replaces the file by
+// its name. The new file's users work beside it, one is killed inside a
+// change that reached the file: the old session reads and changes nothing,
+// each try told once, and touches none of their journals, so every change
+// they were told saved is in the file, the killed one is rolled back by the
+// next start, and the file is whole.
+TEST_F(HotJournal, ASessionWhoseFileWasReplacedLeavesTheNewFilesJournalsAlone) {
+    const struct {
+        const char* what;
+        bool restore;
+    } cases[] = {{"replaced by the printed copy step", false}, {"replaced by a restore from a backup", true}};
+    QTemporaryDir backups;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            auto db = open();
+            db->Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS kept (x TEXT)"));
+            db->Execute(QStringLiteral("DELETE FROM kept"));
+        }
+        const QString backup = backups.filePath(QStringLiteral("Welka2000.MDB"));
+        QFile::remove(backup);
+        ASSERT_TRUE(QFile::copy(path_, backup));
+        auto old = open();
+        auto rows = old->OpenRecordset(QStringLiteral("VoertuigGroep"));
+        rows->MoveFirst();
+
+        const auto quoted = [](QString text) { return u'\'' + text.replace(u'\'', QStringLiteral("'\\''")) + u'\''; };
+        const QString source = c.restore ? backup : path_;
+        int exit = -1;
+        runPrinted(QStringLiteral("cp -p %1 %2 && mv %2 %3 && rm -f %4")
+                       .arg(quoted(source), quoted(path_ + QStringLiteral(".neu")), quoted(path_),
+                            quoted(path_ + QStringLiteral(".lock"))),
+                   &exit);
+        ASSERT_EQ(exit, 0);
+
+        const std::string moved = "der Name '" + path_.toStdString() +
+                                  "' führt nicht mehr zu der Datei, die das Programm geöffnet hat; sie wurde ersetzt "
+                                  "oder entfernt.";
+        const std::string notRead = "Die Daten wurden nicht gelesen: " + moved + " Das Programm beenden und neu starten.";
+        const std::string notSaved = "Die Änderung wurde nicht gespeichert: " + moved +
+                                     " Das Programm schreibt nicht in eine Datei, die ein anderer Ordner führt. Das "
+                                     "Programm beenden und neu starten.";
+        int tries = 0;
+        const auto tryOldSession = [&] {
+            ++tries;
+            EXPECT_EQ(messageOf([&] { old->OpenRecordset(QStringLiteral("VoertuigGroep")); }), notRead);
+            EXPECT_EQ(messageOf([&] { rows->Edit(); }), notSaved);
+            EXPECT_EQ(rows->EditMode(), dao::dbEditNone);
+            EXPECT_EQ(messageOf([&] { old->Execute(QStringLiteral("INSERT INTO kept VALUES ('alt')")); }), notSaved);
+        };
+
+        // Writers on the new file while the old session keeps trying.
+        std::vector<std::unique_ptr<OtherUser>> writers;
+        for (int i = 0; i < 2; ++i)
+            writers.push_back(std::make_unique<OtherUser>(
+                path_, QStringList{"increment", "RealLoads", "rld-number", "rld-height", "1500", "1", "2"}));
+        while (std::any_of(writers.begin(), writers.end(), [](const auto& w) { return w->running(); }))
+            tryOldSession();
+        long long increments = 0;
+        for (auto& writer : writers) {
+            const QString answer = writer->answer();
+            ASSERT_TRUE(answer.startsWith("ok ")) << answer.toStdString();
+            increments += answer.mid(3).toLongLong();
+        }
+        OtherUser saved(path_, {QStringLiteral("execute"), QStringLiteral("INSERT INTO kept VALUES ('vorher')")});
+        EXPECT_EQ(saved.answer(), QStringLiteral("ok"));
+
+        // Killed inside a change: its journal waits beside the new file.
+        ASSERT_NO_FATAL_FAILURE(killMidChange());
+        tryOldSession();
+        EXPECT_TRUE(QFileInfo::exists(journal_)) << "the old session took the new file's journal for its own";
+        OtherUser after(path_, {QStringLiteral("execute"), QStringLiteral("INSERT INTO kept VALUES ('nachher')")});
+        EXPECT_EQ(after.answer(), QStringLiteral("ok"));
+        tryOldSession();
+
+        EXPECT_EQ(integrityOf(path_), QStringLiteral("ok"));
+        auto now = open();
+        auto changed = now->OpenRecordset(QStringLiteral("SELECT count(*) AS n, sum(x LIKE '7%') AS changed FROM filler"));
+        EXPECT_EQ(changed->Fields(0).Value().toInt(), 300);
+        EXPECT_EQ(changed->Fields(1).Value().toInt(), 0);
+        auto kept = now->OpenRecordset(QStringLiteral("SELECT group_concat(x, ' ') AS x FROM (SELECT x FROM kept ORDER BY x)"));
+        EXPECT_EQ(kept->Fields(0).Value().toString(), QStringLiteral("nachher vorher"));
+        auto heights = now->OpenRecordset(QStringLiteral("SELECT sum([rld-height]) FROM RealLoads WHERE [rld-number] IN (1, 2)"));
+        auto backedUp = workspace_.OpenDatabase(backup, false, true, kConnect);
+        auto before = backedUp->OpenRecordset(QStringLiteral("SELECT sum([rld-height]) FROM RealLoads WHERE [rld-number] IN (1, 2)"));
+        EXPECT_EQ(heights->Fields(0).Value().toLongLong() - before->Fields(0).Value().toLongLong(), increments);
+        EXPECT_GT(tries, 2);
+        rows->Close();
+        old->Close();
+        now->Close();
     }
 }
 
