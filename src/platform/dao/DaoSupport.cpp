@@ -283,18 +283,24 @@ void failIfFolderRefuses(const QString& database, const QString& role, const QSt
 
 namespace {
 
+// The search for every name of `file`: it reads every folder of the file
+// system, which takes its time on a large file server.
+QString otherNamesSearch(const QString& file) {
+    return QStringLiteral("find %1 -xdev -samefile %2 (auf einem großen Dateiserver kann das Minuten dauern)")
+        .arg(ShellQuoted(mountPointOf(file)), ShellQuoted(file));
+}
+
 // What a file with several names means, and the steps that give every
 // folder a file of its own.
 QString severalNamesSteps(const QString& file) {
     return QStringLiteral(
                " Eine Änderung über einen Namen ändert die Datei in jedem Ordner, der sie führt: eine harte "
                "Verknüpfung ist keine Kopie, und das Programm arbeitet mit einer solchen Datei nicht. Die anderen "
-               "Namen zeigt: find %1 -xdev -samefile %2. Ein Verwalter startet das Programm zuerst einmal in jedem "
-               "dieser Ordner (es beendet eine dort unterbrochene Änderung und lehnt dann ab). Danach, wenn niemand "
-               "mit der Datenbank arbeitet, erhält jeder Ordner bis auf einen eine eigene Datei, und seine "
-               "Sperrdatei wird gelöscht; für diesen Ordner: %3 && rm -f %4")
-        .arg(ShellQuoted(mountPointOf(file)), ShellQuoted(file), ownCopyStep(file),
-             ShellQuoted(file + QStringLiteral(".lock")));
+               "Namen zeigt: %1. Ein Verwalter startet das Programm zuerst einmal in jedem dieser Ordner (es beendet "
+               "eine dort unterbrochene Änderung und lehnt dann ab). Danach, wenn niemand mit der Datenbank arbeitet, "
+               "erhält jeder Ordner bis auf einen eine eigene Datei, und seine Sperrdatei wird gelöscht; für diesen "
+               "Ordner: %2 && rm -f %3")
+        .arg(otherNamesSearch(file), ownCopyStep(file), ShellQuoted(file + QStringLiteral(".lock")));
 }
 
 QString namesOf(const QString& file, nlink_t names) {
@@ -326,17 +332,32 @@ void failSeveralNames(const QString& path, const QString& file, nlink_t names) {
     fail(kErrCannotOpen, refused + severalNamesSteps(file));
 }
 
+// Whether another name saved since the interruption cannot be known here:
+// rolled back onto a file saved on since, the journal would damage it; set
+// aside where nobody did, the file keeps half the change. Both ways are
+// given, after a copy that keeps the way back open.
 void failOlderJournal(const QString& path, const QString& file, const QString& journal, nlink_t names) {
+    const QString before = file + QStringLiteral(".vorher");
     fail(kErrCannotOpen,
          QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: %2, und neben diesem Namen liegt die "
                         "Journaldatei '%3' einer unterbrochenen Änderung, die dieses Programm nicht angelegt hat, "
-                        "solange die Datei einen Namen hatte. Über einen anderen Namen kann seitdem gespeichert worden "
-                        "sein, wie frühere Versionen es zuließen; die Änderung zurückzunehmen, machte das zunichte und "
-                        "beschädigte die Datei. Ein Verwalter legt die Journaldatei daher, wenn niemand mit der "
-                        "Datenbank arbeitet, beiseite, und die Datenbank behält, was in ihr gespeichert ist: mv %4 %5.")
-                 .arg(path, namesOf(file, names), journal, ShellQuoted(journal),
-                      ShellQuoted(journal + QStringLiteral(".alt"))) +
-             severalNamesSteps(file));
+                        "solange die Datei einen Namen hatte (eine frühere Version hat sie angelegt, oder ihr Eintrag "
+                        "in der Sperrdatei ging verloren). Ob seitdem über einen anderen Namen gespeichert wurde, kann "
+                        "das Programm nicht wissen; es ändert nichts und lässt die Journaldatei liegen. Die "
+                        "Journaldatei nicht löschen. Ein Verwalter sichert zuerst, wenn niemand mit der Datenbank "
+                        "arbeitet, die Datei und ihre Journaldatei: cp -p %4 %5 && cp -p %6 %7. Hat seit der "
+                        "Unterbrechung niemand über einen anderen Namen gearbeitet (der übliche Fall: der Abbruch, "
+                        "dann die Aktualisierung), entfernt er alle anderen Namen der Datei mit rm; ein weiterer Name "
+                        "ist keine Kopie, mit ihm geht nichts verloren. Alle Namen zeigt: %8. Dann startet er das "
+                        "Programm hier: es nimmt die Änderung an der Datei, die nun einen Namen hat, zurück; danach "
+                        "erhält jeder andere Ordner eine Kopie dieser Datei. Hat seitdem jemand über einen anderen "
+                        "Namen gearbeitet, legt er die Journaldatei beiseite: mv %6 %9. Der nächste Start nennt dann "
+                        "die Schritte, die jedem Ordner eine eigene Datei geben, und der Start danach prüft die ganze "
+                        "Datei; meldet er sie beschädigt, spielt der Verwalter die Sicherung der Installation von vor "
+                        "der Unterbrechung zurück.")
+             .arg(path, namesOf(file, names), journal, ShellQuoted(file), ShellQuoted(before), ShellQuoted(journal),
+                  ShellQuoted(before + QStringLiteral("-journal")), otherNamesSearch(file),
+                  ShellQuoted(journal + QStringLiteral(".alt"))));
 }
 
 void failFromSqlite(sqlite3* db, int rc) {

@@ -498,7 +498,7 @@ TEST_F(HotJournal, AHardLinkedCopyEndsWithAFileForEveryFolderByThePrintedSteps) 
         EXPECT_EQ(messageOf([&] { workspace_.OpenDatabase(second, false, false, kConnect); }), severalNames(second, 2));
         if (&c == &cases[0]) {
             const QStringList found =
-                runPrinted(partOf(refused, QStringLiteral("Die anderen Namen zeigt: "), QStringLiteral(". Ein Verwalter")))
+                runPrinted(partOf(refused, QStringLiteral("Die anderen Namen zeigt: "), QStringLiteral(" (auf einem")))
                     .split(u'\n', Qt::SkipEmptyParts);
             EXPECT_TRUE(found.contains(path_) && found.contains(other)) << found.join(u' ').toStdString();
         }
@@ -518,56 +518,12 @@ TEST_F(HotJournal, AHardLinkedCopyEndsWithAFileForEveryFolderByThePrintedSteps) 
     }
 }
 
-// The state an older version left: a change interrupted through one name,
-// and the file opened through another name since and saved on. The journal
-// is not rolled back onto that file, which would undo what was saved since;
-// it is set aside as printed, and every folder ends with a whole file of its
-// own holding the work saved since.
-TEST_F(HotJournal, OfAnOlderVersionBesideANameThatSavedSinceIsSetAside) {
-    killMidChange();
-    QTemporaryDir top;
-    const QString other = linkedCopy(top, path_, false);
-    ASSERT_FALSE(other.isEmpty());
-    ASSERT_TRUE(QFile::remove(other + QStringLiteral(".lock")));
-    ASSERT_NO_FATAL_FAILURE(savedByAnOlderVersion(other, "CREATE TABLE kept (x TEXT); INSERT INTO kept VALUES ('seitdem')"));
-    // An older version's lock file records nothing.
-    ASSERT_TRUE(QFile::resize(path_ + QStringLiteral(".lock"), 0));
-    const QByteArray saved = fileBytes();
-
-    const std::string refused = messageOf([&] { open(); });
-    EXPECT_EQ(refused.substr(0, refused.find(" Eine Änderung über")),
-              QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: die Datenbankdatei '%1' hat 2 Namen (harte "
-                             "Verknüpfungen, wie cp -al sie anlegt), und neben diesem Namen liegt die Journaldatei '%2' "
-                             "einer unterbrochenen Änderung, die dieses Programm nicht angelegt hat, solange die Datei "
-                             "einen Namen hatte. Über einen anderen Namen kann seitdem gespeichert worden sein, wie "
-                             "frühere Versionen es zuließen; die Änderung zurückzunehmen, machte das zunichte und "
-                             "beschädigte die Datei. Ein Verwalter legt die Journaldatei daher, wenn niemand mit der "
-                             "Datenbank arbeitet, beiseite, und die Datenbank behält, was in ihr gespeichert ist: mv '%2' "
-                             "'%2.alt'.")
-                  .arg(path_, journal_)
-                  .toStdString());
-    EXPECT_EQ(fileBytes(), saved);
-    int exit = -1;
-    runPrinted(partOf(refused, QStringLiteral("gespeichert ist: "), QStringLiteral(". Eine Änderung")), &exit);
-    EXPECT_EQ(exit, 0);
-    EXPECT_EQ(messageOf([&] { open(); }), severalNames(path_, 2));
-    const std::string copyRefused = messageOf([&] { workspace_.OpenDatabase(other, false, false, kConnect); });
-    EXPECT_EQ(copyRefused, severalNames(other, 2));
-    runPrinted(partOf(copyRefused, kStep), &exit);
-    EXPECT_EQ(exit, 0);
-    for (const QString& name : {path_, other}) {
-        SCOPED_TRACE(name.toStdString());
-        auto db = workspace_.OpenDatabase(name, false, false, kConnect);   // checks the whole file
-        EXPECT_EQ(db->OpenRecordset(QStringLiteral("SELECT x FROM kept"))->Fields(0).Value().toString(),
-                  QStringLiteral("seitdem"));
-    }
-}
-
-// PRAGMA integrity_check of the file as the engine reads it, "ok" when whole.
+// PRAGMA integrity_check of the file as the engine reads it, after it rolled
+// back a journal beside it; "ok" when whole.
 QString integrityOf(const QString& database) {
     sqlite3* db = nullptr;
     QString result;
-    if (sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+    if (sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
         sqlite3_key(db, "31415926", 8) == SQLITE_OK) {
         dao::detail::registerCollation(db);
         sqlite3_stmt* check = nullptr;
@@ -580,6 +536,119 @@ QString integrityOf(const QString& database) {
     }
     sqlite3_close_v2(db);
     return result;
+}
+
+// A journal beside a file with several names that the lock file does not
+// record as this version's: whether another name saved since is not known,
+// so the refusal keeps everything and gives both ways, each followed here as
+// printed: nobody saved since (an older version's journal, or a record of
+// an older journal), or someone did. Each ends with whole files holding what
+// was saved, and without the interrupted change where nobody saved since.
+TEST_F(HotJournal, WithoutARecordBesideSeveralNamesEitherWayPrintedEndsWhole) {
+    enum class Record { None, Stale };
+    const struct {
+        const char* what;
+        Record record;
+        bool savedSince;
+    } cases[] = {
+        {"an older version's journal, nobody saved since", Record::None, false},
+        {"a record of an older journal, nobody saved since", Record::Stale, false},
+        {"an older version's journal, saved through the other name since", Record::None, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            auto db = open();
+            db->Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS kept (x TEXT)"));
+            db->Execute(QStringLiteral("DELETE FROM kept"));
+            db->Execute(QStringLiteral("INSERT INTO kept VALUES ('vorher')"));
+        }
+        ASSERT_NO_FATAL_FAILURE(killMidChange());
+        if (c.record == Record::Stale) {
+            // The same journal under a new file: the record names the old one.
+            ASSERT_EQ(QProcess::execute(QStringLiteral("/bin/sh"),
+                                        {QStringLiteral("-c"), QStringLiteral("cp -p \"$0\" \"$0.neu\" && mv \"$0.neu\" \"$0\""),
+                                         journal_}),
+                      0);
+        } else {
+            ASSERT_TRUE(QFile::resize(path_ + QStringLiteral(".lock"), 0));
+        }
+        QTemporaryDir top;
+        const QString other = linkedCopy(top, path_, false);
+        ASSERT_FALSE(other.isEmpty());
+        ASSERT_TRUE(QFile::remove(other + QStringLiteral(".lock")));
+        QStringList expected{QStringLiteral("vorher")};
+        if (c.savedSince) {
+            ASSERT_NO_FATAL_FAILURE(savedByAnOlderVersion(other, "INSERT INTO kept VALUES ('seitdem')"));
+            expected << QStringLiteral("seitdem");
+        }
+        const QByteArray cut = fileBytes();
+        QFile journal(journal_);
+        ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+        const QByteArray interrupted = journal.readAll();
+        journal.close();
+
+        const std::string refused = messageOf([&] { open(); });
+        EXPECT_EQ(refused.substr(0, refused.find(" Die Journaldatei nicht löschen.")),
+                  QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: die Datenbankdatei '%1' hat 2 Namen "
+                                 "(harte Verknüpfungen, wie cp -al sie anlegt), und neben diesem Namen liegt die "
+                                 "Journaldatei '%2' einer unterbrochenen Änderung, die dieses Programm nicht angelegt "
+                                 "hat, solange die Datei einen Namen hatte (eine frühere Version hat sie angelegt, oder "
+                                 "ihr Eintrag in der Sperrdatei ging verloren). Ob seitdem über einen anderen Namen "
+                                 "gespeichert wurde, kann das Programm nicht wissen; es ändert nichts und lässt die "
+                                 "Journaldatei liegen.")
+                      .arg(path_, journal_)
+                      .toStdString());
+        EXPECT_EQ(fileBytes(), cut);
+        ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+        EXPECT_EQ(journal.readAll(), interrupted);
+        journal.close();
+
+        int exit = -1;
+        runPrinted(partOf(refused, QStringLiteral("die Datei und ihre Journaldatei: "), QStringLiteral(". Hat seit")), &exit);
+        ASSERT_EQ(exit, 0);
+        if (!c.savedSince) {
+            const QStringList names =
+                runPrinted(partOf(refused, QStringLiteral("Alle Namen zeigt: "), QStringLiteral(" (auf einem")), &exit)
+                    .split(u'\n', Qt::SkipEmptyParts);
+            EXPECT_TRUE(names.contains(path_) && names.contains(other)) << names.join(u' ').toStdString();
+            for (const QString& name : names) {
+                if (name != path_) {
+                    ASSERT_TRUE(QFile::remove(name));
+                }
+            }
+            open()->Close();   // rolls the change back
+            ASSERT_TRUE(QFile::copy(path_, other));
+        } else {
+            runPrinted(partOf(refused, QStringLiteral("legt er die Journaldatei beiseite: "), QStringLiteral(". Der nächste")),
+                       &exit);
+            ASSERT_EQ(exit, 0);
+            const std::string steps = messageOf([&] { open(); });
+            EXPECT_EQ(steps, severalNames(path_, 2));
+            runPrinted(partOf(steps, kStep), &exit);
+            ASSERT_EQ(exit, 0);
+        }
+        for (const QString& name : {path_, other}) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_EQ(namesOf(name), 1u);
+            EXPECT_EQ(integrityOf(name), QStringLiteral("ok"));
+            auto db = workspace_.OpenDatabase(name, false, false, kConnect);
+            auto rows = db->OpenRecordset(QStringLiteral("SELECT count(*) AS n, sum(x LIKE '7%') AS changed FROM filler"));
+            EXPECT_EQ(rows->Fields(0).Value().toInt(), 300);
+            if (!c.savedSince) {
+                EXPECT_EQ(rows->Fields(1).Value().toInt(), 0);
+            }
+            auto kept = db->OpenRecordset(QStringLiteral("SELECT group_concat(x, ' ') FROM (SELECT x FROM kept ORDER BY x DESC)"));
+            EXPECT_EQ(kept->Fields(0).Value().toString(), expected.join(u' '));
+        }
+        // The copy made first is a database with its own journal: opened on
+        // its own, it comes back to the state before the interruption.
+        const QString saved = path_ + QStringLiteral(".vorher");
+        EXPECT_EQ(integrityOf(saved), QStringLiteral("ok"));
+        QFile::remove(saved);
+        QFile::remove(saved + QStringLiteral("-journal"));
+        QFile::remove(journal_ + QStringLiteral(".alt"));
+    }
 }
 
 // A workstation left running while an administrator replaces the file by
