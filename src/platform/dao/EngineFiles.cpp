@@ -180,8 +180,11 @@ int lstatUnlessMoved(const char* path, struct stat* buffer) {
 int unlinkUnlessMoved(const char* path) {
     if (current != nullptr && current->journal != FileId{}) {
         struct stat named {};
-        if (engineLstat(path, &named) == 0 && idOf(named) == current->journal)
+        if (engineLstat(path, &named) == 0 && idOf(named) == current->journal) {
+            // Once gone its number may come to another user's journal.
+            current->journal = {};
             return engineUnlink(path);
+        }
     }
     if (besideMoved(path)) {
         errno = EPERM;
