@@ -744,6 +744,54 @@ TEST_F(HotJournal, ASessionWhoseFileWasReplacedLeavesTheNewFilesJournalsAlone) {
     }
 }
 
+// The file put in place between two statements of one command, as a restore
+// may fall: the second statement's look for a journal finds the new file's,
+// of a change killed midway. The session takes nothing of it.
+QString replacement;   // the new file, with its journal beside it
+QString replaced;      // the name it takes
+
+void replaceNow(sqlite3_context* context, int, sqlite3_value**) {
+    const bool moved = ::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(replaced).constData()) == 0 &&
+                       ::rename(QFile::encodeName(replacement + QStringLiteral("-journal")).constData(),
+                                QFile::encodeName(replaced + QStringLiteral("-journal")).constData()) == 0;
+    sqlite3_result_int(context, moved ? 1 : 0);
+}
+
+void addReplaceNow(sqlite3* db, const char**, const void*) {
+    sqlite3_create_function(db, "replace_now", 0, SQLITE_UTF8, nullptr, replaceNow, nullptr, nullptr);
+}
+
+TEST_F(HotJournal, AFileReplacedInsideACommandKeepsItsJournalFromTheSession) {
+    QTemporaryDir elsewhere;
+    replacement = elsewhere.filePath(QStringLiteral("Welka2000.MDB"));
+    replaced = path_;
+    ASSERT_TRUE(QFile::copy(path_, replacement));
+    {
+        OtherUser killed(replacement, {QStringLiteral("die-in-transaction"), change()});
+        ASSERT_EQ(killed.answer(), QStringLiteral("ok"));
+        killed.release();
+    }
+    QFile journal(replacement + QStringLiteral("-journal"));
+    ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+    const QByteArray interrupted = journal.readAll();
+    journal.close();
+    ASSERT_GT(interrupted.size(), 0);
+
+    const auto entry = reinterpret_cast<void (*)()>(addReplaceNow);
+    sqlite3_auto_extension(entry);
+    auto old = open();
+    sqlite3_cancel_auto_extension(entry);
+    old->Execute(QStringLiteral("SELECT replace_now(); SELECT count(*) FROM filler"));
+
+    QFile left(journal_);
+    ASSERT_TRUE(left.open(QIODevice::ReadOnly)) << "the session took the new file's journal for its own";
+    EXPECT_EQ(left.readAll(), interrupted);
+    left.close();
+    QFile::remove(path_ + QStringLiteral(".lock"));
+    expectRolledBack();
+    EXPECT_EQ(integrityOf(path_), QStringLiteral("ok"));
+}
+
 // Under a file-size limit (ulimit -f) a change fails midway, and its
 // journal cannot be rolled back under the same limit: the start tells the
 // cause, not a damaged file, and one without the limit rolls it back.
