@@ -82,6 +82,37 @@ struct FileId {
     ino_t inode = 0;
     bool operator==(const FileId&) const = default;
 };
+// The identity of the database file the engine opened last on this thread,
+// once; empty when it opened none.
+FileId TakeOpenedDatabase();
+// Watches the session `db` on the file `file` it opened as `engineName`.
+void WatchFile(sqlite3* db, const QString& engineName, const FileId& file);
+void UnwatchFile(sqlite3* db);
+// While it lives, the engine touches no name beside the session's database
+// on this thread once that name leads to another file than the one opened.
+// A statement's start first raises failMoved for such a session; one that
+// goes on a running statement, or ends a transaction, does not.
+class EngineCall {
+public:
+    enum class Start { Read, Change, Continues };
+    EngineCall(sqlite3* db, Start start);
+    ~EngineCall();
+    EngineCall(const EngineCall&) = delete;
+    EngineCall& operator=(const EngineCall&) = delete;
+
+private:
+    void* outer_;
+};
+// The database whose name led elsewhere when the engine last touched a name
+// beside it on this thread, and whether in a change; once.
+struct MovedRefusal {
+    QString database;
+    bool change = false;
+};
+std::optional<MovedRefusal> TakeMovedRefusal();
+// Refuses a read, or a `change`, of the session on `file`: the name leads
+// to another file than the one it opened.
+[[noreturn]] void failMoved(const QString& file, bool change);
 // A change refused at its start: the database file has several names.
 struct NamesRefusal {
     QString database;   // as the engine names it

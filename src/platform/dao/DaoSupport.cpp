@@ -352,18 +352,24 @@ void failIfFolderRefuses(const QString& database, const QString& role, const QSt
 
 namespace {
 
+// The search for every name of `file`: it reads every folder of the file
+// system, which takes its time on a large file server.
+QString otherNamesSearch(const QString& file) {
+    return QStringLiteral("find %1 -xdev -samefile %2 (auf einem großen Dateiserver kann das Minuten dauern)")
+        .arg(ShellQuoted(mountPointOf(file)), ShellQuoted(file));
+}
+
 // What a file with several names means, and the steps that give every
 // folder a file of its own.
 QString severalNamesSteps(const QString& file) {
     return QStringLiteral(
                " Eine Änderung über einen Namen ändert die Datei in jedem Ordner, der sie führt: eine harte "
                "Verknüpfung ist keine Kopie, und das Programm arbeitet mit einer solchen Datei nicht. Die anderen "
-               "Namen zeigt: find %1 -xdev -samefile %2. Ein Verwalter startet das Programm zuerst einmal in jedem "
-               "dieser Ordner (es beendet eine dort unterbrochene Änderung und lehnt dann ab). Danach, wenn niemand "
-               "mit der Datenbank arbeitet, erhält jeder Ordner bis auf einen eine eigene Datei, und seine "
-               "Sperrdatei wird gelöscht; für diesen Ordner: %3 && rm -f %4")
-        .arg(ShellQuoted(mountPointOf(file)), ShellQuoted(file), ownCopyStep(file),
-             ShellQuoted(file + QStringLiteral(".lock")));
+               "Namen zeigt: %1. Ein Verwalter startet das Programm zuerst einmal in jedem dieser Ordner (es beendet "
+               "eine dort unterbrochene Änderung und lehnt dann ab). Danach, wenn niemand mit der Datenbank arbeitet, "
+               "erhält jeder Ordner bis auf einen eine eigene Datei, und seine Sperrdatei wird gelöscht; für diesen "
+               "Ordner: %2 && rm -f %3")
+        .arg(otherNamesSearch(file), ownCopyStep(file), ShellQuoted(file + QStringLiteral(".lock")));
 }
 
 QString namesOf(const QString& file, nlink_t names) {
@@ -372,17 +378,21 @@ QString namesOf(const QString& file, nlink_t names) {
         .arg(names);
 }
 
-// The engine found the name leading to another file than the one it
-// opened (replaced by a copy of it, say): it writes nothing there.
-[[noreturn]] void failMoved(const QString& file) {
-    fail(kErrCannotOpen,
-         QStringLiteral("Die Änderung wurde nicht gespeichert: der Name '%1' führt nicht mehr zu der Datei, die das "
-                        "Programm geöffnet hat; sie wurde ersetzt oder entfernt. Das Programm schreibt nicht in eine "
-                        "Datei, die ein anderer Ordner führt. Das Programm beenden und neu starten.")
-             .arg(file));
-}
-
 }  // namespace
+
+// The name leads to another file than the one the session opened (replaced
+// by a copy of it, say): it reads and writes nothing there.
+void failMoved(const QString& file, bool change) {
+    const QString moved = QStringLiteral("der Name '%1' führt nicht mehr zu der Datei, die das Programm geöffnet hat; "
+                                         "sie wurde ersetzt oder entfernt.")
+                              .arg(file);
+    if (!change)
+        fail(kErrCannotOpen,
+             QStringLiteral("Die Daten wurden nicht gelesen: %1 Das Programm beenden und neu starten.").arg(moved));
+    fail(kErrCannotOpen, QStringLiteral("Die Änderung wurde nicht gespeichert: %1 Das Programm schreibt nicht in eine "
+                                        "Datei, die ein anderer Ordner führt. Das Programm beenden und neu starten.")
+                             .arg(moved));
+}
 
 void failSeveralNames(const QString& path, const QString& file, nlink_t names) {
     const QString refused = openings > 0
@@ -391,17 +401,32 @@ void failSeveralNames(const QString& path, const QString& file, nlink_t names) {
     fail(kErrCannotOpen, refused + severalNamesSteps(file));
 }
 
+// Whether another name saved since the interruption cannot be known here:
+// rolled back onto a file saved on since, the journal would damage it; set
+// aside where nobody did, the file keeps half the change. Both ways are
+// given, after a copy that keeps the way back open.
 void failOlderJournal(const QString& path, const QString& file, const QString& journal, nlink_t names) {
+    const QString before = file + QStringLiteral(".vorher");
     fail(kErrCannotOpen,
          QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: %2, und neben diesem Namen liegt die "
                         "Journaldatei '%3' einer unterbrochenen Änderung, die dieses Programm nicht angelegt hat, "
-                        "solange die Datei einen Namen hatte. Über einen anderen Namen kann seitdem gespeichert worden "
-                        "sein, wie frühere Versionen es zuließen; die Änderung zurückzunehmen, machte das zunichte und "
-                        "beschädigte die Datei. Ein Verwalter legt die Journaldatei daher, wenn niemand mit der "
-                        "Datenbank arbeitet, beiseite, und die Datenbank behält, was in ihr gespeichert ist: mv %4 %5.")
-                 .arg(path, namesOf(file, names), journal, ShellQuoted(journal),
-                      ShellQuoted(journal + QStringLiteral(".alt"))) +
-             severalNamesSteps(file));
+                        "solange die Datei einen Namen hatte (eine frühere Version hat sie angelegt, oder ihr Eintrag "
+                        "in der Sperrdatei ging verloren). Ob seitdem über einen anderen Namen gespeichert wurde, kann "
+                        "das Programm nicht wissen; es ändert nichts und lässt die Journaldatei liegen. Die "
+                        "Journaldatei nicht löschen. Ein Verwalter sichert zuerst, wenn niemand mit der Datenbank "
+                        "arbeitet, die Datei und ihre Journaldatei: cp -p %4 %5 && cp -p %6 %7. Hat seit der "
+                        "Unterbrechung niemand über einen anderen Namen gearbeitet (der übliche Fall: der Abbruch, "
+                        "dann die Aktualisierung), entfernt er alle anderen Namen der Datei mit rm; ein weiterer Name "
+                        "ist keine Kopie, mit ihm geht nichts verloren. Alle Namen zeigt: %8. Dann startet er das "
+                        "Programm hier: es nimmt die Änderung an der Datei, die nun einen Namen hat, zurück; danach "
+                        "erhält jeder andere Ordner eine Kopie dieser Datei. Hat seitdem jemand über einen anderen "
+                        "Namen gearbeitet, legt er die Journaldatei beiseite: mv %6 %9. Der nächste Start nennt dann "
+                        "die Schritte, die jedem Ordner eine eigene Datei geben, und der Start danach prüft die ganze "
+                        "Datei; meldet er sie beschädigt, spielt der Verwalter die Sicherung der Installation von vor "
+                        "der Unterbrechung zurück.")
+             .arg(path, namesOf(file, names), journal, ShellQuoted(file), ShellQuoted(before), ShellQuoted(journal),
+                  ShellQuoted(before + QStringLiteral("-journal")), otherNamesSearch(file),
+                  ShellQuoted(journal + QStringLiteral(".alt"))));
 }
 
 void failFromSqlite(sqlite3* db, int rc) {
@@ -420,7 +445,9 @@ void failFromSqlite(sqlite3* db, int rc, const QString& file) {
     if (const std::optional<NamesRefusal> names = TakeNamesRefusal(); names && openFailed)
         failSeveralNames(file, names->database, names->names);
     if (rc == SQLITE_READONLY_DBMOVED)
-        failMoved(file);
+        failMoved(file, true);
+    if (const std::optional<MovedRefusal> moved = TakeMovedRefusal(); moved && (openFailed || (rc & 0xff) == SQLITE_READONLY))
+        failMoved(moved->database, moved->change);
     if (const std::optional<PlantedFile> planted = TakePlantedFile(); planted && openFailed)
         failPlanted(file, *planted);
     if (const std::optional<RefusedFile> refused = TakeRefusedFile(); refused && openFailed)
@@ -684,6 +711,7 @@ bool valuesEqual(const QVariant& a, const QVariant& b) {
 }
 
 Statement::Statement(sqlite3* db, const QString& sql) : db_(db) {
+    const EngineCall call(db_, EngineCall::Start::Continues);
     const QByteArray text = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(db_, text.constData(), static_cast<int>(text.size()), &stmt_,
                                       nullptr);
@@ -741,6 +769,9 @@ void Statement::bindNamed(const QString& name, const QVariant& value) {
 }
 
 bool Statement::step() {
+    const EngineCall call(db_, sqlite3_stmt_busy(stmt_) ? EngineCall::Start::Continues
+                               : sqlite3_stmt_readonly(stmt_) ? EngineCall::Start::Read
+                                                              : EngineCall::Start::Change);
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW)
         return true;
@@ -785,7 +816,24 @@ void Statement::reset() {
     sqlite3_clear_bindings(stmt_);
 }
 
+namespace {
+
+// A read transaction or a query reads; ending a transaction goes on what it
+// began; anything else changes the file.
+EngineCall::Start startOf(const QString& sql) {
+    const QString text = sql.simplified().toUpper();
+    if (text.startsWith(u"ROLLBACK"))
+        return EngineCall::Start::Continues;
+    if (text.startsWith(u"SELECT") || text.startsWith(u"PRAGMA") || text == u"BEGIN" || text == u"BEGIN;" ||
+        text.startsWith(u"BEGIN DEFERRED"))
+        return EngineCall::Start::Read;
+    return EngineCall::Start::Change;
+}
+
+}  // namespace
+
 void execute(sqlite3* db, const QString& sql) {
+    const EngineCall call(db, startOf(sql));
     const QByteArray text = sql.toUtf8();
     const int rc = sqlite3_exec(db, text.constData(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
@@ -801,6 +849,7 @@ WriteTransaction::WriteTransaction(sqlite3* db)
 WriteTransaction::~WriteTransaction() {
     if (done_ || ProcessEnding())
         return;
+    const EngineCall call(db_, EngineCall::Start::Continues);
     if (savepoint_) {
         sqlite3_exec(db_, "ROLLBACK TO welka_write; RELEASE welka_write", nullptr, nullptr, nullptr);
     } else if (sqlite3_get_autocommit(db_) == 0) {

@@ -289,6 +289,7 @@ void failIfPlanted(const QString& path, const QString& engineName, const std::fu
 // The engine's connection to `path`, with no refusal of an earlier opening
 // left over; a refused one is told, naming a file planted since the checks.
 sqlite3* openConnection(const QString& path, const QString& engineName, int flags) {
+    detail::TakeOpenedDatabase();
     detail::TakePlantedFile();
     detail::TakeRefusedFile();
     detail::TakeNamesRefusal();
@@ -299,6 +300,17 @@ sqlite3* openConnection(const QString& path, const QString& engineName, int flag
         fail(kErrCannotOpen, QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden.").arg(path));
     }
     return db;
+}
+
+// From here on the session works only on the file the engine opened: a
+// name that leads elsewhere later is another file's.
+void watchOpenedFile(sqlite3* db, const QString& engineName) {
+    detail::FileId opened = detail::TakeOpenedDatabase();
+    // The engine took up a descriptor of this file it had kept open.
+    struct stat named {};
+    if (opened == detail::FileId{} && ::stat(QFile::encodeName(engineName).constData(), &named) == 0)
+        opened = {named.st_dev, named.st_ino};
+    detail::WatchFile(db, engineName, opened);
 }
 
 void prepareConnection(sqlite3* db, const QByteArray& raw, const QString& password) {
@@ -422,8 +434,11 @@ void Database::Close() {
             // The locks die with the session anyway.
         }
     }
-    if (sqlite3_get_autocommit(session_->db) == 0)
+    if (sqlite3_get_autocommit(session_->db) == 0) {
+        const detail::EngineCall call(session_->db, detail::EngineCall::Start::Continues);
         sqlite3_exec(session_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    detail::UnwatchFile(session_->db);
     sqlite3_close_v2(session_->db);
     session_->db = nullptr;
     if (session_->lockFd >= 0)
@@ -669,6 +684,7 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
         database->Close();
         detail::failPlanted(path, {path, S_IFLNK, 1});
     }
+    watchOpenedFile(session.db, engineName);
     try {
         refuseOthersLink(path);
     } catch (const rt::Error&) {
@@ -682,7 +698,10 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
     // decrypted again for each row. 64 MB holds 200,000 vehicles.
     sqlite3_exec(session.db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
 
-    firstRead(session.db, path, engineName, passwordOf(connect), [&] { database->Close(); });
+    {
+        const detail::EngineCall call(session.db, detail::EngineCall::Start::Continues);
+        firstRead(session.db, path, engineName, passwordOf(connect), [&] { database->Close(); });
+    }
     if (whole == WholeCheck::Beside) {
         database->check_ = std::async(std::launch::async, wholeFileCheckBeside, path, raw, passwordOf(connect),
                                       &session.checkFailure);

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <type_traits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,13 +26,23 @@
 // every open the engine makes of a database we opened, or of a file named
 // after it, goes through here: no link is followed in the last name, and only
 // a regular file is used; beside the database only one with a single name.
+// A session whose name has come to lead to another file (replaced by a copy,
+// or a restore) looks for, opens and deletes nothing beside that name: what
+// lies there belongs to the users of the other file.
 namespace dao::detail {
 
 namespace {
 
 using OpenCall = int (*)(const char*, int, int);
+using AccessCall = int (*)(const char*, int);
+using StatCall = int (*)(const char*, struct stat*);
+using UnlinkCall = int (*)(const char*);
 
 OpenCall engineOpen = nullptr;
+AccessCall engineAccess = nullptr;
+StatCall engineStat = nullptr;
+StatCall engineLstat = nullptr;
+UnlinkCall engineUnlink = nullptr;
 // What the last refused open on this thread was. Plain pointers, never
 // destroyed with the thread's objects: another thread may still be inside
 // the engine while the process ends.
@@ -38,9 +50,12 @@ thread_local PlantedFile* lastPlanted = nullptr;
 thread_local RefusedFile* lastRefused = nullptr;
 thread_local NamesRefusal* lastNames = nullptr;
 thread_local UnmadeFile* lastUnmade = nullptr;
+thread_local MovedRefusal* lastMoved = nullptr;
 // The journal beside a database with several names that an opening has
 // found to be one this program made while the file had one name.
 thread_local FileId allowedJournal{};
+// The database file the engine opened last on this thread.
+thread_local FileId openedDatabase{};
 
 template <typename Record>
 void remember(Record*& last, Record record) {
@@ -67,10 +82,23 @@ std::string journalRecord(const FileId& database, const FileId& journal) {
     return line;
 }
 
+// A session's file as it was opened, and the journal it made itself.
+struct Watch {
+    sqlite3* db = nullptr;
+    std::string database;   // as the engine names it
+    FileId file;
+    FileId journal;
+    bool change = false;   // the running statement is part of a change
+};
+
 struct Guarded {
     std::mutex mutex;
     std::vector<std::string> databases;   // as the engine names them
+    std::vector<std::unique_ptr<Watch>> watches;
 };
+
+// The session whose statement runs on this thread.
+thread_local Watch* current = nullptr;
 
 // Never freed: another thread may still open a journal through here while
 // the process ends and statics are destroyed.
@@ -102,6 +130,69 @@ Named roleOf(const char* path) {
 }
 
 FileId idOf(const struct stat& file) { return {file.st_dev, file.st_ino}; }
+
+// Whether the name still leads to the file the session opened.
+bool leadsToOpened(const Watch& watch) {
+    struct stat now {};
+    return engineStat(watch.database.c_str(), &now) == 0 && idOf(now) == watch.file;
+}
+
+// Whether `path` is the current session's database, or a name beside it,
+// while that name leads to another file; remembered for the message.
+bool besideMoved(const char* path) {
+    if (current == nullptr)
+        return false;
+    const std::string_view name(path);
+    const std::string& database = current->database;
+    const bool beside = name == database || (name.size() > database.size() + 1 &&
+                                             name.substr(0, database.size()) == database && name[database.size()] == '-');
+    if (!beside || leadsToOpened(*current))
+        return false;
+    remember(lastMoved, MovedRefusal{QString::fromStdString(database), current->change});
+    return true;
+}
+
+int accessUnlessMoved(const char* path, int mode) {
+    if (besideMoved(path)) {
+        errno = ENOENT;
+        return -1;
+    }
+    return engineAccess(path, mode);
+}
+
+int statUnlessMoved(const char* path, struct stat* buffer) {
+    if (besideMoved(path)) {
+        errno = ENOENT;
+        return -1;
+    }
+    return engineStat(path, buffer);
+}
+
+int lstatUnlessMoved(const char* path, struct stat* buffer) {
+    if (besideMoved(path)) {
+        errno = ENOENT;
+        return -1;
+    }
+    return engineLstat(path, buffer);
+}
+
+// The session's own journal goes when its transaction ends, whatever the
+// name of the database leads to now; any other is another file's.
+int unlinkUnlessMoved(const char* path) {
+    if (current != nullptr && current->journal != FileId{}) {
+        struct stat named {};
+        if (engineLstat(path, &named) == 0 && idOf(named) == current->journal) {
+            // Once gone its number may come to another user's journal.
+            current->journal = {};
+            return engineUnlink(path);
+        }
+    }
+    if (besideMoved(path)) {
+        errno = EPERM;
+        return -1;
+    }
+    return engineUnlink(path);
+}
 
 bool isJournal(const char* path, const Named& named) {
     return named.role == Role::Beside && std::string_view(path) == named.database + "-journal";
@@ -145,11 +236,15 @@ void recordJournal(const std::string& database, int journalFd) {
     ::close(fd);
 }
 
-int guardedOpen(const char* path, int flags, int mode) {
+int openAndRecordJournal(const char* path, int flags, int mode) {
     const Named which = roleOf(path);
     const Role role = which.role;
     if (role == Role::Other)
         return engineOpen(path, flags, mode);
+    if (besideMoved(path)) {
+        errno = EPERM;
+        return -1;
+    }
     if (refusedChange(path, flags, which)) {
         errno = EPERM;
         return -1;
@@ -194,8 +289,13 @@ int guardedOpen(const char* path, int flags, int mode) {
         errno = EPERM;
         return -1;
     }
-    if ((flags & O_CREAT) != 0 && isJournal(path, which))
+    if ((flags & O_CREAT) != 0 && isJournal(path, which)) {
         recordJournal(which.database, fd);
+        if (current != nullptr)
+            current->journal = idOf(opened);
+    }
+    if (role == Role::Database)
+        openedDatabase = idOf(opened);
     if ((flags & O_NONBLOCK) == 0)
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
@@ -204,8 +304,15 @@ int guardedOpen(const char* path, int flags, int mode) {
 sqlite3_vfs* installGuard() {
     static sqlite3_vfs* const vfs = [] {
         sqlite3_vfs* found = sqlite3_vfs_find(nullptr);
-        engineOpen = reinterpret_cast<OpenCall>(found->xGetSystemCall(found, "open"));
-        found->xSetSystemCall(found, "open", reinterpret_cast<sqlite3_syscall_ptr>(guardedOpen));
+        const auto hook = [found](const char* name, auto& engine, auto replacement) {
+            engine = reinterpret_cast<std::remove_reference_t<decltype(engine)>>(found->xGetSystemCall(found, name));
+            found->xSetSystemCall(found, name, reinterpret_cast<sqlite3_syscall_ptr>(replacement));
+        };
+        hook("open", engineOpen, openAndRecordJournal);
+        hook("access", engineAccess, accessUnlessMoved);
+        hook("stat", engineStat, statUnlessMoved);
+        hook("lstat", engineLstat, lstatUnlessMoved);
+        hook("unlink", engineUnlink, unlinkUnlessMoved);
         return found;
     }();
     return vfs;
@@ -236,6 +343,49 @@ std::optional<RefusedFile> TakeRefusedFile() { return takeOnce(lastRefused); }
 std::optional<NamesRefusal> TakeNamesRefusal() { return takeOnce(lastNames); }
 
 std::optional<UnmadeFile> TakeUnmadeFile() { return takeOnce(lastUnmade); }
+
+std::optional<MovedRefusal> TakeMovedRefusal() { return takeOnce(lastMoved); }
+
+FileId TakeOpenedDatabase() { return std::exchange(openedDatabase, FileId{}); }
+
+void WatchFile(sqlite3* db, const QString& engineName, const FileId& file) {
+    auto watch = std::make_unique<Watch>();
+    watch->db = db;
+    watch->database = engineName.toStdString();
+    watch->file = file;
+    Guarded& list = guarded();
+    const std::lock_guard<std::mutex> lock(list.mutex);
+    list.watches.push_back(std::move(watch));
+}
+
+void UnwatchFile(sqlite3* db) {
+    Guarded& list = guarded();
+    const std::lock_guard<std::mutex> lock(list.mutex);
+    if (current != nullptr && current->db == db)
+        current = nullptr;
+    std::erase_if(list.watches, [db](const std::unique_ptr<Watch>& watch) { return watch->db == db; });
+}
+
+EngineCall::EngineCall(sqlite3* db, Start start) : outer_(current) {
+    Watch* watch = nullptr;
+    {
+        Guarded& list = guarded();
+        const std::lock_guard<std::mutex> lock(list.mutex);
+        for (const std::unique_ptr<Watch>& each : list.watches) {
+            if (each->db == db)
+                watch = each.get();
+        }
+    }
+    takeOnce(lastMoved);
+    if (watch != nullptr && start != Start::Continues) {
+        if (!leadsToOpened(*watch))
+            failMoved(QString::fromStdString(watch->database), start == Start::Change);
+        watch->change = start == Start::Change;
+    }
+    current = watch;
+}
+
+EngineCall::~EngineCall() { current = static_cast<Watch*>(outer_); }
 
 bool JournalRecorded(const QString& database, const struct stat& file, const struct stat& journal) {
     const int fd = ::open(lockOf(database.toStdString()).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |

@@ -56,7 +56,7 @@ inline std::string severalNames(const QString& name, int names) {
                           "Verknüpfungen, wie cp -al sie anlegt). Eine Änderung über einen Namen ändert die Datei in "
                           "jedem Ordner, der sie führt: eine harte Verknüpfung ist keine Kopie, und das Programm "
                           "arbeitet mit einer solchen Datei nicht. Die anderen Namen zeigt: find %3 -xdev -samefile "
-                          "%4. Ein Verwalter startet das Programm zuerst einmal in jedem dieser Ordner (es beendet "
+                          "%4 (auf einem großen Dateiserver kann das Minuten dauern). Ein Verwalter startet das Programm zuerst einmal in jedem dieser Ordner (es beendet "
                           "eine dort unterbrochene Änderung und lehnt dann ab). Danach, wenn niemand mit der Datenbank "
                           "arbeitet, erhält jeder Ordner bis auf einen eine eigene Datei, und seine Sperrdatei wird "
                           "gelöscht; für diesen Ordner: cp -p %4 %5 && mv %5 %4 && rm -f %6")

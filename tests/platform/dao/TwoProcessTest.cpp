@@ -3,6 +3,7 @@
 #include "HangBound.h"
 
 #include "platform/dao/DaoErrors.h"
+#include "platform/dao/DaoInternal.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +70,10 @@ public:
     void die() {
         process_.kill();
         process_.waitForFinished(kHangBoundMs);
+    }
+    bool running() {
+        process_.waitForFinished(0);
+        return process_.state() != QProcess::NotRunning;
     }
     // -1 when it crashed, -2 when it did not end.
     int exitCode() {
@@ -492,7 +498,7 @@ TEST_F(HotJournal, AHardLinkedCopyEndsWithAFileForEveryFolderByThePrintedSteps) 
         EXPECT_EQ(messageOf([&] { workspace_.OpenDatabase(second, false, false, kConnect); }), severalNames(second, 2));
         if (&c == &cases[0]) {
             const QStringList found =
-                runPrinted(partOf(refused, QStringLiteral("Die anderen Namen zeigt: "), QStringLiteral(". Ein Verwalter")))
+                runPrinted(partOf(refused, QStringLiteral("Die anderen Namen zeigt: "), QStringLiteral(" (auf einem")))
                     .split(u'\n', Qt::SkipEmptyParts);
             EXPECT_TRUE(found.contains(path_) && found.contains(other)) << found.join(u' ').toStdString();
         }
@@ -512,49 +518,278 @@ TEST_F(HotJournal, AHardLinkedCopyEndsWithAFileForEveryFolderByThePrintedSteps) 
     }
 }
 
-// The state an older version left: a change interrupted through one name,
-// and the file opened through another name since and saved on. The journal
-// is not rolled back onto that file, which would undo what was saved since;
-// it is set aside as printed, and every folder ends with a whole file of its
-// own holding the work saved since.
-TEST_F(HotJournal, OfAnOlderVersionBesideANameThatSavedSinceIsSetAside) {
-    killMidChange();
-    QTemporaryDir top;
-    const QString other = linkedCopy(top, path_, false);
-    ASSERT_FALSE(other.isEmpty());
-    ASSERT_TRUE(QFile::remove(other + QStringLiteral(".lock")));
-    ASSERT_NO_FATAL_FAILURE(savedByAnOlderVersion(other, "CREATE TABLE kept (x TEXT); INSERT INTO kept VALUES ('seitdem')"));
-    // An older version's lock file records nothing.
-    ASSERT_TRUE(QFile::resize(path_ + QStringLiteral(".lock"), 0));
-    const QByteArray saved = fileBytes();
-
-    const std::string refused = messageOf([&] { open(); });
-    EXPECT_EQ(refused.substr(0, refused.find(" Eine Änderung über")),
-              QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: die Datenbankdatei '%1' hat 2 Namen (harte "
-                             "Verknüpfungen, wie cp -al sie anlegt), und neben diesem Namen liegt die Journaldatei '%2' "
-                             "einer unterbrochenen Änderung, die dieses Programm nicht angelegt hat, solange die Datei "
-                             "einen Namen hatte. Über einen anderen Namen kann seitdem gespeichert worden sein, wie "
-                             "frühere Versionen es zuließen; die Änderung zurückzunehmen, machte das zunichte und "
-                             "beschädigte die Datei. Ein Verwalter legt die Journaldatei daher, wenn niemand mit der "
-                             "Datenbank arbeitet, beiseite, und die Datenbank behält, was in ihr gespeichert ist: mv '%2' "
-                             "'%2.alt'.")
-                  .arg(path_, journal_)
-                  .toStdString());
-    EXPECT_EQ(fileBytes(), saved);
-    int exit = -1;
-    runPrinted(partOf(refused, QStringLiteral("gespeichert ist: "), QStringLiteral(". Eine Änderung")), &exit);
-    EXPECT_EQ(exit, 0);
-    EXPECT_EQ(messageOf([&] { open(); }), severalNames(path_, 2));
-    const std::string copyRefused = messageOf([&] { workspace_.OpenDatabase(other, false, false, kConnect); });
-    EXPECT_EQ(copyRefused, severalNames(other, 2));
-    runPrinted(partOf(copyRefused, kStep), &exit);
-    EXPECT_EQ(exit, 0);
-    for (const QString& name : {path_, other}) {
-        SCOPED_TRACE(name.toStdString());
-        auto db = workspace_.OpenDatabase(name, false, false, kConnect);   // checks the whole file
-        EXPECT_EQ(db->OpenRecordset(QStringLiteral("SELECT x FROM kept"))->Fields(0).Value().toString(),
-                  QStringLiteral("seitdem"));
+// PRAGMA integrity_check of the file as the engine reads it, after it rolled
+// back a journal beside it; "ok" when whole.
+QString integrityOf(const QString& database) {
+    sqlite3* db = nullptr;
+    QString result;
+    if (sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_key(db, "31415926", 8) == SQLITE_OK) {
+        dao::detail::registerCollation(db);
+        sqlite3_stmt* check = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK &&
+            sqlite3_step(check) == SQLITE_ROW)
+            result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)));
+        else
+            result = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(check);
     }
+    sqlite3_close_v2(db);
+    return result;
+}
+
+// A journal beside a file with several names that the lock file does not
+// record as this version's: whether another name saved since is not known,
+// so the refusal keeps everything and gives both ways, each followed here as
+// printed: nobody saved since (an older version's journal, or a record of
+// an older journal), or someone did. Each ends with whole files holding what
+// was saved, and without the interrupted change where nobody saved since.
+TEST_F(HotJournal, WithoutARecordBesideSeveralNamesEitherWayPrintedEndsWhole) {
+    enum class Record { None, Stale };
+    const struct {
+        const char* what;
+        Record record;
+        bool savedSince;
+    } cases[] = {
+        {"an older version's journal, nobody saved since", Record::None, false},
+        {"a record of an older journal, nobody saved since", Record::Stale, false},
+        {"an older version's journal, saved through the other name since", Record::None, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            auto db = open();
+            db->Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS kept (x TEXT)"));
+            db->Execute(QStringLiteral("DELETE FROM kept"));
+            db->Execute(QStringLiteral("INSERT INTO kept VALUES ('vorher')"));
+        }
+        ASSERT_NO_FATAL_FAILURE(killMidChange());
+        if (c.record == Record::Stale) {
+            // The same journal under a new file: the record names the old one.
+            ASSERT_EQ(QProcess::execute(QStringLiteral("/bin/sh"),
+                                        {QStringLiteral("-c"), QStringLiteral("cp -p \"$0\" \"$0.neu\" && mv \"$0.neu\" \"$0\""),
+                                         journal_}),
+                      0);
+        } else {
+            ASSERT_TRUE(QFile::resize(path_ + QStringLiteral(".lock"), 0));
+        }
+        QTemporaryDir top;
+        const QString other = linkedCopy(top, path_, false);
+        ASSERT_FALSE(other.isEmpty());
+        ASSERT_TRUE(QFile::remove(other + QStringLiteral(".lock")));
+        QStringList expected{QStringLiteral("vorher")};
+        if (c.savedSince) {
+            ASSERT_NO_FATAL_FAILURE(savedByAnOlderVersion(other, "INSERT INTO kept VALUES ('seitdem')"));
+            expected << QStringLiteral("seitdem");
+        }
+        const QByteArray cut = fileBytes();
+        QFile journal(journal_);
+        ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+        const QByteArray interrupted = journal.readAll();
+        journal.close();
+
+        const std::string refused = messageOf([&] { open(); });
+        EXPECT_EQ(refused.substr(0, refused.find(" Die Journaldatei nicht löschen.")),
+                  QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: die Datenbankdatei '%1' hat 2 Namen "
+                                 "(harte Verknüpfungen, wie cp -al sie anlegt), und neben diesem Namen liegt die "
+                                 "Journaldatei '%2' einer unterbrochenen Änderung, die dieses Programm nicht angelegt "
+                                 "hat, solange die Datei einen Namen hatte (eine frühere Version hat sie angelegt, oder "
+                                 "ihr Eintrag in der Sperrdatei ging verloren). Ob seitdem über einen anderen Namen "
+                                 "gespeichert wurde, kann das Programm nicht wissen; es ändert nichts und lässt die "
+                                 "Journaldatei liegen.")
+                      .arg(path_, journal_)
+                      .toStdString());
+        EXPECT_EQ(fileBytes(), cut);
+        ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+        EXPECT_EQ(journal.readAll(), interrupted);
+        journal.close();
+
+        int exit = -1;
+        runPrinted(partOf(refused, QStringLiteral("die Datei und ihre Journaldatei: "), QStringLiteral(". Hat seit")), &exit);
+        ASSERT_EQ(exit, 0);
+        if (!c.savedSince) {
+            const QStringList names =
+                runPrinted(partOf(refused, QStringLiteral("Alle Namen zeigt: "), QStringLiteral(" (auf einem")), &exit)
+                    .split(u'\n', Qt::SkipEmptyParts);
+            EXPECT_TRUE(names.contains(path_) && names.contains(other)) << names.join(u' ').toStdString();
+            for (const QString& name : names) {
+                if (name != path_) {
+                    ASSERT_TRUE(QFile::remove(name));
+                }
+            }
+            open()->Close();   // rolls the change back
+            ASSERT_TRUE(QFile::copy(path_, other));
+        } else {
+            runPrinted(partOf(refused, QStringLiteral("legt er die Journaldatei beiseite: "), QStringLiteral(". Der nächste")),
+                       &exit);
+            ASSERT_EQ(exit, 0);
+            const std::string steps = messageOf([&] { open(); });
+            EXPECT_EQ(steps, severalNames(path_, 2));
+            runPrinted(partOf(steps, kStep), &exit);
+            ASSERT_EQ(exit, 0);
+        }
+        for (const QString& name : {path_, other}) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_EQ(namesOf(name), 1u);
+            EXPECT_EQ(integrityOf(name), QStringLiteral("ok"));
+            auto db = workspace_.OpenDatabase(name, false, false, kConnect);
+            auto rows = db->OpenRecordset(QStringLiteral("SELECT count(*) AS n, sum(x LIKE '7%') AS changed FROM filler"));
+            EXPECT_EQ(rows->Fields(0).Value().toInt(), 300);
+            if (!c.savedSince) {
+                EXPECT_EQ(rows->Fields(1).Value().toInt(), 0);
+            }
+            auto kept = db->OpenRecordset(QStringLiteral("SELECT group_concat(x, ' ') FROM (SELECT x FROM kept ORDER BY x DESC)"));
+            EXPECT_EQ(kept->Fields(0).Value().toString(), expected.join(u' '));
+        }
+        // The copy made first is a database with its own journal: opened on
+        // its own, it comes back to the state before the interruption.
+        const QString saved = path_ + QStringLiteral(".vorher");
+        EXPECT_EQ(integrityOf(saved), QStringLiteral("ok"));
+        QFile::remove(saved);
+        QFile::remove(saved + QStringLiteral("-journal"));
+        QFile::remove(journal_ + QStringLiteral(".alt"));
+    }
+}
+
+// A workstation left running while an administrator replaces the file by
+// its name. The new file's users work beside it, one is killed inside a
+// change that reached the file: the old session reads and changes nothing,
+// each try told once, and touches none of their journals, so every change
+// they were told saved is in the file, the killed one is rolled back by the
+// next start, and the file is whole.
+TEST_F(HotJournal, ASessionWhoseFileWasReplacedLeavesTheNewFilesJournalsAlone) {
+    const struct {
+        const char* what;
+        bool restore;
+    } cases[] = {{"replaced by the printed copy step", false}, {"replaced by a restore from a backup", true}};
+    QTemporaryDir backups;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            auto db = open();
+            db->Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS kept (x TEXT)"));
+            db->Execute(QStringLiteral("DELETE FROM kept"));
+        }
+        const QString backup = backups.filePath(QStringLiteral("Welka2000.MDB"));
+        QFile::remove(backup);
+        ASSERT_TRUE(QFile::copy(path_, backup));
+        auto old = open();
+        auto rows = old->OpenRecordset(QStringLiteral("VoertuigGroep"));
+        rows->MoveFirst();
+
+        const auto quoted = [](QString text) { return u'\'' + text.replace(u'\'', QStringLiteral("'\\''")) + u'\''; };
+        const QString source = c.restore ? backup : path_;
+        int exit = -1;
+        runPrinted(QStringLiteral("cp -p %1 %2 && mv %2 %3 && rm -f %4")
+                       .arg(quoted(source), quoted(path_ + QStringLiteral(".neu")), quoted(path_),
+                            quoted(path_ + QStringLiteral(".lock"))),
+                   &exit);
+        ASSERT_EQ(exit, 0);
+
+        const std::string moved = "der Name '" + path_.toStdString() +
+                                  "' führt nicht mehr zu der Datei, die das Programm geöffnet hat; sie wurde ersetzt "
+                                  "oder entfernt.";
+        const std::string notRead = "Die Daten wurden nicht gelesen: " + moved + " Das Programm beenden und neu starten.";
+        const std::string notSaved = "Die Änderung wurde nicht gespeichert: " + moved +
+                                     " Das Programm schreibt nicht in eine Datei, die ein anderer Ordner führt. Das "
+                                     "Programm beenden und neu starten.";
+        int tries = 0;
+        const auto tryOldSession = [&] {
+            ++tries;
+            EXPECT_EQ(messageOf([&] { old->OpenRecordset(QStringLiteral("VoertuigGroep")); }), notRead);
+            EXPECT_EQ(messageOf([&] { rows->Edit(); }), notSaved);
+            EXPECT_EQ(rows->EditMode(), dao::dbEditNone);
+            EXPECT_EQ(messageOf([&] { old->Execute(QStringLiteral("INSERT INTO kept VALUES ('alt')")); }), notSaved);
+        };
+
+        // Writers on the new file while the old session keeps trying.
+        std::vector<std::unique_ptr<OtherUser>> writers;
+        for (int i = 0; i < 2; ++i)
+            writers.push_back(std::make_unique<OtherUser>(
+                path_, QStringList{"increment", "RealLoads", "rld-number", "rld-height", "1500", "1", "2"}));
+        while (std::any_of(writers.begin(), writers.end(), [](const auto& w) { return w->running(); }))
+            tryOldSession();
+        long long increments = 0;
+        for (auto& writer : writers) {
+            const QString answer = writer->answer();
+            ASSERT_TRUE(answer.startsWith("ok ")) << answer.toStdString();
+            increments += answer.mid(3).toLongLong();
+        }
+        OtherUser saved(path_, {QStringLiteral("execute"), QStringLiteral("INSERT INTO kept VALUES ('vorher')")});
+        EXPECT_EQ(saved.answer(), QStringLiteral("ok"));
+
+        // Killed inside a change: its journal waits beside the new file.
+        ASSERT_NO_FATAL_FAILURE(killMidChange());
+        tryOldSession();
+        EXPECT_TRUE(QFileInfo::exists(journal_)) << "the old session took the new file's journal for its own";
+        OtherUser after(path_, {QStringLiteral("execute"), QStringLiteral("INSERT INTO kept VALUES ('nachher')")});
+        EXPECT_EQ(after.answer(), QStringLiteral("ok"));
+        tryOldSession();
+
+        EXPECT_EQ(integrityOf(path_), QStringLiteral("ok"));
+        auto now = open();
+        auto changed = now->OpenRecordset(QStringLiteral("SELECT count(*) AS n, sum(x LIKE '7%') AS changed FROM filler"));
+        EXPECT_EQ(changed->Fields(0).Value().toInt(), 300);
+        EXPECT_EQ(changed->Fields(1).Value().toInt(), 0);
+        auto kept = now->OpenRecordset(QStringLiteral("SELECT group_concat(x, ' ') AS x FROM (SELECT x FROM kept ORDER BY x)"));
+        EXPECT_EQ(kept->Fields(0).Value().toString(), QStringLiteral("nachher vorher"));
+        auto heights = now->OpenRecordset(QStringLiteral("SELECT sum([rld-height]) FROM RealLoads WHERE [rld-number] IN (1, 2)"));
+        auto backedUp = workspace_.OpenDatabase(backup, false, true, kConnect);
+        auto before = backedUp->OpenRecordset(QStringLiteral("SELECT sum([rld-height]) FROM RealLoads WHERE [rld-number] IN (1, 2)"));
+        EXPECT_EQ(heights->Fields(0).Value().toLongLong() - before->Fields(0).Value().toLongLong(), increments);
+        EXPECT_GT(tries, 2);
+        rows->Close();
+        old->Close();
+        now->Close();
+    }
+}
+
+// The file put in place between two statements of one command, as a restore
+// may fall: the second statement's look for a journal finds the new file's,
+// of a change killed midway. The session takes nothing of it.
+QString replacement;   // the new file, with its journal beside it
+QString replaced;      // the name it takes
+
+void replaceNow(sqlite3_context* context, int, sqlite3_value**) {
+    const bool moved = ::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(replaced).constData()) == 0 &&
+                       ::rename(QFile::encodeName(replacement + QStringLiteral("-journal")).constData(),
+                                QFile::encodeName(replaced + QStringLiteral("-journal")).constData()) == 0;
+    sqlite3_result_int(context, moved ? 1 : 0);
+}
+
+void addReplaceNow(sqlite3* db, const char**, const void*) {
+    sqlite3_create_function(db, "replace_now", 0, SQLITE_UTF8, nullptr, replaceNow, nullptr, nullptr);
+}
+
+TEST_F(HotJournal, AFileReplacedInsideACommandKeepsItsJournalFromTheSession) {
+    QTemporaryDir elsewhere;
+    replacement = elsewhere.filePath(QStringLiteral("Welka2000.MDB"));
+    replaced = path_;
+    ASSERT_TRUE(QFile::copy(path_, replacement));
+    {
+        OtherUser killed(replacement, {QStringLiteral("die-in-transaction"), change()});
+        ASSERT_EQ(killed.answer(), QStringLiteral("ok"));
+        killed.release();
+    }
+    QFile journal(replacement + QStringLiteral("-journal"));
+    ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+    const QByteArray interrupted = journal.readAll();
+    journal.close();
+    ASSERT_GT(interrupted.size(), 0);
+
+    const auto entry = reinterpret_cast<void (*)()>(addReplaceNow);
+    sqlite3_auto_extension(entry);
+    auto old = open();
+    sqlite3_cancel_auto_extension(entry);
+    old->Execute(QStringLiteral("SELECT replace_now(); SELECT count(*) FROM filler"));
+
+    QFile left(journal_);
+    ASSERT_TRUE(left.open(QIODevice::ReadOnly)) << "the session took the new file's journal for its own";
+    EXPECT_EQ(left.readAll(), interrupted);
+    left.close();
+    QFile::remove(path_ + QStringLiteral(".lock"));
+    expectRolledBack();
+    EXPECT_EQ(integrityOf(path_), QStringLiteral("ok"));
 }
 
 // Under a file-size limit (ulimit -f) a change fails midway, and its
