@@ -526,6 +526,8 @@ QString integrityOf(const QString& database) {
     if (sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
         sqlite3_key(db, "31415926", 8) == SQLITE_OK) {
         dao::detail::registerCollation(db);
+        // A helper that answered may still be closing its session.
+        sqlite3_busy_timeout(db, kHangBoundMs);
         sqlite3_stmt* check = nullptr;
         if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK &&
             sqlite3_step(check) == SQLITE_ROW)
@@ -717,6 +719,8 @@ TEST_F(HotJournal, ASessionWhoseFileWasReplacedLeavesTheNewFilesJournalsAlone) {
         }
         OtherUser saved(path_, {QStringLiteral("execute"), QStringLiteral("INSERT INTO kept VALUES ('vorher')")});
         EXPECT_EQ(saved.answer(), QStringLiteral("ok"));
+        // Its closing still writes: the file is checked once it has ended.
+        EXPECT_EQ(saved.exitCode(), 0);
 
         // Killed inside a change: its journal waits beside the new file.
         ASSERT_NO_FATAL_FAILURE(killMidChange());
@@ -724,6 +728,7 @@ TEST_F(HotJournal, ASessionWhoseFileWasReplacedLeavesTheNewFilesJournalsAlone) {
         EXPECT_TRUE(QFileInfo::exists(journal_)) << "the old session took the new file's journal for its own";
         OtherUser after(path_, {QStringLiteral("execute"), QStringLiteral("INSERT INTO kept VALUES ('nachher')")});
         EXPECT_EQ(after.answer(), QStringLiteral("ok"));
+        EXPECT_EQ(after.exitCode(), 0);
         tryOldSession();
 
         EXPECT_EQ(integrityOf(path_), QStringLiteral("ok"));
