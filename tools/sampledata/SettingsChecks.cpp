@@ -110,34 +110,6 @@ QString whyForeign(const QString& path, uid_t owner, const QString& top) {
     return why;
 }
 
-// Walks the folders of `file` from "/" one name at a time, as the program
-// follows an administrator's link: a link of any user not `trusted` is
-// refused, also one met inside another link's text, which the path as named
-// and as resolved both miss.
-QString whyLinkOnTheWay(const QString& file, const rt::LinkOwnerTrusted& trusted) {
-    const std::string path = QFile::encodeName(file).toStdString();
-    rt::OpenFolder folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    std::string named;
-    std::size_t begin = 1;
-    for (std::size_t slash = path.find('/', begin); slash != std::string::npos && folder.fd() >= 0;
-         slash = path.find('/', begin)) {
-        std::string name = path.substr(begin, slash - begin);
-        begin = slash + 1;
-        named += '/' + name;
-        struct stat seen {};
-        const rt::FileFailure refused = rt::FollowAdministratorsLinks(folder, name, seen, named, trusted);
-        if (refused.part == rt::FileFailure::Part::OthersLink)
-            return QStringLiteral("the link %1 belongs to the user %2")
-                .arg(QFile::decodeName(refused.link.c_str()), QString::fromStdString(rt::UserName(refused.owner)));
-        // What is missing is made by the tool; what cannot be reached, it
-        // cannot write either.
-        if (refused || !S_ISDIR(seen.st_mode))
-            return {};
-        folder.reset(::openat(folder.fd(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    }
-    return {};
-}
-
 }  // namespace
 
 namespace {
@@ -251,61 +223,6 @@ QString WhyNotMovable(const QString& dataFolder) {
         return why;
     const QString old = dataFolder + QStringLiteral("/etc");
     return whyForeign(old, s.st_uid, old);
-}
-
-QString WhyReplaceable(const QString& settingsFile, const QString& dataFolder) {
-    const QString file = QDir::cleanPath(QFileInfo(settingsFile).absoluteFilePath());
-    QString existing = QFileInfo(file).path();
-    while (!QFileInfo(existing).isDir() && existing != QStringLiteral("/"))
-        existing = QFileInfo(existing).path();
-    const QString real = QFileInfo(existing).canonicalFilePath() + file.mid(existing.size());
-    for (const QString& data : {QDir::cleanPath(dataFolder), QFileInfo(dataFolder).canonicalFilePath()})
-        if (!data.isEmpty() && (file.startsWith(data + QLatin1Char('/')) || real.startsWith(data + QLatin1Char('/'))))
-            return QStringLiteral("it lies inside the data folder %1, which the group may write").arg(data);
-
-    std::vector<uid_t> trusted{0, ::getuid()};
-    if (struct stat s {}; ::stat(QFile::encodeName(dataFolder).constData(), &s) == 0)
-        trusted.push_back(s.st_uid);
-    const auto isTrusted = [&](const struct stat& s) {
-        return std::find(trusted.begin(), trusted.end(), s.st_uid) != trusted.end();
-    };
-    const auto ownerOf = [](const struct stat& s) { return QString::fromStdString(rt::UserName(s.st_uid)); };
-    if (struct stat s {}; ::lstat(QFile::encodeName(file).constData(), &s) == 0) {
-        if (S_ISLNK(s.st_mode))
-            return QStringLiteral("it is a symbolic link");
-        if (!isTrusted(s))
-            return QStringLiteral("it belongs to the user %1").arg(ownerOf(s));
-        if (HasAccessControlList(file, Follow::No))
-            return QStringLiteral("it") + kAcl;
-        if (OthersMayWrite(s))
-            return QStringLiteral("others may write it (mode %1, group %2)")
-                .arg(s.st_mode & 07777, 4, 8, QLatin1Char('0'))
-                .arg(QString::fromStdString(rt::GroupName(s.st_gid)));
-    }
-    if (const QString why = whyLinkOnTheWay(file, isTrusted); !why.isEmpty())
-        return why;
-    // The folders as named, whose links a member might repoint, and as they are.
-    for (const QString& path : {file, real}) {
-        for (QString folder = QFileInfo(path).path();; folder = QFileInfo(folder).path()) {
-            struct stat s {};
-            if (::lstat(QFile::encodeName(folder).constData(), &s) == 0) {
-                const bool link = S_ISLNK(s.st_mode);
-                if (!isTrusted(s))
-                    return QStringLiteral("the %1 %2 belongs to the user %3")
-                        .arg(link ? QStringLiteral("link") : QStringLiteral("folder"), folder, ownerOf(s));
-                if (!link && HasAccessControlList(folder, Follow::No))
-                    return QStringLiteral("the folder %1").arg(folder) + kAcl;
-                if (!link && OthersMayWrite(s) && !(s.st_mode & S_ISVTX))
-                    return QStringLiteral("others may write the folder %1 (mode %2, group %3)")
-                        .arg(folder)
-                        .arg(s.st_mode & 07777, 4, 8, QLatin1Char('0'))
-                        .arg(QString::fromStdString(rt::GroupName(s.st_gid)));
-            }
-            if (folder == QStringLiteral("/"))
-                break;
-        }
-    }
-    return {};
 }
 
 }  // namespace SettingsChecks

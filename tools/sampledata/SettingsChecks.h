@@ -42,16 +42,4 @@ QString AccessListRefusal(const QString& settingsFile);
 // and folders of the owner or root that nobody else may write.
 QString WhyNotMovable(const QString& dataFolder);
 
-// With --group every member reads the database password from the settings
-// file and opens the data folder it names: a member who could replace the
-// file, or a folder or link on its way, would point everyone's program at a
-// folder of hers. So the file must lie outside the data folder, which the
-// group may write; neither the file nor a folder above it may be writable
-// by others (OthersMayWrite: the installation's group or any other but the
-// owner's own), a folder unless only an entry's owner may replace it there
-// (sticky); neither may carry an access control list; and the file, every folder above it and every link on its
-// way, also inside a link's text, must belong to root, to the user running
-// the tool or to the data folder's owner.
-QString WhyReplaceable(const QString& settingsFile, const QString& dataFolder);
-
 }  // namespace SettingsChecks
