@@ -378,6 +378,13 @@ QString namesOf(const QString& file, nlink_t names) {
         .arg(names);
 }
 
+// Why the opening of `path` (the engine's name `file`) is refused, with the
+// steps that give every folder a file of its own.
+QString severalNamesOpening(const QString& path, const QString& file, nlink_t names) {
+    return QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: %2.").arg(path, namesOf(file, names)) +
+           severalNamesSteps(file);
+}
+
 }  // namespace
 
 // The name leads to another file than the one the session opened (replaced
@@ -395,10 +402,10 @@ void failMoved(const QString& file, bool change) {
 }
 
 void failSeveralNames(const QString& path, const QString& file, nlink_t names) {
-    const QString refused = openings > 0
-                                ? QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: %2.").arg(path, namesOf(file, names))
-                                : QStringLiteral("Die Änderung wurde nicht gespeichert: %1.").arg(namesOf(file, names));
-    fail(kErrCannotOpen, refused + severalNamesSteps(file));
+    if (openings > 0)
+        fail(kErrCannotOpen, severalNamesOpening(path, file, names));
+    fail(kErrCannotOpen, QStringLiteral("Die Änderung wurde nicht gespeichert: %1.").arg(namesOf(file, names)) +
+                             severalNamesSteps(file));
 }
 
 // Whether another name saved since the interruption cannot be known here:
@@ -867,9 +874,7 @@ void WriteTransaction::commit() {
 namespace dao {
 
 QString SeveralNamesRefusal(const QString& database, nlink_t names) {
-    return QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: %2.")
-               .arg(database, detail::namesOf(database, names)) +
-           detail::severalNamesSteps(database);
+    return detail::severalNamesOpening(database, database, names);
 }
 
 namespace {
