@@ -205,10 +205,10 @@ void refuseOthersLink(const QString& path) {
     detail::failPlanted(path, {path, S_IFLNK, 1});
 }
 
-// The group and mode of the file the engine is to open, read once, without
-// following a link in its name (an administrator's link in place of the
-// database has led there): what a name leads to later changes nothing.
-FileShare shareOf(const QString& path, const QString& engineName) {
+// The file the engine is to open, looked at once, without following a link
+// in its name (an administrator's link in place of the database has led
+// there): what a name leads to later changes nothing.
+struct stat engineFileOf(const QString& path, const QString& engineName) {
     struct stat opened {};
     const int fd = ::open(QFile::encodeName(engineName).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     const bool seen = fd >= 0 && ::fstat(fd, &opened) == 0;
@@ -221,7 +221,7 @@ FileShare shareOf(const QString& path, const QString& engineName) {
     // Swapped for a link or something else since it was looked at.
     if (!S_ISREG(opened.st_mode))
         detail::failPlanted(path, {path, opened.st_mode & S_IFMT, 1});
-    return {opened.st_mode & 07777, opened.st_gid};
+    return opened;
 }
 
 bool looksDamaged(const QString& path) {
@@ -353,14 +353,11 @@ void firstRead(sqlite3* db, const QString& path, const QString& engineName, cons
 // beside this name is rolled back first, where it is sure that nothing was
 // saved through another name since: the journal is the one this program
 // made while the file had one name, every name being refused since. One of
-// an older version, which let other names open the file, is not.
-void refuseSeveralNames(const QString& path, const QString& engineName, const QString& password, bool readOnly) {
-    struct stat file {};
-    const int fd = ::open(QFile::encodeName(engineName).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    const bool seen = fd >= 0 && ::fstat(fd, &file) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    if (!seen || file.st_nlink < 2)
+// an older version, which let other names open the file, is not. `file` is
+// the database file as the opening looked at it.
+void refuseSeveralNames(const QString& path, const QString& engineName, const struct stat& file,
+                        const QString& password, bool readOnly) {
+    if (file.st_nlink < 2)
         return;
     const QString journal = engineName + QStringLiteral("-journal");
     struct stat left {};
@@ -650,8 +647,9 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
     // file named, so that users reaching the file through the link and by
     // its own name hold their locks in one lock file.
     const QString engineName = detail::GuardEngineFiles(path);
-    database->share_ = shareOf(path, engineName);
-    refuseSeveralNames(path, engineName, passwordOf(connect), readOnly);
+    const struct stat engineFile = engineFileOf(path, engineName);
+    database->share_ = {engineFile.st_mode & 07777, engineFile.st_gid};
+    refuseSeveralNames(path, engineName, engineFile, passwordOf(connect), readOnly);
     if (!readOnly) {
         const QString lockPath = engineName + QStringLiteral(".lock");
         // Every user who may write the database must be able to open the
