@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ErrorNumber.h"
+#include "HangBound.h"
 #include "SampleData.h"
 #include "platform/dao/Dao.h"
 #include "runtime/Error.h"
@@ -36,13 +37,14 @@ inline QString partOf(const std::string& message, const QString& from, const QSt
     return text.mid(begin, end < 0 ? -1 : end - begin);
 }
 
-// Runs a command a message printed, as printed; its output.
+// Runs a command a message printed, as printed; its output. The exit code
+// is -1 where it crashed or hung.
 inline QString runPrinted(const QString& command, int* exitCode = nullptr) {
     QProcess shell;
     shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
-    shell.waitForFinished(300000);
+    const bool ended = shell.waitForFinished(kHangBoundMs);
     if (exitCode)
-        *exitCode = shell.exitStatus() == QProcess::NormalExit ? shell.exitCode() : -1;
+        *exitCode = ended && shell.exitStatus() == QProcess::NormalExit ? shell.exitCode() : -1;
     return QString::fromUtf8(shell.readAllStandardOutput());
 }
 
@@ -50,7 +52,7 @@ inline QString runPrinted(const QString& command, int* exitCode = nullptr) {
 inline std::string severalNames(const QString& name, int names) {
     QProcess mount;
     mount.start(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%m"), name});
-    mount.waitForFinished();
+    mount.waitForFinished(kHangBoundMs);
     const auto quoted = [](QString text) { return u'\'' + text.replace(u'\'', QStringLiteral("'\\''")) + u'\''; };
     return QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: die Datenbankdatei '%1' hat %2 Namen (harte "
                           "Verknüpfungen, wie cp -al sie anlegt). Eine Änderung über einen Namen ändert die Datei in "

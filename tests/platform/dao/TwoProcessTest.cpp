@@ -6,6 +6,7 @@
 #include "platform/dao/DaoInternal.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QProcess>
@@ -709,7 +710,10 @@ TEST_F(HotJournal, ASessionWhoseFileWasReplacedLeavesTheNewFilesJournalsAlone) {
         for (int i = 0; i < 2; ++i)
             writers.push_back(std::make_unique<OtherUser>(
                 path_, QStringList{"increment", "RealLoads", "rld-number", "rld-height", "1500", "1", "2"}));
-        while (std::any_of(writers.begin(), writers.end(), [](const auto& w) { return w->running(); }))
+        QElapsedTimer writing;
+        writing.start();
+        while (std::any_of(writers.begin(), writers.end(), [](const auto& w) { return w->running(); }) &&
+               writing.elapsed() < kHangBoundMs)
             tryOldSession();
         long long increments = 0;
         for (auto& writer : writers) {
