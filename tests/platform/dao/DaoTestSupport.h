@@ -48,12 +48,14 @@ inline QString runPrinted(const QString& command, int* exitCode = nullptr) {
     return QString::fromUtf8(shell.readAllStandardOutput());
 }
 
+// `text` as one word for the shell, as the program quotes a printed step.
+inline QString shellQuoted(QString text) { return u'\'' + text.replace(u'\'', QStringLiteral("'\\''")) + u'\''; }
+
 // The refusal of a database file with `names` names opened as `name`.
 inline std::string severalNames(const QString& name, int names) {
     QProcess mount;
     mount.start(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%m"), name});
     mount.waitForFinished(kHangBoundMs);
-    const auto quoted = [](QString text) { return u'\'' + text.replace(u'\'', QStringLiteral("'\\''")) + u'\''; };
     return QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: die Datenbankdatei '%1' hat %2 Namen (harte "
                           "Verknüpfungen, wie cp -al sie anlegt). Eine Änderung über einen Namen ändert die Datei in "
                           "jedem Ordner, der sie führt: eine harte Verknüpfung ist keine Kopie, und das Programm "
@@ -64,8 +66,8 @@ inline std::string severalNames(const QString& name, int names) {
                           "gelöscht; für diesen Ordner: cp -p %4 %5 && mv %5 %4 && rm -f %6")
         .arg(name)
         .arg(names)
-        .arg(quoted(QString::fromUtf8(mount.readAllStandardOutput()).trimmed()), quoted(name),
-             quoted(name + QStringLiteral(".neu")), quoted(name + QStringLiteral(".lock")))
+        .arg(shellQuoted(QString::fromUtf8(mount.readAllStandardOutput()).trimmed()), shellQuoted(name),
+             shellQuoted(name + QStringLiteral(".neu")), shellQuoted(name + QStringLiteral(".lock")))
         .toStdString();
 }
 

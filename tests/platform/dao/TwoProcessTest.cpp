@@ -680,12 +680,11 @@ TEST_F(HotJournal, ASessionWhoseFileWasReplacedLeavesTheNewFilesJournalsAlone) {
         auto rows = old->OpenRecordset(QStringLiteral("VoertuigGroep"));
         rows->MoveFirst();
 
-        const auto quoted = [](QString text) { return u'\'' + text.replace(u'\'', QStringLiteral("'\\''")) + u'\''; };
         const QString source = c.restore ? backup : path_;
         int exit = -1;
         runPrinted(QStringLiteral("cp -p %1 %2 && mv %2 %3 && rm -f %4")
-                       .arg(quoted(source), quoted(path_ + QStringLiteral(".neu")), quoted(path_),
-                            quoted(path_ + QStringLiteral(".lock"))),
+                       .arg(shellQuoted(source), shellQuoted(path_ + QStringLiteral(".neu")), shellQuoted(path_),
+                            shellQuoted(path_ + QStringLiteral(".lock"))),
                    &exit);
         ASSERT_EQ(exit, 0);
 
