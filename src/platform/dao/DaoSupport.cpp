@@ -115,6 +115,12 @@ QString ShellQuoted(const QString& text) { return QString::fromStdString(rt::She
 
 QString ShellGroup(gid_t group) { return QString::fromStdString(rt::ShellWord(rt::GroupName(group))); }
 
+QString GiveToUsersStep(const QString& file, gid_t group, mode_t mode) {
+    return QStringLiteral("Ihr Besitzer oder ein Verwalter gibt sie den Benutzern der Datenbank mit: chgrp %1 %3 && "
+                          "chmod %2 %3")
+        .arg(ShellGroup(group), QString::number(mode, 8), ShellQuoted(file));
+}
+
 Opening::Opening() { ++openings; }
 Opening::~Opening() { --openings; }
 
@@ -319,9 +325,7 @@ void failWriteRefused(const QString& database) {
         text += rightAdvice(folder);
     if (outside && file.st_gid == users && (file.st_mode & 0666) == mode)
         fail(kErrCannotOpen, text);
-    fail(kErrCannotOpen, text + QStringLiteral(" Ihr Besitzer oder ein Verwalter gibt sie den Benutzern der Datenbank "
-                                               "mit: chgrp %1 %3 && chmod %2 %3")
-                                    .arg(ShellGroup(users), QString::number(mode, 8), ShellQuoted(database)));
+    fail(kErrCannotOpen, text + u' ' + GiveToUsersStep(database, users, mode));
 }
 
 void failIfFolderRefuses(const QString& database, const QString& role, const QString& file, int error) {

@@ -168,14 +168,12 @@ int waitForLock(void*, int tries) {
     detail::failIfReadOnlyMount(path, lock.error);
     const QString cause = QString::fromStdString(rt::SystemCause(lock.error));
     if (QFileInfo::exists(lockPath) && (lock.error == EACCES || lock.error == EPERM)) {
-        const mode_t mode = database.mode & 0666;
         fail(kErrCannotOpen,
              QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre Sperrdatei '%2' darf nicht "
                             "beschrieben werden (%3). Die Sperrdatei nicht löschen, sie trägt die Sperren der "
-                            "Benutzer, die gerade arbeiten. Ihr Besitzer oder ein Verwalter gibt sie den Benutzern "
-                            "der Datenbank mit: chgrp %4 %6 && chmod %5 %6")
-                 .arg(path, lockPath, cause, detail::ShellGroup(database.group), QString::number(mode, 8),
-                      detail::ShellQuoted(lockPath)));
+                            "Benutzer, die gerade arbeiten. ")
+                     .arg(path, lockPath, cause) +
+                 detail::GiveToUsersStep(lockPath, database.group, database.mode & 0666));
     }
     if (QFileInfo::exists(lockPath))
         fail(kErrCannotOpen, QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre Sperrdatei '%2' kann "
