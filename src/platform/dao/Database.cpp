@@ -482,8 +482,11 @@ void Database::CommitTrans() {
         // back: nothing the caller did failed, and they stay owed.
         if (session.payingUnlocks.empty() || session.callersChanges != sqlite3_total_changes(session.db))
             throw;
-        if (sqlite3_get_autocommit(session.db) == 0)
+        if (sqlite3_get_autocommit(session.db) == 0) {
+            // Watched as every roll-back: it removes no journal but its own.
+            const detail::EngineCall call(session.db, detail::EngineCall::Start::Continues);
             sqlite3_exec(session.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
         session.payingUnlocks.clear();
         return;
     }

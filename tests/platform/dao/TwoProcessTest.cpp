@@ -387,6 +387,7 @@ protected:
         db->Close();
         EXPECT_FALSE(QFileInfo::exists(journal_));
     }
+    void prepareReplacement(const QTemporaryDir& elsewhere, QByteArray& interrupted);
 
     QString journal_;
 };
@@ -758,19 +759,21 @@ TEST_F(HotJournal, ASessionWhoseFileWasReplacedLeavesTheNewFilesJournalsAlone) {
 QString replacement;   // the new file, with its journal beside it
 QString replaced;      // the name it takes
 
-void replaceNow(sqlite3_context* context, int, sqlite3_value**) {
-    const bool moved = ::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(replaced).constData()) == 0 &&
-                       ::rename(QFile::encodeName(replacement + QStringLiteral("-journal")).constData(),
-                                QFile::encodeName(replaced + QStringLiteral("-journal")).constData()) == 0;
-    sqlite3_result_int(context, moved ? 1 : 0);
+bool putReplacementInPlace() {
+    return ::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(replaced).constData()) == 0 &&
+           ::rename(QFile::encodeName(replacement + QStringLiteral("-journal")).constData(),
+                    QFile::encodeName(replaced + QStringLiteral("-journal")).constData()) == 0;
 }
+
+void replaceNow(sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_int(context, putReplacementInPlace() ? 1 : 0); }
 
 void addReplaceNow(sqlite3* db, const char**, const void*) {
     sqlite3_create_function(db, "replace_now", 0, SQLITE_UTF8, nullptr, replaceNow, nullptr, nullptr);
 }
 
-TEST_F(HotJournal, AFileReplacedInsideACommandKeepsItsJournalFromTheSession) {
-    QTemporaryDir elsewhere;
+// A copy of the database, made as `replacement` to take its name, with the
+// journal of a change killed midway beside it; what that journal holds.
+void HotJournal::prepareReplacement(const QTemporaryDir& elsewhere, QByteArray& interrupted) {
     replacement = elsewhere.filePath(QStringLiteral("Welka2000.MDB"));
     replaced = path_;
     ASSERT_TRUE(QFile::copy(path_, replacement));
@@ -781,9 +784,14 @@ TEST_F(HotJournal, AFileReplacedInsideACommandKeepsItsJournalFromTheSession) {
     }
     QFile journal(replacement + QStringLiteral("-journal"));
     ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
-    const QByteArray interrupted = journal.readAll();
-    journal.close();
+    interrupted = journal.readAll();
     ASSERT_GT(interrupted.size(), 0);
+}
+
+TEST_F(HotJournal, AFileReplacedInsideACommandKeepsItsJournalFromTheSession) {
+    QTemporaryDir elsewhere;
+    QByteArray interrupted;
+    ASSERT_NO_FATAL_FAILURE(prepareReplacement(elsewhere, interrupted));
 
     const auto entry = reinterpret_cast<void (*)()>(addReplaceNow);
     sqlite3_auto_extension(entry);
@@ -795,6 +803,36 @@ TEST_F(HotJournal, AFileReplacedInsideACommandKeepsItsJournalFromTheSession) {
     ASSERT_TRUE(left.open(QIODevice::ReadOnly)) << "the session took the new file's journal for its own";
     EXPECT_EQ(left.readAll(), interrupted);
     left.close();
+    QFile::remove(path_ + QStringLiteral(".lock"));
+    expectRolledBack();
+    EXPECT_EQ(integrityOf(path_), QStringLiteral("ok"));
+}
+
+// A transaction of the caller's that gave back only owed locks is refused
+// its commit once the file was replaced (a restore puts the file and its
+// journal in place): rolling it back, the session removes no journal of
+// the new file's.
+TEST_F(HotJournal, ACommitRefusedForAReplacedFileLeavesTheNewFilesJournal) {
+    QTemporaryDir elsewhere;
+    QByteArray interrupted;
+    ASSERT_NO_FATAL_FAILURE(prepareReplacement(elsewhere, interrupted));
+    auto old = open();
+    auto rows = old->OpenRecordset(QStringLiteral("VoertuigGroep"));
+    rows->Edit();
+    {
+        const FailingDisk failing(path_);
+        rows->CancelUpdate();
+    }
+    old->BeginTrans();
+    ASSERT_TRUE(putReplacementInPlace());
+    old->CommitTrans();
+
+    QFile left(journal_);
+    ASSERT_TRUE(left.open(QIODevice::ReadOnly)) << "the session removed the new file's journal";
+    EXPECT_EQ(left.readAll(), interrupted);
+    left.close();
+    rows->Close();
+    old->Close();
     QFile::remove(path_ + QStringLiteral(".lock"));
     expectRolledBack();
     EXPECT_EQ(integrityOf(path_), QStringLiteral("ok"));
