@@ -282,7 +282,7 @@ struct Recordset::Impl {
         matches.valid = false;
         numberIndexes.clear();
         forgetAhead();
-        pos = size() > 0 ? 0 : size();
+        pos = 0;   // the first row, or the end where there is none
         current = std::move(first);
         currentGone = firstGone;
     }
