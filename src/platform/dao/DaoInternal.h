@@ -90,8 +90,8 @@ void WatchFile(sqlite3* db, const QString& engineName, const FileId& file);
 void UnwatchFile(sqlite3* db);
 // While it lives, the engine touches no name beside the session's database
 // on this thread once that name leads to another file than the one opened.
-// A statement's start first raises failMoved for such a session; one that
-// goes on a running statement, or ends a transaction, does not.
+// A statement's start, a commit's too, first raises failMoved for such a
+// session; one that goes on a running statement, or rolls back, does not.
 class EngineCall {
 public:
     enum class Start { Read, Change, Continues };
