@@ -152,28 +152,15 @@ bool besideMoved(const char* path) {
     return true;
 }
 
-int accessUnlessMoved(const char* path, int mode) {
+// The engine's look at `path` (access, stat, lstat), which finds nothing
+// beside a name that leads elsewhere.
+template <auto& engineCall, typename Argument>
+int lookUnlessMoved(const char* path, Argument argument) {
     if (besideMoved(path)) {
         errno = ENOENT;
         return -1;
     }
-    return engineAccess(path, mode);
-}
-
-int statUnlessMoved(const char* path, struct stat* buffer) {
-    if (besideMoved(path)) {
-        errno = ENOENT;
-        return -1;
-    }
-    return engineStat(path, buffer);
-}
-
-int lstatUnlessMoved(const char* path, struct stat* buffer) {
-    if (besideMoved(path)) {
-        errno = ENOENT;
-        return -1;
-    }
-    return engineLstat(path, buffer);
+    return engineCall(path, argument);
 }
 
 // The session's own journal goes when its transaction ends, whatever the
@@ -309,9 +296,9 @@ sqlite3_vfs* installGuard() {
             found->xSetSystemCall(found, name, reinterpret_cast<sqlite3_syscall_ptr>(replacement));
         };
         hook("open", engineOpen, openAndRecordJournal);
-        hook("access", engineAccess, accessUnlessMoved);
-        hook("stat", engineStat, statUnlessMoved);
-        hook("lstat", engineLstat, lstatUnlessMoved);
+        hook("access", engineAccess, lookUnlessMoved<engineAccess, int>);
+        hook("stat", engineStat, lookUnlessMoved<engineStat, struct stat*>);
+        hook("lstat", engineLstat, lookUnlessMoved<engineLstat, struct stat*>);
         hook("unlink", engineUnlink, unlinkUnlessMoved);
         return found;
     }();
