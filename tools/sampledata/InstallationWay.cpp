@@ -58,12 +58,10 @@ DataFolderName ResolveDataFolder(const QString& named) {
     char real[PATH_MAX];
     struct stat target {};
     const bool exists = ::realpath(path.c_str(), real) != nullptr && ::stat(real, &target) == 0;
-    std::vector<uid_t> trusted{0, ::getuid()};
+    Trusted trusted{{0, ::getuid()}};
     if (exists)
-        trusted.push_back(target.st_uid);
-    const auto isTrusted = [&trusted](const struct stat& link) {
-        return std::find(trusted.begin(), trusted.end(), link.st_uid) != trusted.end();
-    };
+        trusted.users.push_back(target.st_uid);
+    const auto isTrusted = [&trusted](const struct stat& link) { return trusted.Holds(link.st_uid); };
     const QString realPath = exists ? QFile::decodeName(real) : QString();
 
     rt::OpenFolder folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
