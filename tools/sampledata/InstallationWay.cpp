@@ -40,6 +40,10 @@ namespace {
 // `path` as a shell word, for a command the user runs as printed.
 QString shellQuoted(const QString& path) { return QString::fromStdString(rt::ShellQuoted(path.toStdString())); }
 
+QString modeText(const struct stat& s) { return QStringLiteral("%1").arg(s.st_mode & 07777, 4, 8, QLatin1Char('0')); }
+QString userOf(uid_t user) { return QString::fromStdString(rt::UserName(user)); }
+QString groupOf(gid_t group) { return QString::fromStdString(rt::GroupName(group)); }
+
 // The step that names `folder` in NetPath, with the settings the tool ran with.
 QString setNetPathStep(const QString& folder) {
     const QByteArray folders = qgetenv("XDG_CONFIG_DIRS");
@@ -89,8 +93,7 @@ DataFolderName ResolveDataFolder(const QString& named) {
             return {{}, {}, QStringLiteral("%1 of the user %2, which leads to %3. The tool follows only a link of "
                                            "root, of the user running it or of the owner of the folder it leads to; "
                                            "name that folder itself if it is the one meant.")
-                                .arg(how, QString::fromStdString(rt::UserName(refused.owner)),
-                                     exists ? realPath : QFile::decodeName(text.c_str())),
+                                .arg(how, userOf(refused.owner), exists ? realPath : QFile::decodeName(text.c_str())),
                     exists ? setNetPathStep(realPath) : QString()};
         }
         const bool missing = refused ? refused.error == ENOENT : seen.st_mode == 0;
@@ -171,7 +174,7 @@ void ShareDataFolder(const QString& folder, unsigned int group) {
             refuse(path, QString::fromLocal8Bit(std::strerror(errno)));
         if (::lstat(name.constData(), &s) != 0)
             refuse(path, QString::fromLocal8Bit(std::strerror(errno)));
-        const QString mode = QStringLiteral("%1").arg(s.st_mode & 07777, 4, 8, QLatin1Char('0'));
+        const QString mode = modeText(s);
         if (SettingsChecks::HasAccessControlList(path, SettingsChecks::Follow::No))
             refuse(path, QStringLiteral("it carries an access control list (ACL), so its mode %1 does not say who may "
                                         "use it. Remove the list and run --group again: setfacl -b %2")
@@ -179,7 +182,7 @@ void ShareDataFolder(const QString& folder, unsigned int group) {
         if (s.st_gid != group || (s.st_mode & need) != need)
             refuse(path, QStringLiteral("read back, it has mode %1 and the group %2, so the group's members may not "
                                         "use it.")
-                             .arg(mode, QString::fromStdString(rt::GroupName(s.st_gid))));
+                             .arg(mode, groupOf(s.st_gid)));
         if (closed && (s.st_mode & S_IRWXO))
             refuse(path, QStringLiteral("read back, it has mode %1, so users outside the group may still enter it.")
                              .arg(mode));
@@ -312,10 +315,6 @@ Writers writersOf(const QString& path, const struct stat& s) {
     }
     return writers;
 }
-
-QString modeText(const struct stat& s) { return QStringLiteral("%1").arg(s.st_mode & 07777, 4, 8, QLatin1Char('0')); }
-QString userOf(uid_t user) { return QString::fromStdString(rt::UserName(user)); }
-QString groupOf(gid_t group) { return QString::fromStdString(rt::GroupName(group)); }
 
 // Who else may write, as a reason.
 QString whoWrites(const Writers& writers, const struct stat& s) {
@@ -678,8 +677,7 @@ Refusal WhyMembersCannotReach(const Installation& installation) {
         if (SettingsChecks::HasAccessControlList(blocked, SettingsChecks::Follow::Link))
             return {why + QStringLiteral(" Its access control list keeps the group out; let the group pass:"),
                     QStringLiteral("setfacl -m g:%1:x %2")
-                        .arg(QString::fromStdString(rt::ShellQuoted(rt::GroupName(installation.group))),
-                             shellQuoted(blocked))};
+                        .arg(shellQuoted(groupOf(installation.group)), shellQuoted(blocked))};
         return {why + QStringLiteral(" Keep the data folder elsewhere, or let everyone pass that folder:"),
                 QStringLiteral("chmod o+x %1").arg(shellQuoted(blocked))};
     }
@@ -741,7 +739,7 @@ Refusal WhyFilesRefused(const QString& folder, unsigned int group) {
                                        "change. Give that folder to the group:")
                             .arg(in, real, modeText(target), groupOf(target.st_gid)),
                         QStringLiteral("chgrp -R %1 %2 && chmod g+rwxs,o-rwx %2 && find %2 -type f -exec chmod g+rw {} +")
-                            .arg(QString::fromStdString(rt::ShellQuoted(rt::GroupName(group))), shellQuoted(real))};
+                            .arg(shellQuoted(groupOf(group)), shellQuoted(real))};
         }
         for (const QString& name : QDir(in).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
             const QString file = QDir(in).filePath(name);
@@ -773,11 +771,9 @@ Refusal WhyFilesRefused(const QString& folder, unsigned int group) {
                                                   : QString()),
                             databaseLink
                                 ? QStringLiteral("chgrp %1 %2 %3 && chmod g+rwxs,o-rwx %2 && chmod g+rw %3")
-                                      .arg(QString::fromStdString(rt::ShellQuoted(rt::GroupName(group))),
-                                           shellQuoted(beside), shellQuoted(real))
+                                      .arg(shellQuoted(groupOf(group)), shellQuoted(beside), shellQuoted(real))
                                 : QStringLiteral("chgrp %1 %2 && chmod g+rw %2")
-                                      .arg(QString::fromStdString(rt::ShellQuoted(rt::GroupName(group))),
-                                           shellQuoted(real))};
+                                      .arg(shellQuoted(groupOf(group)), shellQuoted(real))};
                 continue;
             }
             if (s.st_nlink <= 1)
