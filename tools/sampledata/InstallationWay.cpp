@@ -636,10 +636,6 @@ void addFolders(std::vector<Piece>& pieces, const QString& path) {
 }  // namespace
 
 Refusal WhyMembersCannotReach(const Installation& installation) {
-    if (::geteuid() != 0)
-        return {QStringLiteral("--group judges the way of every member of the group as that member, which needs root; "
-                               "run it as root."),
-                {}};
     // The settings file's folders, the name in NetPath up to the data
     // folder, and the folders above the folder behind it.
     std::vector<Piece> pieces;
