@@ -25,7 +25,6 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <sys/xattr.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -262,7 +261,7 @@ Refusal outOfTheHome(const QString& why, const Installation& installation) {
     return beside;
 }
 
-constexpr quint16 kAclUser = 0x02, kAclGroupObj = 0x04, kAclGroup = 0x08, kAclMask = 0x10, kAclOther = 0x20;
+using SettingsChecks::kAclGroup, SettingsChecks::kAclGroupObj, SettingsChecks::kAclOther, SettingsChecks::kAclUser;
 constexpr quint16 kAclWrite = 2;
 
 // Who but the owner may write what `s` describes: users the access list
@@ -276,41 +275,30 @@ struct Writers {
 
 Writers writersOf(const QString& path, const struct stat& s) {
     Writers writers;
-    const QByteArray name = QFile::encodeName(path);
     const bool privateGroup = SettingsChecks::PrivateGroup(s.st_gid, s.st_uid);
-    const ssize_t size = ::lgetxattr(name.constData(), "system.posix_acl_access", nullptr, 0);
-    if (size < 0 && (errno == ENODATA || errno == ENOTSUP)) {
+    const std::optional<std::vector<SettingsChecks::AclEntry>> list =
+        SettingsChecks::AclEntries(path, "system.posix_acl_access");
+    if (list && list->empty()) {
         writers.group = (s.st_mode & S_IWGRP) && !privateGroup;
         writers.everyone = s.st_mode & S_IWOTH;
         return writers;
     }
     writers.listed = true;
-    std::vector<unsigned char> list(size > 0 ? static_cast<std::size_t>(size) : 0);
-    const ssize_t read = size > 0 ? ::lgetxattr(name.constData(), "system.posix_acl_access", list.data(), list.size()) : -1;
-    if (read < 4 || (read - 4) % 8 != 0) {
+    if (!list) {
         writers.everyone = true;   // a list that cannot be read could let anyone in
         return writers;
     }
-    const auto at16 = [&list](std::size_t i) { return static_cast<quint16>(list[i] | (list[i + 1] << 8)); };
-    const auto at32 = [&list](std::size_t i) {
-        return static_cast<quint32>(list[i] | (list[i + 1] << 8) | (list[i + 2] << 16) | (static_cast<quint32>(list[i + 3]) << 24));
-    };
-    quint16 mask = 7;
-    for (std::size_t i = 4; i + 8 <= static_cast<std::size_t>(read); i += 8)
-        if (at16(i) == kAclMask)
-            mask = at16(i + 2);
-    for (std::size_t i = 4; i + 8 <= static_cast<std::size_t>(read); i += 8) {
-        const quint16 tag = at16(i);
-        const bool writes = at16(i + 2) & kAclWrite;
-        if (!writes)
+    const quint16 mask = SettingsChecks::AclMask(*list);
+    for (const SettingsChecks::AclEntry& entry : *list) {
+        if (!(entry.rights & kAclWrite))
             continue;
-        if (tag == kAclUser && (mask & kAclWrite))
-            writers.users.push_back(static_cast<uid_t>(at32(i + 4)));
-        else if (tag == kAclGroupObj && (mask & kAclWrite) && !privateGroup)
+        if (entry.tag == kAclUser && (mask & kAclWrite))
+            writers.users.push_back(static_cast<uid_t>(entry.id));
+        else if (entry.tag == kAclGroupObj && (mask & kAclWrite) && !privateGroup)
             writers.group = true;
-        else if (tag == kAclGroup && (mask & kAclWrite))
+        else if (entry.tag == kAclGroup && (mask & kAclWrite))
             writers.group = true;
-        else if (tag == kAclOther)
+        else if (entry.tag == kAclOther)
             writers.everyone = true;
     }
     return writers;
