@@ -993,6 +993,24 @@ protected:
         if (setpriv_.isEmpty())
             GTEST_SKIP() << "setpriv (util-linux) is not installed";
     }
+
+    struct Ran {
+        int code = -1;
+        QString output;  // standard output and errors
+    };
+    // `command` as root, or as `user` with the groups he logs in with.
+    Ran run(const QStringList& command, const QString& user = {}) const {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QStringList line = command;
+        if (!user.isEmpty())
+            line = QStringList{setpriv_, "--reuid=" + user, "--regid=" + user, QStringLiteral("--init-groups")} + command;
+        process.start(line.takeFirst(), line);
+        if (!process.waitForFinished(kHangBoundMs) || process.exitStatus() != QProcess::NormalExit)
+            return {};
+        return {process.exitCode(), QString::fromLocal8Bit(process.readAll())};
+    }
+
     QString setpriv_;
 };
 
@@ -1014,32 +1032,11 @@ protected:
         qputenv("XDG_CONFIG_DIRS", beside_.toLocal8Bit());
     }
 
-    struct Ran {
-        int code = -1;
-        QString output;  // standard output and errors
-    };
-    // The tool as root, or as `user` with the groups he logs in with.
+    // The tool as root, or as `user`.
     Ran run(const QStringList& arguments, const QString& user = {}) const {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        if (user.isEmpty())
-            process.start(QStringLiteral(SAMPLEDATA_TOOL), arguments);
-        else
-            process.start(setpriv_, asUser(user) << QStringLiteral(SAMPLEDATA_TOOL) << arguments);
-        if (!process.waitForFinished(kHangBoundMs) || process.exitStatus() != QProcess::NormalExit)
-            return {};
-        return {process.exitCode(), QString::fromLocal8Bit(process.readAll())};
+        return ActsAsOthers::run(QStringList{QStringLiteral(SAMPLEDATA_TOOL)} + arguments, user);
     }
-    QStringList asUser(const QString& user) const {
-        return {QStringLiteral("--reuid=") + user, QStringLiteral("--regid=") + user, QStringLiteral("--init-groups")};
-    }
-    int runAs(const QString& user, const QStringList& command) const {
-        QProcess process;
-        process.start(setpriv_, asUser(user) + command);
-        if (!process.waitForFinished(kHangBoundMs) || process.exitStatus() != QProcess::NormalExit)
-            return -1;
-        return process.exitCode();
-    }
+    int runAs(const QString& user, const QStringList& command) const { return ActsAsOthers::run(command, user).code; }
     // A member works there as the program does (its settings, the
     // database, a drawing saved, a definition made); an outsider can open
     // neither the lock file nor the database, and so can lock nobody out.
@@ -1054,8 +1051,6 @@ protected:
                 << file.toStdString();
         }
     }
-    // The step a refusal prints on its own line, run as printed.
-    static int runAdvice(const QString& output) { return runPrintedStep(output); }
     void give(const QString& path, const QString& user, const QString& group = {}) const {
         const gid_t gid = group.isEmpty() ? static_cast<gid_t>(-1) : ThrowawayAccounts::gid(group);
         ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), ThrowawayAccounts::uid(user), gid), 0)
@@ -1296,7 +1291,7 @@ TEST_F(GroupTool, SharesOnlyAFolderItsMembersCanEnterAndNobodyElse) {
                 continue;
             }
             EXPECT_EQ(modeOf(data_), before);
-            ASSERT_EQ(runAdvice(ran.output), 0);
+            ASSERT_EQ(runPrintedStep(ran.output), 0);
         }
         if (c.then == Then::Group) {
             EXPECT_EQ(modeOf(data_), 0700u);
@@ -1379,22 +1374,6 @@ protected:
         ASSERT_EQ(::chmod(QFile::encodeName(work_.path()).constData(), 0755), 0);
     }
 
-    struct Ran {
-        int code = -1;
-        QString output;
-    };
-    // `command` as root, or as `user` with the groups he logs in with.
-    Ran run(const QStringList& command, const QString& user = {}) const {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        QStringList line = command;
-        if (!user.isEmpty())
-            line = QStringList{setpriv_, "--reuid=" + user, "--regid=" + user, QStringLiteral("--init-groups")} + command;
-        process.start(line.takeFirst(), line);
-        if (!process.waitForFinished(kHangBoundMs) || process.exitStatus() != QProcess::NormalExit)
-            return {};
-        return {process.exitCode(), QString::fromLocal8Bit(process.readAll())};
-    }
     Ran tool(const QString& settings, const QStringList& arguments, const QString& user = {}) const {
         return run(QStringList{QStringLiteral("/usr/bin/env"), "XDG_CONFIG_DIRS=" + settings,
                                QStringLiteral(SAMPLEDATA_TOOL)} +
