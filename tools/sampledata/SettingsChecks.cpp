@@ -1,6 +1,5 @@
 #include "SettingsChecks.h"
 
-#include "runtime/AdministratorsLinks.h"
 #include "runtime/GroupName.h"
 #include "runtime/Text.h"
 
@@ -14,7 +13,6 @@
 #include <vector>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
