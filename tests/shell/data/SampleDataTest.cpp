@@ -1021,10 +1021,10 @@ protected:
         if (IsSkipped())
             return;
         const QString suffix = QString::number(::getpid());
-        owner_ = QStringLiteral("group46o") + suffix;
-        member_ = QStringLiteral("group46m") + suffix;
-        outsider_ = QStringLiteral("group46x") + suffix;
-        group_ = QStringLiteral("group46g") + suffix;
+        owner_ = QStringLiteral("wlkgo") + suffix;
+        member_ = QStringLiteral("wlkgm") + suffix;
+        outsider_ = QStringLiteral("wlkgx") + suffix;
+        group_ = QStringLiteral("wlkgg") + suffix;
         ASSERT_TRUE(accounts_.addUser(owner_) && accounts_.addUser(member_) && accounts_.addUser(outsider_) &&
                     accounts_.addGroup(group_));
         ASSERT_TRUE(ThrowawayAccounts::change(member_, {QStringLiteral("-aG"), group_}));
@@ -1359,13 +1359,13 @@ protected:
         if (QStandardPaths::findExecutable(QStringLiteral("setfacl")).isEmpty())
             GTEST_SKIP() << "setfacl (acl) is not installed";
         const QString suffix = QString::number(::getpid());
-        first_ = QStringLiteral("wlk50a") + suffix;
-        second_ = QStringLiteral("wlk50b") + suffix;
-        outsider_ = QStringLiteral("wlk50x") + suffix;
-        admin_ = QStringLiteral("wlk50r") + suffix;
-        group_ = QStringLiteral("wlk50g") + suffix;
-        team_ = QStringLiteral("wlk50t") + suffix;
-        passing_ = QStringLiteral("wlk50p") + suffix;
+        first_ = QStringLiteral("wlksa") + suffix;
+        second_ = QStringLiteral("wlksb") + suffix;
+        outsider_ = QStringLiteral("wlksx") + suffix;
+        admin_ = QStringLiteral("wlksr") + suffix;
+        group_ = QStringLiteral("wlksg") + suffix;
+        team_ = QStringLiteral("wlkst") + suffix;
+        passing_ = QStringLiteral("wlksp") + suffix;
         ASSERT_TRUE(accounts_.addUser(first_) && accounts_.addUser(second_) && accounts_.addUser(outsider_) &&
                     accounts_.addUser(admin_) && accounts_.addGroup(group_) && accounts_.addGroup(team_) &&
                     accounts_.addGroup(passing_));
