@@ -43,6 +43,26 @@ QString modeText(const struct stat& s) { return QStringLiteral("%1").arg(s.st_mo
 QString userOf(uid_t user) { return QString::fromStdString(rt::UserName(user)); }
 QString groupOf(gid_t group) { return QString::fromStdString(rt::GroupName(group)); }
 
+// What the group needs on a shared folder (make files there, which get its
+// group) and on a shared file.
+constexpr mode_t kGroupFolder = S_IRWXG | S_ISGID;
+constexpr mode_t kGroupFile = S_IRGRP | S_IWGRP;
+
+// Why the program would not follow the link `path` (as `own` shows it) for
+// every member: not root's, or leading nowhere. Else empty, with what it
+// leads to in `target` and `real`.
+Refusal whyNotAdministratorsLink(const QString& path, const struct stat& own, struct stat& target, QString& real) {
+    if (own.st_uid != 0)
+        return {QStringLiteral("%1 is a link of the user %2; the program follows only root's link there for every "
+                               "member. Give it to root:")
+                    .arg(path, userOf(own.st_uid)),
+                QStringLiteral("chown -h root %1").arg(shellQuoted(path))};
+    real = QFileInfo(path).canonicalFilePath();
+    if (::stat(QFile::encodeName(path).constData(), &target) != 0 || real.isEmpty())
+        return {QStringLiteral("%1 is a link that leads nowhere.").arg(path), {}};
+    return {};
+}
+
 // The step that names `folder` in NetPath, with the settings the tool ran with.
 QString setNetPathStep(const QString& folder) {
     const QByteArray folders = qgetenv("XDG_CONFIG_DIRS");
@@ -186,26 +206,23 @@ void ShareDataFolder(const QString& folder, unsigned int group) {
             refuse(path, QStringLiteral("read back, it has mode %1, so users outside the group may still enter it.")
                              .arg(mode));
     };
-    // Folders: the group may make files there, and what is made there gets its group.
-    constexpr mode_t kFolder = S_IRWXG | S_ISGID;
-    constexpr mode_t kFile = S_IRGRP | S_IWGRP;
     // Nobody outside the group may enter: a shared lock on the lock file or
     // the database, which anyone who may read them can take, would lock
     // every member out.
-    share(folder, kFolder, true);
+    share(folder, kGroupFolder, true);
     // An administrator's link, judged before (WhyFilesRefused), is left as
     // it is, and so is what it leads to.
     const QString drawings = DataFiles::DrawingsFolder(folder);
     QStringList folders{folder};
     if (QFileInfo(drawings).isDir() && !QFileInfo(drawings).isSymLink()) {
-        share(drawings, kFolder);
+        share(drawings, kGroupFolder);
         folders << drawings;
     }
     for (const QString& in : folders) {
         const QDir dir(in);
         for (const QString& file : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
             if (!QFileInfo(dir.filePath(file)).isSymLink())
-                share(dir.filePath(file), kFile);
+                share(dir.filePath(file), kGroupFile);
     }
 }
 
@@ -709,16 +726,10 @@ Refusal WhyFilesRefused(const QString& folder, unsigned int group) {
             // An administrator's link, as the program follows it: its target
             // must already be the group's, since --group changes no file behind a link.
             struct stat target {};
-            if (here.st_uid != 0)
-                return {QStringLiteral("%1 is a link of the user %2; the program follows only root's link there for "
-                                       "every member. Give it to root:")
-                            .arg(in, userOf(here.st_uid)),
-                        QStringLiteral("chown -h root %1").arg(shellQuoted(in))};
-            const QString real = QFileInfo(in).canonicalFilePath();
-            if (::stat(QFile::encodeName(in).constData(), &target) != 0 || real.isEmpty())
-                return {QStringLiteral("%1 is a link that leads nowhere.").arg(in), {}};
-            constexpr mode_t kFolder = S_IRWXG | S_ISGID;
-            if (target.st_gid != group || (target.st_mode & kFolder) != kFolder)
+            QString real;
+            if (Refusal refused = whyNotAdministratorsLink(in, here, target, real); refused.Refused())
+                return refused;
+            if (target.st_gid != group || (target.st_mode & kGroupFolder) != kGroupFolder)
                 return {QStringLiteral("%1 is an administrator's link to %2 (mode %3, group %4), which --group does not "
                                        "change. Give that folder to the group:")
                             .arg(in, real, modeText(target), groupOf(target.st_gid)),
@@ -732,22 +743,16 @@ Refusal WhyFilesRefused(const QString& folder, unsigned int group) {
                 continue;
             if (S_ISLNK(s.st_mode)) {
                 struct stat target {};
-                const QString real = QFileInfo(file).canonicalFilePath();
-                if (s.st_uid != 0)
-                    return {QStringLiteral("%1 is a link of the user %2; the program follows only root's link there "
-                                           "for every member. Give it to root:")
-                                .arg(file, userOf(s.st_uid)),
-                            QStringLiteral("chown -h root %1").arg(shellQuoted(file))};
-                if (::stat(QFile::encodeName(file).constData(), &target) != 0 || real.isEmpty())
-                    return {QStringLiteral("%1 is a link that leads nowhere.").arg(file), {}};
+                QString real;
+                if (Refusal refused = whyNotAdministratorsLink(file, s, target, real); refused.Refused())
+                    return refused;
                 // The database's lock file and journal are made beside the file it leads to.
                 const QString beside = QFileInfo(real).path();
                 struct stat besideStat {};
-                constexpr mode_t kFolder = S_IRWXG | S_ISGID;
                 const bool databaseLink = file == database;
-                if (target.st_gid != group || (target.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP) ||
+                if (target.st_gid != group || (target.st_mode & kGroupFile) != kGroupFile ||
                     (databaseLink && (::stat(QFile::encodeName(beside).constData(), &besideStat) != 0 ||
-                                      besideStat.st_gid != group || (besideStat.st_mode & kFolder) != kFolder)))
+                                      besideStat.st_gid != group || (besideStat.st_mode & kGroupFolder) != kGroupFolder)))
                     return {QStringLiteral("%1 is an administrator's link to %2 (mode %3, group %4), which --group "
                                            "does not change. Give that file%5 to the group:")
                                 .arg(file, real, modeText(target), groupOf(target.st_gid),
