@@ -1250,6 +1250,26 @@ TEST_F(GroupTool, SharesOnlyAFolderItsMembersCanEnterAndNobodyElse) {
          },
          data_, 0,
          {"The folder " + data_ + " was empty: it is now closed to other users (mode 0700)"}, Then::Group, {}, false},
+        // What it leads to is the group's already; only root's link is
+        // followed for every member.
+        {"a member's link for Drawings",
+         [&] {
+             const QString drawings = DataFiles::DrawingsFolder(data_);
+             ASSERT_TRUE(QDir().rename(drawings, link_));
+             ASSERT_TRUE(QFile::link(link_, drawings));
+             give(drawings, member_);
+             for (QDirIterator entry(link_, QDir::Files | QDir::Hidden); entry.hasNext();) {
+                 const QString file = entry.next();
+                 give(file, owner_, group_);
+                 ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0660), 0);
+             }
+             give(link_, owner_, group_);
+             ASSERT_EQ(::chmod(QFile::encodeName(link_).constData(), 02770), 0);
+         },
+         data_, 2,
+         {DataFiles::DrawingsFolder(data_) + " is a link of the user " + member_,
+          "chown -h root '" + DataFiles::DrawingsFolder(data_) + "'"},
+         Then::Advice},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
