@@ -523,7 +523,14 @@ struct Member {
     std::vector<gid_t> groups;
 };
 
-std::vector<Member> membersOf(gid_t group, const std::vector<QString>& pieces) {
+struct Piece {
+    QString path;
+    int access = X_OK;
+};
+
+// The members of `group`; where it has none, a stand-in that owns none of
+// the `pieces` nor a folder above them.
+std::vector<Member> membersOf(gid_t group, const std::vector<Piece>& pieces) {
     std::vector<Member> members;
     std::vector<std::string> names;
     if (const struct group* entry = ::getgrgid(group))
@@ -555,8 +562,8 @@ std::vector<Member> membersOf(gid_t group, const std::vector<QString>& pieces) {
     // Nobody yet: a stand-in with the group alone, owning nothing on the way.
     uid_t standIn = 2000000000;
     const auto owns = [&pieces](uid_t user) {
-        for (const QString& piece : pieces)
-            for (QString path = piece;; path = QFileInfo(path).path()) {
+        for (const Piece& piece : pieces)
+            for (QString path = piece.path;; path = QFileInfo(path).path()) {
                 struct stat s {};
                 if (::lstat(QFile::encodeName(path).constData(), &s) == 0 && s.st_uid == user)
                     return true;
@@ -569,11 +576,6 @@ std::vector<Member> membersOf(gid_t group, const std::vector<QString>& pieces) {
         ++standIn;
     return {Member{QStringLiteral("(a member of the group %1)").arg(groupOf(group)), standIn, group, {group}}};
 }
-
-struct Piece {
-    QString path;
-    int access = X_OK;
-};
 
 constexpr int kJudgeFailed = -2;
 
@@ -648,10 +650,7 @@ Refusal WhyMembersCannotReach(const Installation& installation) {
     const std::size_t settingsPieces = pieces.size();
     addFolders(pieces, QFileInfo(installation.named).path());
     addFolders(pieces, QFileInfo(installation.folder).path());
-    std::vector<QString> paths;
-    for (const Piece& piece : pieces)
-        paths.push_back(piece.path);
-    for (const Member& member : membersOf(installation.group, paths)) {
+    for (const Member& member : membersOf(installation.group, pieces)) {
         const int refused = firstRefused(member, pieces);
         if (refused == -1)
             continue;
@@ -695,10 +694,7 @@ QString WhatMembersCannotUse(const Installation& installation) {
     for (const QString& in : {installation.folder, drawings})
         for (const QString& file : QDir(in).entryList(QDir::Files | QDir::Hidden | QDir::System))
             pieces.push_back({QDir(in).filePath(file), R_OK | W_OK});
-    std::vector<QString> paths;
-    for (const Piece& piece : pieces)
-        paths.push_back(piece.path);
-    for (const Member& member : membersOf(installation.group, paths)) {
+    for (const Member& member : membersOf(installation.group, pieces)) {
         const int refused = firstRefused(member, pieces);
         if (refused == kJudgeFailed)
             return QStringLiteral("Cannot read the rights back as the member %1.").arg(member.name);
