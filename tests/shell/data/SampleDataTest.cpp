@@ -1231,17 +1231,20 @@ TEST_F(GroupTool, SharesOnlyAFolderItsMembersCanEnterAndNobodyElse) {
         {"a folder above it the members may not pass",
          [&] { ASSERT_EQ(::chmod(QFile::encodeName(work_.path()).constData(), 0700), 0); }, data_, 2,
          {"cannot pass the folder " + work_.path() + " (mode 0700", "chmod o+x '" + work_.path() + "'"}, Then::Advice},
-        {"settings a member's own group may write", openSettings(member_), data_, 2, {settingsOpen + member_ + ")"},
-         Then::Nothing},
+        {"settings a member's own group may write", openSettings(member_), data_, 2,
+         {settingsOpen + member_ + ")", "chmod go-w '" + beside_ + "'"}, Then::Advice},
         {"settings a group of the outsider may write", openSettings(outsider_), data_, 2,
-         {settingsOpen + outsider_ + ")"}, Then::Nothing},
+         {settingsOpen + outsider_ + ")", "chmod go-w '" + beside_ + "'"}, Then::Advice},
         {"a settings file a member's own group may write",
          [&] {
              const QString file = settings::MachineSettingsFile();
              give(file, QStringLiteral("root"), member_);
              ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0660), 0);
          },
-         data_, 2, {"(mode 0660, group " + member_ + ") may be written by the group " + member_}, Then::Nothing},
+         data_, 2,
+         {"(mode 0660, group " + member_ + ") may be written by the group " + member_,
+          "chmod go-w '" + beside_ + "/welka2000/machine.conf'"},
+         Then::Advice},
         {"an empty folder made before the first run",
          [&] {
              ASSERT_TRUE(QDir(data_).removeRecursively());
