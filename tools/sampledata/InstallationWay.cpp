@@ -25,7 +25,6 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <sys/xattr.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -39,6 +38,30 @@ namespace {
 
 // `path` as a shell word, for a command the user runs as printed.
 QString shellQuoted(const QString& path) { return QString::fromStdString(rt::ShellQuoted(path.toStdString())); }
+
+QString modeText(const struct stat& s) { return QStringLiteral("%1").arg(s.st_mode & 07777, 4, 8, QLatin1Char('0')); }
+QString userOf(uid_t user) { return QString::fromStdString(rt::UserName(user)); }
+QString groupOf(gid_t group) { return QString::fromStdString(rt::GroupName(group)); }
+
+// What the group needs on a shared folder (make files there, which get its
+// group) and on a shared file.
+constexpr mode_t kGroupFolder = S_IRWXG | S_ISGID;
+constexpr mode_t kGroupFile = S_IRGRP | S_IWGRP;
+
+// Why the program would not follow the link `path` (as `own` shows it) for
+// every member: not root's, or leading nowhere. Else empty, with what it
+// leads to in `target` and `real`.
+Refusal whyNotAdministratorsLink(const QString& path, const struct stat& own, struct stat& target, QString& real) {
+    if (own.st_uid != 0)
+        return {QStringLiteral("%1 is a link of the user %2; the program follows only root's link there for every "
+                               "member. Give it to root:")
+                    .arg(path, userOf(own.st_uid)),
+                QStringLiteral("chown -h root %1").arg(shellQuoted(path))};
+    real = QFileInfo(path).canonicalFilePath();
+    if (::stat(QFile::encodeName(path).constData(), &target) != 0 || real.isEmpty())
+        return {QStringLiteral("%1 is a link that leads nowhere.").arg(path), {}};
+    return {};
+}
 
 // The step that names `folder` in NetPath, with the settings the tool ran with.
 QString setNetPathStep(const QString& folder) {
@@ -58,12 +81,10 @@ DataFolderName ResolveDataFolder(const QString& named) {
     char real[PATH_MAX];
     struct stat target {};
     const bool exists = ::realpath(path.c_str(), real) != nullptr && ::stat(real, &target) == 0;
-    std::vector<uid_t> trusted{0, ::getuid()};
+    Trusted trusted{{0, ::getuid()}};
     if (exists)
-        trusted.push_back(target.st_uid);
-    const auto isTrusted = [&trusted](const struct stat& link) {
-        return std::find(trusted.begin(), trusted.end(), link.st_uid) != trusted.end();
-    };
+        trusted.users.push_back(target.st_uid);
+    const auto isTrusted = [&trusted](const struct stat& link) { return trusted.Holds(link.st_uid); };
     const QString realPath = exists ? QFile::decodeName(real) : QString();
 
     rt::OpenFolder folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -91,8 +112,7 @@ DataFolderName ResolveDataFolder(const QString& named) {
             return {{}, {}, QStringLiteral("%1 of the user %2, which leads to %3. The tool follows only a link of "
                                            "root, of the user running it or of the owner of the folder it leads to; "
                                            "name that folder itself if it is the one meant.")
-                                .arg(how, QString::fromStdString(rt::UserName(refused.owner)),
-                                     exists ? realPath : QFile::decodeName(text.c_str())),
+                                .arg(how, userOf(refused.owner), exists ? realPath : QFile::decodeName(text.c_str())),
                     exists ? setNetPathStep(realPath) : QString()};
         }
         const bool missing = refused ? refused.error == ENOENT : seen.st_mode == 0;
@@ -173,7 +193,7 @@ void ShareDataFolder(const QString& folder, unsigned int group) {
             refuse(path, QString::fromLocal8Bit(std::strerror(errno)));
         if (::lstat(name.constData(), &s) != 0)
             refuse(path, QString::fromLocal8Bit(std::strerror(errno)));
-        const QString mode = QStringLiteral("%1").arg(s.st_mode & 07777, 4, 8, QLatin1Char('0'));
+        const QString mode = modeText(s);
         if (SettingsChecks::HasAccessControlList(path, SettingsChecks::Follow::No))
             refuse(path, QStringLiteral("it carries an access control list (ACL), so its mode %1 does not say who may "
                                         "use it. Remove the list and run --group again: setfacl -b %2")
@@ -181,31 +201,28 @@ void ShareDataFolder(const QString& folder, unsigned int group) {
         if (s.st_gid != group || (s.st_mode & need) != need)
             refuse(path, QStringLiteral("read back, it has mode %1 and the group %2, so the group's members may not "
                                         "use it.")
-                             .arg(mode, QString::fromStdString(rt::GroupName(s.st_gid))));
+                             .arg(mode, groupOf(s.st_gid)));
         if (closed && (s.st_mode & S_IRWXO))
             refuse(path, QStringLiteral("read back, it has mode %1, so users outside the group may still enter it.")
                              .arg(mode));
     };
-    // Folders: the group may make files there, and what is made there gets its group.
-    constexpr mode_t kFolder = S_IRWXG | S_ISGID;
-    constexpr mode_t kFile = S_IRGRP | S_IWGRP;
     // Nobody outside the group may enter: a shared lock on the lock file or
     // the database, which anyone who may read them can take, would lock
     // every member out.
-    share(folder, kFolder, true);
+    share(folder, kGroupFolder, true);
     // An administrator's link, judged before (WhyFilesRefused), is left as
     // it is, and so is what it leads to.
     const QString drawings = DataFiles::DrawingsFolder(folder);
     QStringList folders{folder};
     if (QFileInfo(drawings).isDir() && !QFileInfo(drawings).isSymLink()) {
-        share(drawings, kFolder);
+        share(drawings, kGroupFolder);
         folders << drawings;
     }
     for (const QString& in : folders) {
         const QDir dir(in);
         for (const QString& file : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
             if (!QFileInfo(dir.filePath(file)).isSymLink())
-                share(dir.filePath(file), kFile);
+                share(dir.filePath(file), kGroupFile);
     }
 }
 
@@ -261,7 +278,7 @@ Refusal outOfTheHome(const QString& why, const Installation& installation) {
     return beside;
 }
 
-constexpr quint16 kAclUser = 0x02, kAclGroupObj = 0x04, kAclGroup = 0x08, kAclMask = 0x10, kAclOther = 0x20;
+using SettingsChecks::kAclGroup, SettingsChecks::kAclGroupObj, SettingsChecks::kAclOther, SettingsChecks::kAclUser;
 constexpr quint16 kAclWrite = 2;
 
 // Who but the owner may write what `s` describes: users the access list
@@ -275,49 +292,34 @@ struct Writers {
 
 Writers writersOf(const QString& path, const struct stat& s) {
     Writers writers;
-    const QByteArray name = QFile::encodeName(path);
     const bool privateGroup = SettingsChecks::PrivateGroup(s.st_gid, s.st_uid);
-    const ssize_t size = ::lgetxattr(name.constData(), "system.posix_acl_access", nullptr, 0);
-    if (size < 0 && (errno == ENODATA || errno == ENOTSUP)) {
+    const std::optional<std::vector<SettingsChecks::AclEntry>> list =
+        SettingsChecks::AclEntries(path, "system.posix_acl_access");
+    if (list && list->empty()) {
         writers.group = (s.st_mode & S_IWGRP) && !privateGroup;
         writers.everyone = s.st_mode & S_IWOTH;
         return writers;
     }
     writers.listed = true;
-    std::vector<unsigned char> list(size > 0 ? static_cast<std::size_t>(size) : 0);
-    const ssize_t read = size > 0 ? ::lgetxattr(name.constData(), "system.posix_acl_access", list.data(), list.size()) : -1;
-    if (read < 4 || (read - 4) % 8 != 0) {
+    if (!list) {
         writers.everyone = true;   // a list that cannot be read could let anyone in
         return writers;
     }
-    const auto at16 = [&list](std::size_t i) { return static_cast<quint16>(list[i] | (list[i + 1] << 8)); };
-    const auto at32 = [&list](std::size_t i) {
-        return static_cast<quint32>(list[i] | (list[i + 1] << 8) | (list[i + 2] << 16) | (static_cast<quint32>(list[i + 3]) << 24));
-    };
-    quint16 mask = 7;
-    for (std::size_t i = 4; i + 8 <= static_cast<std::size_t>(read); i += 8)
-        if (at16(i) == kAclMask)
-            mask = at16(i + 2);
-    for (std::size_t i = 4; i + 8 <= static_cast<std::size_t>(read); i += 8) {
-        const quint16 tag = at16(i);
-        const bool writes = at16(i + 2) & kAclWrite;
-        if (!writes)
+    const quint16 mask = SettingsChecks::AclMask(*list);
+    for (const SettingsChecks::AclEntry& entry : *list) {
+        if (!(entry.rights & kAclWrite))
             continue;
-        if (tag == kAclUser && (mask & kAclWrite))
-            writers.users.push_back(static_cast<uid_t>(at32(i + 4)));
-        else if (tag == kAclGroupObj && (mask & kAclWrite) && !privateGroup)
+        if (entry.tag == kAclUser && (mask & kAclWrite))
+            writers.users.push_back(static_cast<uid_t>(entry.id));
+        else if (entry.tag == kAclGroupObj && (mask & kAclWrite) && !privateGroup)
             writers.group = true;
-        else if (tag == kAclGroup && (mask & kAclWrite))
+        else if (entry.tag == kAclGroup && (mask & kAclWrite))
             writers.group = true;
-        else if (tag == kAclOther)
+        else if (entry.tag == kAclOther)
             writers.everyone = true;
     }
     return writers;
 }
-
-QString modeText(const struct stat& s) { return QStringLiteral("%1").arg(s.st_mode & 07777, 4, 8, QLatin1Char('0')); }
-QString userOf(uid_t user) { return QString::fromStdString(rt::UserName(user)); }
-QString groupOf(gid_t group) { return QString::fromStdString(rt::GroupName(group)); }
 
 // Who else may write, as a reason.
 QString whoWrites(const Writers& writers, const struct stat& s) {
@@ -521,7 +523,14 @@ struct Member {
     std::vector<gid_t> groups;
 };
 
-std::vector<Member> membersOf(gid_t group, const std::vector<QString>& pieces) {
+struct Piece {
+    QString path;
+    int access = X_OK;
+};
+
+// The members of `group`; where it has none, a stand-in that owns none of
+// the `pieces` nor a folder above them.
+std::vector<Member> membersOf(gid_t group, const std::vector<Piece>& pieces) {
     std::vector<Member> members;
     std::vector<std::string> names;
     if (const struct group* entry = ::getgrgid(group))
@@ -553,8 +562,8 @@ std::vector<Member> membersOf(gid_t group, const std::vector<QString>& pieces) {
     // Nobody yet: a stand-in with the group alone, owning nothing on the way.
     uid_t standIn = 2000000000;
     const auto owns = [&pieces](uid_t user) {
-        for (const QString& piece : pieces)
-            for (QString path = piece;; path = QFileInfo(path).path()) {
+        for (const Piece& piece : pieces)
+            for (QString path = piece.path;; path = QFileInfo(path).path()) {
                 struct stat s {};
                 if (::lstat(QFile::encodeName(path).constData(), &s) == 0 && s.st_uid == user)
                     return true;
@@ -567,11 +576,6 @@ std::vector<Member> membersOf(gid_t group, const std::vector<QString>& pieces) {
         ++standIn;
     return {Member{QStringLiteral("(a member of the group %1)").arg(groupOf(group)), standIn, group, {group}}};
 }
-
-struct Piece {
-    QString path;
-    int access = X_OK;
-};
 
 constexpr int kJudgeFailed = -2;
 
@@ -639,10 +643,6 @@ void addFolders(std::vector<Piece>& pieces, const QString& path) {
 }  // namespace
 
 Refusal WhyMembersCannotReach(const Installation& installation) {
-    if (::geteuid() != 0)
-        return {QStringLiteral("--group judges the way of every member of the group as that member, which needs root; "
-                               "run it as root."),
-                {}};
     // The settings file's folders, the name in NetPath up to the data
     // folder, and the folders above the folder behind it.
     std::vector<Piece> pieces;
@@ -650,10 +650,7 @@ Refusal WhyMembersCannotReach(const Installation& installation) {
     const std::size_t settingsPieces = pieces.size();
     addFolders(pieces, QFileInfo(installation.named).path());
     addFolders(pieces, QFileInfo(installation.folder).path());
-    std::vector<QString> paths;
-    for (const Piece& piece : pieces)
-        paths.push_back(piece.path);
-    for (const Member& member : membersOf(installation.group, paths)) {
+    for (const Member& member : membersOf(installation.group, pieces)) {
         const int refused = firstRefused(member, pieces);
         if (refused == -1)
             continue;
@@ -680,8 +677,7 @@ Refusal WhyMembersCannotReach(const Installation& installation) {
         if (SettingsChecks::HasAccessControlList(blocked, SettingsChecks::Follow::Link))
             return {why + QStringLiteral(" Its access control list keeps the group out; let the group pass:"),
                     QStringLiteral("setfacl -m g:%1:x %2")
-                        .arg(QString::fromStdString(rt::ShellQuoted(rt::GroupName(installation.group))),
-                             shellQuoted(blocked))};
+                        .arg(shellQuoted(groupOf(installation.group)), shellQuoted(blocked))};
         return {why + QStringLiteral(" Keep the data folder elsewhere, or let everyone pass that folder:"),
                 QStringLiteral("chmod o+x %1").arg(shellQuoted(blocked))};
     }
@@ -698,10 +694,7 @@ QString WhatMembersCannotUse(const Installation& installation) {
     for (const QString& in : {installation.folder, drawings})
         for (const QString& file : QDir(in).entryList(QDir::Files | QDir::Hidden | QDir::System))
             pieces.push_back({QDir(in).filePath(file), R_OK | W_OK});
-    std::vector<QString> paths;
-    for (const Piece& piece : pieces)
-        paths.push_back(piece.path);
-    for (const Member& member : membersOf(installation.group, paths)) {
+    for (const Member& member : membersOf(installation.group, pieces)) {
         const int refused = firstRefused(member, pieces);
         if (refused == kJudgeFailed)
             return QStringLiteral("Cannot read the rights back as the member %1.").arg(member.name);
@@ -729,21 +722,15 @@ Refusal WhyFilesRefused(const QString& folder, unsigned int group) {
             // An administrator's link, as the program follows it: its target
             // must already be the group's, since --group changes no file behind a link.
             struct stat target {};
-            if (here.st_uid != 0)
-                return {QStringLiteral("%1 is a link of the user %2; the program follows only root's link there for "
-                                       "every member. Give it to root:")
-                            .arg(in, userOf(here.st_uid)),
-                        QStringLiteral("chown -h root %1").arg(shellQuoted(in))};
-            const QString real = QFileInfo(in).canonicalFilePath();
-            if (::stat(QFile::encodeName(in).constData(), &target) != 0 || real.isEmpty())
-                return {QStringLiteral("%1 is a link that leads nowhere.").arg(in), {}};
-            constexpr mode_t kFolder = S_IRWXG | S_ISGID;
-            if (target.st_gid != group || (target.st_mode & kFolder) != kFolder)
+            QString real;
+            if (Refusal refused = whyNotAdministratorsLink(in, here, target, real); refused.Refused())
+                return refused;
+            if (target.st_gid != group || (target.st_mode & kGroupFolder) != kGroupFolder)
                 return {QStringLiteral("%1 is an administrator's link to %2 (mode %3, group %4), which --group does not "
                                        "change. Give that folder to the group:")
                             .arg(in, real, modeText(target), groupOf(target.st_gid)),
                         QStringLiteral("chgrp -R %1 %2 && chmod g+rwxs,o-rwx %2 && find %2 -type f -exec chmod g+rw {} +")
-                            .arg(QString::fromStdString(rt::ShellQuoted(rt::GroupName(group))), shellQuoted(real))};
+                            .arg(shellQuoted(groupOf(group)), shellQuoted(real))};
         }
         for (const QString& name : QDir(in).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
             const QString file = QDir(in).filePath(name);
@@ -752,22 +739,16 @@ Refusal WhyFilesRefused(const QString& folder, unsigned int group) {
                 continue;
             if (S_ISLNK(s.st_mode)) {
                 struct stat target {};
-                const QString real = QFileInfo(file).canonicalFilePath();
-                if (s.st_uid != 0)
-                    return {QStringLiteral("%1 is a link of the user %2; the program follows only root's link there "
-                                           "for every member. Give it to root:")
-                                .arg(file, userOf(s.st_uid)),
-                            QStringLiteral("chown -h root %1").arg(shellQuoted(file))};
-                if (::stat(QFile::encodeName(file).constData(), &target) != 0 || real.isEmpty())
-                    return {QStringLiteral("%1 is a link that leads nowhere.").arg(file), {}};
+                QString real;
+                if (Refusal refused = whyNotAdministratorsLink(file, s, target, real); refused.Refused())
+                    return refused;
                 // The database's lock file and journal are made beside the file it leads to.
                 const QString beside = QFileInfo(real).path();
                 struct stat besideStat {};
-                constexpr mode_t kFolder = S_IRWXG | S_ISGID;
                 const bool databaseLink = file == database;
-                if (target.st_gid != group || (target.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP) ||
+                if (target.st_gid != group || (target.st_mode & kGroupFile) != kGroupFile ||
                     (databaseLink && (::stat(QFile::encodeName(beside).constData(), &besideStat) != 0 ||
-                                      besideStat.st_gid != group || (besideStat.st_mode & kFolder) != kFolder)))
+                                      besideStat.st_gid != group || (besideStat.st_mode & kGroupFolder) != kGroupFolder)))
                     return {QStringLiteral("%1 is an administrator's link to %2 (mode %3, group %4), which --group "
                                            "does not change. Give that file%5 to the group:")
                                 .arg(file, real, modeText(target), groupOf(target.st_gid),
@@ -775,11 +756,9 @@ Refusal WhyFilesRefused(const QString& folder, unsigned int group) {
                                                   : QString()),
                             databaseLink
                                 ? QStringLiteral("chgrp %1 %2 %3 && chmod g+rwxs,o-rwx %2 && chmod g+rw %3")
-                                      .arg(QString::fromStdString(rt::ShellQuoted(rt::GroupName(group))),
-                                           shellQuoted(beside), shellQuoted(real))
+                                      .arg(shellQuoted(groupOf(group)), shellQuoted(beside), shellQuoted(real))
                                 : QStringLiteral("chgrp %1 %2 && chmod g+rw %2")
-                                      .arg(QString::fromStdString(rt::ShellQuoted(rt::GroupName(group))),
-                                           shellQuoted(real))};
+                                      .arg(shellQuoted(groupOf(group)), shellQuoted(real))};
                 continue;
             }
             if (s.st_nlink <= 1)

@@ -76,7 +76,8 @@ Refusal WhySettingsForeign(const QString& file, const Trusted& trusted);
 // Why a member of the group could not reach the settings file's folder,
 // the name in NetPath or the folder behind it, as the kernel judges each
 // member (the group's listed members and those whose primary group it is;
-// a stand-in with the group alone where it has none). Needs root.
+// a stand-in with the group alone where it has none). Needs root, which
+// --group asks for first; without it no member can be judged, a refusal.
 Refusal WhyMembersCannotReach(const Installation& installation);
 
 // Why --group would stop half-way in the data folder: a file there with

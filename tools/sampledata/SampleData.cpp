@@ -8,19 +8,15 @@
 #include "shell/data/Schema.h"
 
 #include "runtime/GroupName.h"
-#include "runtime/Text.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -1,6 +1,5 @@
 #include "SettingsChecks.h"
 
-#include "runtime/AdministratorsLinks.h"
 #include "runtime/GroupName.h"
 #include "runtime/Text.h"
 
@@ -14,7 +13,6 @@
 #include <vector>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -38,6 +36,37 @@ bool HasAccessControlList(const QString& path, Follow follow) {
             return true;
     }
     return false;
+}
+
+std::optional<std::vector<AclEntry>> AclEntries(const QString& path, const char* attribute) {
+    const QByteArray name = QFile::encodeName(path);
+    const ssize_t size = ::lgetxattr(name.constData(), attribute, nullptr, 0);
+    if (size < 0)
+        return errno == ENODATA || errno == ENOTSUP ? std::optional(std::vector<AclEntry>{}) : std::nullopt;
+    constexpr std::size_t kHeader = 4, kEntry = 8;
+    std::vector<unsigned char> list(static_cast<std::size_t>(size));
+    if (::lgetxattr(name.constData(), attribute, list.data(), list.size()) != size || list.size() < kHeader ||
+        (list.size() - kHeader) % kEntry != 0)
+        return std::nullopt;
+    // Little-endian on every machine.
+    const auto field = [&list](std::size_t at, std::size_t bytes) {
+        quint32 value = 0;
+        for (std::size_t i = bytes; i-- > 0;)
+            value = (value << 8) | list[at + i];
+        return value;
+    };
+    std::vector<AclEntry> entries;
+    for (std::size_t at = kHeader; at + kEntry <= list.size(); at += kEntry)
+        entries.push_back({static_cast<quint16>(field(at, 2)), static_cast<quint16>(field(at + 2, 2)), field(at + 4, 4)});
+    return entries;
+}
+
+quint16 AclMask(const std::vector<AclEntry>& entries) {
+    quint16 mask = 7;
+    for (const AclEntry& entry : entries)
+        if (entry.tag == kAclMask)
+            mask = entry.rights;
+    return mask;
 }
 
 bool PrivateGroup(gid_t gid, uid_t uid) {
@@ -118,35 +147,20 @@ namespace {
 // them, each with what it lets its user or group do there; "?" where the
 // list cannot be read.
 QStringList listedEntries(const QString& path, const char* attribute, bool folder) {
-    const QByteArray name = QFile::encodeName(path);
-    const ssize_t size = ::lgetxattr(name.constData(), attribute, nullptr, 0);
-    if (size < 0)
-        return errno == ENODATA || errno == ENOTSUP ? QStringList{} : QStringList{QStringLiteral("?")};
-    QByteArray list(size, '\0');
-    if (::lgetxattr(name.constData(), attribute, list.data(), static_cast<size_t>(list.size())) != size)
+    const std::optional<std::vector<AclEntry>> list = AclEntries(path, attribute);
+    if (!list)
         return {QStringLiteral("?")};
-    constexpr int kHeader = 4, kEntry = 8;
-    constexpr quint16 kUser = 0x02, kGroup = 0x08, kMask = 0x10;
-    const auto field = [&list](int at, int bytes) {
-        quint32 value = 0;
-        for (int i = bytes - 1; i >= 0; --i)
-            value = (value << 8) | static_cast<unsigned char>(list[at + i]);
-        return value;
-    };
-    quint32 mask = 7;
-    for (int at = kHeader; at + kEntry <= list.size(); at += kEntry)
-        if (field(at, 2) == kMask)
-            mask = field(at + 2, 2);
+    const quint32 mask = AclMask(*list);
     const bool defaults = std::string(attribute) == "system.posix_acl_default";
     QStringList entries;
-    for (int at = kHeader; at + kEntry <= list.size(); at += kEntry) {
-        const quint32 tag = field(at, 2), rights = field(at + 2, 2), id = field(at + 4, 4);
-        if (tag != kUser && tag != kGroup)
+    for (const AclEntry& listed : *list) {
+        const quint32 tag = listed.tag, rights = listed.rights, id = listed.id;
+        if (tag != kAclUser && tag != kAclGroup)
             continue;
-        const QString who = QString::fromStdString(tag == kUser ? rt::UserName(id) : rt::GroupName(id));
+        const QString who = QString::fromStdString(tag == kAclUser ? rt::UserName(id) : rt::GroupName(id));
         QString entry = QStringLiteral("%1%2:%3:%4%5%6")
                             .arg(defaults ? QStringLiteral("default:") : QString(),
-                                 tag == kUser ? QStringLiteral("user") : QStringLiteral("group"), who)
+                                 tag == kAclUser ? QStringLiteral("user") : QStringLiteral("group"), who)
                             .arg(rights & 4 ? 'r' : '-')
                             .arg(rights & 2 ? 'w' : '-')
                             .arg(rights & 1 ? 'x' : '-');
@@ -164,7 +178,7 @@ QStringList listedEntries(const QString& path, const char* attribute, bool folde
         }
         if (!does.isEmpty())
             entry += QStringLiteral(" (%1 %2%3%4)")
-                         .arg(tag == kUser ? QStringLiteral("the user") : QStringLiteral("the group"), who,
+                         .arg(tag == kAclUser ? QStringLiteral("the user") : QStringLiteral("the group"), who,
                               defaults ? QStringLiteral(", in the settings made below it later, ") : QStringLiteral(" "),
                               does.join(QStringLiteral(" and ")));
         entries << entry;

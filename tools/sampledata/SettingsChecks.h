@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <optional>
+#include <vector>
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -17,6 +20,23 @@ enum class Follow { Link, No };
 // access or a default list; `ls -l` marks it with "+"): the mode bits then no
 // longer tell who may enter or write. What cannot be read counts as one.
 bool HasAccessControlList(const QString& path, Follow follow);
+
+// One entry of an access control list as the kernel keeps it: its tag
+// (kAcl...), its rights (r 4, w 2, x 1) and, for a named entry, the user or
+// group.
+struct AclEntry {
+    quint16 tag = 0, rights = 0;
+    quint32 id = 0;
+};
+inline constexpr quint16 kAclUser = 0x02, kAclGroupObj = 0x04, kAclGroup = 0x08, kAclMask = 0x10, kAclOther = 0x20;
+
+// The entries of the list `attribute` ("system.posix_acl_access" or
+// "system.posix_acl_default") on `path` itself, a link not followed: none
+// where it carries no such list; nullopt where the list cannot be read whole.
+std::optional<std::vector<AclEntry>> AclEntries(const QString& path, const char* attribute);
+// The rights the list's mask leaves its named entries and its group: all
+// where it has no mask.
+quint16 AclMask(const std::vector<AclEntry>& entries);
 
 // Whether the group `gid` lets in nobody but the user `uid`: it bears the
 // user's name, lists no other member and is no other user's primary group.

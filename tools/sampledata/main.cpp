@@ -213,9 +213,11 @@ int main(int argc, char** argv) {
     };
     InstallationWay::Trusted trusted{{0, ::getuid()}};
     // Settings another user made or may change are neither read nor written,
-    // and a folder of another user is not filled.
-    if (const InstallationWay::Refusal refused = InstallationWay::WhySettingsForeign(settingsFile, trusted);
-        !sharing && refused.Refused())
+    // and a folder of another user is not filled. --group judges the
+    // settings with the whole way below, trusting the folder's owner too.
+    if (const InstallationWay::Refusal refused =
+            sharing ? InstallationWay::Refusal{} : InstallationWay::WhySettingsForeign(settingsFile, trusted);
+        refused.Refused())
         return refuse(refused);
     struct stat found {};
     const bool folderExists = ::stat(QFile::encodeName(folder).constData(), &found) == 0;

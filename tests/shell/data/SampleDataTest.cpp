@@ -993,6 +993,24 @@ protected:
         if (setpriv_.isEmpty())
             GTEST_SKIP() << "setpriv (util-linux) is not installed";
     }
+
+    struct Ran {
+        int code = -1;
+        QString output;  // standard output and errors
+    };
+    // `command` as root, or as `user` with the groups he logs in with.
+    Ran run(const QStringList& command, const QString& user = {}) const {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QStringList line = command;
+        if (!user.isEmpty())
+            line = QStringList{setpriv_, "--reuid=" + user, "--regid=" + user, QStringLiteral("--init-groups")} + command;
+        process.start(line.takeFirst(), line);
+        if (!process.waitForFinished(kHangBoundMs) || process.exitStatus() != QProcess::NormalExit)
+            return {};
+        return {process.exitCode(), QString::fromLocal8Bit(process.readAll())};
+    }
+
     QString setpriv_;
 };
 
@@ -1003,10 +1021,10 @@ protected:
         if (IsSkipped())
             return;
         const QString suffix = QString::number(::getpid());
-        owner_ = QStringLiteral("group46o") + suffix;
-        member_ = QStringLiteral("group46m") + suffix;
-        outsider_ = QStringLiteral("group46x") + suffix;
-        group_ = QStringLiteral("group46g") + suffix;
+        owner_ = QStringLiteral("wlkgo") + suffix;
+        member_ = QStringLiteral("wlkgm") + suffix;
+        outsider_ = QStringLiteral("wlkgx") + suffix;
+        group_ = QStringLiteral("wlkgg") + suffix;
         ASSERT_TRUE(accounts_.addUser(owner_) && accounts_.addUser(member_) && accounts_.addUser(outsider_) &&
                     accounts_.addGroup(group_));
         ASSERT_TRUE(ThrowawayAccounts::change(member_, {QStringLiteral("-aG"), group_}));
@@ -1014,32 +1032,11 @@ protected:
         qputenv("XDG_CONFIG_DIRS", beside_.toLocal8Bit());
     }
 
-    struct Ran {
-        int code = -1;
-        QString output;  // standard output and errors
-    };
-    // The tool as root, or as `user` with the groups he logs in with.
+    // The tool as root, or as `user`.
     Ran run(const QStringList& arguments, const QString& user = {}) const {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        if (user.isEmpty())
-            process.start(QStringLiteral(SAMPLEDATA_TOOL), arguments);
-        else
-            process.start(setpriv_, asUser(user) << QStringLiteral(SAMPLEDATA_TOOL) << arguments);
-        if (!process.waitForFinished(kHangBoundMs) || process.exitStatus() != QProcess::NormalExit)
-            return {};
-        return {process.exitCode(), QString::fromLocal8Bit(process.readAll())};
+        return ActsAsOthers::run(QStringList{QStringLiteral(SAMPLEDATA_TOOL)} + arguments, user);
     }
-    QStringList asUser(const QString& user) const {
-        return {QStringLiteral("--reuid=") + user, QStringLiteral("--regid=") + user, QStringLiteral("--init-groups")};
-    }
-    int runAs(const QString& user, const QStringList& command) const {
-        QProcess process;
-        process.start(setpriv_, asUser(user) + command);
-        if (!process.waitForFinished(kHangBoundMs) || process.exitStatus() != QProcess::NormalExit)
-            return -1;
-        return process.exitCode();
-    }
+    int runAs(const QString& user, const QStringList& command) const { return ActsAsOthers::run(command, user).code; }
     // A member works there as the program does (its settings, the
     // database, a drawing saved, a definition made); an outsider can open
     // neither the lock file nor the database, and so can lock nobody out.
@@ -1054,8 +1051,6 @@ protected:
                 << file.toStdString();
         }
     }
-    // The step a refusal prints on its own line, run as printed.
-    static int runAdvice(const QString& output) { return runPrintedStep(output); }
     void give(const QString& path, const QString& user, const QString& group = {}) const {
         const gid_t gid = group.isEmpty() ? static_cast<gid_t>(-1) : ThrowawayAccounts::gid(group);
         ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), ThrowawayAccounts::uid(user), gid), 0)
@@ -1236,17 +1231,20 @@ TEST_F(GroupTool, SharesOnlyAFolderItsMembersCanEnterAndNobodyElse) {
         {"a folder above it the members may not pass",
          [&] { ASSERT_EQ(::chmod(QFile::encodeName(work_.path()).constData(), 0700), 0); }, data_, 2,
          {"cannot pass the folder " + work_.path() + " (mode 0700", "chmod o+x '" + work_.path() + "'"}, Then::Advice},
-        {"settings a member's own group may write", openSettings(member_), data_, 2, {settingsOpen + member_ + ")"},
-         Then::Nothing},
+        {"settings a member's own group may write", openSettings(member_), data_, 2,
+         {settingsOpen + member_ + ")", "chmod go-w '" + beside_ + "'"}, Then::Advice},
         {"settings a group of the outsider may write", openSettings(outsider_), data_, 2,
-         {settingsOpen + outsider_ + ")"}, Then::Nothing},
+         {settingsOpen + outsider_ + ")", "chmod go-w '" + beside_ + "'"}, Then::Advice},
         {"a settings file a member's own group may write",
          [&] {
              const QString file = settings::MachineSettingsFile();
              give(file, QStringLiteral("root"), member_);
              ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0660), 0);
          },
-         data_, 2, {"(mode 0660, group " + member_ + ") may be written by the group " + member_}, Then::Nothing},
+         data_, 2,
+         {"(mode 0660, group " + member_ + ") may be written by the group " + member_,
+          "chmod go-w '" + beside_ + "/welka2000/machine.conf'"},
+         Then::Advice},
         {"an empty folder made before the first run",
          [&] {
              ASSERT_TRUE(QDir(data_).removeRecursively());
@@ -1255,6 +1253,26 @@ TEST_F(GroupTool, SharesOnlyAFolderItsMembersCanEnterAndNobodyElse) {
          },
          data_, 0,
          {"The folder " + data_ + " was empty: it is now closed to other users (mode 0700)"}, Then::Group, {}, false},
+        // What it leads to is the group's already; only root's link is
+        // followed for every member.
+        {"a member's link for Drawings",
+         [&] {
+             const QString drawings = DataFiles::DrawingsFolder(data_);
+             ASSERT_TRUE(QDir().rename(drawings, link_));
+             ASSERT_TRUE(QFile::link(link_, drawings));
+             give(drawings, member_);
+             for (QDirIterator entry(link_, QDir::Files | QDir::Hidden); entry.hasNext();) {
+                 const QString file = entry.next();
+                 give(file, owner_, group_);
+                 ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0660), 0);
+             }
+             give(link_, owner_, group_);
+             ASSERT_EQ(::chmod(QFile::encodeName(link_).constData(), 02770), 0);
+         },
+         data_, 2,
+         {DataFiles::DrawingsFolder(data_) + " is a link of the user " + member_,
+          "chown -h root '" + DataFiles::DrawingsFolder(data_) + "'"},
+         Then::Advice},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1296,7 +1314,7 @@ TEST_F(GroupTool, SharesOnlyAFolderItsMembersCanEnterAndNobodyElse) {
                 continue;
             }
             EXPECT_EQ(modeOf(data_), before);
-            ASSERT_EQ(runAdvice(ran.output), 0);
+            ASSERT_EQ(runPrintedStep(ran.output), 0);
         }
         if (c.then == Then::Group) {
             EXPECT_EQ(modeOf(data_), 0700u);
@@ -1364,13 +1382,13 @@ protected:
         if (QStandardPaths::findExecutable(QStringLiteral("setfacl")).isEmpty())
             GTEST_SKIP() << "setfacl (acl) is not installed";
         const QString suffix = QString::number(::getpid());
-        first_ = QStringLiteral("wlk50a") + suffix;
-        second_ = QStringLiteral("wlk50b") + suffix;
-        outsider_ = QStringLiteral("wlk50x") + suffix;
-        admin_ = QStringLiteral("wlk50r") + suffix;
-        group_ = QStringLiteral("wlk50g") + suffix;
-        team_ = QStringLiteral("wlk50t") + suffix;
-        passing_ = QStringLiteral("wlk50p") + suffix;
+        first_ = QStringLiteral("wlksa") + suffix;
+        second_ = QStringLiteral("wlksb") + suffix;
+        outsider_ = QStringLiteral("wlksx") + suffix;
+        admin_ = QStringLiteral("wlksr") + suffix;
+        group_ = QStringLiteral("wlksg") + suffix;
+        team_ = QStringLiteral("wlkst") + suffix;
+        passing_ = QStringLiteral("wlksp") + suffix;
         ASSERT_TRUE(accounts_.addUser(first_) && accounts_.addUser(second_) && accounts_.addUser(outsider_) &&
                     accounts_.addUser(admin_) && accounts_.addGroup(group_) && accounts_.addGroup(team_) &&
                     accounts_.addGroup(passing_));
@@ -1379,22 +1397,6 @@ protected:
         ASSERT_EQ(::chmod(QFile::encodeName(work_.path()).constData(), 0755), 0);
     }
 
-    struct Ran {
-        int code = -1;
-        QString output;
-    };
-    // `command` as root, or as `user` with the groups he logs in with.
-    Ran run(const QStringList& command, const QString& user = {}) const {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        QStringList line = command;
-        if (!user.isEmpty())
-            line = QStringList{setpriv_, "--reuid=" + user, "--regid=" + user, QStringLiteral("--init-groups")} + command;
-        process.start(line.takeFirst(), line);
-        if (!process.waitForFinished(kHangBoundMs) || process.exitStatus() != QProcess::NormalExit)
-            return {};
-        return {process.exitCode(), QString::fromLocal8Bit(process.readAll())};
-    }
     Ran tool(const QString& settings, const QStringList& arguments, const QString& user = {}) const {
         return run(QStringList{QStringLiteral("/usr/bin/env"), "XDG_CONFIG_DIRS=" + settings,
                                QStringLiteral(SAMPLEDATA_TOOL)} +

@@ -2,6 +2,7 @@
 
 #include "FolderSnapshot.h"
 #include "HangBound.h"
+#include "SampleData.h"
 
 #include "platform/mdraw/Drawing.h"
 #include "runtime/WholeFile.h"
@@ -234,6 +235,43 @@ TEST_F(SharedFolder, ADatabaseTheUserMayNotWriteIsNamedWithTheStepThatMendsIt) {
         ASSERT_EQ(shell.exitCode(), 0);
         EXPECT_EQ(runAsSecondUser(&output), 0) << output.toStdString();
     }
+}
+
+// A settings file the second user may not read is named with the step
+// that gives it to his group; run as printed, also where its path holds a
+// blank and an apostrophe, it lets him read the password and work.
+TEST_F(SharedFolder, UnreadableSettingsAreNamedWithTheStepThatSharesThem) {
+    ASSERT_EQ(::chmod(QFile::encodeName(system_.path()).constData(), 0755), 0);
+    const QString etc = system_.path() + QStringLiteral("/O'Hara e tc");
+    ASSERT_TRUE(QDir().mkdir(etc));
+    setenv("XDG_CONFIG_DIRS", QFile::encodeName(etc).constData(), 1);
+    setMachine(mdMain::kDatabasePassword, kPassword);
+    const QString file = settings::MachineSettingsFile();
+    ASSERT_TRUE(file.startsWith(etc)) << file.toStdString();
+    ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(file).path()).constData(), 0755), 0);
+    {   // Vehicles for him to change.
+        dao::Workspace workspace(QString(), QStringLiteral("admin"));
+        auto db = workspace.OpenDatabase(database(), false, false, kConnect);
+        SampleData::AddVehicles(*db);
+        db->Close();
+    }
+    // His group, but closed to it.
+    ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 0, group_), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+
+    QString output;
+    EXPECT_EQ(runAsSecondUser(&output, QStringList{data_, QStringLiteral("--installed")}), 1);
+    ASSERT_TRUE(output.startsWith("Die Einstellungsdatei '" + file + "' kann nicht gelesen werden"))
+        << output.toStdString();
+    ASSERT_TRUE(output.endsWith(QStringLiteral(" [75]"))) << output.toStdString();
+    const QString step = output.section(QStringLiteral(" mit: "), -1).chopped(5);
+    EXPECT_TRUE(step.startsWith(QStringLiteral("chgrp nogroup "))) << step.toStdString();
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), step});
+    ASSERT_TRUE(shell.waitForFinished(kHangBoundMs));
+    ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+    EXPECT_EQ(modeOf(file).mode, 0640u);
+    EXPECT_EQ(runAsSecondUser(&output, QStringList{data_, QStringLiteral("--installed")}), 0) << output.toStdString();
 }
 
 // chgrp takes a group's number where the system has no name for it.
