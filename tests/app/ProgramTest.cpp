@@ -1,4 +1,5 @@
 #include "HangBound.h"
+#include "MainViewClick.h"
 #include "TestInstallation.h"
 #include "WhenModal.h"
 
@@ -41,7 +42,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QListWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QElapsedTimer>
@@ -113,8 +113,6 @@ TEST_F(Program, EachViewsToolbarShowsItsToolsWhenSwitchedTo) {
     main->resize(1920, 1000);  // the load view's toolbar whole
     main->show();
     QApplication::processEvents();
-    auto* views = main->SSListBarMain().findChild<QListWidget*>();
-    ASSERT_NE(views, nullptr);
     const auto toolbar = [&](const char* name) { return main->findChild<QToolBar*>(QString::fromLatin1(name)); };
     const struct {
         const char* item;
@@ -126,10 +124,7 @@ TEST_F(Program, EachViewsToolbarShowsItsToolsWhenSwitchedTo) {
         {"kVehicleMaintenance", "VehicleMaintenance", {"ID_New", "ID_Import", "ID_CopyVehicle", "ID_Print"}},
     };
     for (const auto& c : cases) {
-        ListItem& item = main->SSListBarMain().Groups(1).ListItems(c.item);
-        QTest::mouseClick(views->viewport(), Qt::LeftButton, {},
-                          views->visualItemRect(views->item(item.Index() - 1)).center());
-        QApplication::processEvents();
+        ClickMainView(*main, main->SSListBarMain().Groups(1).ListItems(c.item).Index() - 1);
         QToolBar* bar = toolbar(c.toolbar);
         ASSERT_NE(bar, nullptr) << c.toolbar;
         EXPECT_TRUE(bar->isVisible()) << c.toolbar;

@@ -3,6 +3,7 @@
 #include "EmptyView.h"
 #include "ErrorNumber.h"
 #include "HangBound.h"
+#include "MainViewClick.h"
 #include "PdfWords.h"
 #include "SampleData.h"
 #include "TestInstallation.h"
@@ -94,14 +95,8 @@ protected:
         main->show();
         QApplication::processEvents();
     }
-    // A click on a view in the main window's list bar (0 calculation,
-    // 1 vehicles, 2 loads).
-    void clickView(int row) {
-        auto* views = main->SSListBarMain().findChild<QListWidget*>();
-        ASSERT_NE(views, nullptr);
-        QTest::mouseClick(views->viewport(), Qt::LeftButton, {}, views->visualItemRect(views->item(row)).center());
-        QApplication::processEvents();
-    }
+    // A click on a view in the main window's list bar (ClickMainView).
+    void clickView(int row) { ClickMainView(*main, row); }
 
     dao::Recordset& rows() { return *view->dsrVehicles.Recordset(); }
     QString current(const char* column) { return rows().Fields(column).Value().toString(); }
@@ -1593,10 +1588,7 @@ TEST(VehicleViewFirstShown, ShowsTheTypePicturesAndTheVehiclesPicture) {
     main.resize(1100, 760);
     main.show();
     QApplication::processEvents();
-    auto* views = main.SSListBarMain().findChild<QListWidget*>();
-    ASSERT_NE(views, nullptr);
-    QTest::mouseClick(views->viewport(), Qt::LeftButton, {}, views->visualItemRect(views->item(1)).center());
-    QApplication::processEvents();
+    ClickMainView(main, 1);
     auto* view = static_cast<frmVehicleMaintenance*>(main.frmVehicleMaintenance());
     ASSERT_EQ(main.CurrentView(), view);
 
