@@ -76,13 +76,12 @@ int dlgImportCopy::exec() {
     // The new row is begun before the dialog shows: one the database
     // refuses ends the command after its message, instead of a dialog
     // whose OK could never store.
-    try {
+    bool begun = false;
+    Guarded([this, &begun] {
         dsrInput.Recordset()->AddNew();
-    } catch (const std::exception& e) {
-        vb::ShowUnexpected(e);
-        return QDialog::Rejected;
-    }
-    return QDialog::exec();
+        begun = true;
+    });
+    return begun ? QDialog::exec() : QDialog::Rejected;
 }
 
 void dlgImportCopy::Form_Activate() {

@@ -1,4 +1,5 @@
 #include "HangBound.h"
+#include "MainViewClick.h"
 #include "TestInstallation.h"
 #include "WhenModal.h"
 
@@ -41,7 +42,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QListWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QElapsedTimer>
@@ -113,8 +113,6 @@ TEST_F(Program, EachViewsToolbarShowsItsToolsWhenSwitchedTo) {
     main->resize(1920, 1000);  // the load view's toolbar whole
     main->show();
     QApplication::processEvents();
-    auto* views = main->SSListBarMain().findChild<QListWidget*>();
-    ASSERT_NE(views, nullptr);
     const auto toolbar = [&](const char* name) { return main->findChild<QToolBar*>(QString::fromLatin1(name)); };
     const struct {
         const char* item;
@@ -126,10 +124,7 @@ TEST_F(Program, EachViewsToolbarShowsItsToolsWhenSwitchedTo) {
         {"kVehicleMaintenance", "VehicleMaintenance", {"ID_New", "ID_Import", "ID_CopyVehicle", "ID_Print"}},
     };
     for (const auto& c : cases) {
-        ListItem& item = main->SSListBarMain().Groups(1).ListItems(c.item);
-        QTest::mouseClick(views->viewport(), Qt::LeftButton, {},
-                          views->visualItemRect(views->item(item.Index() - 1)).center());
-        QApplication::processEvents();
+        ClickMainView(*main, main->SSListBarMain().Groups(1).ListItems(c.item).Index() - 1);
         QToolBar* bar = toolbar(c.toolbar);
         ASSERT_NE(bar, nullptr) << c.toolbar;
         EXPECT_TRUE(bar->isVisible()) << c.toolbar;
@@ -398,25 +393,34 @@ TEST(ProgramSignals, EndTheProgramInOrder) {
         {"SIGTERM during the start-up message", SIGTERM, "abc"},
     };
     for (const auto& c : cases) {
+        const bool message = QByteArray(c.roundoff) == "abc";
         TestInstallation install;
         install.createDatabase(install.programDir());
         install.setMachineValue("NetPath", install.programDir());
         install.setUserSetting("Calculation Roundoff", c.roundoff);
         QTemporaryDir temp;
         QProcess program;
-        startOffscreen(program, temp, WELKA_PROGRAM, {});
+        // The start-up message is waited for where the hand reports it, not
+        // guessed by a time a slow machine may not keep.
+        startOffscreen(program, temp, message ? WELKA_QUESTIONS_HAND : WELKA_PROGRAM, {});
         ASSERT_TRUE(program.waitForStarted(kHangBoundMs)) << c.what;
 
         // Up when its private folder is made at the end of start-up; a
         // start-up message keeps it waiting before that.
         const auto folders = [&] { return QDir(temp.path()).entryList({"welka-*"}, QDir::Dirs); };
-        QElapsedTimer clock;
-        clock.start();
-        const qint64 wait = QByteArray(c.roundoff) == "abc" ? 1500 : kHangBoundMs;
-        while (folders().isEmpty() && clock.elapsed() < wait && program.state() == QProcess::Running)
-            QThread::msleep(20);
+        if (message) {
+            while (!program.canReadLine() && program.waitForReadyRead(kHangBoundMs)) {
+            }
+            ASSERT_EQ(program.readLine().trimmed().toStdString(), "open 1") << c.what;
+            EXPECT_TRUE(folders().isEmpty()) << c.what;
+        } else {
+            QElapsedTimer clock;
+            clock.start();
+            while (folders().isEmpty() && clock.elapsed() < kHangBoundMs && program.state() == QProcess::Running)
+                QThread::msleep(20);
+        }
         ASSERT_EQ(program.state(), QProcess::Running) << c.what;
-        if (QByteArray(c.roundoff) != "abc") {
+        if (!message) {
             ASSERT_EQ(folders().size(), 1) << c.what;
         }
 
@@ -489,19 +493,14 @@ TEST(ProgramSizeLimit, AStartUnderATinyLimitStopsAtItsMessage) {
     install.createDatabase(install.programDir());
     install.setMachineValue("NetPath", install.programDir());
     QTemporaryDir temp;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TMPDIR", temp.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
     const auto folders = [&] { return QDir(temp.path()).entryList({"welka-*"}, QDir::Dirs); };
     const auto start = [&](QProcess& program, rlim_t limit) {
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.setChildProcessModifier([limit] {
             ::signal(SIGXFSZ, SIG_DFL);
             const rlimit value{limit, RLIM_INFINITY};
             ::setrlimit(RLIMIT_FSIZE, &value);
         });
-        program.start(WELKA_PROGRAM, {});
+        startOffscreen(program, temp, WELKA_PROGRAM, {});
         ASSERT_TRUE(program.waitForStarted(kHangBoundMs));
     };
     const auto endInOrder = [](QProcess& program) {

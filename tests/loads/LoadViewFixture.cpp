@@ -1,12 +1,11 @@
 #include "LoadViewFixture.h"
+#include "MainViewClick.h"
 
 #include "platform/mdraw/Drawing.h"
 #include "platform/toolbar/SSActiveToolBars.h"
 #include "platform/listbar/SSListBar.h"
 #include "shell/data/DataFiles.h"
 #include "shell/mdMain.h"
-
-#include <QListWidget>
 
 #include <algorithm>
 #include <stdexcept>
@@ -67,12 +66,7 @@ void LoadView::startElsewhere() {
     QApplication::processEvents();
 }
 
-void LoadView::clickView(int row) {
-    auto* views = main->SSListBarMain().findChild<QListWidget*>();
-    ASSERT_NE(views, nullptr);
-    QTest::mouseClick(views->viewport(), Qt::LeftButton, {}, views->visualItemRect(views->item(row)).center());
-    QApplication::processEvents();
-}
+void LoadView::clickView(int row) { ClickMainView(*main, row); }
 
 void LoadView::stop() {
     if (!main)

@@ -46,8 +46,7 @@ protected:
     void start(bool keepMessages = false);
     // Starts the program showing the calculation view.
     void startElsewhere();
-    // A click on a view in the main window's list bar (0 calculation,
-    // 1 vehicles, 2 loads).
+    // A click on a view in the main window's list bar (ClickMainView).
     void clickView(int row);
     void stop();
 

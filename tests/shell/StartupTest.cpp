@@ -38,7 +38,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -924,6 +923,9 @@ TEST_F(Startup, AFolderOrMountThatRefusesTheUserIsNamedAsTheCause) {
         mdMain::DeleteTempFiles();
         return told;
     };
+    // The rows that need a mount are left out where none can be made; the
+    // others still run.
+    std::string unmounted;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         TestInstallation local;
@@ -949,18 +951,22 @@ TEST_F(Startup, AFolderOrMountThatRefusesTheUserIsNamedAsTheCause) {
             ASSERT_EQ(attempt({row.what, Path::StartUp, row.who, {}, {}, "", {}, row.who}, row.who), "(let through)");
         }
         row.arrange(place);
-        if (place.mount && !place.mount->readOnly())
-            GTEST_SKIP() << "a read-only bind mount cannot be made here";
-        EXPECT_EQ(attempt(row, row.who), row.told(place).toStdString());
-        // What the message tells him to do lets it through.
-        SCOPED_TRACE(row.nextStep);
-        if (row.act)
-            row.act(place);
-        EXPECT_EQ(attempt(row, row.whoNext), "(let through)");
+        if (place.mount && !place.mount->readOnly()) {
+            unmounted += std::string(unmounted.empty() ? "" : "; ") + row.what;
+        } else {
+            EXPECT_EQ(attempt(row, row.who), row.told(place).toStdString());
+            // What the message tells him to do lets it through.
+            SCOPED_TRACE(row.nextStep);
+            if (row.act)
+                row.act(place);
+            EXPECT_EQ(attempt(row, row.whoNext), "(let through)");
+        }
         if (mdMain::MainDatabase)
             mdMain::MainDatabase->Close();
         mdMain::MainDatabase.reset();
     }
+    if (!unmounted.empty())
+        GTEST_SKIP() << "a read-only bind mount cannot be made here: " << unmounted;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "EmptyView.h"
 #include "ErrorNumber.h"
 #include "HangBound.h"
+#include "MainViewClick.h"
 #include "PdfWords.h"
 #include "SampleData.h"
 #include "TestInstallation.h"
@@ -55,7 +56,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <optional>
 #include <map>
 #include <optional>
 #include <set>
@@ -95,14 +95,8 @@ protected:
         main->show();
         QApplication::processEvents();
     }
-    // A click on a view in the main window's list bar (0 calculation,
-    // 1 vehicles, 2 loads).
-    void clickView(int row) {
-        auto* views = main->SSListBarMain().findChild<QListWidget*>();
-        ASSERT_NE(views, nullptr);
-        QTest::mouseClick(views->viewport(), Qt::LeftButton, {}, views->visualItemRect(views->item(row)).center());
-        QApplication::processEvents();
-    }
+    // A click on a view in the main window's list bar (ClickMainView).
+    void clickView(int row) { ClickMainView(*main, row); }
 
     dao::Recordset& rows() { return *view->dsrVehicles.Recordset(); }
     QString current(const char* column) { return rows().Fields(column).Value().toString(); }
@@ -317,19 +311,13 @@ TEST_F(VehicleView, ANewRowRefusedAsCopyOrImportBeginsEndsTheCommandAfterOneMess
     view->Export();
     const QString database = DataFiles::DatabaseFile(data);
     std::optional<FailingDisk> disk;
-    std::unique_ptr<testsupport::ScopedFileSizeLimit> limit;
     std::optional<ReadOnlyMount> mount;
     bool mounted = true;
-    const QString disk3049 = "Datenträger- oder Netzwerkfehler bei der Datenbankdatei '" + database + "' (%1). [3049]";
-    const struct {
-        const char* cause;
-        std::function<void()> begin, end;
-        QString told;
-    } causes[] = {
+    const Refusal causes[] = {
         {"a full disk", [&] { disk.emplace(database, ENOSPC); }, [&] { disk.reset(); },
-         disk3049.arg("Auf dem Gerät ist kein Speicherplatz mehr verfügbar")},
-        {"a file-size limit", [&] { limit = std::make_unique<testsupport::ScopedFileSizeLimit>(8192); },
-         [&] { limit.reset(); }, disk3049.arg("Die Datei ist zu groß")},
+         "Datenträger- oder Netzwerkfehler bei der Datenbankdatei '" + database +
+             "' (Auf dem Gerät ist kein Speicherplatz mehr verfügbar). [3049]"},
+        fileSizeLimit(),
         {"a read-only data folder",
          [&] {
              mount.emplace(data);
@@ -1209,8 +1197,6 @@ TEST_F(VehicleView, ANewVehicleWhoseListIsRefusedAfterOkIsToldOnce) {
     view->Export();
     const int type = view->CurrentVehicleType;
     const int listed = view->SSDBGrVehicles->Rows();
-    dao::Workspace other(QString(), "admin");
-    auto otherDb = other.OpenDatabase(DataFiles::DatabaseFile(data), false, false, TestInstallation::connectString());
     // The hold begins at the n-th notice that the list's rows changed: OK's
     // storing gives the first, the listing of the type the second.
     const struct {
@@ -1232,12 +1218,12 @@ TEST_F(VehicleView, ANewVehicleWhoseListIsRefusedAfterOkIsToldOnce) {
             int notices = 0;
             const QMetaObject::Connection hold = QObject::connect(&view->dsrVehicles, &DataControl::RowsChanged, view, [&] {
                 if (++notices == m.notice)
-                    otherDb->Execute("BEGIN EXCLUSIVE");
+                    otherDb().Execute("BEGIN EXCLUSIVE");
             });
             MessageBoxScript::ClearShown();
             main->SSATBMain_ToolClick(main->SSATBMain().Tools(tool));
             QObject::disconnect(hold);
-            otherDb->Execute("ROLLBACK");
+            otherDb().Execute("ROLLBACK");
             EXPECT_EQ(shown(), QStringList(kBusy));
             EXPECT_EQ(vehicleCount(), before + 1);
 
@@ -1255,8 +1241,6 @@ TEST_F(VehicleView, ANewVehicleWhoseListIsRefusedAfterOkIsToldOnce) {
 // shows the vehicle, type and group the next command takes; Ändern opens on
 // that vehicle once the hold ends.
 TEST_F(VehicleView, AClickTheDatabaseRefusesKeepsWhatIsShown) {
-    dao::Workspace other(QString(), "admin");
-    auto otherDb = other.OpenDatabase(DataFiles::DatabaseFile(data), false, false, TestInstallation::connectString());
     const QString name = current("voe-naam");
     const QString caption = view->SSDBGrVehicles->Caption();
     auto* table = view->SSDBGrVehicles->findChild<QTableView*>();
@@ -1287,7 +1271,7 @@ TEST_F(VehicleView, AClickTheDatabaseRefusesKeepsWhatIsShown) {
          }},
         {"a group's tool", [&] { main->SSATBMain().Click("ID_Trekkers"); }},
     };
-    otherDb->Execute("BEGIN EXCLUSIVE");
+    otherDb().Execute("BEGIN EXCLUSIVE");
     for (const auto& c : clicks) {
         SCOPED_TRACE(c.click);
         MessageBoxScript::ClearShown();
@@ -1299,7 +1283,7 @@ TEST_F(VehicleView, AClickTheDatabaseRefusesKeepsWhatIsShown) {
         EXPECT_EQ(view->SSDBGrVehicles->Caption(), caption);
         EXPECT_EQ(listBar(), listed);
     }
-    otherDb->Execute("ROLLBACK");
+    otherDb().Execute("ROLLBACK");
     MessageBoxScript::ClearShown();
     WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
         EXPECT_TRUE(d.windowTitle().endsWith("[" + name + "]")) << d.windowTitle().toStdString();
@@ -1314,15 +1298,13 @@ TEST_F(VehicleView, AClickTheDatabaseRefusesKeepsWhatIsShown) {
 // current: nothing marked, no picture, the commands that need a vehicle
 // off, until the user clicks one.
 TEST_F(VehicleView, ADeletionWhoseListIsRefusedLeavesNoVehicleCurrent) {
-    dao::Workspace other(QString(), "admin");
-    auto otherDb = other.OpenDatabase(DataFiles::DatabaseFile(data), false, false, TestInstallation::connectString());
     const int before = view->SSDBGrVehicles->Rows();
     ASSERT_GE(before, 2);
     // The hold begins once the row is deleted.
     bool held = false;
     QObject::connect(&view->dsrVehicles, &DataControl::RowsChanged, view, [&] {
         if (!held)
-            otherDb->Execute("BEGIN EXCLUSIVE");
+            otherDb().Execute("BEGIN EXCLUSIVE");
         held = true;
     });
     const auto enabled = [&] {
@@ -1334,7 +1316,7 @@ TEST_F(VehicleView, ADeletionWhoseListIsRefusedLeavesNoVehicleCurrent) {
     };
     MessageBoxScript::SetNextAnswer(vb::vbOK);
     main->SSATBMain_ToolClick(main->SSATBMain().Tools("ID_Delete"));
-    otherDb->Execute("ROLLBACK");
+    otherDb().Execute("ROLLBACK");
     EXPECT_EQ(shown(), QStringList({"Löschen Fahrzeug | Wollen Sie dieses Fahrzeug löschen?", kBusy}));
     EXPECT_EQ(view->SSDBGrVehicles->Rows(), before - 1);
     EXPECT_EQ(view->SSDBGrVehicles->RowFlag(), -1);
@@ -1353,8 +1335,6 @@ TEST_F(VehicleView, ADeletionWhoseListIsRefusedLeavesNoVehicleCurrent) {
 // The list read again after the editor's OK is refused: the list stays as
 // it is, with the row current marked for the next command.
 TEST_F(VehicleView, AListRefusedAfterOkKeepsTheCurrentRowMarked) {
-    dao::Workspace other(QString(), "admin");
-    auto otherDb = other.OpenDatabase(DataFiles::DatabaseFile(data), false, false, TestInstallation::connectString());
     chooseType(1);
     const struct {
         const char* command;
@@ -1372,7 +1352,7 @@ TEST_F(VehicleView, AListRefusedAfterOkKeepsTheCurrentRowMarked) {
         bool held = false;
         const auto hold = QObject::connect(&view->dsrVehicles, &DataControl::RowsChanged, view, [&] {
             if (!held)
-                otherDb->Execute("BEGIN EXCLUSIVE");
+                otherDb().Execute("BEGIN EXCLUSIVE");
             held = true;
         });
         WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
@@ -1383,7 +1363,7 @@ TEST_F(VehicleView, AListRefusedAfterOkKeepsTheCurrentRowMarked) {
         MessageBoxScript::ClearShown();
         main->SSATBMain().Click(c.tool);
         QObject::disconnect(hold);
-        otherDb->Execute("ROLLBACK");
+        otherDb().Execute("ROLLBACK");
         EXPECT_TRUE(held);
         EXPECT_EQ(shown(), c.told);
         EXPECT_EQ(current("voe-naam"), name);
@@ -1397,10 +1377,8 @@ TEST_F(VehicleView, AListRefusedAfterOkKeepsTheCurrentRowMarked) {
 // from the other users only until this user's next Ändern; an Ändern of
 // that same vehicle keeps it until its editor closes.
 TEST_F(VehicleView, ALockAHeldCancelKeptIsGivenBackByTheNextChange) {
-    dao::Workspace other(QString(), "admin");
-    auto otherDb = other.OpenDatabase(DataFiles::DatabaseFile(data), false, false, TestInstallation::connectString());
     const qint64 number = rows().Fields("voe-nummer").Value().toLongLong();
-    const auto othersEdit = [&] { return anotherUsersEdit(*otherDb, "Voertuig", "voe-nummer", number); };
+    const auto othersEdit = [&] { return anotherUsersEdit(otherDb(), "Voertuig", "voe-nummer", number); };
     const struct {
         const char* next;
         int row;
@@ -1411,11 +1389,11 @@ TEST_F(VehicleView, ALockAHeldCancelKeptIsGivenBackByTheNextChange) {
         clickRow(*view, 0);
         ASSERT_EQ(rows().Fields("voe-nummer").Value().toLongLong(), number);
         WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
-            otherDb->Execute("BEGIN EXCLUSIVE");
+            otherDb().Execute("BEGIN EXCLUSIVE");
             QTest::mouseClick(d.btnCancel[0], Qt::LeftButton);
             if (d.isVisible())
                 d.done(QDialog::Rejected);
-            otherDb->Execute("ROLLBACK");
+            otherDb().Execute("ROLLBACK");
         });
         view->EditRecord();
         EXPECT_EQ(othersEdit(), dao::kErrRecordLocked);
@@ -1434,8 +1412,6 @@ TEST_F(VehicleView, ALockAHeldCancelKeptIsGivenBackByTheNextChange) {
 // keeps the vehicle from the others only until soon after the cause ended;
 // nothing is told meanwhile.
 TEST_F(VehicleView, ALockAnAbbrechenKeptIsGivenBackWhileTheUserOnlyReads) {
-    dao::Workspace other(QString(), "admin");
-    auto otherDb = other.OpenDatabase(DataFiles::DatabaseFile(data), false, false, TestInstallation::connectString());
     enum class Cause { Held, FailingDisk };
     const struct {
         const char* next;
@@ -1449,17 +1425,17 @@ TEST_F(VehicleView, ALockAnAbbrechenKeptIsGivenBackWhileTheUserOnlyReads) {
             SCOPED_TRACE(std::string(cause == Cause::Held ? "held" : "a failing disk") + ", then " + step.next);
             clickRow(*view, 0);
             const qint64 number = rows().Fields("voe-nummer").Value().toLongLong();
-            const auto othersEdit = [&] { return anotherUsersEdit(*otherDb, "Voertuig", "voe-nummer", number); };
+            const auto othersEdit = [&] { return anotherUsersEdit(otherDb(), "Voertuig", "voe-nummer", number); };
             WhenModal<dlgVehicleMaintenance>([&](dlgVehicleMaintenance& d) {
                 std::optional<FailingDisk> failing;
                 if (cause == Cause::Held)
-                    otherDb->Execute("BEGIN EXCLUSIVE");
+                    otherDb().Execute("BEGIN EXCLUSIVE");
                 else
                     failing.emplace(DataFiles::DatabaseFile(data));
                 QTest::mouseClick(d.btnCancel[0], Qt::LeftButton);
                 if (d.isVisible())
                     d.done(QDialog::Rejected);
-                otherDb->Rollback();
+                otherDb().Rollback();
             });
             view->EditRecord();
             ASSERT_EQ(othersEdit(), dao::kErrRecordLocked);
@@ -1612,10 +1588,7 @@ TEST(VehicleViewFirstShown, ShowsTheTypePicturesAndTheVehiclesPicture) {
     main.resize(1100, 760);
     main.show();
     QApplication::processEvents();
-    auto* views = main.SSListBarMain().findChild<QListWidget*>();
-    ASSERT_NE(views, nullptr);
-    QTest::mouseClick(views->viewport(), Qt::LeftButton, {}, views->visualItemRect(views->item(1)).center());
-    QApplication::processEvents();
+    ClickMainView(main, 1);
     auto* view = static_cast<frmVehicleMaintenance*>(main.frmVehicleMaintenance());
     ASSERT_EQ(main.CurrentView(), view);
 
