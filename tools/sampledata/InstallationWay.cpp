@@ -587,40 +587,44 @@ int firstRefused(const Member& member, const std::vector<Piece>& pieces) {
     std::vector<QByteArray> paths;
     for (const Piece& piece : pieces)
         paths.push_back(QFile::encodeName(piece.path));
-    std::vector<const char*> names;
-    for (const QByteArray& path : paths)
-        names.push_back(path.constData());
     constexpr int kCannotBecome = 255;
+    // The child answers through its exit status, so it asks at most this
+    // many at a time; a folder with more files takes several children.
     constexpr std::size_t kMostPieces = 250;
-    const std::size_t count = std::min(names.size(), kMostPieces);
-    const pid_t child = ::fork();
-    if (child < 0)
-        return kJudgeFailed;
-    if (child == 0) {
-        if (::setgroups(member.groups.size(), member.groups.data()) != 0 ||
-            ::setresgid(member.gid, member.gid, member.gid) != 0 || ::setresuid(member.uid, member.uid, member.uid) != 0)
-            ::_exit(kCannotBecome);
-        for (std::size_t i = 0; i < count; ++i)
-            if (::faccessat(AT_FDCWD, names[i], pieces[i].access, 0) != 0)
-                ::_exit(static_cast<int>(i) + 1);
-        ::_exit(0);
-    }
-    constexpr int kWaitSteps = 1000;   // 10 s in all
-    int status = 0;
-    for (int step = 0; step < kWaitSteps; ++step) {
-        const pid_t done = ::waitpid(child, &status, WNOHANG);
-        if (done == child) {
-            if (!WIFEXITED(status) || WEXITSTATUS(status) == kCannotBecome)
-                return kJudgeFailed;
-            return WEXITSTATUS(status) == 0 ? -1 : WEXITSTATUS(status) - 1;
-        }
-        if (done < 0)
+    for (std::size_t from = 0; from < paths.size(); from += kMostPieces) {
+        const std::size_t count = std::min(paths.size() - from, kMostPieces);
+        const pid_t child = ::fork();
+        if (child < 0)
             return kJudgeFailed;
-        ::usleep(10000);
+        if (child == 0) {
+            if (::setgroups(member.groups.size(), member.groups.data()) != 0 ||
+                ::setresgid(member.gid, member.gid, member.gid) != 0 ||
+                ::setresuid(member.uid, member.uid, member.uid) != 0)
+                ::_exit(kCannotBecome);
+            for (std::size_t i = 0; i < count; ++i)
+                if (::faccessat(AT_FDCWD, paths[from + i].constData(), pieces[from + i].access, 0) != 0)
+                    ::_exit(static_cast<int>(i) + 1);
+            ::_exit(0);
+        }
+        constexpr int kWaitSteps = 1000;   // 10 s in all
+        int status = 0;
+        pid_t done = 0;
+        for (int step = 0; step < kWaitSteps && done == 0; ++step) {
+            done = ::waitpid(child, &status, WNOHANG);
+            if (done == 0)
+                ::usleep(10000);
+        }
+        if (done == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return kJudgeFailed;
+        }
+        if (done != child || !WIFEXITED(status) || WEXITSTATUS(status) == kCannotBecome)
+            return kJudgeFailed;
+        if (WEXITSTATUS(status) != 0)
+            return static_cast<int>(from) + WEXITSTATUS(status) - 1;
     }
-    ::kill(child, SIGKILL);
-    ::waitpid(child, &status, 0);
-    return kJudgeFailed;
+    return -1;
 }
 
 // "/", then every folder down to `path` itself.

@@ -1066,6 +1066,34 @@ protected:
 
 // A member who names another user's folder is told that he may not use it
 // before the tool writes anything, his own settings included.
+// The rights read back as a member reach every file, however many the
+// folder holds: a file past the first few hundred is judged too.
+TEST_F(GroupTool, TheReadBackJudgesEveryFileOfALargeFolder) {
+    const QString drawings = DataFiles::DrawingsFolder(data_);
+    const QString settingsFile = beside_ + QStringLiteral("/welka2000/machine.conf");
+    ASSERT_TRUE(QDir().mkpath(drawings) && QDir().mkpath(QFileInfo(settingsFile).path()));
+    ASSERT_TRUE(writeFile(settingsFile, {}));
+    const gid_t group = ThrowawayAccounts::gid(group_);
+    const auto give = [group](const QString& path, mode_t mode) {
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 0, group), 0) << path.toStdString();
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
+    };
+    give(settingsFile, 0640);
+    give(data_, 02770);
+    give(drawings, 02770);
+    QString last;
+    for (int i = 0; i < 600; ++i) {
+        last = drawings + QStringLiteral("/QD%1.QMV").arg(i, 6, 10, QLatin1Char('0'));
+        ASSERT_TRUE(writeFile(last, {}));
+        give(last, 0660);
+    }
+    const InstallationWay::Installation installation{data_, data_, settingsFile, group};
+    EXPECT_EQ(InstallationWay::WhatMembersCannotUse(installation), QString());
+    give(last, 0600);
+    EXPECT_TRUE(InstallationWay::WhatMembersCannotUse(installation).endsWith(QStringLiteral(" use ") + last + u'.'))
+        << InstallationWay::WhatMembersCannotUse(installation).toStdString();
+}
+
 TEST_F(GroupTool, AFolderTheUserMayNotUseIsToldBeforeAnythingIsWritten) {
     const QString own = work_.filePath(QStringLiteral("member's etc"));
     ASSERT_TRUE(QDir().mkpath(own));
