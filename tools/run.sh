@@ -25,7 +25,8 @@ source tools/settings-folder.sh
 settings=$(welka_settings_folder "$data")
 welka_move_old_settings "$data" "$settings" "$build/tools/sampledata/welka_sampledata"
 export XDG_CONFIG_DIRS="$settings"
-mkdir -p "$settings"
+# The tool makes the settings folder itself, once it has judged the way
+# there: a link another user put in its place is refused, not followed.
 if [ ! -f "$data/Welka2000.MDB" ]; then
   "$build/tools/sampledata/welka_sampledata" --create-password --set-netpath "$data"
 fi

@@ -28,7 +28,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,40 +38,33 @@ namespace InstallationWay {
 
 namespace {
 
-// `path` as a shell word, for a command the user runs as printed.
-QString shellQuoted(const QString& path) { return QString::fromStdString(rt::ShellQuoted(path.toStdString())); }
+using Use = StepWriter::Use;
 
 QString modeText(const struct stat& s) { return QStringLiteral("%1").arg(s.st_mode & 07777, 4, 8, QLatin1Char('0')); }
-QString userOf(uid_t user) { return QString::fromStdString(rt::UserName(user)); }
-QString groupOf(gid_t group) { return QString::fromStdString(rt::GroupName(group)); }
+QString userOf(uid_t user) { return Shown(QString::fromStdString(rt::UserName(user))); }
+QString groupOf(gid_t group) { return Shown(QString::fromStdString(rt::GroupName(group))); }
 
 // What the group needs on a shared folder (make files there, which get its
 // group) and on a shared file.
 constexpr mode_t kGroupFolder = S_IRWXG | S_ISGID;
 constexpr mode_t kGroupFile = S_IRGRP | S_IWGRP;
 
-// Why the program would not follow the link `path` (as `own` shows it) for
-// every member: not root's, or leading nowhere. Else empty, with what it
-// leads to in `target` and `real`.
-Refusal whyNotAdministratorsLink(const QString& path, const struct stat& own, struct stat& target, QString& real) {
-    if (own.st_uid != 0)
-        return {QStringLiteral("%1 is a link of the user %2; the program follows only root's link there for every "
-                               "member. Give it to root:")
-                    .arg(path, userOf(own.st_uid)),
-                QStringLiteral("chown -h root %1").arg(shellQuoted(path))};
-    real = QFileInfo(path).canonicalFilePath();
-    if (::stat(QFile::encodeName(path).constData(), &target) != 0 || real.isEmpty())
-        return {QStringLiteral("%1 is a link that leads nowhere.").arg(path), {}};
-    return {};
+QString linkText(const QString& path) {
+    std::vector<char> buffer(PATH_MAX + 1);
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), buffer.data(), buffer.size() - 1);
+    return length > 0 ? QFile::decodeName(QByteArray(buffer.data(), static_cast<int>(length))) : QString();
 }
 
-// The step that names `folder` in NetPath, with the settings the tool ran with.
-QString setNetPathStep(const QString& folder) {
-    const QByteArray folders = qgetenv("XDG_CONFIG_DIRS");
-    const QString prefix =
-        folders.isEmpty() ? QString() : QStringLiteral("XDG_CONFIG_DIRS=%1 ").arg(shellQuoted(QFile::decodeName(folders)));
-    return prefix + QStringLiteral("%1 --set-netpath %2")
-                        .arg(shellQuoted(QCoreApplication::applicationFilePath()), shellQuoted(folder));
+// The settings folder the tool ran with: the one that holds `settingsFile`.
+QString settingsFolderOf(const QString& settingsFile) {
+    return QFileInfo(QFileInfo(settingsFile).path()).path();
+}
+
+// The step that names `folder` in NetPath, with the settings the tool judged.
+void setNetPathStep(StepWriter& steps, const QString& settingsFile, const QString& folder) {
+    steps.Line(QStringLiteral("XDG_CONFIG_DIRS=%1 %2 --set-netpath %3")
+                   .arg(steps.Path(settingsFolderOf(settingsFile)),
+                        steps.Path(QCoreApplication::applicationFilePath()), steps.Path(folder)));
 }
 
 }  // namespace
@@ -93,7 +88,7 @@ DataFolderName ResolveDataFolder(const QString& named) {
     for (std::size_t at = 0; at < names.size(); ++at) {
         std::string name = names[at];
         walked += '/' + name;
-        const QString shown = QFile::decodeName(walked.c_str());
+        const QString shown = Shown(QFile::decodeName(walked.c_str()));
         struct stat own {};
         const bool link = ::fstatat(folder.fd(), name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
         std::string text;
@@ -107,19 +102,21 @@ DataFolderName ResolveDataFolder(const QString& named) {
         const rt::FileFailure refused = rt::FollowAdministratorsLinks(folder, name, seen, walked, isTrusted);
         if (refused.part == rt::FileFailure::Part::OthersLink) {
             const QString others = QFile::decodeName(refused.link.c_str());
-            const QString how = others == named ? QStringLiteral("%1 is a link").arg(named)
-                                                : QStringLiteral("%1 is named through the link %2").arg(named, others);
+            const QString how = others == named
+                                    ? QStringLiteral("%1 is a link").arg(Shown(named))
+                                    : QStringLiteral("%1 is named through the link %2").arg(Shown(named), Shown(others));
             return {{}, {}, QStringLiteral("%1 of the user %2, which leads to %3. The tool follows only a link of "
-                                           "root, of the user running it or of the owner of the folder it leads to; "
-                                           "name that folder itself if it is the one meant.")
-                                .arg(how, userOf(refused.owner), exists ? realPath : QFile::decodeName(text.c_str())),
-                    exists ? setNetPathStep(realPath) : QString()};
+                                           "root, of the user running it or of the owner of the folder it leads to, "
+                                           "and names no folder another user chose: check where it leads and who "
+                                           "put it there, and name the folder meant yourself.")
+                                .arg(how, userOf(refused.owner),
+                                     Shown(exists ? realPath : QFile::decodeName(text.c_str())))};
         }
         const bool missing = refused ? refused.error == ENOENT : seen.st_mode == 0;
         if (link && missing) {
             const QString leadsTo = refused ? QFile::decodeName(text.c_str())
                                             : QFile::decodeName(rt::PathInFolder(folder.fd(), name).c_str());
-            return {{}, {}, QStringLiteral("%1 is a link that leads to %2, which does not exist.").arg(shown, leadsTo)};
+            return {{}, {}, QStringLiteral("%1 is a link that leads to %2, which does not exist.").arg(shown, Shown(leadsTo))};
         }
         if (refused)
             return {{}, {}, QStringLiteral("%1 cannot be looked up: %2").arg(shown, QString::fromLocal8Bit(std::strerror(refused.error)))};
@@ -139,16 +136,18 @@ DataFolderName ResolveDataFolder(const QString& named) {
     struct stat reached {};
     if (!exists || ::fstat(folder.fd(), &reached) != 0 || reached.st_dev != target.st_dev ||
         reached.st_ino != target.st_ino)
-        return {{}, {}, QStringLiteral("%1 changed while it was looked at; run the tool again.").arg(named)};
+        return {{}, {}, QStringLiteral("%1 changed while it was looked at; run the tool again.").arg(Shown(named))};
     const QString note = realPath == QDir::cleanPath(named) ? QString()
-                                                             : QStringLiteral("%1 leads to %2.").arg(named, realPath);
+                                                             : QStringLiteral("%1 leads to %2.").arg(Shown(named), Shown(realPath));
     return {realPath, note, {}};
 }
 
-Refusal WhyNotShareable(const QString& folder) {
-    // Every entry, without following a link: a list on any of them gives
-    // someone rights the mode bits do not show, or keeps the group's own
-    // entry as it was while chmod changes only the list's mask.
+
+namespace {
+
+// Every path below `folder` (itself included) that carries an access
+// control list, no link followed.
+QStringList listedBelow(const QString& folder) {
     QStringList listed;
     std::vector<QString> pending{folder};
     while (!pending.empty()) {
@@ -162,176 +161,185 @@ Refusal WhyNotShareable(const QString& folder) {
                  QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
                 pending.push_back(path + QLatin1Char('/') + entry);
     }
-    if (!listed.isEmpty()) {
-        std::sort(listed.begin(), listed.end());
-        constexpr int kNamed = 5;
-        QString names = listed.mid(0, kNamed).join(QStringLiteral(", "));
-        if (listed.size() > kNamed)
-            names += QStringLiteral(" and %1 more").arg(listed.size() - kNamed);
-        return {QStringLiteral("An access control list (ACL) is set on %1: beside the group's rights it gives others "
-                               "theirs, or keeps the group's own entry closed while chmod opens only the list's "
-                               "mask. Remove the lists and run --group again:")
-                    .arg(names),
-                QStringLiteral("setfacl -R -b %1").arg(shellQuoted(folder))};
-    }
-    return {};
+    std::sort(listed.begin(), listed.end());
+    return listed;
 }
 
-void ShareDataFolder(const QString& folder, unsigned int group) {
-    const auto refuse = [](const QString& path, const QString& why) {
-        throw rt::Error(75, QStringLiteral("Cannot give %1 to the group: %2").arg(path, why).toStdString());
-    };
-    // `need`: what the group must be able to do; `closed`: for the data
-    // folder itself, that nobody else may enter. Read back after the change.
-    const auto share = [&](const QString& path, mode_t need, bool closed = false) {
-        const QByteArray name = QFile::encodeName(path);
-        struct stat s {};
-        if (::lstat(name.constData(), &s) == 0 && S_ISLNK(s.st_mode))
-            refuse(path, QStringLiteral("it is a symbolic link, which the tool does not follow there."));
-        if (s.st_mode == 0 || ::chown(name.constData(), static_cast<uid_t>(-1), static_cast<gid_t>(group)) != 0 ||
-            ::chmod(name.constData(), ((s.st_mode & 07777) | need) & ~(closed ? S_IRWXO : 0)) != 0)
-            refuse(path, QString::fromLocal8Bit(std::strerror(errno)));
-        if (::lstat(name.constData(), &s) != 0)
-            refuse(path, QString::fromLocal8Bit(std::strerror(errno)));
-        const QString mode = modeText(s);
-        if (SettingsChecks::HasAccessControlList(path, SettingsChecks::Follow::No))
-            refuse(path, QStringLiteral("it carries an access control list (ACL), so its mode %1 does not say who may "
-                                        "use it. Remove the list and run --group again: setfacl -b %2")
-                             .arg(mode, shellQuoted(path)));
-        if (s.st_gid != group || (s.st_mode & need) != need)
-            refuse(path, QStringLiteral("read back, it has mode %1 and the group %2, so the group's members may not "
-                                        "use it.")
-                             .arg(mode, groupOf(s.st_gid)));
-        if (closed && (s.st_mode & S_IRWXO))
-            refuse(path, QStringLiteral("read back, it has mode %1, so users outside the group may still enter it.")
-                             .arg(mode));
-    };
-    // Nobody outside the group may enter: a shared lock on the lock file or
-    // the database, which anyone who may read them can take, would lock
-    // every member out.
-    share(folder, kGroupFolder, true);
-    // An administrator's link, judged before (WhyFilesRefused), is left as
-    // it is, and so is what it leads to.
-    const QString drawings = DataFiles::DrawingsFolder(folder);
-    QStringList folders{folder};
-    if (QFileInfo(drawings).isDir() && !QFileInfo(drawings).isSymLink()) {
-        share(drawings, kGroupFolder);
-        folders << drawings;
-    }
-    for (const QString& in : folders) {
-        const QDir dir(in);
-        for (const QString& file : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-            if (!QFileInfo(dir.filePath(file)).isSymLink())
-                share(dir.filePath(file), kGroupFile);
-    }
+QString someOf(const QStringList& paths) {
+    constexpr int kNamed = 5;
+    QStringList shown;
+    for (const QString& path : paths.mid(0, kNamed))
+        shown << Shown(path);
+    QString names = shown.join(QStringLiteral(", "));
+    if (paths.size() > kNamed)
+        names += QStringLiteral(" and %1 more").arg(paths.size() - kNamed);
+    return names;
 }
 
+QString dataFolderLists(const QStringList& listed) {
+    return QStringLiteral("An access control list (ACL) is set on %1: beside the group's rights it gives others "
+                          "theirs, or keeps the group's own entry closed while chmod opens only the list's mask.")
+        .arg(someOf(listed));
+}
+
+}  // namespace
+
+Refusal WhyNotShareable(const QString& folder, const Trusted& trusted) {
+    // Every entry, without following a link: a list on any of them gives
+    // someone rights the mode bits do not show, or keeps the group's own
+    // entry as it was while chmod changes only the list's mask.
+    const QStringList listed = listedBelow(folder);
+    if (listed.isEmpty())
+        return {};
+    StepWriter steps(trusted);
+    steps.Line(QStringLiteral("setfacl -R -b %1").arg(steps.Path(folder)));
+    return steps.Refuse(dataFolderLists(listed) + QStringLiteral(" Remove the lists and run --group again:"));
+}
+
+Refusal WhyAccessLists(const Installation& installation, bool folderExists, const Trusted& trusted) {
+    StepWriter steps(trusted);
+    QStringList why;
+    const SettingsChecks::ListsOnTheWay settings = SettingsChecks::AccessListsOnSettingsWay(installation.settingsFile);
+    if (!settings.paths.isEmpty()) {
+        why << QStringLiteral("The machine-wide settings file %1 holds the database password for every member of "
+                              "the group. An access control list (ACL) on it or on a folder on its way gives rights "
+                              "its mode does not show, which the tool does not judge: %2.")
+                   .arg(Shown(installation.settingsFile), settings.lines.join(QStringLiteral("; ")));
+        QStringList words;
+        for (const QString& path : settings.paths)
+            words << steps.Path(path);
+        steps.Line(QStringLiteral("setfacl -b ") + words.join(QLatin1Char(' ')));
+    }
+    if (folderExists) {
+        if (const QStringList listed = listedBelow(installation.folder); !listed.isEmpty()) {
+            why << dataFolderLists(listed);
+            steps.Line(QStringLiteral("setfacl -R -b %1").arg(steps.Path(installation.folder)));
+        }
+    } else {
+        // A folder made below a default list takes it.
+        QString above = QFileInfo(installation.folder).path();
+        while (!QFileInfo::exists(above) && above != QStringLiteral("/"))
+            above = QFileInfo(above).path();
+        const std::optional<std::vector<SettingsChecks::AclEntry>> defaults =
+            SettingsChecks::AclEntries(above, "system.posix_acl_default");
+        if (!defaults || !defaults->empty()) {
+            why << QStringLiteral("The folder %1 carries a default access control list (ACL), which the data folder "
+                                  "made below it would take: it gives rights the mode does not show.")
+                       .arg(Shown(above));
+            if (above == QFileInfo(installation.folder).path())
+                steps.Line(QStringLiteral("mkdir -m 700 %1 && setfacl -b %1")
+                               .arg(steps.Path(installation.folder, Use::Made)));
+            else
+                steps.Cannot(QStringLiteral("more than one folder is to be made below %1").arg(Shown(above)));
+        }
+    }
+    if (why.isEmpty())
+        return {};
+    return steps.Refuse(why.join(QLatin1Char(' ')) +
+                        QStringLiteral(" Nothing was changed. Remove the lists and run --group again:"));
+}
 
 namespace {
 
-// The settings put beside the data folder, where every member reaches them
-// as she reaches the data, and NetPath naming the folder itself.
-Refusal besideTheData(const QString& why, const Installation& installation) {
-    const QString etc = installation.folder + QStringLiteral("-etc");
-    const QString file = etc + QStringLiteral("/welka2000/") + QFileInfo(installation.settingsFile).fileName();
-    QString step = setNetPathStep(installation.folder);
-    if (!QFileInfo::exists(installation.settingsFile))
-        step = QStringLiteral("XDG_CONFIG_DIRS=%1 %2 --create-password --set-netpath %3")
-                   .arg(shellQuoted(etc), shellQuoted(QCoreApplication::applicationFilePath()),
-                        shellQuoted(installation.folder));
-    else if (QFileInfo(file).absoluteFilePath() != QFileInfo(installation.settingsFile).absoluteFilePath())
-        // A copy of root's, as the tool takes settings of root or its runner only.
-        step = QStringLiteral("install -D -m 600 %1 %2 && XDG_CONFIG_DIRS=%3 %4 --set-netpath %5")
-                   .arg(shellQuoted(installation.settingsFile), shellQuoted(file), shellQuoted(etc),
-                        shellQuoted(QCoreApplication::applicationFilePath()), shellQuoted(installation.folder));
-    return {why + QStringLiteral(" Keep the settings beside the data folder and name the folder itself in NetPath; "
-                                 "then run --group again with XDG_CONFIG_DIRS=%1, and the members start the program "
-                                 "with WELKA_DATA=%2 bash tools/start.sh:")
-                      .arg(shellQuoted(etc), shellQuoted(installation.folder)),
-            step};
-}
-
-// The home folder `path` is or lies in, empty when none.
-QString homeOf(const QString& path) {
-    if (path == QStringLiteral("/root") || path.startsWith(QStringLiteral("/root/")))
+// The home folder `path` is or lies in, empty when none; `owner` whose it is.
+QString homeOf(const QString& path, uid_t* owner = nullptr) {
+    if (path == QStringLiteral("/root") || path.startsWith(QStringLiteral("/root/"))) {
+        if (owner)
+            *owner = 0;
         return QStringLiteral("/root");
+    }
     QString home;
     ::setpwent();
     while (const struct passwd* user = ::getpwent()) {
         const QString dir = QDir::cleanPath(QFile::decodeName(user->pw_dir));
-        if (dir != QStringLiteral("/") && (path == dir || path.startsWith(dir + QLatin1Char('/'))))
+        if (dir != QStringLiteral("/") && (path == dir || path.startsWith(dir + QLatin1Char('/')))) {
             home = dir;
+            if (owner)
+                *owner = user->pw_uid;
+        }
     }
     ::endpwent();
     return home;
 }
 
-// A data folder inside a home moved out, with its settings beside it.
-Refusal outOfTheHome(const QString& why, const Installation& installation) {
-    const QString target = QStringLiteral("/srv/") + QFileInfo(installation.folder).fileName();
-    Installation moved = installation;
-    moved.folder = target;
-    Refusal beside = besideTheData(why, moved);
-    beside.step = QStringLiteral("mkdir -p /srv && mv -T %1 %2 && ")
-                      .arg(shellQuoted(installation.folder), shellQuoted(target)) +
-                  beside.step;
-    return beside;
+// The steps that put a copy of the settings beside the data folder `folder`
+// (in `etc`, made by the same step) and name the folder in NetPath; `before`
+// moves the folder there and has made `etc` already.
+void settingsBeside(StepWriter& steps, const QString& settingsFile, const QString& etc, const QString& folder,
+                    const QString& before = {}) {
+    const bool moved = !before.isEmpty();
+    const QString tool = steps.Path(QCoreApplication::applicationFilePath());
+    // Neither is there yet where the step moves the folder: it makes both.
+    const QString etcWord = steps.Path(etc, Use::Made);
+    const QString folderWord = steps.Path(folder, moved ? Use::Made : Use::Kept);
+    const QString makeEtc = moved ? QString() : QStringLiteral("mkdir %1 && ").arg(etcWord);
+    if (!QFileInfo::exists(settingsFile)) {
+        steps.Line(before + makeEtc +
+                   QStringLiteral("XDG_CONFIG_DIRS=%1 %2 --create-password --set-netpath %3").arg(etcWord, tool, folderWord));
+        return;
+    }
+    // Copied as it is, a link included, which the next run then refuses.
+    const QString settings = etc + QStringLiteral("/welka2000");
+    steps.Line(before + makeEtc +
+               QStringLiteral("mkdir %1 && cp -P %2 %3 && XDG_CONFIG_DIRS=%4 %5 --set-netpath %6")
+                   .arg(steps.Path(settings, Use::Made), steps.Path(settingsFile),
+                        steps.Path(settings + QLatin1Char('/') + QFileInfo(settingsFile).fileName(), Use::Made), etcWord,
+                        tool, folderWord));
 }
 
-using SettingsChecks::kAclGroup, SettingsChecks::kAclGroupObj, SettingsChecks::kAclOther, SettingsChecks::kAclUser;
-constexpr quint16 kAclWrite = 2;
-
-// Who but the owner may write what `s` describes: users the access list
-// names, a group (the file's own unless it is the owner's private one, or
-// one the list names), everyone.
-struct Writers {
-    std::vector<uid_t> users;
-    bool group = false, everyone = false, listed = false;
-    bool Any() const { return !users.empty() || group || everyone; }
-};
-
-Writers writersOf(const QString& path, const struct stat& s) {
-    Writers writers;
-    const bool privateGroup = SettingsChecks::PrivateGroup(s.st_gid, s.st_uid);
-    const std::optional<std::vector<SettingsChecks::AclEntry>> list =
-        SettingsChecks::AclEntries(path, "system.posix_acl_access");
-    if (list && list->empty()) {
-        writers.group = (s.st_mode & S_IWGRP) && !privateGroup;
-        writers.everyone = s.st_mode & S_IWOTH;
-        return writers;
-    }
-    writers.listed = true;
-    if (!list) {
-        writers.everyone = true;   // a list that cannot be read could let anyone in
-        return writers;
-    }
-    const quint16 mask = SettingsChecks::AclMask(*list);
-    for (const SettingsChecks::AclEntry& entry : *list) {
-        if (!(entry.rights & kAclWrite))
-            continue;
-        if (entry.tag == kAclUser && (mask & kAclWrite))
-            writers.users.push_back(static_cast<uid_t>(entry.id));
-        else if (entry.tag == kAclGroupObj && (mask & kAclWrite) && !privateGroup)
-            writers.group = true;
-        else if (entry.tag == kAclGroup && (mask & kAclWrite))
-            writers.group = true;
-        else if (entry.tag == kAclOther)
-            writers.everyone = true;
-    }
-    return writers;
+QString besideWords(const QString& etc, const QString& folder) {
+    return QStringLiteral(" Keep the settings beside the data folder and name the folder itself in NetPath; then run "
+                          "--group again with XDG_CONFIG_DIRS=%1, and the members start the program with WELKA_DATA=%2 "
+                          "bash tools/start.sh:")
+        .arg(Shown(etc), Shown(folder));
 }
 
-// Who else may write, as a reason.
-QString whoWrites(const Writers& writers, const struct stat& s) {
-    QStringList who;
-    for (const uid_t user : writers.users)
-        who << QStringLiteral("the user %1").arg(userOf(user));
-    if (writers.group)
-        who << (writers.listed ? QStringLiteral("a group its access control list names")
-                               : QStringLiteral("the group %1").arg(groupOf(s.st_gid)));
-    if (writers.everyone)
-        who << QStringLiteral("everyone");
-    return who.join(QStringLiteral(", "));
+// The settings put beside the data folder, where every member reaches them
+// as she reaches the data, and NetPath naming the folder itself.
+Refusal besideTheData(const QString& why, const Installation& installation, const Trusted& trusted) {
+    const QString etc = installation.folder + QStringLiteral("-etc");
+    if (QFileInfo::exists(etc) || QFileInfo(etc).isSymLink())
+        return {why + QStringLiteral(" Keep the settings beside the data folder, in %1, and name the folder itself in "
+                                     "NetPath; %1 exists already, and the tool writes over nothing: check what it "
+                                     "holds and put the settings there by hand, then run --group again with "
+                                     "XDG_CONFIG_DIRS=%1.")
+                          .arg(Shown(etc))};
+    StepWriter steps(trusted);
+    settingsBeside(steps, installation.settingsFile, etc, installation.folder);
+    return steps.Refuse(why + besideWords(etc, installation.folder));
+}
+
+// A data folder inside its owner's home moved out, to a free name in /srv,
+// with its settings beside it.
+Refusal outOfTheHome(const QString& why, const Installation& installation, const Trusted& trusted,
+                     const QString& home, uid_t homeOwner) {
+    struct stat folder {};
+    if (::stat(QFile::encodeName(installation.folder).constData(), &folder) != 0 || folder.st_uid != homeOwner ||
+        installation.folder == home)
+        return {why + QStringLiteral(" The tool moves a data folder out of a home only where it is the home owner's "
+                                     "own folder inside it; here it is not, and it changes nothing in another user's "
+                                     "home. Keep the data folder outside any home, such as a folder of root's in "
+                                     "/srv.")};
+    const QString name = QFileInfo(installation.folder).fileName();
+    QString target;
+    for (int n = 1; n < 100 && target.isEmpty(); ++n) {
+        const QString candidate = QStringLiteral("/srv/") + name + (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
+        struct stat s {};
+        if (::lstat(QFile::encodeName(candidate).constData(), &s) != 0 && errno == ENOENT &&
+            ::lstat(QFile::encodeName(candidate + QStringLiteral("-etc")).constData(), &s) != 0 && errno == ENOENT)
+            target = candidate;
+    }
+    if (target.isEmpty())
+        return {why + QStringLiteral(" Keep the data folder outside any home; /srv holds no free name for it.")};
+    StepWriter steps(trusted);
+    const QString etc = target + QStringLiteral("-etc");
+    // Both made first without -p: the step stops if either exists by then.
+    const QString before = QStringLiteral("mkdir %1 %2 && mv -T %3 %1 && ")
+                               .arg(steps.Path(target, Use::Made), steps.Path(etc, Use::Made),
+                                    steps.Path(installation.folder));
+    settingsBeside(steps, installation.settingsFile, etc, target, before);
+    return steps.Refuse(why + QStringLiteral(" Move it out of the home, to %1.").arg(Shown(target)) +
+                        besideWords(etc, target));
 }
 
 enum class WayEnd { DataFolder, SettingsFile };
@@ -367,38 +375,44 @@ Refusal judgeWay(const QString& named, WayEnd end, const Installation& installat
         struct stat in {};
         struct stat seen {};
         if (::lstat(current.c_str(), &in) != 0)
-            return {QStringLiteral("The folder %1 cannot be looked up: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno))), {}};
+            return {QStringLiteral("The folder %1 cannot be looked up: %2")
+                        .arg(Shown(folder), QString::fromLocal8Bit(std::strerror(errno)))};
         const bool exists = ::lstat(entryPath.c_str(), &seen) == 0;
         const bool link = exists && S_ISLNK(seen.st_mode);
-        if (!trusted.Holds(in.st_uid)) {
-            const QString why = QStringLiteral("On the way to %2 the folder %1 belongs to the user %3, who could "
-                                               "replace what it holds.")
-                                    .arg(folder, named, userOf(in.st_uid));
-            if (data && !homeOf(folder).isEmpty() && !installation.folder.startsWith(homeOf(folder) + QLatin1Char('/')))
-                return besideTheData(why, installation);
-            return {why + QStringLiteral(" Give it to root:"), QStringLiteral("chown root %1").arg(shellQuoted(folder))};
-        }
-        if (const Writers writers = writersOf(folder, in); writers.Any()) {
+        if (!trusted.Holds(in.st_uid))
+            return {QStringLiteral("On the way to %2 the folder %1 belongs to the user %3, who could replace what it "
+                                   "holds. The tool changes nothing of another user's and prints no command for it: "
+                                   "keep the %4 where only root, the user running the tool or the data folder's owner "
+                                   "can change the way, such as a folder of root's outside any home.")
+                        .arg(Shown(folder), Shown(named), userOf(in.st_uid),
+                             data ? QStringLiteral("data folder") : QStringLiteral("settings"))};
+        if (const SettingsChecks::Writers writers = SettingsChecks::WritersOf(folder, in); writers.Any()) {
             const QString mode = QStringLiteral("(mode %1, group %2%3)")
                                      .arg(modeText(in), groupOf(in.st_gid),
                                           writers.listed ? QStringLiteral(", with an access control list") : QString());
+            StepWriter steps(trusted);
             if (!(in.st_mode & S_ISVTX)) {
                 const QString why = QStringLiteral("others may write the folder %1 %2 on the way to %3: %4 could "
                                                    "rename what it holds and put something else in its place.")
-                                        .arg(folder, mode, named, whoWrites(writers, in));
-                if (link && data)
-                    return {why + QStringLiteral(" Name the folder behind the link %1 in NetPath:").arg(entry),
-                            setNetPathStep(installation.folder)};
-                return {why + QStringLiteral(" Let only its owner write it:"),
-                        QStringLiteral("chmod go-w %1").arg(shellQuoted(folder))};
+                                        .arg(Shown(folder), mode, Shown(named), SettingsChecks::WhoWrites(writers, in));
+                if (link && data) {
+                    setNetPathStep(steps, installation.settingsFile, installation.folder);
+                    return steps.Refuse(why + QStringLiteral(" Name the folder behind the link %1 in NetPath:")
+                                                  .arg(Shown(entry)));
+                }
+                steps.Line(QStringLiteral("chmod go-w %1").arg(steps.Path(folder)));
+                return steps.Refuse(why + QStringLiteral(" Let only its owner write it:"));
             }
             // Sticky: only an entry's owner may rename it.
-            if (exists && !trusted.Holds(seen.st_uid) && !link)
-                return {QStringLiteral("%1 in the folder %2 %3, which others may write, belongs to the user %4, "
-                                       "not to root, the user running the tool or the data folder's owner. Set it "
-                                       "aside (as root):")
-                            .arg(entry, folder, mode, userOf(seen.st_uid)),
-                        QStringLiteral("mv -T %1 %2").arg(shellQuoted(entry), shellQuoted(entry + QStringLiteral(".") + userOf(seen.st_uid)))};
+            if (exists && !trusted.Holds(seen.st_uid) && !link) {
+                const QString aside = entry + QStringLiteral(".") + QString::fromStdString(rt::UserName(seen.st_uid));
+                steps.Line(QStringLiteral("mv -n -T %1 %2").arg(steps.Path(entry, Use::Removed),
+                                                                 steps.Path(aside, Use::Made)));
+                return steps.Refuse(QStringLiteral("%1 in the folder %2 %3, which others may write, belongs to the user "
+                                                   "%4, not to root, the user running the tool or the data folder's "
+                                                   "owner. Set it aside (as root):")
+                                        .arg(Shown(entry), Shown(folder), mode, userOf(seen.st_uid)));
+            }
         }
         if (!exists)
             return {};   // the rest is made by the tool
@@ -406,19 +420,25 @@ Refusal judgeWay(const QString& named, WayEnd end, const Installation& installat
             if (!trusted.Holds(seen.st_uid)) {
                 const QString why = QStringLiteral("On the way to %2 the link %1 belongs to the user %3, who could "
                                                    "point it elsewhere.")
-                                        .arg(entry, named, userOf(seen.st_uid));
-                if (data)
-                    return {why + QStringLiteral(" Name the folder behind it in NetPath:"),
-                            setNetPathStep(installation.folder)};
-                return {why + QStringLiteral(" Name the folder behind it in XDG_CONFIG_DIRS."), {}};
+                                        .arg(Shown(entry), Shown(named), userOf(seen.st_uid));
+                StepWriter steps(trusted);
+                if (data) {
+                    setNetPathStep(steps, installation.settingsFile, installation.folder);
+                    return steps.Refuse(why + QStringLiteral(" Name the folder behind it in NetPath:"));
+                }
+                steps.Line(QStringLiteral("rm %1").arg(steps.Path(entry, Use::Removed)));
+                return steps.Refuse(
+                    why + QStringLiteral(" The settings behind it (%1) lie where that user put them and are not to be "
+                                         "trusted: nothing there is read or written. Remove the link, then set the "
+                                         "installation's settings up where only root or the user running the tool "
+                                         "can change them:")
+                              .arg(Shown(linkText(entry))));
             }
             if (++hops > 40)
-                return {QStringLiteral("%1 leads through too many links.").arg(named), {}};
-            std::vector<char> text(PATH_MAX + 1);
-            const ssize_t length = ::readlink(entryPath.c_str(), text.data(), text.size() - 1);
-            if (length <= 0)
-                return {QStringLiteral("The link %1 cannot be read.").arg(entry), {}};
-            const std::string target(text.data(), static_cast<std::size_t>(length));
+                return {QStringLiteral("%1 leads through too many links.").arg(Shown(named))};
+            const std::string target = QFile::encodeName(linkText(entry)).toStdString();
+            if (target.empty())
+                return {QStringLiteral("The link %1 cannot be read.").arg(Shown(entry))};
             if (target.front() == '/')
                 current = "/";
             push(target);
@@ -435,8 +455,6 @@ Refusal judgeWay(const QString& named, WayEnd end, const Installation& installat
 }
 
 }  // namespace
-
-bool Trusted::Holds(uid_t user) const { return std::find(users.begin(), users.end(), user) != users.end(); }
 
 Refusal WhySettingsForeign(const QString& file, const Trusted& trusted) {
     struct stat s {};
@@ -455,31 +473,52 @@ Refusal WhySettingsForeign(const QString& file, const Trusted& trusted) {
         foreign = folder;
         foreignOwner = s.st_uid;
     }
-    if (!foreign.isEmpty())
-        return {QStringLiteral("The settings folder %1 belongs to the user %2, not to root or the user running the "
-                               "tool: he could replace the settings. Set it aside (as root):")
-                    .arg(foreign, userOf(foreignOwner)),
-                QStringLiteral("mv -T %1 %2").arg(shellQuoted(foreign), shellQuoted(foreign + QStringLiteral(".") + userOf(foreignOwner)))};
+    StepWriter steps(trusted);
+    const auto setAside = [&steps](const QString& path, uid_t owner) {
+        steps.Line(QStringLiteral("mv -n -T %1 %2")
+                       .arg(steps.Path(path, Use::Removed),
+                            steps.Path(path + QStringLiteral(".") + QString::fromStdString(rt::UserName(owner)),
+                                       Use::Made)));
+    };
+    if (!foreign.isEmpty()) {
+        setAside(foreign, foreignOwner);
+        return steps.Refuse(QStringLiteral("The settings folder %1 belongs to the user %2, not to root or the user "
+                                           "running the tool: he could replace the settings. Set it aside (as root):")
+                                .arg(Shown(foreign), userOf(foreignOwner)));
+    }
     if (::lstat(QFile::encodeName(file).constData(), &s) != 0)
         return {};
     if (S_ISLNK(s.st_mode))
-        return {QStringLiteral("The settings file %1 is a symbolic link; keep the file itself there.").arg(file), {}};
-    if (!trusted.Holds(s.st_uid))
-        return {QStringLiteral("The settings file %1 belongs to the user %2, not to root, the user running the tool or "
-                               "the data folder's owner: he chose what it says. Set it aside (as root) and set the installation up again:")
-                    .arg(file, userOf(s.st_uid)),
-                QStringLiteral("mv -T %1 %2").arg(shellQuoted(file), shellQuoted(file + QStringLiteral(".") + userOf(s.st_uid)))};
-    if (SettingsChecks::HasAccessControlList(file, SettingsChecks::Follow::No))
-        return {QStringLiteral("The settings file %1 carries an access control list (ACL): it can let others read the "
-                               "database password or replace the file. Remove the list:")
-                    .arg(file),
-                QStringLiteral("setfacl -b %1").arg(shellQuoted(file))};
-    if (const Writers writers = writersOf(file, s); writers.Any())
-        return {QStringLiteral("The settings file %1 (mode %2, group %3) may be written by %4, who could name another "
-                               "data folder for everyone. Let only its owner write it:")
-                    .arg(file, modeText(s), groupOf(s.st_gid), whoWrites(writers, s)),
-                QStringLiteral("chmod go-w %1").arg(shellQuoted(file))};
+        return {QStringLiteral("The settings file %1 is a symbolic link; keep the file itself there.").arg(Shown(file))};
+    if (!trusted.Holds(s.st_uid)) {
+        setAside(file, s.st_uid);
+        return steps.Refuse(QStringLiteral("The settings file %1 belongs to the user %2, not to root, the user running "
+                                           "the tool or the data folder's owner: he chose what it says. Set it aside "
+                                           "(as root) and set the installation up again:")
+                                .arg(Shown(file), userOf(s.st_uid)));
+    }
+    if (SettingsChecks::HasAccessControlList(file, SettingsChecks::Follow::No)) {
+        steps.Line(QStringLiteral("setfacl -b %1").arg(steps.Path(file)));
+        return steps.Refuse(QStringLiteral("The settings file %1 carries an access control list (ACL): it can let "
+                                           "others read the database password or replace the file. Remove the list:")
+                                .arg(Shown(file)));
+    }
+    if (const SettingsChecks::Writers writers = SettingsChecks::WritersOf(file, s); writers.Any()) {
+        steps.Line(QStringLiteral("chmod go-w %1").arg(steps.Path(file)));
+        return steps.Refuse(QStringLiteral("The settings file %1 (mode %2, group %3) may be written by %4, who could "
+                                           "name another data folder for everyone. Let only its owner write it:")
+                                .arg(Shown(file), modeText(s), groupOf(s.st_gid), SettingsChecks::WhoWrites(writers, s)));
+    }
     return {};
+}
+
+Refusal WhySettingsWayReplaceable(const QString& file, const Trusted& trusted) {
+    if (QFileInfo(file).isSymLink())
+        return {QStringLiteral("The settings file %1 is a symbolic link; keep the file itself there.").arg(Shown(file))};
+    QString reached;
+    if (Refusal refused = judgeWay(file, WayEnd::SettingsFile, {}, trusted, reached); refused.Refused())
+        return refused;
+    return WhySettingsForeign(reached.isEmpty() ? file : reached, trusted);
 }
 
 Refusal WhyWayReplaceable(const Installation& installation, const Trusted& trusted) {
@@ -488,17 +527,20 @@ Refusal WhyWayReplaceable(const Installation& installation, const Trusted& trust
     if (Refusal refused = judgeWay(installation.named, WayEnd::DataFolder, installation, trusted, reached);
         refused.Refused())
         return refused;
-    if (!reached.isEmpty() && QFileInfo(reached).canonicalFilePath() != installation.folder)
-        return {QStringLiteral("NetPath names %1, which leads to %2, not to the data folder %3. Name that folder:")
-                    .arg(installation.named, reached, installation.folder),
-                setNetPathStep(installation.folder)};
+    if (!reached.isEmpty() && QFileInfo(reached).canonicalFilePath() != installation.folder) {
+        StepWriter steps(trusted);
+        setNetPathStep(steps, installation.settingsFile, installation.folder);
+        return steps.Refuse(QStringLiteral("NetPath names %1, which leads to %2, not to the data folder %3. Name that "
+                                           "folder:")
+                                .arg(Shown(installation.named), Shown(reached), Shown(installation.folder)));
+    }
     if (installation.named != installation.folder) {
         if (Refusal refused = judgeWay(installation.folder, WayEnd::DataFolder, installation, trusted, reached);
             refused.Refused())
             return refused;
     }
     if (QFileInfo(file).isSymLink())
-        return {QStringLiteral("The settings file %1 is a symbolic link; keep the file itself there.").arg(file), {}};
+        return {QStringLiteral("The settings file %1 is a symbolic link; keep the file itself there.").arg(Shown(file))};
     reached.clear();
     if (Refusal refused = judgeWay(file, WayEnd::SettingsFile, installation, trusted, reached); refused.Refused())
         return refused;
@@ -506,9 +548,61 @@ Refusal WhyWayReplaceable(const Installation& installation, const Trusted& trust
     if (real.startsWith(installation.folder + QLatin1Char('/')))
         return besideTheData(QStringLiteral("The settings file %1 lies inside the data folder %2, which the group may "
                                             "write: any member could replace it.")
-                                 .arg(file, installation.folder),
-                             installation);
+                                 .arg(Shown(file), Shown(installation.folder)),
+                             installation, trusted);
     return WhySettingsForeign(real, trusted);
+}
+
+void ShareDataFolder(const QString& folder, unsigned int group) {
+    const auto refuse = [](const QString& path, const QString& why) {
+        throw rt::Error(75, QStringLiteral("Cannot give %1 to the group: %2").arg(Shown(path), why).toStdString());
+    };
+    // `need`: what the group must be able to do; `closed`: for the data
+    // folder itself, that nobody else may enter. Read back after the change.
+    const auto share = [&](const QString& path, mode_t need, bool closed = false) {
+        const QByteArray name = QFile::encodeName(path);
+        struct stat s {};
+        if (::lstat(name.constData(), &s) == 0 && S_ISLNK(s.st_mode))
+            refuse(path, QStringLiteral("it is a symbolic link, which the tool does not follow there."));
+        if (s.st_mode == 0 || ::chown(name.constData(), static_cast<uid_t>(-1), static_cast<gid_t>(group)) != 0 ||
+            ::chmod(name.constData(), ((s.st_mode & 07777) | need) & ~(closed ? S_IRWXO : 0)) != 0)
+            refuse(path, QString::fromLocal8Bit(std::strerror(errno)));
+        if (::lstat(name.constData(), &s) != 0)
+            refuse(path, QString::fromLocal8Bit(std::strerror(errno)));
+        const QString mode = modeText(s);
+        if (SettingsChecks::HasAccessControlList(path, SettingsChecks::Follow::No))
+            refuse(path, QStringLiteral("it carries an access control list (ACL), so its mode %1 does not say who may "
+                                        "use it. Remove the list and run --group again%2")
+                             .arg(mode, Shown(path) == path
+                                            ? QStringLiteral(": setfacl -b ") +
+                                                  QString::fromStdString(rt::ShellQuoted(path.toStdString()))
+                                            : QStringLiteral(" (its name holds a control character: by hand).")));
+        if (s.st_gid != group || (s.st_mode & need) != need)
+            refuse(path, QStringLiteral("read back, it has mode %1 and the group %2, so the group's members may not "
+                                        "use it.")
+                             .arg(mode, groupOf(s.st_gid)));
+        if (closed && (s.st_mode & S_IRWXO))
+            refuse(path, QStringLiteral("read back, it has mode %1, so users outside the group may still enter it.")
+                             .arg(mode));
+    };
+    // Nobody outside the group may enter: a shared lock on the lock file or
+    // the database, which anyone who may read them can take, would lock
+    // every member out.
+    share(folder, kGroupFolder, true);
+    // An administrator's link, judged before (WhyFilesRefused), is left as
+    // it is, and so is what it leads to.
+    const QString drawings = DataFiles::DrawingsFolder(folder);
+    QStringList folders{folder};
+    if (QFileInfo(drawings).isDir() && !QFileInfo(drawings).isSymLink()) {
+        share(drawings, kGroupFolder);
+        folders << drawings;
+    }
+    for (const QString& in : folders) {
+        const QDir dir(in);
+        for (const QString& file : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (!QFileInfo(dir.filePath(file)).isSymLink())
+                share(dir.filePath(file), kGroupFile);
+    }
 }
 
 
@@ -646,7 +740,7 @@ void addFolders(std::vector<Piece>& pieces, const QString& path) {
 
 }  // namespace
 
-Refusal WhyMembersCannotReach(const Installation& installation) {
+Refusal WhyMembersCannotReach(const Installation& installation, const Trusted& trusted) {
     // The settings file's folders, the name in NetPath up to the data
     // folder, and the folders above the folder behind it.
     std::vector<Piece> pieces;
@@ -659,31 +753,39 @@ Refusal WhyMembersCannotReach(const Installation& installation) {
         if (refused == -1)
             continue;
         if (refused == kJudgeFailed)
-            return {QStringLiteral("Cannot judge the way as the member %1.").arg(member.name), {}};
+            return {QStringLiteral("Cannot judge the way as the member %1.").arg(Shown(member.name))};
         const QString blocked = pieces[static_cast<std::size_t>(refused)].path;
         const QString what = static_cast<std::size_t>(refused) < settingsPieces
-                                 ? QStringLiteral("the settings file %1").arg(installation.settingsFile)
-                                 : QStringLiteral("the data folder %1").arg(installation.named);
+                                 ? QStringLiteral("the settings file %1").arg(Shown(installation.settingsFile))
+                                 : QStringLiteral("the data folder %1").arg(Shown(installation.named));
         struct stat s {};
         ::stat(QFile::encodeName(blocked).constData(), &s);
         const QString why = QStringLiteral("The member %1 cannot pass the folder %2 (mode %3, user %4, group %5) on "
                                            "the way to %6.")
-                                .arg(member.name, blocked, modeText(s), userOf(s.st_uid), groupOf(s.st_gid), what);
-        const QString home = homeOf(blocked);
+                                .arg(Shown(member.name), Shown(blocked), modeText(s), userOf(s.st_uid),
+                                     groupOf(s.st_gid), what);
+        uid_t homeOwner = 0;
+        const QString home = homeOf(blocked, &homeOwner);
         if (!home.isEmpty()) {
-            if (installation.folder.startsWith(home + QLatin1Char('/')))
-                return outOfTheHome(why + QStringLiteral(" It lies in the home folder %1, which stays closed.").arg(home),
-                                    installation);
+            if (installation.folder.startsWith(home + QLatin1Char('/')) || installation.folder == home)
+                return outOfTheHome(why + QStringLiteral(" It lies in the home folder %1, which stays closed.")
+                                              .arg(Shown(home)),
+                                    installation, trusted, home, homeOwner);
             return besideTheData(why + QStringLiteral(" It is the home folder %1 or lies in it, which stays closed.")
-                                           .arg(home),
-                                 installation);
+                                           .arg(Shown(home)),
+                                 installation, trusted);
         }
-        if (SettingsChecks::HasAccessControlList(blocked, SettingsChecks::Follow::Link))
-            return {why + QStringLiteral(" Its access control list keeps the group out; let the group pass:"),
-                    QStringLiteral("setfacl -m g:%1:x %2")
-                        .arg(shellQuoted(groupOf(installation.group)), shellQuoted(blocked))};
-        return {why + QStringLiteral(" Keep the data folder elsewhere, or let everyone pass that folder:"),
-                QStringLiteral("chmod o+x %1").arg(shellQuoted(blocked))};
+        StepWriter steps(trusted);
+        if (SettingsChecks::HasAccessControlList(blocked, SettingsChecks::Follow::Link)) {
+            steps.Line(QStringLiteral("setfacl -m %1 %2")
+                           .arg(steps.Word(QStringLiteral("g:") + QString::fromStdString(
+                                                                      rt::GroupName(installation.group)) +
+                                           QStringLiteral(":x")),
+                                steps.Path(blocked)));
+            return steps.Refuse(why + QStringLiteral(" Its access control list keeps the group out; let the group pass:"));
+        }
+        steps.Line(QStringLiteral("chmod o+x %1").arg(steps.Path(blocked)));
+        return steps.Refuse(why + QStringLiteral(" Keep the data folder elsewhere, or let everyone pass that folder:"));
     }
     return {};
 }
@@ -695,9 +797,13 @@ QString WhatMembersCannotUse(const Installation& installation) {
     const QString drawings = DataFiles::DrawingsFolder(installation.folder);
     if (QFileInfo::exists(drawings))
         pieces.push_back({drawings, R_OK | W_OK | X_OK});
+    // Root's links other than the database's are left as they are, and so
+    // is what they lead to.
+    const QString database = DataFiles::DatabaseFile(installation.folder);
     for (const QString& in : {installation.folder, drawings})
         for (const QString& file : QDir(in).entryList(QDir::Files | QDir::Hidden | QDir::System))
-            pieces.push_back({QDir(in).filePath(file), R_OK | W_OK});
+            if (const QString path = QDir(in).filePath(file); path == database || !QFileInfo(path).isSymLink())
+                pieces.push_back({path, R_OK | W_OK});
     for (const Member& member : membersOf(installation.group, pieces)) {
         const int refused = firstRefused(member, pieces);
         if (refused == kJudgeFailed)
@@ -707,92 +813,234 @@ QString WhatMembersCannotUse(const Installation& installation) {
                 .arg(member.name,
                      pieces[static_cast<std::size_t>(refused)].access == R_OK ? QStringLiteral("read")
                                                                               : QStringLiteral("use"),
-                     pieces[static_cast<std::size_t>(refused)].path);
+                     Shown(pieces[static_cast<std::size_t>(refused)].path));
     }
     return {};
 }
 
-Refusal WhyFilesRefused(const QString& folder, unsigned int group) {
+namespace {
+
+// Whether every folder from "/" down to `path`'s folder is root's.
+bool rootsAllTheWay(const QString& path) {
+    for (QString folder = QFileInfo(path).path();; folder = QFileInfo(folder).path()) {
+        struct stat s {};
+        if (::lstat(QFile::encodeName(folder).constData(), &s) != 0 || s.st_uid != 0 || S_ISLNK(s.st_mode))
+            return false;
+        if (folder == QStringLiteral("/"))
+            return true;
+    }
+}
+
+// Whether `folder` holds only root's files, each with one name, and no
+// folder or link: what opening it to the group would hand over is known.
+bool holdsOnlyRootsFiles(const QString& folder, const QStringList& only = {}) {
+    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                      QDir::NoDotAndDotDot)) {
+        struct stat s {};
+        if (::lstat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &s) != 0 || s.st_uid != 0 ||
+            !S_ISREG(s.st_mode) || s.st_nlink > 1 || (!only.isEmpty() && !only.contains(name)))
+            return false;
+    }
+    return true;
+}
+
+// Whether the file system says `path` may not be changed (chattr +i, +a).
+bool unchangeable(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    const bool read = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    ::close(fd);
+    return read && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+}
+
+}  // namespace
+
+Refusal WhyFilesRefused(const Installation& installation, const Trusted& trusted) {
+    const QString folder = installation.folder;
+    const QString group = QString::fromStdString(rt::GroupName(installation.group));
     const QString drawings = DataFiles::DrawingsFolder(folder);
     const QString database = DataFiles::DatabaseFile(folder);
-    QStringList steps;
-    QString why;
-    bool databaseNames = false;
+    StepWriter steps(trusted);
+    QStringList why;
+
+    // Links: every one that is not root's, in one list.
+    QStringList foreign;
+    bool foreignInDrawings = false;
+    const bool drawingsFolder = QFileInfo(drawings).isDir() && !QFileInfo(drawings).isSymLink();
     for (const QString& in : {folder, drawings}) {
-        struct stat here {};
-        if (::lstat(QFile::encodeName(in).constData(), &here) != 0)
+        if (in == drawings && !drawingsFolder)
             continue;
-        if (S_ISLNK(here.st_mode)) {
-            // An administrator's link, as the program follows it: its target
-            // must already be the group's, since --group changes no file behind a link.
-            struct stat target {};
-            QString real;
-            if (Refusal refused = whyNotAdministratorsLink(in, here, target, real); refused.Refused())
-                return refused;
-            if (target.st_gid != group || (target.st_mode & kGroupFolder) != kGroupFolder)
-                return {QStringLiteral("%1 is an administrator's link to %2 (mode %3, group %4), which --group does not "
-                                       "change. Give that folder to the group:")
-                            .arg(in, real, modeText(target), groupOf(target.st_gid)),
-                        QStringLiteral("chgrp -R %1 %2 && chmod g+rwxs,o-rwx %2 && find %2 -type f -exec chmod g+rw {} +")
-                            .arg(shellQuoted(groupOf(group)), shellQuoted(real))};
-        }
-        for (const QString& name : QDir(in).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-            const QString file = QDir(in).filePath(name);
+        for (const QString& name :
+             QDir(in).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            const QString path = in + QLatin1Char('/') + name;
             struct stat s {};
-            if (::lstat(QFile::encodeName(file).constData(), &s) != 0)
+            if (::lstat(QFile::encodeName(path).constData(), &s) != 0 || !S_ISLNK(s.st_mode) || s.st_uid == 0)
                 continue;
-            if (S_ISLNK(s.st_mode)) {
-                struct stat target {};
-                QString real;
-                if (Refusal refused = whyNotAdministratorsLink(file, s, target, real); refused.Refused())
-                    return refused;
-                // The database's lock file and journal are made beside the file it leads to.
-                const QString beside = QFileInfo(real).path();
-                struct stat besideStat {};
-                const bool databaseLink = file == database;
-                if (target.st_gid != group || (target.st_mode & kGroupFile) != kGroupFile ||
-                    (databaseLink && (::stat(QFile::encodeName(beside).constData(), &besideStat) != 0 ||
-                                      besideStat.st_gid != group || (besideStat.st_mode & kGroupFolder) != kGroupFolder)))
-                    return {QStringLiteral("%1 is an administrator's link to %2 (mode %3, group %4), which --group "
-                                           "does not change. Give that file%5 to the group:")
-                                .arg(file, real, modeText(target), groupOf(target.st_gid),
-                                     databaseLink ? QStringLiteral(" and its folder, where its lock file lies,")
-                                                  : QString()),
-                            databaseLink
-                                ? QStringLiteral("chgrp %1 %2 %3 && chmod g+rwxs,o-rwx %2 && chmod g+rw %3")
-                                      .arg(shellQuoted(groupOf(group)), shellQuoted(beside), shellQuoted(real))
-                                : QStringLiteral("chgrp %1 %2 && chmod g+rw %2")
-                                      .arg(shellQuoted(groupOf(group)), shellQuoted(real))};
-                continue;
-            }
-            if (s.st_nlink <= 1)
+            foreign << QStringLiteral("%1 (of the user %2, leading to %3)")
+                           .arg(Shown(path), userOf(s.st_uid), Shown(linkText(path)));
+            foreignInDrawings = foreignInDrawings || in == drawings;
+        }
+    }
+    if (!foreign.isEmpty()) {
+        why << QStringLiteral("These links in the data folder are not root's: %1. The program follows only root's "
+                              "links there, and --group gives no link to root: whoever made one chose what it leads "
+                              "to. The step removes every link there that is not root's, and nothing else.")
+                   .arg(foreign.join(QStringLiteral(", ")));
+        steps.Line(QStringLiteral("find %1 -maxdepth 1 -type l ! -user root -delete").arg(steps.Path(folder, Use::FindStart)));
+        if (foreignInDrawings)
+            steps.Line(QStringLiteral("find %1 -maxdepth 1 -type l ! -user root -delete")
+                           .arg(steps.Path(drawings, Use::FindStart)));
+    }
+
+    // Root's links for Drawings and the database, which --group leaves as
+    // they are: what they lead to must be the group's already.
+    for (const QString& path : {drawings, database}) {
+        struct stat own {};
+        struct stat target {};
+        if (::lstat(QFile::encodeName(path).constData(), &own) != 0 || !S_ISLNK(own.st_mode) || own.st_uid != 0)
+            continue;
+        const QString real = QFileInfo(path).canonicalFilePath();
+        if (real.isEmpty() || ::stat(QFile::encodeName(real).constData(), &target) != 0) {
+            why << QStringLiteral("%1 is a link that leads nowhere (%2).").arg(Shown(path), Shown(linkText(path)));
+            continue;
+        }
+        const QString beside = QFileInfo(real).path();
+        struct stat besideStat {};
+        ::stat(QFile::encodeName(beside).constData(), &besideStat);
+        const bool isDrawings = path == drawings;
+        const bool ready = isDrawings ? target.st_gid == installation.group &&
+                                            (target.st_mode & kGroupFolder) == kGroupFolder
+                                      : target.st_gid == installation.group &&
+                                            (target.st_mode & kGroupFile) == kGroupFile &&
+                                            besideStat.st_gid == installation.group &&
+                                            (besideStat.st_mode & kGroupFolder) == kGroupFolder;
+        if (ready)
+            continue;
+        const QString fileName = QFileInfo(real).fileName();
+        // Opened to the group only where all of it is root's and it holds
+        // nothing else: the drawings, or the database with its engine's files.
+        const bool sound = target.st_uid == 0 && rootsAllTheWay(real) &&
+                           (isDrawings ? S_ISDIR(target.st_mode) && holdsOnlyRootsFiles(real)
+                                       : S_ISREG(target.st_mode) && besideStat.st_uid == 0 &&
+                                             holdsOnlyRootsFiles(beside, {fileName, fileName + QStringLiteral(".lock"),
+                                                                          fileName + QStringLiteral("-journal")}));
+        const QString link = QStringLiteral("%1 is root's link to %2 (owner %3, group %4, mode %5), which --group does "
+                                            "not change, and the group may not use what it leads to.")
+                                 .arg(Shown(path), Shown(real), userOf(target.st_uid), groupOf(target.st_gid),
+                                      modeText(target));
+        if (!sound) {
+            why << link + QStringLiteral(" The tool opens it to the group only where it and every folder above it are "
+                                         "root's and it holds nothing but %1; here it does not, so it prints no "
+                                         "command: check it, and give the group that %2 by hand, or keep it in the data "
+                                         "folder itself.")
+                              .arg(isDrawings ? QStringLiteral("root's drawings")
+                                              : QStringLiteral("the database and its engine's files"),
+                                   isDrawings ? QStringLiteral("folder") : QStringLiteral("file and its folder"));
+            continue;
+        }
+        if (isDrawings) {
+            why << link + QStringLiteral(" The step gives the group the folder %1 and every file in it: its members "
+                                         "may then make, change and delete files there, and nobody else may enter it.")
+                              .arg(Shown(real));
+            const QString word = steps.Path(real);
+            steps.Line(QStringLiteral("chgrp -R %1 %2 && chmod g+rwxs,o-rwx %2 && find %2 -type f -exec chmod g+rw {} +")
+                           .arg(steps.Word(group), word));
+        } else {
+            why << link + QStringLiteral(" The step gives the group the file and its folder %1, where its lock file "
+                                         "lies: its members may then change the file and make and delete files in "
+                                         "that folder, and nobody else may enter it.")
+                              .arg(Shown(beside));
+            steps.Line(QStringLiteral("chgrp %1 %2 %3 && chmod g+rwxs,o-rwx %2 && chmod g+rw %3")
+                           .arg(steps.Word(group), steps.Path(beside), steps.Path(real)));
+        }
+    }
+
+    // Files with more than one name.
+    bool databaseNames = false;
+    QString severalWhy;
+    QStringList copies;
+    for (const QString& in : {folder, drawings}) {
+        if (in == drawings && !drawingsFolder)
+            continue;
+        for (const QString& name : QDir(in).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            const QString file = in + QLatin1Char('/') + name;
+            struct stat s {};
+            if (::lstat(QFile::encodeName(file).constData(), &s) != 0 || S_ISLNK(s.st_mode) || s.st_nlink <= 1)
                 continue;
             if (file == database) {
                 databaseNames = true;
-                why = dao::SeveralNamesRefusal(file, s.st_nlink);
+                severalWhy = dao::SeveralNamesRefusal(file, s.st_nlink);
             } else if (file != database + QStringLiteral(".lock")) {
-                steps << QStringLiteral("cp -p %1 %2 && mv %2 %1")
-                             .arg(shellQuoted(file), shellQuoted(file + QStringLiteral(".neu")));
+                copies << file;
             }
-            if (why.isEmpty())
-                why = QStringLiteral("%1 has %2 names (hard links, as cp -al makes them): a change through one name "
-                                     "changes the file in every folder that holds it, and --group would give the "
-                                     "other folder's file to this group too. The other names: find %3 -xdev -samefile "
-                                     "%4. While nobody works, give this folder files of its own:")
-                          .arg(file)
-                          .arg(s.st_nlink)
-                          .arg(shellQuoted(QStringLiteral("/")), shellQuoted(file));
+            if (severalWhy.isEmpty())
+                severalWhy = QStringLiteral("%1 has %2 names (hard links, as cp -al makes them): a change through one "
+                                            "name changes the file in every folder that holds it, and --group would "
+                                            "give the other folder's file to this group too. The other names: %3. "
+                                            "While nobody works, give this folder files of its own.")
+                                 .arg(Shown(file))
+                                 .arg(s.st_nlink)
+                                 .arg(dao::OtherNamesSearch(file));
         }
+    }
+    // The copies are made only in folders nobody else may write, where
+    // nobody can put a link in place of a name the step writes.
+    // Drawings is closed once the folder that holds it is.
+    QStringList open;
+    for (const QString& in : {folder, drawings}) {
+        struct stat s {};
+        if (open.isEmpty() && ::lstat(QFile::encodeName(in).constData(), &s) == 0 && S_ISDIR(s.st_mode) &&
+            SettingsChecks::WritersOf(in, s).Any())
+            open << in;
+    }
+    if (!severalWhy.isEmpty() && !open.isEmpty()) {
+        QStringList words;
+        for (const QString& in : open)
+            words << steps.Path(in);
+        why << severalWhy + QStringLiteral(" Others may write %1, so the copies are not made there yet: close it "
+                                           "first, then run --group again, which prints them.")
+                                .arg(someOf(open));
+        steps.Line(QStringLiteral("chmod go-w ") + words.join(QLatin1Char(' ')));
+    } else if (!severalWhy.isEmpty()) {
+        why << severalWhy + (databaseNames ? QStringLiteral(" --group changes nothing there; every file of this folder "
+                                                            "with more than one name:")
+                                           : QString());
+        if (databaseNames)
+            steps.Line(QStringLiteral("cp -pP %1 %2 && mv %2 %1 && rm -f %3")
+                           .arg(steps.Path(database), steps.Path(database + QStringLiteral(".neu"), Use::Made),
+                                steps.Path(database + QStringLiteral(".lock"), Use::Removed)));
+        for (const QString& file : copies)
+            steps.Line(QStringLiteral("cp -pP %1 %2 && mv %2 %1")
+                           .arg(steps.Path(file), steps.Path(file + QStringLiteral(".neu"), Use::Made)));
+    }
+
+    // What the file system keeps from being changed would stop --group half-way.
+    QStringList fixed;
+    QStringList changed{folder, installation.settingsFile};
+    if (drawingsFolder)
+        changed << drawings;
+    for (const QString& in : {folder, drawings}) {
+        if (in == drawings && !drawingsFolder)
+            continue;
+        for (const QString& name : QDir(in).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (!QFileInfo(in + QLatin1Char('/') + name).isSymLink())
+                changed << in + QLatin1Char('/') + name;
+    }
+    for (const QString& path : changed)
+        if (unchangeable(path))
+            fixed << path;
+    if (!fixed.isEmpty()) {
+        why << QStringLiteral("The file system keeps %1 from being changed (chattr +i or +a; lsattr shows it), so "
+                              "--group would stop half-way. Lift that where it was not meant:")
+                   .arg(someOf(fixed));
+        for (const QString& path : fixed)
+            steps.Line(QStringLiteral("chattr -i -a %1").arg(steps.Path(path)));
     }
     if (why.isEmpty())
         return {};
-    if (databaseNames) {
-        steps.prepend(QStringLiteral("cp -p %1 %2 && mv %2 %1 && rm -f %3")
-                          .arg(shellQuoted(database), shellQuoted(database + QStringLiteral(".neu")),
-                               shellQuoted(database + QStringLiteral(".lock"))));
-        why += QStringLiteral(" --group changes nothing there; every file of this folder with more than one name:");
-    }
-    return {why, steps.join(QStringLiteral(" && "))};
+    return steps.Refuse(why.join(QLatin1Char(' ')) + QStringLiteral(" Nothing was changed."));
 }
 
 }  // namespace InstallationWay

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PrintedSteps.h"
+
 #include <QString>
 
 #include <vector>
@@ -10,30 +12,21 @@
 // settings and data, and gives a data folder to their group.
 namespace InstallationWay {
 
-// A refusal of --group: why, and the step that puts it right, run as
-// printed under /bin/sh (empty where no single command does).
-struct Refusal {
-    QString why, step;
-    bool Refused() const { return !why.isEmpty(); }
-};
-
 // The folder a data folder's name (absolute) leads to: its links followed
 // where they are root's, the running user's or the folder's owner's, so
 // that no other user can put a folder of his behind it; `note` says where a
 // link led. What is missing there is left for the tool to make. `refusal`
 // says why the name is not followed: another user's link, a link that
-// leads nowhere, or what stopped the look-up; `step`, for another user's
-// link, names the folder behind it in NetPath.
+// leads nowhere, or what stopped the look-up.
 struct DataFolderName {
     QString path, note, refusal;
-    QString step = {};
 };
 DataFolderName ResolveDataFolder(const QString& named);
 
 // Why the group `group` could not be given the data folder as
 // ShareDataFolder gives it: an access control list on it or anything in it
 // (the mode bits then no longer say who may enter).
-Refusal WhyNotShareable(const QString& folder);
+Refusal WhyNotShareable(const QString& folder, const Trusted& trusted);
 
 // Gives an existing data folder to the group `group` for several users, as
 //   chgrp -R <group> <folder>
@@ -45,13 +38,6 @@ Refusal WhyNotShareable(const QString& folder);
 // path it could not change, with the system's cause, or whose rights, read
 // back, still let a member out or anyone else in.
 void ShareDataFolder(const QString& folder, unsigned int group);
-
-// Whose hands the way may be in: root, the user running the tool and the
-// data folder's owner.
-struct Trusted {
-    std::vector<uid_t> users;
-    bool Holds(uid_t user) const;
-};
 
 // The installation as --group meets it.
 struct Installation {
@@ -68,6 +54,17 @@ struct Installation {
 // others may write or read beside the mode, or one inside the data folder.
 Refusal WhyWayReplaceable(const Installation& installation, const Trusted& trusted);
 
+// The same for the way to the settings file alone, as the first run judges
+// it before it writes anything there.
+Refusal WhySettingsWayReplaceable(const QString& file, const Trusted& trusted);
+
+// Every access control list --group would meet, in one refusal: on the
+// settings file or a folder on its way (those that let someone read the
+// password or replace what a folder holds), on the data folder or anything
+// in it, and a default list above a data folder still to be made, which it
+// would take.
+Refusal WhyAccessLists(const Installation& installation, bool folderExists, const Trusted& trusted);
+
 // Why the settings file, where it exists, or its folder could be replaced
 // by someone but the trusted: another user's, a link, or one others may
 // write (or, for the file, read beside the mode through an ACL).
@@ -78,12 +75,16 @@ Refusal WhySettingsForeign(const QString& file, const Trusted& trusted);
 // member (the group's listed members and those whose primary group it is;
 // a stand-in with the group alone where it has none). Needs root, which
 // --group asks for first; without it no member can be judged, a refusal.
-Refusal WhyMembersCannotReach(const Installation& installation);
+Refusal WhyMembersCannotReach(const Installation& installation, const Trusted& trusted);
 
-// Why --group would stop half-way in the data folder: a file there with
-// more than one name (the copy of a `cp -al` is no copy), or a link for
-// Drawings or the database whose target the group may not use.
-Refusal WhyFilesRefused(const QString& folder, unsigned int group);
+// Why --group would stop half-way in the data folder, or share what it
+// should not, all in one refusal: a link there or in Drawings that is not
+// root's (anyone's link may lead to whatever root may reach), root's link
+// for Drawings or the database whose target the group may not use, a file
+// with more than one name (the copy of a `cp -al` is no copy), or a file it
+// would change, the settings file included, that may not be changed
+// (chattr +i or +a).
+Refusal WhyFilesRefused(const Installation& installation, const Trusted& trusted);
 
 // After the change, as every member: the data folder, its files and
 // Drawings usable, the settings file readable, the data folder reached by

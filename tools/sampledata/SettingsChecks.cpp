@@ -1,5 +1,7 @@
 #include "SettingsChecks.h"
 
+#include "PrintedSteps.h"
+
 #include "runtime/GroupName.h"
 #include "runtime/Text.h"
 
@@ -89,8 +91,48 @@ bool PrivateGroup(gid_t gid, uid_t uid) {
     return alone;
 }
 
-bool OthersMayWrite(const struct stat& s) {
-    return (s.st_mode & S_IWOTH) || ((s.st_mode & S_IWGRP) && !PrivateGroup(s.st_gid, s.st_uid));
+Writers WritersOf(const QString& path, const struct stat& s) {
+    constexpr quint16 kWrite = 2;
+    Writers writers;
+    const bool privateGroup = PrivateGroup(s.st_gid, s.st_uid);
+    const std::optional<std::vector<AclEntry>> list =
+        S_ISLNK(s.st_mode) ? std::optional(std::vector<AclEntry>{}) : AclEntries(path, "system.posix_acl_access");
+    if (list && list->empty()) {
+        writers.group = (s.st_mode & S_IWGRP) && !privateGroup;
+        writers.everyone = s.st_mode & S_IWOTH;
+        return writers;
+    }
+    writers.listed = true;
+    if (!list) {
+        writers.everyone = true;   // a list that cannot be read could let anyone in
+        return writers;
+    }
+    const quint16 mask = AclMask(*list);
+    for (const AclEntry& entry : *list) {
+        if (!(entry.rights & kWrite))
+            continue;
+        if (entry.tag == kAclUser && (mask & kWrite))
+            writers.users.push_back(static_cast<uid_t>(entry.id));
+        else if (entry.tag == kAclGroupObj && (mask & kWrite) && !privateGroup)
+            writers.group = true;
+        else if (entry.tag == kAclGroup && (mask & kWrite))
+            writers.group = true;
+        else if (entry.tag == kAclOther)
+            writers.everyone = true;
+    }
+    return writers;
+}
+
+QString WhoWrites(const Writers& writers, const struct stat& s) {
+    QStringList who;
+    for (const uid_t user : writers.users)
+        who << QStringLiteral("the user %1").arg(QString::fromStdString(rt::UserName(user)));
+    if (writers.group)
+        who << (writers.listed ? QStringLiteral("a group its access control list names")
+                               : QStringLiteral("the group %1").arg(QString::fromStdString(rt::GroupName(s.st_gid))));
+    if (writers.everyone)
+        who << QStringLiteral("everyone");
+    return who.join(QStringLiteral(", "));
 }
 
 namespace {
@@ -101,7 +143,7 @@ QString whyOthersMayWrite(const struct stat& s, const QString& path, Follow foll
     // Told first: with a list, the group's mode bits are only its mask.
     if (HasAccessControlList(path, follow))
         return shown + kAcl;
-    if (OthersMayWrite(s))
+    if (WritersOf(path, s).Any())
         return QStringLiteral("others may write %1").arg(shown);
     return {};
 }
@@ -188,7 +230,7 @@ QStringList listedEntries(const QString& path, const char* attribute, bool folde
 
 }  // namespace
 
-QString AccessListRefusal(const QString& settingsFile) {
+ListsOnTheWay AccessListsOnSettingsWay(const QString& settingsFile) {
     const QString file = QDir::cleanPath(QFileInfo(settingsFile).absoluteFilePath());
     QStringList paths{file};
     for (QString folder = QFileInfo(file).path();; folder = QFileInfo(folder).path()) {
@@ -215,16 +257,10 @@ QString AccessListRefusal(const QString& settingsFile) {
         });
         if (!risky)
             continue;
-        lines << path + QStringLiteral(": ") + entries.join(QStringLiteral(", "));
-        listed << QString::fromStdString(rt::ShellQuoted(path.toStdString()));
+        lines << InstallationWay::Shown(path) + QStringLiteral(": ") + entries.join(QStringLiteral(", "));
+        listed << path;
     }
-    if (listed.isEmpty())
-        return {};
-    return QStringLiteral("The machine-wide settings file %1 holds the database password for every member of the "
-                          "group. An access control list (ACL) on it or on a folder on its way gives rights its mode "
-                          "does not show, which the tool does not judge:\n%2\nRemove the lists and run --group "
-                          "again:\n  setfacl -b %3")
-        .arg(file, lines.join(QLatin1Char('\n')), listed.join(QLatin1Char(' ')));
+    return {lines, listed};
 }
 
 QString WhyNotMovable(const QString& dataFolder) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -43,17 +44,28 @@ quint16 AclMask(const std::vector<AclEntry>& entries);
 // Where that cannot be told, it counts as shared.
 bool PrivateGroup(gid_t gid, uid_t uid);
 
-// Whether anyone but the owner of what `s` describes may write it: everyone,
-// or any group but the owner's own private one.
-bool OthersMayWrite(const struct stat& s);
+// Who but the owner may write `path` (as `s` shows it): users its access
+// control list names, a group (its own unless that is the owner's private
+// one, or one the list names), everyone. The one rule for "who else may
+// write" wherever the tool asks it.
+struct Writers {
+    std::vector<uid_t> users;
+    bool group = false, everyone = false, listed = false;
+    bool Any() const { return !users.empty() || group || everyone; }
+};
+Writers WritersOf(const QString& path, const struct stat& s);
+// Who else may write, as a reason.
+QString WhoWrites(const Writers& writers, const struct stat& s);
 
-// The refusal of --group for access control lists on the settings file or
-// a folder on its way (as named and as it is) that let someone read the
-// password or replace what a folder holds: names each list's entries and
-// what they let whom do there, and ends with the setfacl -b that removes
-// them. Empty when there is none; a list that only lets someone pass is
-// left to the judge of the members' way.
-QString AccessListRefusal(const QString& settingsFile);
+// The access control lists on the settings file or a folder on its way (as
+// named and as it is) that let someone read the password or replace what a
+// folder holds: one line for each, naming its entries and what they let
+// whom do there, and the paths that carry them. A list that only lets
+// someone pass is left to the judge of the members' way.
+struct ListsOnTheWay {
+    QStringList lines, paths;
+};
+ListsOnTheWay AccessListsOnSettingsWay(const QString& settingsFile);
 
 // The settings an earlier set-up left in "<dataFolder>/etc" move beside the
 // data folder only when no user but its owner or root could have put them

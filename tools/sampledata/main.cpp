@@ -107,6 +107,49 @@ QString whyNotEnterable(const QString& folder) {
                     : QStringLiteral("cannot see whether it holds a database, nor make one there"));
 }
 
+// Why --group would share an installation no member could start: settings
+// without the database password that keys an existing database, or
+// without NetPath. Told before anything changes.
+InstallationWay::Refusal whySettingsIncomplete(const InstallationWay::Installation& installation, bool databaseExists,
+                                               bool createPassword, bool setNetPath,
+                                               const InstallationWay::Trusted& trusted) {
+    const QString key = QString::fromLatin1(mdMain::kSettingsKey);
+    const QString file = InstallationWay::Shown(installation.settingsFile);
+    const bool present = QFileInfo::exists(installation.settingsFile);
+    const QString password = mdMain::RegGetString(key, QString::fromLatin1(mdMain::kDatabasePassword), {});
+    if (!mdMain::IsValidDatabasePassword(password)) {
+        const QString where = present ? QStringLiteral("The settings file %1 holds no valid database password "
+                                                       "(DatabasePassword, 8 digits)")
+                                            .arg(file)
+                                      : QStringLiteral("There is no settings file %1 (is XDG_CONFIG_DIRS the folder "
+                                                       "the installation was set up with?)")
+                                            .arg(file);
+        if (databaseExists)
+            return {where + QStringLiteral(", but %1 holds a database, which only its own password opens: a new one "
+                                           "would lock every member out. Put back the settings file the installation "
+                                           "was set up with (from a backup), or name its folder in XDG_CONFIG_DIRS, and "
+                                           "run --group again. Nothing was changed.")
+                                .arg(InstallationWay::Shown(installation.folder))};
+        if (!createPassword)
+            return {where + QStringLiteral(". Run the tool with --create-password as well, which sets up a new one for "
+                                           "the new database. Nothing was changed.")};
+    }
+    if (!setNetPath && mdMain::RegGetString(key, QString::fromLatin1(mdMain::kNetPath), {}).isEmpty()) {
+        if (!present)
+            return {QStringLiteral("There is no settings file %1 yet. Run the tool with --set-netpath as well, so that "
+                                   "it names the data folder for every member. Nothing was changed.")
+                        .arg(file)};
+        InstallationWay::StepWriter steps(trusted);
+        steps.Line(QStringLiteral("XDG_CONFIG_DIRS=%1 %2 --set-netpath %3")
+                       .arg(steps.Path(QFileInfo(QFileInfo(installation.settingsFile).path()).path()),
+                            steps.Path(QCoreApplication::applicationFilePath()), steps.Path(installation.named)));
+        return steps.Refuse(QStringLiteral("The settings file %1 names no data folder (NetPath), so no member's program "
+                                           "would find it. Nothing was changed. Name it, then run --group again:")
+                                .arg(file));
+    }
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -190,8 +233,6 @@ int main(int argc, char** argv) {
     const InstallationWay::DataFolderName resolved = InstallationWay::ResolveDataFolder(named);
     if (!resolved.refusal.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(resolved.refusal));
-        if (!resolved.step.isEmpty())
-            std::fprintf(stderr, "  %s\n", qPrintable(resolved.step));
         return 2;
     }
     if (!resolved.note.isEmpty())
@@ -204,44 +245,45 @@ int main(int argc, char** argv) {
     const QString settingsFile = settings::MachineSettingsFile();
     const auto refuse = [&](const InstallationWay::Refusal& refusal) {
         if (sharing)
-            std::fprintf(stderr, "Cannot give %s to the group %s. ", qPrintable(folder),
-                         qPrintable(parser.value(groupOption)));
+            std::fprintf(stderr, "Cannot give %s to the group %s. ", qPrintable(InstallationWay::Shown(folder)),
+                         qPrintable(InstallationWay::Shown(parser.value(groupOption))));
         std::fprintf(stderr, "%s\n", qPrintable(refusal.why));
-        if (!refusal.step.isEmpty())
-            std::fprintf(stderr, "  %s\n", qPrintable(refusal.step));
+        for (const QString& step : refusal.steps)
+            std::fprintf(stderr, "  %s\n", qPrintable(step));
         return 2;
     };
     InstallationWay::Trusted trusted{{0, ::getuid()}};
-    // Settings another user made or may change are neither read nor written,
-    // and a folder of another user is not filled. --group judges the
-    // settings with the whole way below, trusting the folder's owner too.
+    // Settings another user made, may change or leads to are neither read
+    // nor written, and a folder of another user is not filled. --group
+    // judges the settings with the whole way below, trusting the folder's
+    // owner too.
     if (const InstallationWay::Refusal refused =
-            sharing ? InstallationWay::Refusal{} : InstallationWay::WhySettingsForeign(settingsFile, trusted);
+            sharing ? InstallationWay::Refusal{} : InstallationWay::WhySettingsWayReplaceable(settingsFile, trusted);
         refused.Refused())
         return refuse(refused);
     struct stat found {};
     const bool folderExists = ::stat(QFile::encodeName(folder).constData(), &found) == 0;
-    if (folderExists && found.st_uid != ::getuid() &&
-        !QFileInfo::exists(DataFiles::DatabaseFile(folder)))
-        return refuse({QStringLiteral("The folder %1 belongs to the user %2: the tool fills no folder of another user, "
-                                      "who could take it back. Make one of your own:")
-                           .arg(folder, QString::fromStdString(rt::UserName(found.st_uid))),
-                       QStringLiteral("mkdir -m 700 %1").arg(QString::fromStdString(
-                           rt::ShellQuoted((folder + QStringLiteral("-") +
-                                            QString::fromStdString(rt::UserName(::getuid()))).toStdString())))});
+    const bool databaseExists = QFileInfo::exists(DataFiles::DatabaseFile(folder));
+    if (folderExists && found.st_uid != ::getuid() && !databaseExists) {
+        InstallationWay::StepWriter steps(trusted);
+        steps.Line(QStringLiteral("mkdir -m 700 %1")
+                       .arg(steps.Path(folder + QStringLiteral("-") + QString::fromStdString(rt::UserName(::getuid())),
+                                       InstallationWay::StepWriter::Use::Made)));
+        return refuse(steps.Refuse(QStringLiteral("The folder %1 belongs to the user %2: the tool fills no folder of "
+                                                  "another user, who could take it back. Make one of your own:")
+                                       .arg(InstallationWay::Shown(folder),
+                                            InstallationWay::Shown(QString::fromStdString(rt::UserName(found.st_uid))))));
+    }
     InstallationWay::Installation installation{named, folder, settingsFile, groupId};
     if (sharing) {
         if (folderExists)
             trusted.users.push_back(found.st_uid);
         // Everything judged before the first change.
-        if (const QString refusal = SettingsChecks::AccessListRefusal(settingsFile); !refusal.isEmpty()) {
-            std::fprintf(stderr, "%s\n", qPrintable(refusal));
-            return 2;
-        }
+        if (const InstallationWay::Refusal refused = InstallationWay::WhyAccessLists(installation, folderExists, trusted);
+            refused.Refused())
+            return refuse(refused);
         if (folderExists) {
-            if (const InstallationWay::Refusal refused = InstallationWay::WhyNotShareable(folder); refused.Refused())
-                return refuse(refused);
-            if (const InstallationWay::Refusal refused = InstallationWay::WhyFilesRefused(folder, groupId);
+            if (const InstallationWay::Refusal refused = InstallationWay::WhyFilesRefused(installation, trusted);
                 refused.Refused())
                 return refuse(refused);
         }
@@ -256,7 +298,12 @@ int main(int argc, char** argv) {
                 refused.Refused())
                 return refuse(refused);
         }
-        if (const InstallationWay::Refusal refused = InstallationWay::WhyMembersCannotReach(installation);
+        if (const InstallationWay::Refusal refused =
+                whySettingsIncomplete(installation, databaseExists, parser.isSet(createPassword),
+                                      parser.isSet(setNetPath), trusted);
+            refused.Refused())
+            return refuse(refused);
+        if (const InstallationWay::Refusal refused = InstallationWay::WhyMembersCannotReach(installation, trusted);
             refused.Refused())
             return refuse(refused);
     }
@@ -282,7 +329,7 @@ int main(int argc, char** argv) {
                         qPrintable(folder));
         if (parser.isSet(groupOption)) {
             // A folder just made may have taken an access control list from its parent.
-            if (const InstallationWay::Refusal refused = InstallationWay::WhyNotShareable(folder);
+            if (const InstallationWay::Refusal refused = InstallationWay::WhyNotShareable(folder, trusted);
                 !exists && refused.Refused())
                 return refuse(refused);
             InstallationWay::ShareDataFolder(folder, groupId);

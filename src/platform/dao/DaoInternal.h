@@ -144,6 +144,8 @@ QString ShellGroup(gid_t group);
 // The step by which the owner of `file`, or an administrator, gives it to
 // the database's users: their `group` and `mode`.
 QString GiveToUsersStep(const QString& file, gid_t group, mode_t mode);
+// The find that shows every name of `file`, from its mount point.
+QString otherNamesSearch(const QString& file);
 // Refuses the opening of `path` (the engine's name `file`), or the change
 // where no opening runs on this thread: the file has `names` names.
 [[noreturn]] void failSeveralNames(const QString& path, const QString& file, nlink_t names);

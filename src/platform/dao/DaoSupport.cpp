@@ -354,14 +354,14 @@ void failIfFolderRefuses(const QString& database, const QString& role, const QSt
              rightAdvice(seen));
 }
 
-namespace {
-
 // The search for every name of `file`: it reads every folder of the file
 // system, which takes its time on a large file server.
 QString otherNamesSearch(const QString& file) {
     return QStringLiteral("find %1 -xdev -samefile %2 (auf einem großen Dateiserver kann das Minuten dauern)")
         .arg(ShellQuoted(mountPointOf(file)), ShellQuoted(file));
 }
+
+namespace {
 
 // What a file with several names means, and the steps that give every
 // folder a file of its own.
@@ -880,6 +880,8 @@ namespace dao {
 QString SeveralNamesRefusal(const QString& database, nlink_t names) {
     return detail::severalNamesOpening(database, database, names);
 }
+
+QString OtherNamesSearch(const QString& file) { return detail::otherNamesSearch(file); }
 
 namespace {
 

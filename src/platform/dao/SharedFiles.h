@@ -41,5 +41,8 @@ SharedFile OpenBesideDatabase(const QString& path, const FileShare& database);
 // Why the program refuses a database with `names` names (hard links), with
 // the steps that give every folder a file of its own, as its opening says.
 QString SeveralNamesRefusal(const QString& database, nlink_t names);
+// The search that shows every name of `file`, from its file system's mount
+// point, as the database's refusal gives it.
+QString OtherNamesSearch(const QString& file);
 
 }  // namespace dao

@@ -26,6 +26,8 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -269,6 +271,7 @@ TEST_F(ShellData, GroupRefusesSettingsAMemberCouldReplace) {
         QString refusal;      // a part of the refusal, empty: accepted
         Change change = nullptr;  // after the set-up, before --group
         bool needsRoot = false;
+        bool firstRun = false;    // refused by the first run already, which writes nothing
     } cases[] = {
         {"inside the data folder", data + QStringLiteral("/etc"), 0, "inside the data folder"},
         // The one judge of the move and of --group: any group but the owner's own.
@@ -277,8 +280,9 @@ TEST_F(ShellData, GroupRefusesSettingsAMemberCouldReplace) {
          [](const QString& settings, const QString&, const QString&) {
              ASSERT_EQ(::chown(QFile::encodeName(settings).constData(), static_cast<uid_t>(-1), 65534), 0);
          },
-         true},
-        {"in a folder everyone may write", work_.filePath(QStringLiteral("open")), 0757, "may write the folder"},
+         true, true},
+        {"in a folder everyone may write", work_.filePath(QStringLiteral("open")), 0757, "may write the folder", nullptr,
+         false, true},
         {"in a sticky folder everyone may write", work_.filePath(QStringLiteral("sticky")), 01777, {}},
         {"beside the data folder", data + QStringLiteral("-etc"), 0, {}},
         // Others' folders, files and links; root hands them to nobody.
@@ -325,7 +329,17 @@ TEST_F(ShellData, GroupRefusesSettingsAMemberCouldReplace) {
             ASSERT_EQ(::chmod(QFile::encodeName(c.settings).constData(), c.settingsMode), 0);
         }
         qputenv("XDG_CONFIG_DIRS", c.settings.toLocal8Bit());
+        if (c.firstRun && c.change)
+            c.change(c.settings, {}, data);
         // A data folder made for one user first, as tools/run.sh makes it.
+        if (c.firstRun) {
+            QString errors;
+            EXPECT_EQ(runTool({"--create-password", "--set-netpath", data}, &errors), 2);
+            EXPECT_TRUE(errors.contains(c.refusal)) << errors.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(c.settings + QStringLiteral("/welka2000")));
+            EXPECT_FALSE(QFileInfo::exists(data));
+            continue;
+        }
         ASSERT_EQ(runTool({"--create-password", "--set-netpath", data}), 0);
         const QString file = settings::MachineSettingsFile();
         ASSERT_EQ(modeOf(file), 0600u);
@@ -665,18 +679,23 @@ TEST_F(StartScript, OldSettingsWithoutTheToolAreToldAsThat) {
     EXPECT_TRUE(QFileInfo::exists(conf(inside_)));
 }
 
-// The step a message prints on its own line, run with /bin/sh as printed;
-// -1 when there is none.
+// The steps a message prints, each on a line of its own, run one line at a
+// time with /bin/sh as printed; the first that fails ends them. -1 when there
+// is none.
 int runPrintedStep(const QString& message, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-    const QStringList lines = message.split(QLatin1Char('\n'));
-    const auto step = std::find_if(lines.begin(), lines.end(),
-                                   [](const QString& line) { return line.startsWith(QStringLiteral("  ")); });
-    if (step == lines.end())
-        return -1;
-    QProcess shell;
-    shell.setProcessEnvironment(env);
-    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), step->trimmed()});
-    return shell.waitForFinished(kHangBoundMs) && shell.exitStatus() == QProcess::NormalExit ? shell.exitCode() : -1;
+    int result = -1;
+    for (const QString& line : message.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QStringLiteral("  ")))
+            continue;
+        QProcess shell;
+        shell.setProcessEnvironment(env);
+        shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line.trimmed()});
+        result = shell.waitForFinished(kHangBoundMs) && shell.exitStatus() == QProcess::NormalExit ? shell.exitCode()
+                                                                                                    : -1;
+        if (result != 0)
+            return result;
+    }
+    return result;
 }
 
 // Under a folder whose name holds a blank and an apostrophe, each step the
@@ -1011,6 +1030,13 @@ protected:
         return {process.exitCode(), QString::fromLocal8Bit(process.readAll())};
     }
 
+    // `path` (a link itself, not what it leads to) given to `user`.
+    void give(const QString& path, const QString& user, const QString& group = {}) const {
+        const gid_t gid = group.isEmpty() ? static_cast<gid_t>(-1) : ThrowawayAccounts::gid(group);
+        ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), ThrowawayAccounts::uid(user), gid), 0)
+            << path.toStdString();
+    }
+
     QString setpriv_;
 };
 
@@ -1050,11 +1076,6 @@ protected:
                       0)
                 << file.toStdString();
         }
-    }
-    void give(const QString& path, const QString& user, const QString& group = {}) const {
-        const gid_t gid = group.isEmpty() ? static_cast<gid_t>(-1) : ThrowawayAccounts::gid(group);
-        ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), ThrowawayAccounts::uid(user), gid), 0)
-            << path.toStdString();
     }
 
     QString owner_, member_, outsider_, group_;
@@ -1249,9 +1270,11 @@ TEST_F(GroupTool, SharesOnlyAFolderItsMembersCanEnterAndNobodyElse) {
          },
          link_, 2, {"--group judges the way of every member", "which needs root: run it as root."}, Then::Nothing,
          member_},
+        // What another user's link leads to is his choice: named, not taken.
         {"another user's link", linkOf(data_, outsider_), link_, 2,
-         {link_ + " is a link of the user " + outsider_ + ", which leads to " + data_ + "."},
-         Then::Advice},
+         {link_ + " is a link of the user " + outsider_ + ", which leads to " + data_ + ".",
+          "name the folder meant yourself."},
+         Then::Nothing},
         {"a link that leads nowhere", linkOf(gone, QStringLiteral("root")), link_, 2,
          {link_ + " is a link that leads to " + gone + ", which does not exist."}, Then::Nothing},
         {"... for a sample folder", linkOf(gone, QStringLiteral("root")), link_, 2,
@@ -1298,8 +1321,8 @@ TEST_F(GroupTool, SharesOnlyAFolderItsMembersCanEnterAndNobodyElse) {
              ASSERT_EQ(::chmod(QFile::encodeName(link_).constData(), 02770), 0);
          },
          data_, 2,
-         {DataFiles::DrawingsFolder(data_) + " is a link of the user " + member_,
-          "chown -h root '" + DataFiles::DrawingsFolder(data_) + "'"},
+         {DataFiles::DrawingsFolder(data_) + " (of the user " + member_ + ", leading to " + link_ + ")",
+          "\n  find '" + data_ + "' -maxdepth 1 -type l ! -user root -delete\n"},
          Then::Advice},
     };
     for (const auto& c : cases) {
@@ -1396,11 +1419,13 @@ namespace {
 
 // The layouts an installation's administrator meets, each tried with two
 // members of its group and an outsider, throwaway accounts named for this
-// run, in folders whose names hold a blank and an apostrophe. Either
-// --group refuses, changes nothing and prints a step that, run with
-// /bin/sh as printed, leads to a share; or it shares. Then each member
-// opens the database the settings name, as the program does, and saves a
-// change, and every try of the outsider fails.
+// run, in folders whose names hold a blank and an apostrophe. Either the
+// tool refuses, changes nothing and prints steps that, run one line at a
+// time with /bin/sh as printed (as often as it refuses again), lead to a
+// share; or it refuses in words alone where no sound step exists; or it
+// shares. Then each member opens the database the settings name, as the
+// program does, and saves a change, and every try of the outsider fails.
+// What the layout made beside the installation is unchanged throughout.
 class SharedInstallation : public ActsAsOthers {
 protected:
     void SetUp() override {
@@ -1414,22 +1439,32 @@ protected:
         second_ = QStringLiteral("wlksb") + suffix;
         outsider_ = QStringLiteral("wlksx") + suffix;
         admin_ = QStringLiteral("wlksr") + suffix;
+        primary_ = QStringLiteral("wlksq") + suffix;
         group_ = QStringLiteral("wlksg") + suffix;
         team_ = QStringLiteral("wlkst") + suffix;
         passing_ = QStringLiteral("wlksp") + suffix;
+        empty_ = QStringLiteral("wlkse") + suffix;
         ASSERT_TRUE(accounts_.addUser(first_) && accounts_.addUser(second_) && accounts_.addUser(outsider_) &&
-                    accounts_.addUser(admin_) && accounts_.addGroup(group_) && accounts_.addGroup(team_) &&
-                    accounts_.addGroup(passing_));
+                    accounts_.addUser(admin_) && accounts_.addUser(primary_) && accounts_.addGroup(group_) &&
+                    accounts_.addGroup(team_) && accounts_.addGroup(passing_) && accounts_.addGroup(empty_));
         for (const QString& member : {first_, second_})
             ASSERT_TRUE(ThrowawayAccounts::change(member, {QStringLiteral("-aG"), group_ + "," + team_ + "," + passing_}));
         ASSERT_EQ(::chmod(QFile::encodeName(work_.path()).constData(), 0755), 0);
+        // The other accounts run the programs from a folder they may pass,
+        // wherever the build lies.
+        const QString bin = work_.filePath(QStringLiteral("bin"));
+        ASSERT_TRUE(QDir().mkpath(bin));
+        ASSERT_EQ(::chmod(QFile::encodeName(bin).constData(), 0755), 0);
+        tool_ = bin + QStringLiteral("/welka_sampledata");
+        user_ = bin + QStringLiteral("/welka_shared_folder_user");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(SAMPLEDATA_TOOL), tool_));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(WELKA_SHARED_FOLDER_USER), user_));
+        for (const QString& program : {tool_, user_})
+            ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0755), 0);
     }
 
     Ran tool(const QString& settings, const QStringList& arguments, const QString& user = {}) const {
-        return run(QStringList{QStringLiteral("/usr/bin/env"), "XDG_CONFIG_DIRS=" + settings,
-                               QStringLiteral(SAMPLEDATA_TOOL)} +
-                       arguments,
-                   user);
+        return run(QStringList{QStringLiteral("/usr/bin/env"), "XDG_CONFIG_DIRS=" + settings, tool_} + arguments, user);
     }
     Ran shell(const QString& script, const QString& user = {}, const QStringList& arguments = {}) const {
         return run(QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"), script, QStringLiteral("sh")} + arguments,
@@ -1449,12 +1484,39 @@ protected:
         entries.sort();
         return entries;
     }
+    // Owner, group, mode, access control lists and content of each path
+    // itself (a folder's entries by name), no link followed.
+    static QStringList fingerprint(const QStringList& paths) {
+        QStringList prints;
+        for (const QString& path : paths) {
+            const QByteArray name = QFile::encodeName(path);
+            struct stat s {};
+            if (::lstat(name.constData(), &s) != 0) {
+                prints << path + QStringLiteral(" missing");
+                continue;
+            }
+            QString print = QStringLiteral("%1 %2 %3 %4").arg(path).arg(s.st_mode, 0, 8).arg(s.st_uid).arg(s.st_gid);
+            for (const char* list : {"system.posix_acl_access", "system.posix_acl_default"}) {
+                char buffer[1024];
+                const ssize_t size = ::lgetxattr(name.constData(), list, buffer, sizeof buffer);
+                print += QStringLiteral(" ") + QString::fromLatin1(QByteArray(buffer, size > 0 ? int(size) : 0).toHex());
+            }
+            QFile file(path);
+            if (S_ISREG(s.st_mode) && file.open(QIODevice::ReadOnly))
+                print += QStringLiteral(" ") + QString::fromLatin1(file.readAll().toHex());
+            if (S_ISDIR(s.st_mode))
+                print += QStringLiteral(" ") + QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                                    QDir::NoDotAndDotDot)
+                                                    .join(u'|');
+            prints << print;
+        }
+        return prints;
+    }
     // The members work where the settings send them; the outsider reaches nothing.
     void expectShared(const QString& settings, const QString& data, const QStringList& members) const {
         for (const QString& member : members) {
-            const Ran works = run(QStringList{QStringLiteral("/usr/bin/env"), "XDG_CONFIG_DIRS=" + settings,
-                                              QStringLiteral(WELKA_SHARED_FOLDER_USER), QStringLiteral("-"),
-                                              QStringLiteral("--installed")},
+            const Ran works = run(QStringList{QStringLiteral("/usr/bin/env"), "XDG_CONFIG_DIRS=" + settings, user_,
+                                              QStringLiteral("-"), QStringLiteral("--installed")},
                                   member);
             EXPECT_EQ(works.code, 0) << member.toStdString() << ": " << works.output.toStdString();
         }
@@ -1474,8 +1536,19 @@ protected:
             EXPECT_NE(shell(attempt.script, outsider_, {data, settings}).code, 0) << attempt.what;
         EXPECT_TRUE(QFileInfo::exists(database));
     }
+    // A folder of its own for /srv, seen by this test and what it starts.
+    static QString privateSrv() {
+        if (::unshare(CLONE_NEWNS) != 0)
+            return QStringLiteral("no mount namespace of its own: ") + QString::fromLocal8Bit(std::strerror(errno));
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("welka-test-srv", "/srv", "tmpfs", 0, "mode=0755") != 0)
+            return QStringLiteral("no tmpfs on /srv in a namespace of its own: ") +
+                   QString::fromLocal8Bit(std::strerror(errno));
+        return {};
+    }
 
-    QString first_, second_, outsider_, admin_, group_, team_, passing_;
+    QString first_, second_, outsider_, admin_, primary_, group_, team_, passing_, empty_;
+    QString tool_, user_;
     ThrowawayAccounts accounts_;
 };
 
@@ -1487,207 +1560,362 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
     const QString adminHome = base + QStringLiteral("/root's home");
     const QString sticky = base + QStringLiteral("/sticky tmp");
     const QString pub = base + QStringLiteral("/shared pub");
+    const QString team = base + QStringLiteral("/team folder");
     const QString copy = base + QStringLiteral("/welka copy");
     const QString elsewhere = base + QStringLiteral("/kept elsewhere");
+    const QString secret = base + QStringLiteral("/root secret");
+    const QString own = base + QStringLiteral("/first's own");
+    const QString above = base + QStringLiteral("/above");
+    // Run as a line of its own, its second line would make this file.
+    const QString injected = QDir::current().filePath(QStringLiteral("welka-injected"));
+    const QString newline = data + QStringLiteral("/x\n  touch welka-injected #");
     const QStringList create{QStringLiteral("--create-password"), QStringLiteral("--set-netpath")};
-    const auto readme = [&](const QString& folder) {   // the README's set-up, as root
-        return std::pair{etc, create + QStringList{QStringLiteral("--group"), group_, folder}};
+    const auto group = [](const QString& name, const QString& folder) {
+        return QStringList{QStringLiteral("--group"), name, folder};
     };
-    // A layout's own shell step as root, with the base folder as $1 and the
-    // data folder as $2; @G, @P and @X name this run's group, the group
-    // both members pass by, and the outsider.
-    const auto sh = [&, this](QString script) {
-        script.replace(QStringLiteral("@G"), group_).replace(QStringLiteral("@P"), passing_)
-            .replace(QStringLiteral("@X"), outsider_);
+    const QStringList readme = create + group(QStringLiteral("G"), data);   // the README's set-up, as root
+    // A layout's own shell step, with the base folder as $1 and the data
+    // folder as $2; @G, @P and @X name this run's group, the group both
+    // members pass by, and the outsider.
+    const auto expand = [this](QString text) {
+        return text.replace(QStringLiteral("@G"), group_).replace(QStringLiteral("@P"), passing_)
+            .replace(QStringLiteral("@X"), outsider_).replace(QStringLiteral("@F"), first_);
+    };
+    const auto sh = [&, this](const QString& script, const QString& user = {}) {
         return [=, this] {
-            const Ran ran = shell(script, {}, {base, data});
+            const Ran ran = shell(expand(script), user, {base, data});
             ASSERT_EQ(ran.code, 0) << script.toStdString() << "\n" << ran.output.toStdString();
         };
     };
+    const auto inHome = [&, this](const QString& user, const QString& folder, mode_t mode) {
+        return [=, this] {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            give(folder, user);
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), mode), 0);
+            ASSERT_TRUE(ThrowawayAccounts::change(user, {QStringLiteral("-d"), folder}));
+        };
+    };
+    const auto both = [](std::function<void()> a, std::function<void()> b) {
+        return [=] {
+            a();
+            b();
+        };
+    };
+    // A command of the tool (root's when `user` is empty), or an action
+    // of the layout's own between them.
     struct Command {
         QString settings;
         QStringList arguments;
-        QString user = {};   // root when empty
+        QString user = {};
+        bool refused = false;                // the one that refuses first
+        std::function<void()> action = {};
     };
-    const struct Layout {
+    struct Layout {
         const char* name;
         std::function<void()> make;
-        std::vector<Command> setUp;    // the last one may refuse
-        QString refusal;               // a part of it; empty: all succeed
-        std::vector<Command> again;    // after the printed step
-        QString settings, data;        // where the members then work
-        QString team = {};             // the group, when not the installation's
-    } layouts[] = {
-        {"the README's set-up", {}, {{etc, readme(data).second}}, {}, {}, etc, data},
-        {"a member's link in her closed home to a folder an administrator made for her",
-         [&] {
-             ASSERT_TRUE(ThrowawayAccounts::change(first_, {QStringLiteral("-d"), home}));
-             sh("mkdir -m 700 \"$1/home of a member\" \"$2\" && chown " + first_ + " \"$1/home of a member\" \"$2\" && "
-                "ln -s \"$2\" \"$1/home of a member/welka\" && chown -h " + first_ + " \"$1/home of a member/welka\"")();
-         },
+        std::vector<Command> commands;
+        QString refusal;                     // a part of the first refusal; empty: none
+        std::optional<Command> retry;        // after each round of steps; the refused command itself when none
+        QString settings, data;              // where the members then work; empty: refused in words alone
+        QStringList kept = {};               // made by the layout, named by no step: unchanged
+        QString team = {};                   // the group, when not the installation's
+        bool ownSrv = false;                 // /srv of its own
+        bool needsChattr = false;
+    };
+    const Command secretMade{{}, {}, {}, false, sh("mkdir -m 700 \"$1/root secret\" && echo geheim >\"$1/root secret/secret.txt\" && "
+                                                   "chmod 600 \"$1/root secret/secret.txt\"")};
+    const QStringList secretKept{secret, secret + QStringLiteral("/secret.txt")};
+    const std::vector<Layout> layouts = {
+        {"the README's set-up", {}, {{etc, readme}}, {}, {}, etc, data},
+        // A member's links, in a data folder she may write: never given to root, never followed.
+        {"a member's links to root's file and folder",
+         {},
+         {secretMade, {etc, readme},
+          {{}, {}, {}, false,
+           sh("ln -s \"$1/root secret/secret.txt\" \"$2/Notes.txt\" && ln -s \"$1/root secret\" \"$2/Ordner\" && "
+              "ln -s \"$1/root secret/secret.txt\" \"$2/Drawings/QD000099.QMV\"",
+              first_)},
+          {etc, group(QStringLiteral("G"), data), {}, true}},
+         data + "/Notes.txt (of the user " + first_ + ", leading to " + secret + "/secret.txt)", {}, etc, data, secretKept},
+        {"Drawings replaced by a member's link to a root folder",
+         {},
+         {secretMade, {etc, readme},
+          {{}, {}, {}, false, sh("mv \"$2/Drawings\" \"$2/Drawings.alt\" && ln -s \"$1/root secret\" \"$2/Drawings\"", first_)},
+          {etc, group(QStringLiteral("G"), data), {}, true}},
+         data + "/Drawings (of the user " + first_ + ", leading to " + secret + ")", {}, etc, data, secretKept},
+        {"a member's link whose name holds a newline",
+         {},
+         {secretMade, {etc, readme},
+          {{}, {}, {}, false,
+           [&] {
+               ASSERT_TRUE(QFile::link(secret + QStringLiteral("/secret.txt"), newline));
+               give(newline, first_);
+           }},
+          {etc, group(QStringLiteral("G"), data), {}, true}},
+         data + "/x\\n  touch welka-injected # (of the user " + first_, {}, etc, data,
+         secretKept + QStringList{injected}},
+        // Another user's home on the way: said in words, his home untouched.
+        {"root's data folder in a member's open home", inHome(first_, home, 0755),
+         {{etc, readme.mid(0, 4) + QStringList{home + "/welka"}, {}, true}},
+         "On the way to " + home + "/welka the folder " + home + " belongs to the user " + first_, {}, {}, {}, {home}},
+        {"root's data folder in a member's closed home", inHome(first_, home, 0700),
+         {{etc, readme.mid(0, 4) + QStringList{home + "/welka"}, {}, true}},
+         "the folder " + home + " belongs to the user " + first_, {}, {}, {}, {home}},
+        // Her own folder in her closed home moves out, to a name that is free.
+        {"a member's own data folder in her closed home, with /srv/welka and /srv/welka-etc taken",
+         both(inHome(first_, home, 0700),
+              sh("mkdir -m 755 /srv/welka /srv/welka-etc && echo other >/srv/welka/other && mkdir /srv/welka-etc/welka2000 && "
+                 "echo '[x]' >/srv/welka-etc/welka2000/machine.conf && chmod 600 /srv/welka-etc/welka2000/machine.conf")),
          {{home + "/welka-etc", create + QStringList{home + "/welka"}, QStringLiteral("F")},
-          {home + "/welka-etc", {QStringLiteral("--group"), QStringLiteral("G"), home + "/welka"}}},
-         "cannot pass the folder " + home,
-         {{etc, {QStringLiteral("--group"), QStringLiteral("G"), data}}}, etc, data},
+          {home + "/welka-etc", group(QStringLiteral("G"), home + "/welka"), {}, true}},
+         "It lies in the home folder " + home + ", which stays closed. Move it out of the home, to /srv/welka-2.",
+         Command{QStringLiteral("/srv/welka-2-etc"), group(QStringLiteral("G"), QStringLiteral("/srv/welka-2"))},
+         QStringLiteral("/srv/welka-2-etc"), QStringLiteral("/srv/welka-2"),
+         {QStringLiteral("/srv/welka"), QStringLiteral("/srv/welka/other"), QStringLiteral("/srv/welka-etc"),
+          QStringLiteral("/srv/welka-etc/welka2000/machine.conf")},
+         {}, true},
+        {"a member's link in her closed home to a folder an administrator made for her",
+         both(inHome(first_, home, 0700),
+              sh("mkdir -m 700 \"$2\" && chown @F \"$2\" && ln -s \"$2\" \"$1/home of a member/welka\" && "
+                 "chown -h @F \"$1/home of a member/welka\"")),
+         {{home + "/welka-etc", create + QStringList{home + "/welka"}, QStringLiteral("F")},
+          {home + "/welka-etc", group(QStringLiteral("G"), home + "/welka"), {}, true}},
+         "cannot pass the folder " + home, Command{etc, group(QStringLiteral("G"), data)}, etc, data},
+        // Another user's home, an administrator's too: root's link there is his to replace.
         {"root's link in an administrator's closed home",
-         [&] {
-             ASSERT_TRUE(ThrowawayAccounts::change(admin_, {QStringLiteral("-d"), adminHome}));
-             sh("mkdir -m 700 \"$1/root's home\" \"$2\" && ln -s \"$2\" \"$1/root's home/welka\"")();
-         },
-         {{adminHome + "/welka-etc", create + QStringList{QStringLiteral("--group"), QStringLiteral("G"), adminHome + "/welka"}}},
-         "cannot pass the folder " + adminHome, {{etc, {QStringLiteral("--group"), QStringLiteral("G"), data}}}, etc, data},
-        {"a folder above that only a group both members are in may pass",
-         sh("mkdir -m 750 \"$1/above\" && chgrp @P \"$1/above\""),
-         {{base + "/above/welka-etc", create + QStringList{QStringLiteral("--group"), QStringLiteral("G"), base + "/above/d"}}},
-         {}, {}, base + "/above/welka-etc", base + "/above/d"},
-        {"a folder above that an ACL entry lets the group pass",
-         sh("mkdir -m 750 \"$1/above\" && setfacl -m g:@G:x \"$1/above\""),
-         {{base + "/above/welka-etc", create + QStringList{QStringLiteral("--group"), QStringLiteral("G"), base + "/above/d"}}},
-         {}, {}, base + "/above/welka-etc", base + "/above/d"},
-        {"a folder above whose ACL shuts the group out",
-         sh("mkdir -m 755 \"$1/above\" && setfacl -m g:@G:--- \"$1/above\""),
-         {{base + "/above/welka-etc", create + QStringList{QStringLiteral("--group"), QStringLiteral("G"), base + "/above/d"}}},
-         "cannot pass the folder " + base + "/above",
-         {{base + "/above/welka-etc", create + QStringList{QStringLiteral("--group"), QStringLiteral("G"), base + "/above/d"}}},
-         base + "/above/welka-etc", base + "/above/d"},
+         both(inHome(admin_, adminHome, 0700), sh("mkdir -m 700 \"$2\" && ln -s \"$2\" \"$1/root's home/welka\"")),
+         {{adminHome + "/welka-etc", create + group(QStringLiteral("G"), adminHome + "/welka"), {}, true}},
+         "the folder " + adminHome + " belongs to the user " + admin_ + ", who could replace what it holds", {}, {}, {},
+         {adminHome, adminHome + "/welka"}},
+        {"a folder above that only a group both members are in may pass", sh("mkdir -m 750 \"$1/above\" && chgrp @P \"$1/above\""),
+         {{above + "/welka-etc", create + group(QStringLiteral("G"), above + "/d")}}, {}, {}, above + "/welka-etc",
+         above + "/d"},
+        // Judged as the kernel judges each: one who is a member by her
+        // primary group alone may not pass it, nor may a group without members yet.
+        {"... with a member by her primary group alone", sh("mkdir -m 750 \"$1/above\" && chgrp @P \"$1/above\""),
+         {{{}, {}, {}, false, [&] { ASSERT_TRUE(ThrowawayAccounts::change(primary_, {QStringLiteral("-g"), group_})); }},
+          {above + "/welka-etc", create + group(QStringLiteral("G"), above + "/d"), {}, true}},
+         "The member " + primary_ + " cannot pass the folder " + above, {}, above + "/welka-etc", above + "/d"},
+        {"... for a group without members yet", sh("mkdir -m 750 \"$1/above\" && chgrp @P \"$1/above\""),
+         {{above + "/welka-etc", create + group(QStringLiteral("E"), above + "/d"), {}, true}},
+         "The member (a member of the group " + empty_ + ") cannot pass the folder " + above, {}, above + "/welka-etc",
+         above + "/d", {}, QStringLiteral("E")},
+        {"a folder above that an ACL entry lets the group pass", sh("mkdir -m 750 \"$1/above\" && setfacl -m g:@G:x \"$1/above\""),
+         {{above + "/welka-etc", create + group(QStringLiteral("G"), above + "/d")}}, {}, {}, above + "/welka-etc",
+         above + "/d"},
+        {"a folder above whose ACL shuts the group out", sh("mkdir -m 755 \"$1/above\" && setfacl -m g:@G:--- \"$1/above\""),
+         {{above + "/welka-etc", create + group(QStringLiteral("G"), above + "/d"), {}, true}},
+         "cannot pass the folder " + above, {}, above + "/welka-etc", above + "/d"},
         {"root's link in a folder the group may write",
          sh("mkdir -m 700 \"$2\" && mkdir -m 2775 \"$1/shared pub\" && chgrp @G \"$1/shared pub\" && "
             "ln -s \"$2\" \"$1/shared pub/welka\""),
-         {{etc, create + QStringList{pub + "/welka"}}, {etc, {QStringLiteral("--group"), QStringLiteral("G"), pub + "/welka"}}},
-         "others may write the folder " + pub, {{etc, {QStringLiteral("--group"), QStringLiteral("G"), data}}}, etc, data},
+         {{etc, create + QStringList{pub + "/welka"}}, {etc, group(QStringLiteral("G"), pub + "/welka"), {}, true}},
+         "others may write the folder " + pub, Command{etc, group(QStringLiteral("G"), data)}, etc, data},
         {"a parent everyone may write", sh("mkdir -m 777 \"$1/above\""),
-         {{base + "/above/welka-etc", create + QStringList{QStringLiteral("--group"), QStringLiteral("G"), base + "/above/d"}}},
-         "others may write the folder " + base + "/above",
-         {{base + "/above/welka-etc", create + QStringList{QStringLiteral("--group"), QStringLiteral("G"), base + "/above/d"}}},
-         base + "/above/welka-etc", base + "/above/d"},
+         {{above + "/welka-etc", create + group(QStringLiteral("G"), above + "/d"), {}, true}},
+         "others may write the folder " + above, {}, above + "/welka-etc", above + "/d"},
         {"a parent whose ACL lets the outsider write", sh("mkdir -m 755 \"$1/above\" && setfacl -m u:@X:rwx \"$1/above\""),
-         {{base + "/above/welka-etc", create + QStringList{QStringLiteral("--group"), QStringLiteral("G"), base + "/above/d"}}},
-         // On the settings' way too: the list's own refusal names its entry.
-         base + "/above: user:" + outsider_ + ":rwx (the user " + outsider_ + " may put a file of its own in place of what the folder holds)",
-         {{base + "/above/welka-etc", create + QStringList{QStringLiteral("--group"), QStringLiteral("G"), base + "/above/d"}}},
-         base + "/above/welka-etc", base + "/above/d"},
+         {{above + "/welka-etc", create + group(QStringLiteral("G"), above + "/d"), {}, true}},
+         above + ": user:" + outsider_ + ":rwx (the user " + outsider_ + " may put a file of its own in place of what the folder holds)",
+         {}, above + "/welka-etc", above + "/d"},
+        {"a parent with a default ACL, which a data folder made there would take",
+         sh("mkdir -m 755 \"$1/above\" && setfacl -d -m u:@X:rwx \"$1/above\""),
+         {{etc, create + group(QStringLiteral("G"), above + "/d"), {}, true}},
+         "The folder " + above + " carries a default access control list (ACL)", {}, etc, above + "/d"},
         {"settings the outsider made in a sticky folder before the first run",
-         [&] {
-             sh("mkdir -m 1777 \"$1/sticky tmp\"")();
-             ASSERT_EQ(shell("mkdir -p \"$1/welka-etc/welka2000\" && echo '[General]' >\"$1/welka-etc/welka2000/machine.conf\"",
-                             outsider_, {sticky}).code, 0);
-         },
-         {{sticky + "/welka-etc", readme(data).second}}, "belongs to the user " + outsider_,
-         {{sticky + "/welka-etc", readme(data).second}}, sticky + "/welka-etc", data},
+         both(sh("mkdir -m 1777 \"$1/sticky tmp\""),
+              sh("mkdir -p \"$1/sticky tmp/welka-etc/welka2000\" && echo '[General]' >\"$1/sticky tmp/welka-etc/welka2000/machine.conf\"",
+                 outsider_)),
+         {{sticky + "/welka-etc", readme, {}, true}}, "belongs to the user " + outsider_, {}, sticky + "/welka-etc", data},
         {"... met by the first run, as tools/run.sh makes it",
-         [&] {
-             sh("mkdir -m 1777 \"$1/sticky tmp\"")();
-             ASSERT_EQ(shell("mkdir -p \"$1/welka-etc/welka2000\" && echo '[General]' >\"$1/welka-etc/welka2000/machine.conf\"",
-                             outsider_, {sticky}).code, 0);
-         },
-         {{sticky + "/welka-etc", create + QStringList{data}}}, "belongs to the user " + outsider_,
-         {{sticky + "/welka-etc", create + QStringList{data}},
-          {sticky + "/welka-etc", {QStringLiteral("--group"), QStringLiteral("G"), data}}},
-         sticky + "/welka-etc", data},
+         both(sh("mkdir -m 1777 \"$1/sticky tmp\""),
+              sh("mkdir -p \"$1/sticky tmp/welka-etc/welka2000\" && echo '[General]' >\"$1/sticky tmp/welka-etc/welka2000/machine.conf\"",
+                 outsider_)),
+         {{sticky + "/welka-etc", create + QStringList{data}, {}, true},
+          {sticky + "/welka-etc", group(QStringLiteral("G"), data)}},
+         "belongs to the user " + outsider_, {}, sticky + "/welka-etc", data},
+        // A link to settings another user chose is removed, never followed or named.
+        {"a settings link the outsider planted in a sticky folder before the first run",
+         both(sh("mkdir -m 1777 \"$1/shared pub\" && mkdir -m 755 \"$1/his etc\" && chown @X \"$1/his etc\""),
+              sh("mkdir \"$1/his etc/welka2000\" && echo '[x]' >\"$1/his etc/welka2000/machine.conf\" && "
+                 "ln -s \"$1/his etc\" \"$1/shared pub/welka-etc\"",
+                 outsider_)),
+         {{pub + "/welka-etc", create + QStringList{pub + "/welka"}, {}, true},
+          {pub + "/welka-etc", group(QStringLiteral("G"), pub + "/welka")}},
+         "the link " + pub + "/welka-etc belongs to the user " + outsider_, {}, pub + "/welka-etc", pub + "/welka",
+         {base + "/his etc", base + "/his etc/welka2000", base + "/his etc/welka2000/machine.conf"}},
+        {"a settings link a member planted in a team folder",
+         sh("mkdir -m 3775 \"$1/team folder\" && chgrp @G \"$1/team folder\""),
+         {{{}, {}, {}, false,
+           sh("mkdir \"$1/team folder/her etc\" && ln -s \"$1/team folder/her etc\" \"$1/team folder/welka-etc\"", first_)},
+          {team + "/welka-etc", create + QStringList{team + "/welka"}, {}, true},
+          {team + "/welka-etc", group(QStringLiteral("G"), team + "/welka")}},
+         "the link " + team + "/welka-etc belongs to the user " + first_, {}, team + "/welka-etc", team + "/welka",
+         {team + "/her etc"}},
         {"an empty folder the outsider made in a sticky folder",
-         [&] {
-             sh("mkdir -m 1777 \"$1/sticky tmp\"")();
-             ASSERT_EQ(shell("mkdir -m 777 \"$1/welka data\"", outsider_, {sticky}).code, 0);
-         },
-         {{etc, readme(sticky + "/welka data").second}}, "fills no folder of another user",
-         {{etc, readme(sticky + "/welka data-root").second}}, etc, sticky + "/welka data-root"},
+         both(sh("mkdir -m 1777 \"$1/sticky tmp\""), sh("mkdir -m 777 \"$1/sticky tmp/welka data\"", outsider_)),
+         {{etc, create + group(QStringLiteral("G"), sticky + "/welka data"), {}, true}}, "fills no folder of another user",
+         Command{etc, create + group(QStringLiteral("G"), sticky + "/welka data-root")}, etc, sticky + "/welka data-root",
+         {sticky + "/welka data"}},
+        // Settings no member could start with.
+        {"settings without NetPath", {},
+         {{etc, readme}, {{}, {}, {}, false, sh("sed -i '/NetPath/d' \"$2-etc/welka2000/machine.conf\"")},
+          {etc, group(QStringLiteral("G"), data), {}, true}},
+         "names no data folder (NetPath)", {}, etc, data},
+        {"settings without the database password", {},
+         {{etc, readme}, {{}, {}, {}, false, sh("sed -i '/DatabasePassword/d' \"$2-etc/welka2000/machine.conf\"")},
+          {etc, group(QStringLiteral("G"), data), {}, true}},
+         "holds no valid database password (DatabasePassword, 8 digits), but " + data + " holds a database", {}, {}, {}},
+        {"a settings folder named with a typo", {},
+         {{etc, readme}, {data + "-ect", group(QStringLiteral("G"), data), {}, true}},
+         "There is no settings file " + data + "-ect/welka2000/machine.conf", {}, {}, {}, {data + "-ect"}},
+        {"an immutable drawing in a member's own data folder",
+         sh("mkdir -m 755 \"$1/first's own\" && chown @F \"$1/first's own\""),
+         {{own + "/welka-etc", create + QStringList{own + "/welka"}, QStringLiteral("F")},
+          {{}, {}, {}, false, sh("chattr +i \"$1/first's own/welka/Drawings/QD000001.QMV\"")},
+          {own + "/welka-etc", group(QStringLiteral("G"), own + "/welka"), {}, true}},
+         "keeps " + own + "/welka/Drawings/QD000001.QMV from being changed (chattr +i or +a", {}, own + "/welka-etc",
+         own + "/welka", {}, {}, false, true},
         {"a copy made with cp -al for a second team",
          {},
-         {{etc, readme(data).second},
-          {copy + "-etc", {}},   // made below: the copy and its own settings
-          {copy + "-etc", {QStringLiteral("--group"), QStringLiteral("T"), copy}}},
-         "hat 2 Namen", {{copy + "-etc", {QStringLiteral("--group"), QStringLiteral("T"), copy}}}, copy + "-etc", copy,
-         QStringLiteral("T")},
+         {{etc, readme},
+          {{}, {}, {}, false,
+           [&, this] {
+               ASSERT_EQ(shell("cp -al \"$1\" \"$2\" && cp -a \"$3\" \"$2-etc\" && XDG_CONFIG_DIRS=\"$2-etc\" \"$4\" "
+                               "--set-netpath \"$2\"",
+                               {}, {data, copy, etc, tool_})
+                             .code,
+                         0);
+           }},
+          {copy + "-etc", group(QStringLiteral("T"), copy), {}, true}},
+         "hat 2 Namen", {}, copy + "-etc", copy, {}, QStringLiteral("T")},
         {"an administrator's link for Drawings",
          {},
-         {{etc, readme(data).second},
-          {etc, {}},   // Drawings moved behind root's link
-          {etc, {QStringLiteral("--group"), QStringLiteral("G"), data}}},
-         "an administrator's link to " + elsewhere, {{etc, {QStringLiteral("--group"), QStringLiteral("G"), data}}}, etc,
-         data},
+         {{etc, readme},
+          {{}, {}, {}, false,
+           sh("mkdir -m 755 \"$1/kept elsewhere\" && mv \"$2/Drawings\" \"$1/kept elsewhere/\" && "
+              "chgrp -R root \"$1/kept elsewhere/Drawings\" && chmod 755 \"$1/kept elsewhere/Drawings\" && "
+              "ln -s \"$1/kept elsewhere/Drawings\" \"$2/Drawings\"")},
+          {etc, group(QStringLiteral("G"), data), {}, true}},
+         "is root's link to " + elsewhere + "/Drawings", {}, etc, data},
         {"an administrator's link for the database",
          {},
-         {{etc, readme(data).second},
-          {etc, {}},   // the database moved behind root's link
-          {etc, {QStringLiteral("--group"), QStringLiteral("G"), data}}},
-         "an administrator's link to " + elsewhere + "/Welka2000.MDB",
-         {{etc, {QStringLiteral("--group"), QStringLiteral("G"), data}}}, etc, data},
+         {{etc, readme},
+          {{}, {}, {}, false,
+           sh("mkdir -m 755 \"$1/kept elsewhere\" && mv \"$2/Welka2000.MDB\" \"$1/kept elsewhere/\" && "
+              "chgrp root \"$1/kept elsewhere/Welka2000.MDB\" && rm \"$2/Welka2000.MDB.lock\" && "
+              "ln -s \"$1/kept elsewhere/Welka2000.MDB\" \"$2/Welka2000.MDB\"")},
+          {etc, group(QStringLiteral("G"), data), {}, true}},
+         "is root's link to " + elsewhere + "/Welka2000.MDB", {}, etc, data},
     };
-    // Names stand for this run's accounts: F the first member, G and T the
-    // groups, P the group both members pass by, X the outsider.
-    const auto expand = [&](QStringList arguments) {
+    // Names stand for this run's accounts: G, T and E the groups.
+    const auto names = [&](QStringList arguments) {
         for (QString& argument : arguments) {
             if (argument == QStringLiteral("G"))
                 argument = group_;
             if (argument == QStringLiteral("T"))
                 argument = team_;
+            if (argument == QStringLiteral("E"))
+                argument = empty_;
         }
         return arguments;
     };
+    const auto runCommand = [&](const Command& command) {
+        return tool(command.settings, names(command.arguments), command.user == QStringLiteral("F") ? first_ : command.user);
+    };
+    const auto everything = [&](const Layout& layout) {
+        QStringList seen = state(base);
+        if (layout.ownSrv)
+            seen += state(QStringLiteral("/srv"));
+        return seen;
+    };
     // One layout; a failed assertion ends only that one.
     const auto tryLayout = [&](const Layout& layout) {
-        ASSERT_TRUE(QDir(base).removeRecursively() || !QFileInfo::exists(base));
         ASSERT_TRUE(QDir().mkpath(base));
         ASSERT_EQ(::chmod(QFile::encodeName(base).constData(), 0755), 0);
         if (layout.make)
             layout.make();
+        // What stands when the tool first refuses, and the refusal names not.
+        QStringList kept;
         Ran last;
-        for (std::size_t i = 0; i < layout.setUp.size(); ++i) {
-            const Command& command = layout.setUp[i];
-            if (command.arguments.isEmpty()) {
-                // The layouts' own steps between the set-up's commands.
-                if (QString(layout.name).contains(QStringLiteral("cp -al")))
-                    ASSERT_EQ(shell("cp -al \"$1\" \"$2\" && cp -a \"$3\" \"$2-etc\" && XDG_CONFIG_DIRS=\"$2-etc\" \"$4\" "
-                                    "--set-netpath \"$2\"",
-                                    {}, {data, copy, etc, QStringLiteral(SAMPLEDATA_TOOL)})
-                                  .code,
-                              0);
-                else if (QString(layout.name).contains(QStringLiteral("Drawings")))
-                    ASSERT_EQ(shell("mkdir -m 755 \"$2\" && mv \"$1/Drawings\" \"$2/\" && chgrp -R root \"$2/Drawings\" && "
-                                    "chmod 755 \"$2/Drawings\" && ln -s \"$2/Drawings\" \"$1/Drawings\"",
-                                    {}, {data, elsewhere})
-                                  .code,
-                              0);
-                else
-                    ASSERT_EQ(shell("mkdir -m 755 \"$2\" && mv \"$1/Welka2000.MDB\" \"$2/\" && chgrp root \"$2/Welka2000.MDB\" "
-                                    "&& rm \"$1/Welka2000.MDB.lock\" && ln -s \"$2/Welka2000.MDB\" \"$1/Welka2000.MDB\"",
-                                    {}, {data, elsewhere})
-                                  .code,
-                              0);
+        for (const Command& command : layout.commands) {
+            if (command.action) {
+                command.action();
+                if (::testing::Test::HasFatalFailure())
+                    return;
                 continue;
             }
-            const QString user = command.user == QStringLiteral("F") ? first_ : command.user;
-            const QStringList before = state(base);
-            last = tool(command.settings, expand(command.arguments), user);
-            if (i + 1 < layout.setUp.size() || layout.refusal.isEmpty()) {
+            QStringList before = everything(layout);
+            if (command.refused)
+                kept = fingerprint(layout.kept);
+            last = runCommand(command);
+            if (!command.refused) {
                 ASSERT_EQ(last.code, 0) << last.output.toStdString();
                 continue;
             }
-            // The refusal: nothing changed, and its step, run as printed, leads on.
             EXPECT_EQ(last.code, 2) << last.output.toStdString();
-            EXPECT_TRUE(last.output.contains(layout.refusal)) << last.output.toStdString();
-            EXPECT_EQ(state(base), before);
-            const QStringList lines = last.output.split(QLatin1Char('\n'));
-            const auto step = std::find_if(lines.begin(), lines.end(),
-                                           [](const QString& line) { return line.startsWith(QStringLiteral("  ")); });
-            ASSERT_NE(step, lines.end()) << last.output.toStdString();
-            const Ran stepRan = shell(step->trimmed());
-            ASSERT_EQ(stepRan.code, 0) << step->toStdString() << "\n" << stepRan.output.toStdString();
-            for (const Command& again : layout.again) {
-                const Ran ran = tool(again.settings, expand(again.arguments));
-                ASSERT_EQ(ran.code, 0) << ran.output.toStdString();
+            EXPECT_TRUE(last.output.contains(layout.refusal)) << layout.refusal.toStdString() << "\nin: "
+                                                               << last.output.toStdString();
+            // Each refusal changes nothing; its steps, one line at a time, lead on.
+            for (int round = 0; round < 4 && last.code == 2; ++round) {
+                EXPECT_EQ(everything(layout), before) << last.output.toStdString();
+                QStringList steps;
+                for (const QString& line : last.output.split(QLatin1Char('\n')))
+                    if (line.startsWith(QStringLiteral("  ")))
+                        steps << line.trimmed();
+                if (layout.data.isEmpty()) {
+                    EXPECT_TRUE(steps.isEmpty()) << last.output.toStdString();
+                    break;
+                }
+                ASSERT_FALSE(steps.isEmpty()) << last.output.toStdString();
+                for (const QString& step : steps) {
+                    const Ran ran = shell(step);
+                    ASSERT_EQ(ran.code, 0) << step.toStdString() << "\n" << ran.output.toStdString();
+                }
+                before = everything(layout);
+                last = runCommand(layout.retry.value_or(command));
+            }
+            if (!layout.data.isEmpty()) {
+                ASSERT_EQ(last.code, 0) << last.output.toStdString();
             }
         }
-        expectShared(layout.settings, layout.data, {first_, second_});
-        if (!layout.team.isEmpty())   // the first team works on in the original
+        EXPECT_EQ(fingerprint(layout.kept).join(u'\n').toStdString(), kept.join(u'\n').toStdString());
+        if (layout.data.isEmpty())
+            return;
+        expectShared(layout.settings, layout.data,
+                     layout.team == QStringLiteral("E") ? QStringList{} : QStringList{first_, second_});
+        if (layout.team == QStringLiteral("T"))   // the first team works on in the original
             expectShared(etc, data, {first_, second_});
     };
+    bool ownSrv = false;
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.name);
+        if (layout.ownSrv && !ownSrv) {
+            if (const QString why = privateSrv(); !why.isEmpty()) {
+                std::printf("skipped: %s\n", qPrintable(why));
+                continue;
+            }
+            ownSrv = true;
+        }
+        if (layout.needsChattr) {
+            const QString probe = work_.filePath(QStringLiteral("probe"));
+            ASSERT_TRUE(writeFile(probe, {}));
+            const bool can = shell(QStringLiteral("chattr +i \"$1\" && chattr -i \"$1\""), {}, {probe}).code == 0;
+            QFile::remove(probe);
+            if (!can) {
+                std::puts("skipped: the file system here takes no chattr +i");
+                continue;
+            }
+        }
         tryLayout(layout);
-        // Accounts moved for one layout move back.
-        ASSERT_TRUE(ThrowawayAccounts::change(first_, {QStringLiteral("-d"), QStringLiteral("/")}));
-        ASSERT_TRUE(ThrowawayAccounts::change(admin_, {QStringLiteral("-d"), QStringLiteral("/")}));
+        // What one layout moved or made moves back.
+        shell(QStringLiteral("chattr -R -i -a \"$1\" 2>/dev/null; rm -rf \"$1\""), {}, {base});
+        if (ownSrv)   // the namespace's own /srv, never the machine's
+            shell(QStringLiteral("rm -rf /srv/welka*"));
+        ASSERT_FALSE(QFileInfo::exists(base));
+        for (const QString& user : {first_, admin_})
+            ASSERT_TRUE(ThrowawayAccounts::change(user, {QStringLiteral("-d"), QStringLiteral("/")}));
+        ASSERT_TRUE(ThrowawayAccounts::change(primary_, {QStringLiteral("-g"), primary_}));
     }
 }
 

@@ -28,12 +28,14 @@
 
 namespace {
 
-// As the load view saves a drawing: a new file given the database's group
-// and mode, then put in place.
-void saveDrawing(const dao::FileShare& database, const QString& file, const QByteArray& content) {
+// As the load view saves a drawing: in Drawings, made where it is missing,
+// a new file given the database's group and mode, then put in place.
+void saveDrawing(const QString& data, const dao::FileShare& database, const QString& file, const QByteArray& content) {
+    const DataFiles::DrawingsHandle drawings = DataFiles::DrawingsHandle::Open(data, database);
+    const int folder = drawings.FolderFor(file, DataFiles::DrawingsHandle::Use::Write);
     if (const rt::FileFailure failure =
             rt::WriteWholeFile(QFile::encodeName(file).toStdString(), content.toStdString(), rt::Links::Refuse,
-                               DataFiles::ShareLikeDatabase(database)))
+                               DataFiles::ShareLikeDatabase(database), folder))
         throw rt::Error(0, "Cannot write " + file.toStdString() + ": " + rt::FailureCause(failure));
 }
 
@@ -104,11 +106,11 @@ int main(int argc, char** argv) {
         db->Close();
 
         const dao::FileShare database = db->Share();
-        saveDrawing(database, DataFiles::LoadDrawingFile(data, 1), "second user");
+        saveDrawing(data, database, DataFiles::LoadDrawingFile(data, 1), "second user");
         if (installed) {
-            saveDrawing(database, DataFiles::LoadPictureFile(data, 1), "second user");
-            saveDrawing(database, DataFiles::LoadDrawingFile(data, added), "new definition");
-            saveDrawing(database, DataFiles::LoadPictureFile(data, added), "new definition");
+            saveDrawing(data, database, DataFiles::LoadPictureFile(data, 1), "second user");
+            saveDrawing(data, database, DataFiles::LoadDrawingFile(data, added), "new definition");
+            saveDrawing(data, database, DataFiles::LoadPictureFile(data, added), "new definition");
             std::printf("%d\n", added);
         }
     } catch (const rt::Error& error) {

@@ -1,0 +1,218 @@
+#include "PrintedSteps.h"
+
+#include "SettingsChecks.h"
+#include "runtime/AdministratorsLinks.h"
+#include "runtime/GroupName.h"
+#include "runtime/Text.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <deque>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace InstallationWay {
+
+bool Trusted::Holds(uid_t user) const { return std::find(users.begin(), users.end(), user) != users.end(); }
+
+namespace {
+
+bool holdsControl(const QString& text) {
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+}
+
+QString userOf(uid_t user) { return QString::fromStdString(rt::UserName(user)); }
+
+}  // namespace
+
+QString Shown(const QString& name) {
+    QString shown;
+    shown.reserve(name.size());
+    for (const QChar c : name) {
+        switch (c.unicode()) {
+        case '\\': shown += QStringLiteral("\\\\"); break;
+        case '\a': shown += QStringLiteral("\\a"); break;
+        case '\b': shown += QStringLiteral("\\b"); break;
+        case '\t': shown += QStringLiteral("\\t"); break;
+        case '\n': shown += QStringLiteral("\\n"); break;
+        case '\v': shown += QStringLiteral("\\v"); break;
+        case '\f': shown += QStringLiteral("\\f"); break;
+        case '\r': shown += QStringLiteral("\\r"); break;
+        default:
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                shown += QStringLiteral("\\%1").arg(c.unicode(), 3, 8, QLatin1Char('0'));
+            else
+                shown += c;
+        }
+    }
+    return shown;
+}
+
+// Walks `path` from "/" as the kernel would, each folder met and each link
+// judged: see the header. `why` says what stopped it.
+bool StepWriter::judge(const QString& path, Use use, QString& why) const {
+    if (holdsControl(path)) {
+        why = QStringLiteral("the name %1 holds a control character, which no command line can carry safely")
+                  .arg(Shown(path));
+        return false;
+    }
+    if (!QDir::isAbsolutePath(path)) {
+        why = QStringLiteral("%1 is no full path").arg(Shown(path));
+        return false;
+    }
+    std::deque<std::string> rest;
+    const auto push = [&rest](const std::string& text) {
+        const std::vector<std::string> names = rt::PathNames(text);
+        rest.insert(rest.begin(), names.begin(), names.end());
+    };
+    push(QFile::encodeName(QDir::cleanPath(path)).toStdString());
+    std::string current = "/";
+    int hops = 0;
+    while (!rest.empty()) {
+        const std::string name = rest.front();
+        rest.pop_front();
+        const bool last = rest.empty();
+        if (name == "." || name == "..") {
+            if (name == "..")
+                current = QFile::encodeName(QFileInfo(QFile::decodeName(current.c_str())).path()).toStdString();
+            if (last && use != Use::Made) {
+                // What the path ends at is the folder reached.
+                struct stat reached {};
+                if (::lstat(current.c_str(), &reached) != 0 || !trusted_.Holds(reached.st_uid)) {
+                    why = QStringLiteral("%1 is not in the hands of root, the user running the tool or the data "
+                                         "folder's owner")
+                              .arg(Shown(QFile::decodeName(current.c_str())));
+                    return false;
+                }
+            }
+            continue;
+        }
+        const QString folder = QFile::decodeName(current.c_str());
+        const std::string entryPath = current == "/" ? "/" + name : current + "/" + name;
+        const QString entry = QFile::decodeName(entryPath.c_str());
+        struct stat in {};
+        if (::lstat(current.c_str(), &in) != 0) {
+            if (use == Use::Made)
+                return true;   // made by the step, below a folder judged already
+            why = QStringLiteral("the folder %1 cannot be looked up").arg(Shown(folder));
+            return false;
+        }
+        if (!trusted_.Holds(in.st_uid)) {
+            why = QStringLiteral("the folder %1 belongs to the user %2, who could replace what it holds")
+                      .arg(Shown(folder), userOf(in.st_uid));
+            return false;
+        }
+        struct stat seen {};
+        const bool exists = ::lstat(entryPath.c_str(), &seen) == 0;
+        const bool link = exists && S_ISLNK(seen.st_mode);
+        const bool itself = last && (use == Use::Removed || use == Use::FindStart);
+        if (const SettingsChecks::Writers writers = SettingsChecks::WritersOf(folder, in); writers.Any()) {
+            // Sticky: only an entry's owner may rename it. `find` follows no
+            // starting point that is a link, and deletes only links there.
+            const bool sticky = in.st_mode & S_ISVTX;
+            const bool entryHeld = !exists || trusted_.Holds(seen.st_uid) || itself;
+            if (!(last && use == Use::FindStart) && !(sticky && entryHeld)) {
+                why = QStringLiteral("%1 may write the folder %2, and could put something else in place of %3")
+                          .arg(SettingsChecks::WhoWrites(writers, in), Shown(folder), Shown(entry));
+                return false;
+            }
+        }
+        if (!exists) {
+            if (use == Use::Made)
+                return true;
+            why = QStringLiteral("%1 does not exist").arg(Shown(entry));
+            return false;
+        }
+        if (last && use == Use::Made) {
+            why = QStringLiteral("%1 exists already").arg(Shown(entry));
+            return false;
+        }
+        if (itself)
+            return true;
+        if (link) {
+            if (!trusted_.Holds(seen.st_uid)) {
+                why = QStringLiteral("%1 is a link of the user %2").arg(Shown(entry), userOf(seen.st_uid));
+                return false;
+            }
+            if (++hops > 40) {
+                why = QStringLiteral("%1 leads through too many links").arg(Shown(path));
+                return false;
+            }
+            std::vector<char> text(PATH_MAX + 1);
+            const ssize_t length = ::readlink(entryPath.c_str(), text.data(), text.size() - 1);
+            if (length <= 0) {
+                why = QStringLiteral("the link %1 cannot be read").arg(Shown(entry));
+                return false;
+            }
+            const std::string target(text.data(), static_cast<std::size_t>(length));
+            if (target.front() == '/')
+                current = "/";
+            push(target);
+            if (last && rest.empty()) {
+                why = QStringLiteral("the link %1 leads nowhere").arg(Shown(entry));
+                return false;
+            }
+            continue;
+        }
+        if (last) {
+            if (!trusted_.Holds(seen.st_uid)) {
+                why = QStringLiteral("%1 belongs to the user %2").arg(Shown(entry), userOf(seen.st_uid));
+                return false;
+            }
+            return true;
+        }
+        if (!S_ISDIR(seen.st_mode)) {
+            why = QStringLiteral("%1 is not a folder").arg(Shown(entry));
+            return false;
+        }
+        current = entryPath;
+    }
+    return true;
+}
+
+QString StepWriter::Path(const QString& path, Use use) {
+    QString why;
+    if (!judge(path, use, why)) {
+        Cannot(why);
+        return {};
+    }
+    return QString::fromStdString(rt::ShellQuoted(QDir::cleanPath(path).toStdString()));
+}
+
+QString StepWriter::Word(const QString& text) {
+    if (holdsControl(text)) {
+        Cannot(QStringLiteral("%1 holds a control character").arg(Shown(text)));
+        return {};
+    }
+    return QString::fromStdString(rt::ShellQuoted(text.toStdString()));
+}
+
+void StepWriter::Cannot(const QString& why) {
+    lineFailed_ = true;
+    if (!unvouched_.contains(why))
+        unvouched_ << why;
+}
+
+void StepWriter::Line(const QString& command) {
+    if (!lineFailed_ && !command.contains(QLatin1Char('\n')) && !command.contains(QLatin1Char('\r')))
+        steps_ << command;
+    lineFailed_ = false;
+}
+
+Refusal StepWriter::Refuse(const QString& why) const {
+    if (unvouched_.isEmpty())
+        return {why, steps_};
+    return {why + QStringLiteral(" The tool prints no command for this where it cannot vouch for what the command "
+                                 "would reach: %1; check and put that right by hand.")
+                      .arg(unvouched_.join(QStringLiteral("; "))),
+            steps_};
+}
+
+}  // namespace InstallationWay
