@@ -154,20 +154,21 @@ QString whyForeign(const QString& path, uid_t owner, const QString& top) {
     const QByteArray name = QFile::encodeName(path);
     struct stat s {};
     if (::lstat(name.constData(), &s) != 0)
-        return QStringLiteral("%1 cannot be read through").arg(top);
+        return QStringLiteral("%1 cannot be read through").arg(InstallationWay::Shown(top));
+    const QString shown = InstallationWay::Shown(path);
     if (S_ISLNK(s.st_mode))
-        return QStringLiteral("%1 is a link").arg(path);
+        return QStringLiteral("%1 is a link").arg(shown);
     if (!S_ISREG(s.st_mode) && !S_ISDIR(s.st_mode))
-        return QStringLiteral("%1 is no regular file or folder").arg(path);
+        return QStringLiteral("%1 is no regular file or folder").arg(shown);
     if (s.st_uid != 0 && s.st_uid != owner)
-        return QStringLiteral("%1 belongs to the user %2").arg(path, QString::fromStdString(rt::UserName(s.st_uid)));
-    if (const QString why = whyOthersMayWrite(s, path, Follow::No, path); !why.isEmpty())
+        return QStringLiteral("%1 belongs to the user %2").arg(shown, QString::fromStdString(rt::UserName(s.st_uid)));
+    if (const QString why = whyOthersMayWrite(s, path, Follow::No, shown); !why.isEmpty())
         return why;
     if (!S_ISDIR(s.st_mode))
         return {};
     DIR* folder = ::opendir(name.constData());
     if (folder == nullptr)
-        return QStringLiteral("%1 cannot be read through").arg(top);
+        return QStringLiteral("%1 cannot be read through").arg(InstallationWay::Shown(top));
     QString why;
     while (const struct dirent* entry = ::readdir(folder)) {
         const std::string entryName = entry->d_name;
@@ -266,9 +267,9 @@ ListsOnTheWay AccessListsOnSettingsWay(const QString& settingsFile) {
 QString WhyNotMovable(const QString& dataFolder) {
     struct stat s {};
     if (::stat(QFile::encodeName(dataFolder).constData(), &s) != 0)
-        return QStringLiteral("the data folder %1 cannot be read").arg(dataFolder);
-    const QString why =
-        whyOthersMayWrite(s, dataFolder, Follow::Link, QStringLiteral("the data folder %1").arg(dataFolder));
+        return QStringLiteral("the data folder %1 cannot be read").arg(InstallationWay::Shown(dataFolder));
+    const QString why = whyOthersMayWrite(s, dataFolder, Follow::Link,
+                                          QStringLiteral("the data folder %1").arg(InstallationWay::Shown(dataFolder)));
     if (!why.isEmpty())
         return why;
     const QString old = dataFolder + QStringLiteral("/etc");

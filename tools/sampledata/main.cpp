@@ -100,7 +100,7 @@ QString whyNotEnterable(const QString& folder) {
                           "Its owner sets it up (or root, with --group for a group the user is in), or name a "
                           "folder of your own.")
         .arg(QString::fromStdString(rt::UserName(::geteuid())),
-             enters ? QStringLiteral("write in") : QStringLiteral("enter"), folder,
+             enters ? QStringLiteral("write in") : QStringLiteral("enter"), InstallationWay::Shown(folder),
              QString::fromStdString(rt::UserName(s.st_uid)), QString::fromStdString(rt::GroupName(s.st_gid)))
         .arg(s.st_mode & 07777, 4, 8, QLatin1Char('0'))
         .arg(enters ? QStringLiteral("cannot make the database there")
@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
         // A fresh set-up has none: that is no reason to stop.
         const QString old = named + QStringLiteral("/etc");
         if (struct stat s {}; ::lstat(QFile::encodeName(old).constData(), &s) != 0 && errno == ENOENT) {
-            std::printf("There are no settings in %s to move.\n", qPrintable(old));
+            std::printf("There are no settings in %s to move.\n", qPrintable(InstallationWay::Shown(old)));
             return 0;
         }
         const QString why = SettingsChecks::WhyNotMovable(named);
@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
         const QByteArray name = parser.value(groupOption).toLocal8Bit();
         const struct group* found = ::getgrnam(name.constData());
         if (!found) {
-            std::fprintf(stderr, "No group named %s\n", name.constData());
+            std::fprintf(stderr, "No group named %s\n", qPrintable(InstallationWay::Shown(QString::fromLocal8Bit(name))));
             return 2;
         }
         groupId = found->gr_gid;
@@ -308,7 +308,8 @@ int main(int argc, char** argv) {
             return refuse(refused);
     }
     const auto cannotWrite = [&] {
-        std::fprintf(stderr, "Cannot write the machine-wide settings file %s\n", qPrintable(settingsFile));
+        std::fprintf(stderr, "Cannot write the machine-wide settings file %s\n",
+                     qPrintable(InstallationWay::Shown(settingsFile)));
         return 1;
     };
 
@@ -326,7 +327,7 @@ int main(int argc, char** argv) {
         if (!exists && SampleData::CreateDataFolder(folder, mdMain::DatabaseConnectString(), generated, generatedType))
             std::printf("The folder %s was empty: it is now closed to other users (mode 0700), as a folder the tool "
                         "makes is; --group gives it to a group.\n",
-                        qPrintable(folder));
+                        qPrintable(InstallationWay::Shown(folder)));
         if (parser.isSet(groupOption)) {
             // A folder just made may have taken an access control list from its parent.
             if (const InstallationWay::Refusal refused = InstallationWay::WhyNotShareable(folder, trusted);
@@ -352,6 +353,6 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::printf("%s data folder: %s\n", sharing ? "Shared" : "Sample", qPrintable(folder));
+    std::printf("%s data folder: %s\n", sharing ? "Shared" : "Sample", qPrintable(InstallationWay::Shown(folder)));
     return 0;
 }

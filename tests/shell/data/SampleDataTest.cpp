@@ -1011,6 +1011,26 @@ protected:
         setpriv_ = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
         if (setpriv_.isEmpty())
             GTEST_SKIP() << "setpriv (util-linux) is not installed";
+        // The other accounts run the programs from the test's own folder,
+        // wherever the build lies; that folder must be theirs to pass.
+        for (QString folder = QFileInfo(work_.path()).path();; folder = QFileInfo(folder).path()) {
+            struct stat s {};
+            if (::stat(QFile::encodeName(folder).constData(), &s) != 0 || !(s.st_mode & S_IXOTH))
+                GTEST_SKIP() << "other accounts may not pass " << folder.toStdString()
+                             << ", above the test's folder: set TMPDIR to a folder they may pass";
+            if (folder == QStringLiteral("/"))
+                break;
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(work_.path()).constData(), 0755), 0);
+        const QString bin = work_.filePath(QStringLiteral("bin"));
+        ASSERT_TRUE(QDir().mkpath(bin));
+        ASSERT_EQ(::chmod(QFile::encodeName(bin).constData(), 0755), 0);
+        tool_ = bin + QStringLiteral("/welka_sampledata");
+        user_ = bin + QStringLiteral("/welka_shared_folder_user");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(SAMPLEDATA_TOOL), tool_));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(WELKA_SHARED_FOLDER_USER), user_));
+        for (const QString& program : {tool_, user_})
+            ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0755), 0);
     }
 
     struct Ran {
@@ -1038,6 +1058,7 @@ protected:
     }
 
     QString setpriv_;
+    QString tool_, user_;   // the sample-data tool and a second user of a shared folder, as copied
 };
 
 class GroupTool : public ActsAsOthers {
@@ -1060,7 +1081,7 @@ protected:
 
     // The tool as root, or as `user`.
     Ran run(const QStringList& arguments, const QString& user = {}) const {
-        return ActsAsOthers::run(QStringList{QStringLiteral(SAMPLEDATA_TOOL)} + arguments, user);
+        return ActsAsOthers::run(QStringList{tool_} + arguments, user);
     }
     int runAs(const QString& user, const QStringList& command) const { return ActsAsOthers::run(command, user).code; }
     // A member works there as the program does (its settings, the
@@ -1068,7 +1089,7 @@ protected:
     // neither the lock file nor the database, and so can lock nobody out.
     void expectShared() const {
         EXPECT_EQ(modeOf(data_), 02770u);
-        EXPECT_EQ(runAs(member_, {QStringLiteral(WELKA_SHARED_FOLDER_USER), data_, QStringLiteral("--installed")}), 0);
+        EXPECT_EQ(runAs(member_, {user_, data_, QStringLiteral("--installed")}), 0);
         for (const QString& file : {DataFiles::DatabaseFile(data_), DataFiles::DatabaseFile(data_) + ".lock"}) {
             ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
             EXPECT_NE(runAs(outsider_, {QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral(": <\"$1\""),
@@ -1450,17 +1471,6 @@ protected:
         for (const QString& member : {first_, second_})
             ASSERT_TRUE(ThrowawayAccounts::change(member, {QStringLiteral("-aG"), group_ + "," + team_ + "," + passing_}));
         ASSERT_EQ(::chmod(QFile::encodeName(work_.path()).constData(), 0755), 0);
-        // The other accounts run the programs from a folder they may pass,
-        // wherever the build lies.
-        const QString bin = work_.filePath(QStringLiteral("bin"));
-        ASSERT_TRUE(QDir().mkpath(bin));
-        ASSERT_EQ(::chmod(QFile::encodeName(bin).constData(), 0755), 0);
-        tool_ = bin + QStringLiteral("/welka_sampledata");
-        user_ = bin + QStringLiteral("/welka_shared_folder_user");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(SAMPLEDATA_TOOL), tool_));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(WELKA_SHARED_FOLDER_USER), user_));
-        for (const QString& program : {tool_, user_})
-            ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0755), 0);
     }
 
     Ran tool(const QString& settings, const QStringList& arguments, const QString& user = {}) const {
@@ -1548,7 +1558,6 @@ protected:
     }
 
     QString first_, second_, outsider_, admin_, primary_, group_, team_, passing_, empty_;
-    QString tool_, user_;
     ThrowawayAccounts accounts_;
 };
 
@@ -1798,6 +1807,18 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
               "ln -s \"$1/kept elsewhere/Drawings\" \"$2/Drawings\"")},
           {etc, group(QStringLiteral("G"), data), {}, true}},
          "is root's link to " + elsewhere + "/Drawings", {}, etc, data},
+        // What it leads to holds a member's file: not opened to the group on a guess.
+        {"an administrator's link for Drawings to a folder that holds a member's file",
+         {},
+         {{etc, readme},
+          {{}, {}, {}, false,
+           sh("mkdir -m 755 \"$1/kept elsewhere\" && mv \"$2/Drawings\" \"$1/kept elsewhere/\" && "
+              "chgrp -R root \"$1/kept elsewhere/Drawings\" && chmod 755 \"$1/kept elsewhere/Drawings\" && "
+              "chown @F \"$1/kept elsewhere/Drawings/QD000001.QMV\" && "
+              "ln -s \"$1/kept elsewhere/Drawings\" \"$2/Drawings\"")},
+          {etc, group(QStringLiteral("G"), data), {}, true}},
+         "holds nothing but root's drawings; here it does not, so it prints no command", {}, {}, {},
+         {elsewhere + "/Drawings", elsewhere + "/Drawings/QD000001.QMV"}},
         {"an administrator's link for the database",
          {},
          {{etc, readme},
