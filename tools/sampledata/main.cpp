@@ -107,17 +107,18 @@ QString whyNotEnterable(const QString& folder) {
                     : QStringLiteral("cannot see whether it holds a database, nor make one there"));
 }
 
-// Why --group would share an installation no member could start: settings
-// without the database password that keys an existing database, or
-// without NetPath. Told before anything changes.
+// Why the tool would set up an installation no member could start:
+// settings without the database password that keys an existing database
+// (a new one would not open it), or, for --group, without NetPath. Told
+// before anything changes.
 InstallationWay::Refusal whySettingsIncomplete(const InstallationWay::Installation& installation, bool databaseExists,
-                                               bool createPassword, bool setNetPath,
+                                               bool createPassword, bool setNetPath, bool sharing,
                                                const InstallationWay::Trusted& trusted) {
     const QString key = QString::fromLatin1(mdMain::kSettingsKey);
     const QString file = InstallationWay::Shown(installation.settingsFile);
     const bool present = QFileInfo::exists(installation.settingsFile);
     const QString password = mdMain::RegGetString(key, QString::fromLatin1(mdMain::kDatabasePassword), {});
-    if (!mdMain::IsValidDatabasePassword(password)) {
+    if ((sharing || createPassword) && !mdMain::IsValidDatabasePassword(password)) {
         const QString where = present ? QStringLiteral("The settings file %1 holds no valid database password "
                                                        "(DatabasePassword, 8 digits)")
                                             .arg(file)
@@ -134,7 +135,7 @@ InstallationWay::Refusal whySettingsIncomplete(const InstallationWay::Installati
             return {where + QStringLiteral(". Run the tool with --create-password as well, which sets up a new one for "
                                            "the new database. Nothing was changed.")};
     }
-    if (!setNetPath && mdMain::RegGetString(key, QString::fromLatin1(mdMain::kNetPath), {}).isEmpty()) {
+    if (sharing && !setNetPath && mdMain::RegGetString(key, QString::fromLatin1(mdMain::kNetPath), {}).isEmpty()) {
         if (!present)
             return {QStringLiteral("There is no settings file %1 yet. Run the tool with --set-netpath as well, so that "
                                    "it names the data folder for every member. Nothing was changed.")
@@ -298,15 +299,15 @@ int main(int argc, char** argv) {
                 refused.Refused())
                 return refuse(refused);
         }
-        if (const InstallationWay::Refusal refused =
-                whySettingsIncomplete(installation, databaseExists, parser.isSet(createPassword),
-                                      parser.isSet(setNetPath), trusted);
-            refused.Refused())
-            return refuse(refused);
         if (const InstallationWay::Refusal refused = InstallationWay::WhyMembersCannotReach(installation, trusted);
             refused.Refused())
             return refuse(refused);
     }
+    if (const InstallationWay::Refusal refused =
+            whySettingsIncomplete(installation, databaseExists, parser.isSet(createPassword), parser.isSet(setNetPath),
+                                  sharing, trusted);
+        refused.Refused())
+        return refuse(refused);
     const auto cannotWrite = [&] {
         std::fprintf(stderr, "Cannot write the machine-wide settings file %s\n",
                      qPrintable(InstallationWay::Shown(settingsFile)));
