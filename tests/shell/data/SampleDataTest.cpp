@@ -468,7 +468,7 @@ protected:
         if (adjust)
             adjust(env);
         script.setProcessEnvironment(env);
-        const QStringList command = wrapper + QStringList{QStringLiteral("bash"), QStringLiteral(WELKA_START_SCRIPT)};
+        const QStringList command = wrapper + QStringList{QStringLiteral("bash"), script_};
         script.start(command.first(), command.mid(1));
         if (!script.waitForFinished(kHangBoundMs))
             return {};
@@ -479,7 +479,21 @@ protected:
     static QString conf(const QString& folder) { return folder + QStringLiteral("/welka2000/machine.conf"); }
     static bool put(const QString& file) { return writeFile(file, "[Software]\n"); }
 
+    // The start script and what it sources, copied into `checkout`/tools:
+    // another account may not pass the folder of the real checkout (/root,
+    // a home or mktemp -d folder closed to others).
+    static bool copyScripts(const QString& checkout) {
+        const QString tools = QFileInfo(QStringLiteral(WELKA_START_SCRIPT)).path();
+        if (!QDir().mkpath(checkout + QStringLiteral("/tools")))
+            return false;
+        for (const char* name : {"start.sh", "settings-folder.sh"})
+            if (!QFile::copy(tools + u'/' + QLatin1String(name), checkout + QStringLiteral("/tools/") + QLatin1String(name)))
+                return false;
+        return true;
+    }
+
     const QString build_ = work_.filePath(QStringLiteral("build"));
+    QString script_ = QStringLiteral(WELKA_START_SCRIPT);   // what start() runs
     ThrowawayAccounts accounts_;
     QString owner_, other_;
     const QString data_ = work_.filePath(QStringLiteral("data"));
@@ -734,6 +748,25 @@ TEST_F(StartScript, SettingsBehindAFolderTheUserMayNotPassAreToldApartFromNone) 
     if (setpriv.isEmpty())
         GTEST_SKIP() << "setpriv (util-linux) is not installed";
     ASSERT_EQ(::chmod(QFile::encodeName(work_.path()).constData(), 0755), 0);
+    // He runs copies in the work folder, which he may pass, and the stand-in
+    // program of the fixture's build folder there; the sample-data tool is
+    // not run without old settings.
+    const QString checkout = work_.filePath(QStringLiteral("checkout"));
+    ASSERT_TRUE(copyScripts(checkout));
+    script_ = checkout + QStringLiteral("/tools/start.sh");
+    const QStringList asOther{setpriv, QStringLiteral("--reuid=") + other_, QStringLiteral("--regid=") + other_,
+                              QStringLiteral("--init-groups")};
+    {
+        QProcess probe;
+        probe.start(asOther.first(), asOther.mid(1) + QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                                                  QStringLiteral(": <\"$1\" && test -x \"$2\""),
+                                                                  QStringLiteral("sh"), script_,
+                                                                  build_ + QStringLiteral("/src/app/welka2000")});
+        ASSERT_TRUE(probe.waitForFinished(kHangBoundMs));
+        if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            GTEST_SKIP() << "the user " << other_.toStdString() << " may not pass the test's work folder "
+                         << work_.path().toStdString() << " (a folder above it is closed to others; TMPDIR?)";
+    }
     const QString home = work_.filePath(QStringLiteral("O'Hara home"));
     const QString data = home + QStringLiteral("/wel ka");
     ASSERT_TRUE(QDir().mkpath(data));
@@ -759,10 +792,7 @@ TEST_F(StartScript, SettingsBehindAFolderTheUserMayNotPassAreToldApartFromNone) 
             ASSERT_TRUE(put(conf(data + QStringLiteral("-etc"))));
         }
         ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), c.homeMode), 0);
-        const Started started =
-            start(data, {}, {},
-                  {setpriv, QStringLiteral("--reuid=") + other_, QStringLiteral("--regid=") + other_,
-                   QStringLiteral("--init-groups")});
+        const Started started = start(data, {}, {}, asOther);
         EXPECT_EQ(started.exitCode, c.exitCode) << started.errors.toStdString();
         EXPECT_EQ(started.output.toStdString(), c.output.toStdString());
         EXPECT_TRUE(started.errors.contains(c.says)) << started.errors.toStdString();
