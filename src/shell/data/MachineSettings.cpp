@@ -44,7 +44,18 @@ QString groupToShareWith(const QString& file) {
 
 }  // namespace
 
+void RefuseSettingsBehindOthersLink() {
+    constexpr int kOthersLink = 8961;
+    if (const std::optional<settings::OthersLink> link = settings::MachineSettingsOthersLink())
+        throw rt::Error(dao::kErrCannotOpen,
+                        LoadResString(kOthersLink)
+                            .arg(settings::MachineSettingsFile(), link->link,
+                                 QString::fromStdString(rt::UserName(link->owner)))
+                            .toStdString());
+}
+
 QString DatabaseConnectString() {
+    RefuseSettingsBehindOthersLink();
     // A file the user may not read is no missing password: say which file and why.
     if (const int error = settings::MachineSettingsReadError(); error != 0) {
         const QString file = settings::MachineSettingsFile();
