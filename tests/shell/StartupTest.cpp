@@ -886,6 +886,18 @@ TEST_F(Startup, AFolderOrMountThatRefusesTheUserIsNamedAsTheCause) {
                     " [3051] in main ";
          },
          "he logs in again", {}, Who::UserLoggedInAgain},
+        // The settings file is right for him already: no chgrp, he logs in again.
+        {"settings file of a group given since the last login", Path::StartUp, Who::User,
+         [&](Place&) { setRights(settings::MachineSettingsFile(), 0640, user.group()); },
+         [&](const Place&) {
+             return QStringLiteral("Die Einstellungsdatei '%1' kann nicht gelesen werden: Zugriff verweigert. Sie "
+                                   "enthält das Datenbankkennwort und ist der Gruppe %2 zu lesen gegeben. Der Benutzer "
+                                   "%3 ist Mitglied der Gruppe %2, doch das Programm läuft noch ohne sie: eine neue "
+                                   "Gruppenzugehörigkeit gilt erst ab der nächsten Anmeldung. Er meldet sich ab und "
+                                   "wieder an. [75] in main ")
+                 .arg(settings::MachineSettingsFile(), group, name);
+         },
+         "he logs in again", {}, Who::UserLoggedInAgain},
         {"data folder on a read-only mount", Path::StartUp, Who::Root,
          [](Place& p) { p.mount.emplace(p.folder); },
          [&](const Place& p) {
