@@ -127,4 +127,23 @@ FileFailure FollowAdministratorsLinks(OpenFolder& folder, std::string& name, str
     return walk.failure;
 }
 
+FileFailure OthersLinkOnTheWay(const std::string& path, const LinkOwnerTrusted& trusted) {
+    const bool absolute = !path.empty() && path.front() == '/';
+    OpenFolder folder(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::string walked = absolute ? "" : ".";
+    for (std::string name : PathNames(path)) {
+        if (folder.fd() < 0)
+            break;
+        walked += '/' + name;
+        struct stat seen {};
+        FileFailure refused = FollowAdministratorsLinks(folder, name, seen, walked, trusted);
+        if (refused.part == FileFailure::Part::OthersLink)
+            return refused;
+        if (refused || !S_ISDIR(seen.st_mode))
+            break;
+        folder.reset(::openat(folder.fd(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    return {};
+}
+
 }  // namespace rt

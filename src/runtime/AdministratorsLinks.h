@@ -61,4 +61,11 @@ FileFailure FollowAdministratorsLinks(OpenFolder& folder, std::string& name, str
                                       const std::string& path,
                                       const LinkOwnerTrusted& trusted = IsAdministratorsLink);
 
+// Walks `path` (relative to the working folder unless absolute) name by
+// name as FollowAdministratorsLinks follows each: the OthersLink refusal of
+// the first link on the way, or in a link's text, that `trusted` does not
+// trust; else no failure. A name that is missing, no folder or closed ends
+// the walk: what lies past it is left for the opening to tell.
+FileFailure OthersLinkOnTheWay(const std::string& path, const LinkOwnerTrusted& trusted = IsAdministratorsLink);
+
 }  // namespace rt

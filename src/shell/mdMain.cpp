@@ -58,6 +58,8 @@ Opening open(dao::Workspace::WholeCheck check) {
     LoadTempFiles::RemoveLeftOvers();
     Opening opening;
     try {
+        // Before any of its values: NetPath, the password, DetectV1.
+        RefuseSettingsBehindOthersLink();
         const DataFiles::DataFolder folder = DataFiles::ChooseDataFolder();
         opening.path = folder.path;
         opening.workspace = dao::DBEngine::CreateWorkspace(QString(), QStringLiteral("admin"), QString());

@@ -171,6 +171,62 @@ TEST_F(Startup, ADataFolderReachedThroughAnotherUsersLinkIsNotOpened) {
     }
 }
 
+// The machine-wide settings reached through another user's link, met on the
+// way XDG_CONFIG_DIRS names or inside a link's text, could be his, naming
+// his database and its password: start-up reads nothing there, names the
+// link and opens no database. Root's link is followed.
+TEST_F(Startup, SettingsReachedThroughAnotherUsersLinkAreNotRead) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user needs root";
+    constexpr uid_t kNobody = 65534;
+    const struct {
+        const char* what;
+        uid_t outer, inner;   // owners of the link XDG_CONFIG_DIRS names and of the one its text passes
+        QString refusedLink;  // empty: opened
+    } cases[] = {
+        {"root's link", 0, 0, {}},
+        {"another user's link", kNobody, 0, "pub/welka-etc"},
+        {"another user's link inside root's", 0, kNobody, "pub/m"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageBoxScript::ClearShown();
+        TestInstallation local;
+        const QString his = local.path("his");
+        local.createDatabase(his);
+        QFile::remove(DataFiles::DatabaseFile(his) + ".lock");
+        local.setMachineValue("NetPath", his);
+        ASSERT_TRUE(QDir().mkpath(local.path("pub")));
+        const auto link = [](const QString& target, const QString& at, uid_t owner) {
+            ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0);
+            ASSERT_EQ(::lchown(QFile::encodeName(at).constData(), owner, owner), 0);
+        };
+        link(local.path("etc"), local.path("pub/m"), c.inner);
+        link(QStringLiteral("m"), local.path("pub/welka-etc"), c.outer);
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(local.path("pub/welka-etc")));
+
+        EXPECT_EQ(mdMain::Startup(), c.refusedLink.isEmpty());
+        const auto& shown = MessageBoxScript::ShownBoxes();
+        if (c.refusedLink.isEmpty()) {
+            EXPECT_TRUE(shown.empty());
+            EXPECT_EQ(mdMain::DataPath, his);
+            mdMain::Shutdown();
+        } else {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_TRUE(shown[0].prompt.startsWith("Der Weg zur Einstellungsdatei '" + local.path("pub/welka-etc") +
+                                                   "/welka2000/machine.conf' (Datenordner und Datenbankkennwort) führt "
+                                                   "über die symbolische Verknüpfung '" +
+                                                   local.path(c.refusedLink) +
+                                                   "' des Benutzers nobody. Das Programm folgt ihr nicht und liest dort "
+                                                   "nichts"))
+                << shown[0].prompt.toStdString();
+            EXPECT_TRUE(shown[0].prompt.endsWith("und entfernt sie. [3051] in main ")) << shown[0].prompt.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(DataFiles::DatabaseFile(his) + ".lock")) << "the database was opened";
+        }
+        frmSplash::Unload();
+    }
+}
+
 // What a save cut short by a crash left in Drawings is removed; a save
 // another program has in progress, and every other name, stay.
 TEST_F(Startup, RemovesWhatSavesCutShortLeftInDrawings) {
@@ -828,6 +884,18 @@ TEST_F(Startup, AFolderOrMountThatRefusesTheUserIsNamedAsTheCause) {
              return unwritable(opening.arg(p.database), "Sperrdatei", p.database + ".lock", p, group, "2775",
                                nextLogin) +
                     " [3051] in main ";
+         },
+         "he logs in again", {}, Who::UserLoggedInAgain},
+        // The settings file is right for him already: no chgrp, he logs in again.
+        {"settings file of a group given since the last login", Path::StartUp, Who::User,
+         [&](Place&) { setRights(settings::MachineSettingsFile(), 0640, user.group()); },
+         [&](const Place&) {
+             return QStringLiteral("Die Einstellungsdatei '%1' kann nicht gelesen werden: Zugriff verweigert. Sie "
+                                   "enthält das Datenbankkennwort und ist der Gruppe %2 zu lesen gegeben. Der Benutzer "
+                                   "%3 ist Mitglied der Gruppe %2, doch das Programm läuft noch ohne sie: eine neue "
+                                   "Gruppenzugehörigkeit gilt erst ab der nächsten Anmeldung. Er meldet sich ab und "
+                                   "wieder an. [75] in main ")
+                 .arg(settings::MachineSettingsFile(), group, name);
          },
          "he logs in again", {}, Who::UserLoggedInAgain},
         {"data folder on a read-only mount", Path::StartUp, Who::Root,

@@ -1,6 +1,9 @@
 #include "platform/settings/Settings.h"
 
+#include "runtime/AdministratorsLinks.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
@@ -123,6 +126,22 @@ bool writeValue(const QString& file, const QString& group, const QString& key, c
     return !before || restoreOwnership(file, *before);
 }
 
+std::optional<OthersLink> othersLinkTo(const QString& file) {
+    const rt::FileFailure refused = rt::OthersLinkOnTheWay(QFile::encodeName(file).toStdString());
+    if (refused.part != rt::FileFailure::Part::OthersLink)
+        return std::nullopt;
+    return OthersLink{QFile::decodeName(refused.link.c_str()), refused.owner};
+}
+
+// The machine-wide file, judged on every use: nothing where another user's
+// link leads there.
+std::optional<QString> machineFileToUse() {
+    QString file = MachineSettingsFile();
+    if (othersLinkTo(file))
+        return std::nullopt;
+    return file;
+}
+
 }  // namespace
 
 QString UserSettingsFile() {
@@ -162,10 +181,10 @@ int MachineSettingsReadError() {
 }
 
 bool MachineKeyExists(const QString& keyPath) {
-    const QString file = MachineSettingsFile();
-    if (!QFileInfo::exists(file))
+    const std::optional<QString> file = machineFileToUse();
+    if (!file || !QFileInfo::exists(*file))
         return false;
-    QSettings store(file, QSettings::IniFormat);
+    QSettings store(*file, QSettings::IniFormat);
     if (!readable(store))
         return false;
     parseAll(store);
@@ -174,11 +193,15 @@ bool MachineKeyExists(const QString& keyPath) {
 }
 
 std::optional<QString> MachineValue(const QString& keyPath, const QString& valueName) {
-    return readValue(MachineSettingsFile(), groupOf(keyPath), valueName);
+    const std::optional<QString> file = machineFileToUse();
+    return file ? readValue(*file, groupOf(keyPath), valueName) : std::nullopt;
 }
 
 bool SetMachineValue(const QString& keyPath, const QString& valueName, const QString& data) {
-    return writeValue(MachineSettingsFile(), groupOf(keyPath), valueName, data);
+    const std::optional<QString> file = machineFileToUse();
+    return file && writeValue(*file, groupOf(keyPath), valueName, data);
 }
+
+std::optional<OthersLink> MachineSettingsOthersLink() { return othersLinkTo(MachineSettingsFile()); }
 
 }  // namespace settings

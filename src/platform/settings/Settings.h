@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include <sys/types.h>
+
 // The two settings stores of the program.
 //
 // Per-user: keyed by application, section and key, in
@@ -13,6 +15,13 @@
 // value name, in welka2000/machine.conf of the system configuration folders
 // ($XDG_CONFIG_DIRS, /etc/xdg when unset). The file is read from the first
 // folder that holds it; ordinary users can read it but not change it.
+//
+// The machine-wide file is neither read nor written where its way (a folder
+// of XDG_CONFIG_DIRS, welka2000, machine.conf, or a link's text on the way)
+// passes a link that neither root nor this user owns: its owner could point
+// it at settings of his, with his data folder and password. The reads then
+// give nothing and the writes are refused; MachineSettingsOthersLink tells
+// the link.
 //
 // The files are in QSettings' INI form; a hand-written value that holds a
 // comma must be put in double quotes.
@@ -41,6 +50,14 @@ bool SetMachineValue(const QString& keyPath, const QString& valueName, const QSt
 // The system's error number when the machine-wide file exists but cannot be
 // read (a missing file is no error: 0).
 int MachineSettingsReadError();
+
+// A link on the way to the machine-wide file of another user than root or
+// this one: the link as met on the way, and its owner.
+struct OthersLink {
+    QString link;
+    uid_t owner = 0;
+};
+std::optional<OthersLink> MachineSettingsOthersLink();
 
 // Where the two files are looked for or written now.
 QString UserSettingsFile();

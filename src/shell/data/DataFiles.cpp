@@ -37,25 +37,12 @@ DataFolder ChooseDataFolder() {
 
 QString ForeignLinkOnTheWay(const QString& dataPath) {
     constexpr int kForeignLink = 8960;
-    const std::string path = QFile::encodeName(dataPath).toStdString();
-    const bool absolute = !path.empty() && path.front() == '/';
-    rt::OpenFolder folder(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    std::string walked = absolute ? "" : ".";
-    for (std::string name : rt::PathNames(path)) {
-        if (folder.fd() < 0)
-            break;
-        walked += '/' + name;
-        struct stat seen {};
-        const rt::FileFailure refused = rt::FollowAdministratorsLinks(folder, name, seen, walked);
-        if (refused.part == rt::FileFailure::Part::OthersLink)
-            return LoadResString(kForeignLink)
-                .arg(dataPath, settings::MachineSettingsFile(), QFile::decodeName(refused.link.c_str()),
-                     QString::fromStdString(rt::UserName(refused.owner)));
-        if (refused || !S_ISDIR(seen.st_mode))
-            return {};
-        folder.reset(::openat(folder.fd(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    }
-    return {};
+    const rt::FileFailure refused = rt::OthersLinkOnTheWay(QFile::encodeName(dataPath).toStdString());
+    if (refused.part != rt::FileFailure::Part::OthersLink)
+        return {};
+    return LoadResString(kForeignLink)
+        .arg(dataPath, settings::MachineSettingsFile(), QFile::decodeName(refused.link.c_str()),
+             QString::fromStdString(rt::UserName(refused.owner)));
 }
 
 QString DatabaseFile(const QString& dataPath) {

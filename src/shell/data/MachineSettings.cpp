@@ -10,6 +10,8 @@
 
 #include <QRegularExpression>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 
 namespace mdMain {
@@ -42,18 +44,37 @@ QString groupToShareWith(const QString& file) {
     return QStringLiteral("GRUPPE");
 }
 
+// Why the settings file cannot be read, and who puts it right. A file its
+// group may read, of a group the user was put in since he logged in, needs
+// no change: only his next login.
+QString whyUnreadable(const QString& file, int error) {
+    const QString cause = QString::fromStdString(rt::SystemCause(error));
+    struct stat s {};
+    if (error == EACCES && ::stat(file.toLocal8Bit().constData(), &s) == 0 && s.st_uid != ::geteuid() &&
+        (s.st_mode & S_IRGRP) != 0 && rt::MembershipPending(s.st_gid))
+        return LoadResString(8954).arg(file, cause, QString::fromStdString(rt::GroupName(s.st_gid)),
+                                       QString::fromStdString(rt::UserName(::geteuid())));
+    return LoadResString(8952).arg(file, cause, groupToShareWith(file),
+                                   QString::fromStdString(rt::ShellQuoted(file.toStdString())));
+}
+
 }  // namespace
 
-QString DatabaseConnectString() {
-    // A file the user may not read is no missing password: say which file and why.
-    if (const int error = settings::MachineSettingsReadError(); error != 0) {
-        const QString file = settings::MachineSettingsFile();
-        throw rt::Error(kErrSettingsUnreadable,
-                        LoadResString(8952)
-                            .arg(file, QString::fromStdString(rt::SystemCause(error)), groupToShareWith(file),
-                                 QString::fromStdString(rt::ShellQuoted(file.toStdString())))
+void RefuseSettingsBehindOthersLink() {
+    constexpr int kOthersLink = 8961;
+    if (const std::optional<settings::OthersLink> link = settings::MachineSettingsOthersLink())
+        throw rt::Error(dao::kErrCannotOpen,
+                        LoadResString(kOthersLink)
+                            .arg(settings::MachineSettingsFile(), link->link,
+                                 QString::fromStdString(rt::UserName(link->owner)))
                             .toStdString());
-    }
+}
+
+QString DatabaseConnectString() {
+    RefuseSettingsBehindOthersLink();
+    // A file the user may not read is no missing password: say which file and why.
+    if (const int error = settings::MachineSettingsReadError(); error != 0)
+        throw rt::Error(kErrSettingsUnreadable, whyUnreadable(settings::MachineSettingsFile(), error).toStdString());
     const QString password =
         settings::MachineValue(QString::fromLatin1(kSettingsKey), QString::fromLatin1(kDatabasePassword))
             .value_or(QString());

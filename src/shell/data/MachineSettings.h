@@ -24,12 +24,16 @@ void RegSetString(const QString& keyPath, const QString& valueName, const QStrin
 bool RegKeyExists(const QString& keyPath);
 
 // The connect string ";pwd=<DatabasePassword>" for opening the database.
-// Fails with 3031 and a description that names the setting but never shows
+// Fails as RefuseSettingsBehindOthersLink, with 3031 and a description that names the setting but never shows
 // its value when the setting is missing or is not 8 decimal digits, and
 // with 75 naming the file and the system's cause when the settings file
 // exists but may not be read.
 inline constexpr int kErrSettingsUnreadable = 75;
 QString DatabaseConnectString();
+// Fails with 3051 and the administrator's message naming the link where the
+// way to the machine-wide settings passes a link of another user than root
+// or this one; their values are then not read (settings::MachineValue).
+void RefuseSettingsBehindOthersLink();
 bool IsValidDatabasePassword(const QString& password);
 
 }  // namespace mdMain

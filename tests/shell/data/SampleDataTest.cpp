@@ -482,7 +482,7 @@ protected:
         if (adjust)
             adjust(env);
         script.setProcessEnvironment(env);
-        const QStringList command = wrapper + QStringList{QStringLiteral("bash"), QStringLiteral(WELKA_START_SCRIPT)};
+        const QStringList command = wrapper + QStringList{QStringLiteral("bash"), script_};
         script.start(command.first(), command.mid(1));
         if (!script.waitForFinished(kHangBoundMs))
             return {};
@@ -493,7 +493,21 @@ protected:
     static QString conf(const QString& folder) { return folder + QStringLiteral("/welka2000/machine.conf"); }
     static bool put(const QString& file) { return writeFile(file, "[Software]\n"); }
 
+    // The start script and what it sources, copied into `checkout`/tools:
+    // another account may not pass the folder of the real checkout (/root,
+    // a home or mktemp -d folder closed to others).
+    static bool copyScripts(const QString& checkout) {
+        const QString tools = QFileInfo(QStringLiteral(WELKA_START_SCRIPT)).path();
+        if (!QDir().mkpath(checkout + QStringLiteral("/tools")))
+            return false;
+        for (const char* name : {"start.sh", "settings-folder.sh"})
+            if (!QFile::copy(tools + u'/' + QLatin1String(name), checkout + QStringLiteral("/tools/") + QLatin1String(name)))
+                return false;
+        return true;
+    }
+
     const QString build_ = work_.filePath(QStringLiteral("build"));
+    QString script_ = QStringLiteral(WELKA_START_SCRIPT);   // what start() runs
     ThrowawayAccounts accounts_;
     QString owner_, other_;
     const QString data_ = work_.filePath(QStringLiteral("data"));
@@ -753,6 +767,25 @@ TEST_F(StartScript, SettingsBehindAFolderTheUserMayNotPassAreToldApartFromNone) 
     if (setpriv.isEmpty())
         GTEST_SKIP() << "setpriv (util-linux) is not installed";
     ASSERT_EQ(::chmod(QFile::encodeName(work_.path()).constData(), 0755), 0);
+    // He runs copies in the work folder, which he may pass, and the stand-in
+    // program of the fixture's build folder there; the sample-data tool is
+    // not run without old settings.
+    const QString checkout = work_.filePath(QStringLiteral("checkout"));
+    ASSERT_TRUE(copyScripts(checkout));
+    script_ = checkout + QStringLiteral("/tools/start.sh");
+    const QStringList asOther{setpriv, QStringLiteral("--reuid=") + other_, QStringLiteral("--regid=") + other_,
+                              QStringLiteral("--init-groups")};
+    {
+        QProcess probe;
+        probe.start(asOther.first(), asOther.mid(1) + QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                                                  QStringLiteral(": <\"$1\" && test -x \"$2\""),
+                                                                  QStringLiteral("sh"), script_,
+                                                                  build_ + QStringLiteral("/src/app/welka2000")});
+        ASSERT_TRUE(probe.waitForFinished(kHangBoundMs));
+        if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            GTEST_SKIP() << "the user " << other_.toStdString() << " may not pass the test's work folder "
+                         << work_.path().toStdString() << " (a folder above it is closed to others; TMPDIR?)";
+    }
     const QString home = work_.filePath(QStringLiteral("O'Hara home"));
     const QString data = home + QStringLiteral("/wel ka");
     ASSERT_TRUE(QDir().mkpath(data));
@@ -778,13 +811,105 @@ TEST_F(StartScript, SettingsBehindAFolderTheUserMayNotPassAreToldApartFromNone) 
             ASSERT_TRUE(put(conf(data + QStringLiteral("-etc"))));
         }
         ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), c.homeMode), 0);
-        const Started started =
-            start(data, {}, {},
-                  {setpriv, QStringLiteral("--reuid=") + other_, QStringLiteral("--regid=") + other_,
-                   QStringLiteral("--init-groups")});
+        const Started started = start(data, {}, {}, asOther);
         EXPECT_EQ(started.exitCode, c.exitCode) << started.errors.toStdString();
         EXPECT_EQ(started.output.toStdString(), c.output.toStdString());
         EXPECT_TRUE(started.errors.contains(c.says)) << started.errors.toStdString();
+    }
+}
+
+// A settings folder reached through another user's link, beside the data
+// folder, above it or inside a link's text, is his to point elsewhere at any
+// time: the script starts nothing and names the link and its owner, with the
+// rm root runs, printed as one line /bin/sh takes as printed; a name that
+// could not be pasted as one line is shown escaped, without a command.
+// Root's links are followed.
+TEST_F(StartScript, SettingsReachedThroughAnotherUsersLinkAreNotPutFirst) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user needs root";
+    constexpr uid_t kNobody = 65534;
+    const auto link = [](const QString& target, const QString& at, uid_t owner) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(at).path()));
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0);
+        ASSERT_EQ(::lchown(QFile::encodeName(at).constData(), owner, owner), 0);
+    };
+    // In the case's folder: the data folder's name, and the link refused.
+    using Plant = std::function<void(const QString& in, const QString& real)>;
+    const struct {
+        const char* name;
+        QString data;
+        Plant plant;
+        QString refused;  // empty: accepted
+        bool step = true;
+    } cases[] = {
+        {"root's link beside the data folder", QStringLiteral("data"),
+         [&](const QString& in, const QString& real) { link(real, in + QStringLiteral("/data-etc"), 0); }, {}},
+        {"another user's link beside the data folder", QStringLiteral("O'Hara data"),
+         [&](const QString& in, const QString& real) { link(real, in + QStringLiteral("/O'Hara data-etc"), kNobody); },
+         QStringLiteral("O'Hara data-etc")},
+        {"another user's link leading to no settings yet", QStringLiteral("data"),
+         [&](const QString& in, const QString&) { link(in + QStringLiteral("/none"), in + QStringLiteral("/data-etc"), kNobody); },
+         QStringLiteral("data-etc")},
+        {"another user's link above the data folder", QStringLiteral("pub/data"),
+         [&](const QString& in, const QString& real) {
+             ASSERT_TRUE(QDir().mkpath(in + QStringLiteral("/srv/data")));
+             ASSERT_TRUE(QFile::rename(real, in + QStringLiteral("/srv/data-etc")));
+             link(in + QStringLiteral("/srv"), in + QStringLiteral("/pub"), kNobody);
+         },
+         QStringLiteral("pub")},
+        {"another user's link inside root's", QStringLiteral("data"),
+         [&](const QString& in, const QString& real) {
+             link(real, in + QStringLiteral("/pub/m"), kNobody);
+             link(QStringLiteral("pub/m"), in + QStringLiteral("/data-etc"), 0);
+         },
+         QStringLiteral("pub/m")},
+        {"another user's link for welka2000", QStringLiteral("data"),
+         [&](const QString& in, const QString& real) {
+             ASSERT_TRUE(QDir().mkpath(in + QStringLiteral("/data-etc")));
+             link(real + QStringLiteral("/welka2000"), in + QStringLiteral("/data-etc/welka2000"), kNobody);
+         },
+         QStringLiteral("data-etc/welka2000")},
+        {"another user's link with a newline in its name", QStringLiteral("da\nta"),
+         [&](const QString& in, const QString& real) { link(real, in + QStringLiteral("/da\nta-etc"), kNobody); },
+         QStringLiteral("da\nta-etc"), false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString in = work_.filePath(QStringLiteral("case%1").arg(++n));
+        const QString real = in + QStringLiteral("/real-etc");
+        ASSERT_TRUE(put(conf(real)));
+        c.plant(in, real);
+        const QString data = in + u'/' + c.data;
+        ASSERT_TRUE(QDir().mkpath(data));
+
+        Started started = start(data);
+        if (c.refused.isEmpty()) {
+            EXPECT_EQ(started.exitCode, 0) << started.errors.toStdString();
+            EXPECT_EQ(started.output, QStringLiteral("settings:") + data + QStringLiteral("-etc"));
+            continue;
+        }
+        const QString refused = in + u'/' + c.refused;
+        EXPECT_EQ(started.exitCode, 1);
+        EXPECT_TRUE(started.output.isEmpty()) << "the program was started";
+        QString shown = refused;
+        if (!c.step) {
+            QProcess ls;
+            ls.start(QStringLiteral("ls"), {QStringLiteral("-bd"), QStringLiteral("--"), refused});
+            ASSERT_TRUE(ls.waitForFinished(kHangBoundMs));
+            shown = QString::fromLocal8Bit(ls.readAllStandardOutput()).chopped(1);
+            EXPECT_TRUE(shown.contains(QStringLiteral("da\\nta-etc"))) << shown.toStdString();
+        }
+        EXPECT_TRUE(started.errors.contains("through the link " + shown + " of the user nobody,"))
+            << started.errors.toStdString();
+        EXPECT_EQ(runPrintedStep(started.errors), c.step ? 0 : -1) << started.errors.toStdString();
+        EXPECT_EQ(QFileInfo(refused).isSymLink(), !c.step);
+        if (c.step) {
+            EXPECT_TRUE(QFileInfo::exists(conf(QFileInfo(real).exists() ? real : in + QStringLiteral("/srv/data-etc"))))
+                << "the settings behind it were removed";
+            started = start(data);
+            EXPECT_EQ(started.exitCode, 0) << started.errors.toStdString();
+        }
     }
 }
 
