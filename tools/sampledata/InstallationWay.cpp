@@ -417,7 +417,10 @@ Refusal judgeWay(const QString& named, WayEnd end, const Installation& installat
         if (!exists)
             return {};   // the rest is made by the tool
         if (link) {
-            if (!trusted.Holds(seen.st_uid)) {
+            // Every member's program reads the settings only through root's
+            // links (or her own): another's, the folder owner's too, it refuses.
+            const bool linkHeld = data ? trusted.Holds(seen.st_uid) : seen.st_uid == 0 || seen.st_uid == ::getuid();
+            if (!linkHeld) {
                 const QString why = QStringLiteral("On the way to %2 the link %1 belongs to the user %3, who could "
                                                    "point it elsewhere.")
                                         .arg(Shown(entry), Shown(named), userOf(seen.st_uid));
