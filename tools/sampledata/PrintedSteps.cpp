@@ -209,9 +209,13 @@ void StepWriter::Line(const QString& command) {
 Refusal StepWriter::Refuse(const QString& why) const {
     if (unvouched_.isEmpty())
         return {why, steps_};
-    return {why + QStringLiteral(" The tool prints no command for this where it cannot vouch for what the command "
-                                 "would reach: %1; check and put that right by hand.")
-                      .arg(unvouched_.join(QStringLiteral("; "))),
+    // "...:" announces steps; where none follows, the sentence ends.
+    QString text = why;
+    if (steps_.isEmpty() && text.endsWith(QLatin1Char(':')))
+        text.back() = QLatin1Char('.');
+    return {text + QStringLiteral(" The tool prints no command for this where it cannot vouch for what the command "
+                                  "would reach: %1; check and put that right by hand.")
+                       .arg(unvouched_.join(QStringLiteral("; "))),
             steps_};
 }
 

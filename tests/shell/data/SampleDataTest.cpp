@@ -1231,8 +1231,55 @@ protected:
     const QString link_ = work_.filePath(QStringLiteral("link"));
 };
 
-// A member who names another user's folder is told that he may not use it
-// before the tool writes anything, his own settings included.
+// A step names only what root, the runner or the data folder's owner holds,
+// reached through nobody else's link and no folder others may write, and
+// no name with a control character; only a last name it removes may be
+// another user's.
+TEST_F(GroupTool, AStepNamesOnlyWhatTheToolVouchesFor) {
+    using Use = InstallationWay::StepWriter::Use;
+    const QString theirs = work_.filePath(QStringLiteral("theirs"));
+    const QString sticky = work_.filePath(QStringLiteral("sticky"));
+    const QString team = work_.filePath(QStringLiteral("team"));
+    const QString mine = work_.filePath(QStringLiteral("mine"));
+    ASSERT_TRUE(QDir().mkpath(theirs + "/in") && QDir().mkpath(sticky) && QDir().mkpath(team) && QDir().mkpath(mine));
+    give(theirs, outsider_);
+    ASSERT_EQ(::chmod(QFile::encodeName(sticky).constData(), 01777), 0);
+    give(team, QStringLiteral("root"), group_);
+    ASSERT_EQ(::chmod(QFile::encodeName(team).constData(), 02770), 0);
+    ASSERT_TRUE(QDir().mkpath(sticky + "/his") && QFile::link(mine, sticky + "/his link") &&
+                QFile::link(mine, work_.filePath(QStringLiteral("root's link"))) && writeFile(team + "/file", {}));
+    give(sticky + "/his", outsider_);
+    give(sticky + "/his link", outsider_);
+    const struct {
+        const char* name;
+        QString path;
+        Use use;
+        bool vouched;
+    } cases[] = {
+        {"root's folder", mine, Use::Kept, true},
+        {"through root's link", work_.filePath(QStringLiteral("root's link")), Use::Kept, true},
+        {"another user's folder", theirs, Use::Kept, false},
+        {"in another user's folder", theirs + "/in", Use::Kept, false},
+        {"made in another user's folder", theirs + "/new", Use::Made, false},
+        {"made in root's folder", mine + "/new", Use::Made, true},
+        {"made where it exists", mine, Use::Made, false},
+        {"another user's entry in a sticky folder, kept", sticky + "/his", Use::Kept, false},
+        {"... removed", sticky + "/his", Use::Removed, true},
+        {"through another user's link", sticky + "/his link/x", Use::Made, false},
+        {"in a folder the group may write", team + "/file", Use::Kept, false},
+        {"... as a starting point of find", team + "/file", Use::FindStart, true},
+        {"a name with a newline", mine + "/a\nb", Use::Made, false},
+        {"a name with a tab", mine + "/a\tb", Use::Made, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallationWay::StepWriter steps({{0}});
+        steps.Line(QStringLiteral("true %1").arg(steps.Path(c.path, c.use)));
+        EXPECT_EQ(steps.Steps().size(), c.vouched ? 1 : 0) << steps.Refuse(QStringLiteral("why:")).why.toStdString();
+    }
+    EXPECT_EQ(InstallationWay::Shown(QStringLiteral("a\nb\tc\\d\x01")), QStringLiteral("a\\nb\\tc\\\\d\\001"));
+}
+
 // The rights read back as a member reach every file, however many the
 // folder holds: a file past the first few hundred is judged too.
 TEST_F(GroupTool, TheReadBackJudgesEveryFileOfALargeFolder) {
@@ -1261,6 +1308,8 @@ TEST_F(GroupTool, TheReadBackJudgesEveryFileOfALargeFolder) {
         << InstallationWay::WhatMembersCannotUse(installation).toStdString();
 }
 
+// A member who names another user's folder is told that he may not use it
+// before the tool writes anything, his own settings included.
 TEST_F(GroupTool, AFolderTheUserMayNotUseIsToldBeforeAnythingIsWritten) {
     const QString own = work_.filePath(QStringLiteral("member's etc"));
     ASSERT_TRUE(QDir().mkpath(own));
@@ -1900,6 +1949,13 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
          {{etc, create + group(QStringLiteral("G"), sticky + "/welka data"), {}, true}}, "fills no folder of another user",
          Command{etc, create + group(QStringLiteral("G"), sticky + "/welka data-root")}, etc, sticky + "/welka data-root",
          {sticky + "/welka data"}},
+        // No folder of its own proposed inside another user's.
+        {"an empty folder in the outsider's home", both(inHome(outsider_, home, 0755), sh("mkdir -m 777 \"$1/home of a member/evil\"", outsider_)),
+         {{etc, create + group(QStringLiteral("G"), home + "/evil"), {}, true}},
+         "fills no folder of another user, who could take it back. Make one of your own. The tool prints no command "
+         "for this where it cannot vouch for what the command would reach: the folder " + home + " belongs to the user " +
+             outsider_,
+         {}, {}, {}, {home, home + "/evil"}},
         // Settings no member could start with.
         {"settings without NetPath", {},
          {{etc, readme}, {{}, {}, {}, false, sh("sed -i '/NetPath/d' \"$2-etc/welka2000/machine.conf\"")},
@@ -2068,7 +2124,7 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
         if (ownSrv)   // the namespace's own /srv, never the machine's
             shell(QStringLiteral("rm -rf /srv/welka*"));
         ASSERT_FALSE(QFileInfo::exists(base));
-        for (const QString& user : {first_, admin_})
+        for (const QString& user : {first_, admin_, outsider_})
             ASSERT_TRUE(ThrowawayAccounts::change(user, {QStringLiteral("-d"), QStringLiteral("/")}));
         ASSERT_TRUE(ThrowawayAccounts::change(primary_, {QStringLiteral("-g"), primary_}));
     }
