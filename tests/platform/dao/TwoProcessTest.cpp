@@ -838,6 +838,43 @@ TEST_F(HotJournal, ACommitRefusedForAReplacedFileLeavesTheNewFilesJournal) {
     EXPECT_EQ(integrityOf(path_), QStringLiteral("ok"));
 }
 
+// A change of the session's own is still running when a restore puts the
+// file and its journal in place; the session ends it by closing or by
+// rolling back: it takes its change back in the file it opened and removes
+// no journal of the new file's.
+TEST_F(HotJournal, AChangeEndedAfterItsFileWasReplacedLeavesTheNewFilesJournal) {
+    const struct {
+        const char* how;
+        void (*end)(dao::Database&);
+    } cases[] = {
+        {"closed", [](dao::Database& db) { db.Close(); }},
+        {"rolled back",
+         [](dao::Database& db) {
+             raisedBy([&] { db.Rollback(); });
+             db.Close();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        QTemporaryDir elsewhere;
+        QByteArray interrupted;
+        ASSERT_NO_FATAL_FAILURE(prepareReplacement(elsewhere, interrupted));
+        auto old = open();
+        old->BeginTrans();
+        old->Execute(QStringLiteral("INSERT INTO filler VALUES ('alt')"));
+        ASSERT_TRUE(putReplacementInPlace());
+        c.end(*old);
+
+        QFile left(journal_);
+        ASSERT_TRUE(left.open(QIODevice::ReadOnly)) << "the session removed the new file's journal";
+        EXPECT_EQ(left.readAll(), interrupted);
+        left.close();
+        QFile::remove(path_ + QStringLiteral(".lock"));
+        expectRolledBack();
+        EXPECT_EQ(integrityOf(path_), QStringLiteral("ok"));
+    }
+}
+
 // Under a file-size limit (ulimit -f) a change fails midway, and its
 // journal cannot be rolled back under the same limit: the start tells the
 // cause, not a damaged file, and one without the limit rolls it back.
