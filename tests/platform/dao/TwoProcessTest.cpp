@@ -875,6 +875,34 @@ TEST_F(HotJournal, AChangeEndedAfterItsFileWasReplacedLeavesTheNewFilesJournal) 
     }
 }
 
+// The restore falls just as a start has opened the file, before its first
+// read, which rolls back a journal it finds: the start takes nothing of the
+// new file's journal and is refused.
+int replaceAtOpen(sqlite3*, char**, const sqlite3_api_routines*) {
+    putReplacementInPlace();
+    return SQLITE_OK;
+}
+
+TEST_F(HotJournal, AFileReplacedAsAStartOpensItKeepsItsJournalFromTheStart) {
+    QTemporaryDir elsewhere;
+    QByteArray interrupted;
+    ASSERT_NO_FATAL_FAILURE(prepareReplacement(elsewhere, interrupted));
+
+    const auto entry = reinterpret_cast<void (*)()>(replaceAtOpen);
+    sqlite3_auto_extension(entry);
+    const int refused = errorOf([&] { open(); });
+    sqlite3_cancel_auto_extension(entry);
+    EXPECT_EQ(refused, dao::kErrCannotOpen);
+
+    QFile left(journal_);
+    ASSERT_TRUE(left.open(QIODevice::ReadOnly)) << "the start took the new file's journal for its own";
+    EXPECT_EQ(left.readAll(), interrupted);
+    left.close();
+    QFile::remove(path_ + QStringLiteral(".lock"));
+    expectRolledBack();
+    EXPECT_EQ(integrityOf(path_), QStringLiteral("ok"));
+}
+
 // Under a file-size limit (ulimit -f) a change fails midway, and its
 // journal cannot be rolled back under the same limit: the start tells the
 // cause, not a damaged file, and one without the limit rolls it back.
