@@ -838,6 +838,33 @@ TEST_F(HotJournal, ACommitRefusedForAReplacedFileLeavesTheNewFilesJournal) {
     EXPECT_EQ(integrityOf(path_), QStringLiteral("ok"));
 }
 
+// A restore from a backup falls just as another workstation's change makes
+// its journal, after the engine's own last look at the name. The change is
+// refused and leaves nothing beside the restored file: once that
+// workstation dies, no start rolls its rows into the restored file.
+TEST_F(HotJournal, AChangeWhoseFileIsRestoredAsItMakesItsJournalLeavesNoneBesideTheRestoredFile) {
+    QTemporaryDir elsewhere;
+    const QString backup = elsewhere.filePath(QStringLiteral("Welka2000.MDB"));
+    ASSERT_TRUE(QFile::copy(path_, backup));
+    // Saved since the backup, in every row.
+    open()->Execute(QStringLiteral("UPDATE filler SET x = replace(x, '0', '5')"));
+
+    OtherUser restored(path_, {QStringLiteral("die-in-restored-transaction"), backup,
+                               QStringLiteral("UPDATE filler SET x = replace(x, '5', '7')")});
+    EXPECT_EQ(restored.answer(), QStringLiteral("error 3051"));
+    EXPECT_EQ(restored.exitCode(), 1);
+    EXPECT_FALSE(QFileInfo::exists(journal_)) << "the change made its journal beside the restored file";
+
+    QFile::remove(path_ + QStringLiteral(".lock"));
+    auto db = open();
+    auto rows = db->OpenRecordset(QStringLiteral("SELECT count(*) AS n, sum(x LIKE '0%') AS backedUp FROM filler"));
+    EXPECT_EQ(rows->Fields(0).Value().toInt(), 300);
+    EXPECT_EQ(rows->Fields(1).Value().toInt(), 300);
+    rows->Close();
+    db->Close();
+    EXPECT_EQ(integrityOf(path_), QStringLiteral("ok"));
+}
+
 // A change of the session's own is still running when a restore puts the
 // file and its journal in place; the session ends it by closing or by
 // rolling back: it takes its change back in the file it opened and removes
