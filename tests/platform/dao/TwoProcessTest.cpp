@@ -1,6 +1,7 @@
 #include "DaoTestSupport.h"
 #include "FailingDisk.h"
 #include "HangBound.h"
+#include "RestoreAtJournalCall.h"
 
 #include "platform/dao/DaoErrors.h"
 #include "platform/dao/DaoInternal.h"
@@ -862,6 +863,66 @@ TEST_F(HotJournal, AChangeWhoseFileIsRestoredAsItMakesItsJournalLeavesNoneBeside
     EXPECT_EQ(rows->Fields(1).Value().toInt(), 300);
     rows->Close();
     db->Close();
+    EXPECT_EQ(integrityOf(path_), QStringLiteral("ok"));
+}
+
+// A workstation rolls back the change of a user killed midway, and just as
+// it deletes that journal a restore puts a file and its journal in place,
+// the journal written anew under the number the workstation's own last
+// journal had before it deleted it. The workstation leaves it to the
+// restored file, whose next start rolls it back.
+TEST_F(HotJournal, AJournalRestoredUnderTheNumberOfTheSessionsLastOneIsNotTakenForItsOwn) {
+    const QString backup = path_ + QStringLiteral(".neu");
+    const QString backupJournal = backup + QStringLiteral("-journal");
+    ASSERT_TRUE(QFile::copy(path_, backup));
+    QByteArray interrupted;
+    {
+        OtherUser killed(backup, {QStringLiteral("die-in-transaction"), change()});
+        ASSERT_EQ(killed.answer(), QStringLiteral("ok"));
+        killed.release();
+        QFile journal(backupJournal);
+        ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+        interrupted = journal.readAll();
+        ASSERT_GT(interrupted.size(), 0);
+    }
+
+    auto old = open();
+    // A file system gives the number of a deleted file to the next it makes
+    // nearby, most often; another process may take it first.
+    bool sameNumber = false;
+    for (int attempt = 0; attempt < 20 && !sameNumber; ++attempt) {
+        QFile::remove(backupJournal);
+        old->BeginTrans();
+        old->Execute(QStringLiteral("UPDATE filler SET x = x WHERE rowid = 1"));
+        struct stat own {};
+        ASSERT_EQ(::stat(QFile::encodeName(journal_).constData(), &own), 0);
+        old->CommitTrans();
+        ASSERT_FALSE(QFileInfo::exists(journal_));
+        QFile journal(backupJournal);
+        ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+        ASSERT_EQ(journal.write(interrupted), interrupted.size());
+        journal.close();
+        struct stat restored {};
+        ASSERT_EQ(::stat(QFile::encodeName(backupJournal).constData(), &restored), 0);
+        sameNumber = restored.st_dev == own.st_dev && restored.st_ino == own.st_ino;
+    }
+    if (!sameNumber)
+        GTEST_SKIP() << "this file system gave a deleted journal's number to no file made after it";
+
+    ASSERT_NO_FATAL_FAILURE(killMidChange());
+    {
+        const RestoreAtJournalCall restore(RestoreAtJournalCall::Call::Delete, backup, path_);
+        raisedBy([&] { old->OpenRecordset(QStringLiteral("SELECT count(*) FROM filler")); });
+        ASSERT_TRUE(RestoreAtJournalCall::done());
+    }
+    old->Close();
+
+    QFile left(journal_);
+    ASSERT_TRUE(left.open(QIODevice::ReadOnly)) << "the session took the restored file's journal for its own";
+    EXPECT_EQ(left.readAll(), interrupted);
+    left.close();
+    QFile::remove(path_ + QStringLiteral(".lock"));
+    expectRolledBack();
     EXPECT_EQ(integrityOf(path_), QStringLiteral("ok"));
 }
 
