@@ -692,14 +692,16 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
     }
     QByteArray raw = rawFileKey(path, passwordOf(connect));
     prepareConnection(session.db, raw, passwordOf(connect));
-    // Lists in name order read the table's pages out of order; with the
-    // engine's 2 MB default every page of a large fleet is read and
-    // decrypted again for each row. 64 MB holds 200,000 vehicles.
-    sqlite3_exec(session.db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
-
     {
+        // The engine's first look at the file may roll back a journal it
+        // finds beside the name: only while the name leads to the file opened.
         const detail::EngineCall call(session.db, detail::EngineCall::Start::Continues);
         firstRead(session.db, path, engineName, passwordOf(connect), [&] { database->Close(); });
+        // Lists in name order read the table's pages out of order; with the
+        // engine's 2 MB default every page of a large fleet is read and
+        // decrypted again for each row. 64 MB holds 200,000 vehicles. Set
+        // after the first read: the pragma reads the schema, a look of its own.
+        sqlite3_exec(session.db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
     }
     if (whole == WholeCheck::Beside) {
         database->check_ = std::async(std::launch::async, wholeFileCheckBeside, path, raw, passwordOf(connect),

@@ -5,6 +5,8 @@
 // followed by a line with the error's description, and for "lock" and
 // "hold-exclusive" keeps its hold until the next input line;
 // "die-in-transaction" ends without committing or closing;
+// "die-in-restored-transaction" too, with a restore falling as its change
+// makes its journal;
 // "exit-holding-lock" returns from main with the database and a row lock
 // still held in statics, as the program holds its database, and a failed
 // statement just before;
@@ -14,6 +16,7 @@
 // "ended <code>" (-1: crashed) or "hung" with the round.
 
 #include "HangBound.h"
+#include "RestoreAtJournalCall.h"
 #include "platform/dao/Dao.h"
 #include "platform/dao/DaoErrors.h"
 #include "runtime/Error.h"
@@ -179,6 +182,14 @@ int main(int argc, char** argv) {
             db->Execute(QStringLiteral("PRAGMA cache_size = 2"));
             db->BeginTrans();
             db->Execute(args[3]);
+            say("ok");
+            std::_Exit(0);
+        }
+        if (command == u"die-in-restored-transaction") {   // die-in-restored-transaction <backup> <statement>
+            db->Execute(QStringLiteral("PRAGMA cache_size = 2"));
+            const RestoreAtJournalCall restore(RestoreAtJournalCall::Call::Make, args[3], path);
+            db->BeginTrans();
+            db->Execute(args[4]);
             say("ok");
             std::_Exit(0);
         }

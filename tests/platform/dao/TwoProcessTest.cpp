@@ -1,6 +1,7 @@
 #include "DaoTestSupport.h"
 #include "FailingDisk.h"
 #include "HangBound.h"
+#include "RestoreAtJournalCall.h"
 
 #include "platform/dao/DaoErrors.h"
 #include "platform/dao/DaoInternal.h"
@@ -833,6 +834,158 @@ TEST_F(HotJournal, ACommitRefusedForAReplacedFileLeavesTheNewFilesJournal) {
     left.close();
     rows->Close();
     old->Close();
+    QFile::remove(path_ + QStringLiteral(".lock"));
+    expectRolledBack();
+    EXPECT_EQ(integrityOf(path_), QStringLiteral("ok"));
+}
+
+// A restore from a backup falls just as another workstation's change makes
+// its journal, after the engine's own last look at the name. The change is
+// refused and leaves nothing beside the restored file: once that
+// workstation dies, no start rolls its rows into the restored file.
+TEST_F(HotJournal, AChangeWhoseFileIsRestoredAsItMakesItsJournalLeavesNoneBesideTheRestoredFile) {
+    QTemporaryDir elsewhere;
+    const QString backup = elsewhere.filePath(QStringLiteral("Welka2000.MDB"));
+    ASSERT_TRUE(QFile::copy(path_, backup));
+    // Saved since the backup, in every row.
+    open()->Execute(QStringLiteral("UPDATE filler SET x = replace(x, '0', '5')"));
+
+    OtherUser restored(path_, {QStringLiteral("die-in-restored-transaction"), backup,
+                               QStringLiteral("UPDATE filler SET x = replace(x, '5', '7')")});
+    EXPECT_EQ(restored.answer(), QStringLiteral("error 3051"));
+    EXPECT_EQ(restored.exitCode(), 1);
+    EXPECT_FALSE(QFileInfo::exists(journal_)) << "the change made its journal beside the restored file";
+
+    QFile::remove(path_ + QStringLiteral(".lock"));
+    auto db = open();
+    auto rows = db->OpenRecordset(QStringLiteral("SELECT count(*) AS n, sum(x LIKE '0%') AS backedUp FROM filler"));
+    EXPECT_EQ(rows->Fields(0).Value().toInt(), 300);
+    EXPECT_EQ(rows->Fields(1).Value().toInt(), 300);
+    rows->Close();
+    db->Close();
+    EXPECT_EQ(integrityOf(path_), QStringLiteral("ok"));
+}
+
+// A workstation rolls back the change of a user killed midway, and just as
+// it deletes that journal a restore puts a file and its journal in place,
+// the journal written anew under the number the workstation's own last
+// journal had before it deleted it. The workstation leaves it to the
+// restored file, whose next start rolls it back.
+TEST_F(HotJournal, AJournalRestoredUnderTheNumberOfTheSessionsLastOneIsNotTakenForItsOwn) {
+    const QString backup = path_ + QStringLiteral(".neu");
+    const QString backupJournal = backup + QStringLiteral("-journal");
+    ASSERT_TRUE(QFile::copy(path_, backup));
+    QByteArray interrupted;
+    {
+        OtherUser killed(backup, {QStringLiteral("die-in-transaction"), change()});
+        ASSERT_EQ(killed.answer(), QStringLiteral("ok"));
+        killed.release();
+        QFile journal(backupJournal);
+        ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+        interrupted = journal.readAll();
+        ASSERT_GT(interrupted.size(), 0);
+    }
+
+    auto old = open();
+    // A file system gives the number of a deleted file to the next it makes
+    // nearby, most often; another process may take it first.
+    bool sameNumber = false;
+    for (int attempt = 0; attempt < 20 && !sameNumber; ++attempt) {
+        QFile::remove(backupJournal);
+        old->BeginTrans();
+        old->Execute(QStringLiteral("UPDATE filler SET x = x WHERE rowid = 1"));
+        struct stat own {};
+        ASSERT_EQ(::stat(QFile::encodeName(journal_).constData(), &own), 0);
+        old->CommitTrans();
+        ASSERT_FALSE(QFileInfo::exists(journal_));
+        QFile journal(backupJournal);
+        ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+        ASSERT_EQ(journal.write(interrupted), interrupted.size());
+        journal.close();
+        struct stat restored {};
+        ASSERT_EQ(::stat(QFile::encodeName(backupJournal).constData(), &restored), 0);
+        sameNumber = restored.st_dev == own.st_dev && restored.st_ino == own.st_ino;
+    }
+    if (!sameNumber)
+        GTEST_SKIP() << "this file system gave a deleted journal's number to no file made after it";
+
+    ASSERT_NO_FATAL_FAILURE(killMidChange());
+    {
+        const RestoreAtJournalCall restore(RestoreAtJournalCall::Call::Delete, backup, path_);
+        raisedBy([&] { old->OpenRecordset(QStringLiteral("SELECT count(*) FROM filler")); });
+        ASSERT_TRUE(RestoreAtJournalCall::done());
+    }
+    old->Close();
+
+    QFile left(journal_);
+    ASSERT_TRUE(left.open(QIODevice::ReadOnly)) << "the session took the restored file's journal for its own";
+    EXPECT_EQ(left.readAll(), interrupted);
+    left.close();
+    QFile::remove(path_ + QStringLiteral(".lock"));
+    expectRolledBack();
+    EXPECT_EQ(integrityOf(path_), QStringLiteral("ok"));
+}
+
+// A change of the session's own is still running when a restore puts the
+// file and its journal in place; the session ends it by closing or by
+// rolling back: it takes its change back in the file it opened and removes
+// no journal of the new file's.
+TEST_F(HotJournal, AChangeEndedAfterItsFileWasReplacedLeavesTheNewFilesJournal) {
+    const struct {
+        const char* how;
+        void (*end)(dao::Database&);
+    } cases[] = {
+        {"closed", [](dao::Database& db) { db.Close(); }},
+        {"rolled back",
+         [](dao::Database& db) {
+             raisedBy([&] { db.Rollback(); });
+             db.Close();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        QTemporaryDir elsewhere;
+        QByteArray interrupted;
+        ASSERT_NO_FATAL_FAILURE(prepareReplacement(elsewhere, interrupted));
+        auto old = open();
+        old->BeginTrans();
+        old->Execute(QStringLiteral("INSERT INTO filler VALUES ('alt')"));
+        ASSERT_TRUE(putReplacementInPlace());
+        c.end(*old);
+
+        QFile left(journal_);
+        ASSERT_TRUE(left.open(QIODevice::ReadOnly)) << "the session removed the new file's journal";
+        EXPECT_EQ(left.readAll(), interrupted);
+        left.close();
+        QFile::remove(path_ + QStringLiteral(".lock"));
+        expectRolledBack();
+        EXPECT_EQ(integrityOf(path_), QStringLiteral("ok"));
+    }
+}
+
+// The restore falls just as a start has opened the file, before its first
+// read, which rolls back a journal it finds: the start takes nothing of the
+// new file's journal and is refused.
+int replaceAtOpen(sqlite3*, char**, const sqlite3_api_routines*) {
+    putReplacementInPlace();
+    return SQLITE_OK;
+}
+
+TEST_F(HotJournal, AFileReplacedAsAStartOpensItKeepsItsJournalFromTheStart) {
+    QTemporaryDir elsewhere;
+    QByteArray interrupted;
+    ASSERT_NO_FATAL_FAILURE(prepareReplacement(elsewhere, interrupted));
+
+    const auto entry = reinterpret_cast<void (*)()>(replaceAtOpen);
+    sqlite3_auto_extension(entry);
+    const int refused = errorOf([&] { open(); });
+    sqlite3_cancel_auto_extension(entry);
+    EXPECT_EQ(refused, dao::kErrCannotOpen);
+
+    QFile left(journal_);
+    ASSERT_TRUE(left.open(QIODevice::ReadOnly)) << "the start took the new file's journal for its own";
+    EXPECT_EQ(left.readAll(), interrupted);
+    left.close();
     QFile::remove(path_ + QStringLiteral(".lock"));
     expectRolledBack();
     EXPECT_EQ(integrityOf(path_), QStringLiteral("ok"));
