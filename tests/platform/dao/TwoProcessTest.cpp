@@ -33,6 +33,22 @@ namespace {
 
 using dao::Criteria;
 
+// The helper as another account may run it: a copy in a folder of the
+// system's temporary folder open to all, wherever the build lies. The
+// build's own where no such copy can be made.
+QString helperProgram() {
+    static const QString program = [] {
+        static QTemporaryDir copies;
+        const QString copy = copies.filePath(QStringLiteral("dao_test_helper"));
+        if (!copies.isValid() || ::chmod(QFile::encodeName(copies.path()).constData(), 0755) != 0 ||
+            !QFile::copy(QStringLiteral(DAO_TEST_HELPER), copy) ||
+            ::chmod(QFile::encodeName(copy).constData(), 0755) != 0)
+            return QStringLiteral(DAO_TEST_HELPER);
+        return copy;
+    }();
+    return program;
+}
+
 // The other user: a helper process on the same database file.
 class OtherUser {
 public:
@@ -42,9 +58,9 @@ public:
               QStringList launcher = {}) {
         if (setUp)
             process_.setChildProcessModifier(setUp);
-        const QStringList arguments = launcher.mid(1) + QStringList{QStringLiteral(DAO_TEST_HELPER), path} + command;
+        const QStringList arguments = launcher.mid(1) + QStringList{helperProgram(), path} + command;
         if (launcher.isEmpty())
-            process_.start(QStringLiteral(DAO_TEST_HELPER), arguments.mid(1));
+            process_.start(helperProgram(), arguments.mid(1));
         else
             process_.start(launcher.first(), arguments);
         process_.waitForStarted(kHangBoundMs);
