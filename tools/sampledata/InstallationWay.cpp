@@ -793,6 +793,20 @@ Refusal WhyMembersCannotReach(const Installation& installation, const Trusted& t
     return {};
 }
 
+Refusal WhyNetPathRefused(const Installation& installation, const Trusted& trusted) {
+    const rt::FileFailure failure = rt::OthersLinkOnTheWay(
+        QFile::encodeName(installation.named).toStdString(), [](const struct stat& link) { return link.st_uid == 0; });
+    if (failure.part != rt::FileFailure::Part::OthersLink)
+        return {};
+    StepWriter steps(trusted);
+    setNetPathStep(steps, installation.settingsFile, installation.folder);
+    return steps.Refuse(QStringLiteral("NetPath names %1, which passes the link %2 of the user %3: every member's "
+                                       "program follows only root's links there (and her own), so the others could "
+                                       "not start. Name the folder itself in NetPath:")
+                            .arg(Shown(installation.named), Shown(QFile::decodeName(failure.link.c_str())),
+                                 userOf(failure.owner)));
+}
+
 QString WhatMembersCannotUse(const Installation& installation) {
     std::vector<Piece> pieces{{installation.settingsFile, R_OK},
                               {installation.named, R_OK | W_OK | X_OK},

@@ -86,6 +86,12 @@ Refusal WhyMembersCannotReach(const Installation& installation, const Trusted& t
 // (chattr +i or +a).
 Refusal WhyFilesRefused(const Installation& installation, const Trusted& trusted);
 
+// Why the name the members' program takes to the data folder (NetPath,
+// `installation.named`) would fail them: a link on it that is not root's,
+// which their program does not follow. Where a member must pass a home,
+// WhyMembersCannotReach, asked first, has its own step.
+Refusal WhyNetPathRefused(const Installation& installation, const Trusted& trusted);
+
 // After the change, as every member: the data folder, its files and
 // Drawings usable, the settings file readable, the data folder reached by
 // its name. Empty when they all are.

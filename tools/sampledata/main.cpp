@@ -254,17 +254,22 @@ int main(int argc, char** argv) {
         return 2;
     };
     InstallationWay::Trusted trusted{{0, ::getuid()}};
-    // Settings another user made, may change or leads to are neither read
-    // nor written, and a folder of another user is not filled. --group
-    // judges the settings with the whole way below, trusting the folder's
-    // owner too.
-    if (const InstallationWay::Refusal refused =
-            sharing ? InstallationWay::Refusal{} : InstallationWay::WhySettingsWayReplaceable(settingsFile, trusted);
-        refused.Refused())
-        return refuse(refused);
     struct stat found {};
     const bool folderExists = ::stat(QFile::encodeName(folder).constData(), &found) == 0;
     const bool databaseExists = QFileInfo::exists(DataFiles::DatabaseFile(folder));
+    // Settings another user made, may change or leads to are neither read
+    // nor written, and a folder of another user is not filled. The owner of
+    // an installation's data folder is its owner's too (his settings beside
+    // it); --group judges the settings with the whole way below.
+    if (!sharing) {
+        InstallationWay::Trusted settingsTrusted = trusted;
+        if (databaseExists)
+            settingsTrusted.users.push_back(found.st_uid);
+        if (const InstallationWay::Refusal refused =
+                InstallationWay::WhySettingsWayReplaceable(settingsFile, settingsTrusted);
+            refused.Refused())
+            return refuse(refused);
+    }
     if (folderExists && found.st_uid != ::getuid() && !databaseExists) {
         InstallationWay::StepWriter steps(trusted);
         steps.Line(QStringLiteral("mkdir -m 700 %1")
@@ -300,6 +305,12 @@ int main(int argc, char** argv) {
                 return refuse(refused);
         }
         if (const InstallationWay::Refusal refused = InstallationWay::WhyMembersCannotReach(installation, trusted);
+            refused.Refused())
+            return refuse(refused);
+        InstallationWay::Installation asMembersName = installation;
+        if (parser.isSet(setNetPath) || netPath.isEmpty())
+            asMembersName.named = named;
+        if (const InstallationWay::Refusal refused = InstallationWay::WhyNetPathRefused(asMembersName, trusted);
             refused.Refused())
             return refuse(refused);
     }
