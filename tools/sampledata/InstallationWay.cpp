@@ -60,14 +60,18 @@ QString settingsFolderOf(const QString& settingsFile) {
     return QFileInfo(QFileInfo(settingsFile).path()).path();
 }
 
-// The step that names `folder` in NetPath, with the settings the tool judged.
-void setNetPathStep(StepWriter& steps, const QString& settingsFile, const QString& folder) {
+// The settings file `file` as a link, which is not followed there.
+Refusal settingsLink(const QString& file) {
+    return {QStringLiteral("The settings file %1 is a symbolic link; keep the file itself there.").arg(Shown(file))};
+}
+
+}  // namespace
+
+void SetNetPathStep(StepWriter& steps, const QString& settingsFile, const QString& folder) {
     steps.Line(QStringLiteral("XDG_CONFIG_DIRS=%1 %2 --set-netpath %3")
                    .arg(steps.Path(settingsFolderOf(settingsFile)),
                         steps.Path(QCoreApplication::applicationFilePath()), steps.Path(folder)));
 }
-
-}  // namespace
 
 DataFolderName ResolveDataFolder(const QString& named) {
     const std::string path = QFile::encodeName(named).toStdString();
@@ -349,28 +353,14 @@ enum class WayEnd { DataFolder, SettingsFile };
 Refusal judgeWay(const QString& named, WayEnd end, const Installation& installation, const Trusted& trusted,
                  QString& reached) {
     const bool data = end == WayEnd::DataFolder;
-    std::deque<std::string> rest;
-    const auto push = [&rest](const std::string& text) {
-        const std::vector<std::string> names = rt::PathNames(text);
-        rest.insert(rest.begin(), names.begin(), names.end());
-    };
-    push(QFile::encodeName(named).toStdString());
-    std::string current = "/";
-    const auto join = [](const std::string& folder, const std::string& name) {
-        return folder == "/" ? "/" + name : folder + "/" + name;
-    };
-    int hops = 0;
-    while (!rest.empty()) {
-        const std::string name = rest.front();
-        rest.pop_front();
-        if (name == ".")
+    WayNames names(named);
+    std::string name;
+    while (names.Next(name)) {
+        if (name == "." || name == "..")
             continue;
-        if (name == "..") {
-            current = QFile::encodeName(QFileInfo(QFile::decodeName(current.c_str())).path()).toStdString();
-            continue;
-        }
+        const std::string current = names.Folder();
         const QString folder = QFile::decodeName(current.c_str());
-        const std::string entryPath = join(current, name);
+        const std::string entryPath = names.Entry(name);
         const QString entry = QFile::decodeName(entryPath.c_str());
         struct stat in {};
         struct stat seen {};
@@ -396,7 +386,7 @@ Refusal judgeWay(const QString& named, WayEnd end, const Installation& installat
                                                    "rename what it holds and put something else in its place.")
                                         .arg(Shown(folder), mode, Shown(named), SettingsChecks::WhoWrites(writers, in));
                 if (link && data) {
-                    setNetPathStep(steps, installation.settingsFile, installation.folder);
+                    SetNetPathStep(steps, installation.settingsFile, installation.folder);
                     return steps.Refuse(why + QStringLiteral(" Name the folder behind the link %1 in NetPath:")
                                                   .arg(Shown(entry)));
                 }
@@ -426,7 +416,7 @@ Refusal judgeWay(const QString& named, WayEnd end, const Installation& installat
                                         .arg(Shown(entry), Shown(named), userOf(seen.st_uid));
                 StepWriter steps(trusted);
                 if (data) {
-                    setNetPathStep(steps, installation.settingsFile, installation.folder);
+                    SetNetPathStep(steps, installation.settingsFile, installation.folder);
                     return steps.Refuse(why + QStringLiteral(" Name the folder behind it in NetPath:"));
                 }
                 steps.Line(QStringLiteral("rm %1").arg(steps.Path(entry, Use::Removed)));
@@ -437,23 +427,19 @@ Refusal judgeWay(const QString& named, WayEnd end, const Installation& installat
                                          "can change them:")
                               .arg(Shown(linkText(entry))));
             }
-            if (++hops > 40)
-                return {QStringLiteral("%1 leads through too many links.").arg(Shown(named))};
-            const std::string target = QFile::encodeName(linkText(entry)).toStdString();
-            if (target.empty())
-                return {QStringLiteral("The link %1 cannot be read.").arg(Shown(entry))};
-            if (target.front() == '/')
-                current = "/";
-            push(target);
+            if (const WayNames::Followed followed = names.Follow(entryPath); followed != WayNames::Followed::Yes)
+                return {followed == WayNames::Followed::TooMany
+                            ? QStringLiteral("%1 leads through too many links.").arg(Shown(named))
+                            : QStringLiteral("The link %1 cannot be read.").arg(Shown(entry))};
             continue;
         }
-        if (rest.empty() || !S_ISDIR(seen.st_mode)) {
+        if (names.Last() || !S_ISDIR(seen.st_mode)) {
             reached = entry;
             return {};
         }
-        current = entryPath;
+        names.Enter(entryPath);
     }
-    reached = QFile::decodeName(current.c_str());
+    reached = QFile::decodeName(names.Folder().c_str());
     return {};
 }
 
@@ -492,7 +478,7 @@ Refusal WhySettingsForeign(const QString& file, const Trusted& trusted) {
     if (::lstat(QFile::encodeName(file).constData(), &s) != 0)
         return {};
     if (S_ISLNK(s.st_mode))
-        return {QStringLiteral("The settings file %1 is a symbolic link; keep the file itself there.").arg(Shown(file))};
+        return settingsLink(file);
     if (!trusted.Holds(s.st_uid)) {
         setAside(file, s.st_uid);
         return steps.Refuse(QStringLiteral("The settings file %1 belongs to the user %2, not to root, the user running "
@@ -517,7 +503,7 @@ Refusal WhySettingsForeign(const QString& file, const Trusted& trusted) {
 
 Refusal WhySettingsWayReplaceable(const QString& file, const Trusted& trusted) {
     if (QFileInfo(file).isSymLink())
-        return {QStringLiteral("The settings file %1 is a symbolic link; keep the file itself there.").arg(Shown(file))};
+        return settingsLink(file);
     QString reached;
     if (Refusal refused = judgeWay(file, WayEnd::SettingsFile, {}, trusted, reached); refused.Refused())
         return refused;
@@ -532,7 +518,7 @@ Refusal WhyWayReplaceable(const Installation& installation, const Trusted& trust
         return refused;
     if (!reached.isEmpty() && QFileInfo(reached).canonicalFilePath() != installation.folder) {
         StepWriter steps(trusted);
-        setNetPathStep(steps, installation.settingsFile, installation.folder);
+        SetNetPathStep(steps, installation.settingsFile, installation.folder);
         return steps.Refuse(QStringLiteral("NetPath names %1, which leads to %2, not to the data folder %3. Name that "
                                            "folder:")
                                 .arg(Shown(installation.named), Shown(reached), Shown(installation.folder)));
@@ -543,7 +529,7 @@ Refusal WhyWayReplaceable(const Installation& installation, const Trusted& trust
             return refused;
     }
     if (QFileInfo(file).isSymLink())
-        return {QStringLiteral("The settings file %1 is a symbolic link; keep the file itself there.").arg(Shown(file))};
+        return settingsLink(file);
     reached.clear();
     if (Refusal refused = judgeWay(file, WayEnd::SettingsFile, installation, trusted, reached); refused.Refused())
         return refused;
@@ -799,7 +785,7 @@ Refusal WhyNetPathRefused(const Installation& installation, const Trusted& trust
     if (failure.part != rt::FileFailure::Part::OthersLink)
         return {};
     StepWriter steps(trusted);
-    setNetPathStep(steps, installation.settingsFile, installation.folder);
+    SetNetPathStep(steps, installation.settingsFile, installation.folder);
     return steps.Refuse(QStringLiteral("NetPath names %1, which passes the link %2 of the user %3: every member's "
                                        "program follows only root's links there (and her own), so the others could "
                                        "not start. Name the folder itself in NetPath:")
@@ -882,23 +868,35 @@ Refusal WhyFilesRefused(const Installation& installation, const Trusted& trusted
     StepWriter steps(trusted);
     QStringList why;
 
-    // Links: every one that is not root's, in one list.
-    QStringList foreign;
-    bool foreignInDrawings = false;
+    // Every entry of the data folder and of Drawings, where that is a
+    // folder, as it is: no link followed.
+    struct Entry {
+        QString path;
+        struct stat s;
+        bool inDrawings;
+    };
+    std::vector<Entry> entries;
     const bool drawingsFolder = QFileInfo(drawings).isDir() && !QFileInfo(drawings).isSymLink();
     for (const QString& in : {folder, drawings}) {
         if (in == drawings && !drawingsFolder)
             continue;
         for (const QString& name :
              QDir(in).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-            const QString path = in + QLatin1Char('/') + name;
-            struct stat s {};
-            if (::lstat(QFile::encodeName(path).constData(), &s) != 0 || !S_ISLNK(s.st_mode) || s.st_uid == 0)
-                continue;
-            foreign << QStringLiteral("%1 (of the user %2, leading to %3)")
-                           .arg(Shown(path), userOf(s.st_uid), Shown(linkText(path)));
-            foreignInDrawings = foreignInDrawings || in == drawings;
+            Entry entry{in + QLatin1Char('/') + name, {}, in == drawings};
+            if (::lstat(QFile::encodeName(entry.path).constData(), &entry.s) == 0)
+                entries.push_back(entry);
         }
+    }
+
+    // Links: every one that is not root's, in one list.
+    QStringList foreign;
+    bool foreignInDrawings = false;
+    for (const Entry& entry : entries) {
+        if (!S_ISLNK(entry.s.st_mode) || entry.s.st_uid == 0)
+            continue;
+        foreign << QStringLiteral("%1 (of the user %2, leading to %3)")
+                       .arg(Shown(entry.path), userOf(entry.s.st_uid), Shown(linkText(entry.path)));
+        foreignInDrawings = foreignInDrawings || entry.inDrawings;
     }
     if (!foreign.isEmpty()) {
         why << QStringLiteral("These links in the data folder are not root's: %1. The program follows only root's "
@@ -978,29 +976,25 @@ Refusal WhyFilesRefused(const Installation& installation, const Trusted& trusted
     bool databaseNames = false;
     QString severalWhy;
     QStringList copies;
-    for (const QString& in : {folder, drawings}) {
-        if (in == drawings && !drawingsFolder)
+    for (const Entry& entry : entries) {
+        const QString& file = entry.path;
+        const struct stat& s = entry.s;
+        if (S_ISDIR(s.st_mode) || S_ISLNK(s.st_mode) || s.st_nlink <= 1)
             continue;
-        for (const QString& name : QDir(in).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-            const QString file = in + QLatin1Char('/') + name;
-            struct stat s {};
-            if (::lstat(QFile::encodeName(file).constData(), &s) != 0 || S_ISLNK(s.st_mode) || s.st_nlink <= 1)
-                continue;
-            if (file == database) {
-                databaseNames = true;
-                severalWhy = dao::SeveralNamesRefusal(file, s.st_nlink);
-            } else if (file != database + QStringLiteral(".lock")) {
-                copies << file;
-            }
-            if (severalWhy.isEmpty())
-                severalWhy = QStringLiteral("%1 has %2 names (hard links, as cp -al makes them): a change through one "
-                                            "name changes the file in every folder that holds it, and --group would "
-                                            "give the other folder's file to this group too. The other names: %3. "
-                                            "While nobody works, give this folder files of its own.")
-                                 .arg(Shown(file))
-                                 .arg(s.st_nlink)
-                                 .arg(dao::OtherNamesSearch(file));
+        if (file == database) {
+            databaseNames = true;
+            severalWhy = dao::SeveralNamesRefusal(file, s.st_nlink);
+        } else if (file != database + QStringLiteral(".lock")) {
+            copies << file;
         }
+        if (severalWhy.isEmpty())
+            severalWhy = QStringLiteral("%1 has %2 names (hard links, as cp -al makes them): a change through one "
+                                        "name changes the file in every folder that holds it, and --group would "
+                                        "give the other folder's file to this group too. The other names: %3. "
+                                        "While nobody works, give this folder files of its own.")
+                             .arg(Shown(file))
+                             .arg(s.st_nlink)
+                             .arg(dao::OtherNamesSearch(file));
     }
     // The copies are made only in folders nobody else may write, where
     // nobody can put a link in place of a name the step writes.
@@ -1038,13 +1032,9 @@ Refusal WhyFilesRefused(const Installation& installation, const Trusted& trusted
     QStringList changed{folder, installation.settingsFile};
     if (drawingsFolder)
         changed << drawings;
-    for (const QString& in : {folder, drawings}) {
-        if (in == drawings && !drawingsFolder)
-            continue;
-        for (const QString& name : QDir(in).entryList(QDir::Files | QDir::Hidden | QDir::System))
-            if (!QFileInfo(in + QLatin1Char('/') + name).isSymLink())
-                changed << in + QLatin1Char('/') + name;
-    }
+    for (const Entry& entry : entries)
+        if (!S_ISDIR(entry.s.st_mode) && !S_ISLNK(entry.s.st_mode))
+            changed << entry.path;
     for (const QString& path : changed)
         if (unchangeable(path))
             fixed << path;

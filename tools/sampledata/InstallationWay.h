@@ -12,6 +12,10 @@
 // settings and data, and gives a data folder to their group.
 namespace InstallationWay {
 
+// Writes the step that names `folder` in NetPath, with the settings file
+// the tool judged (its folder in XDG_CONFIG_DIRS).
+void SetNetPathStep(StepWriter& steps, const QString& settingsFile, const QString& folder);
+
 // The folder a data folder's name (absolute) leads to: its links followed
 // where they are root's, the running user's or the folder's owner's, so
 // that no other user can put a folder of his behind it; `note` says where a

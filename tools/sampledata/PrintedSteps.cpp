@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <deque>
 #include <string>
 
 #include <sys/stat.h>
@@ -31,6 +30,42 @@ bool holdsControl(const QString& text) {
 QString userOf(uid_t user) { return QString::fromStdString(rt::UserName(user)); }
 
 }  // namespace
+
+void WayNames::push(const std::string& text) {
+    const std::vector<std::string> names = rt::PathNames(text);
+    rest_.insert(rest_.begin(), names.begin(), names.end());
+}
+
+bool WayNames::Next(std::string& name) {
+    if (rest_.empty())
+        return false;
+    name = rest_.front();
+    rest_.pop_front();
+    if (name == "..")
+        current_ = QFile::encodeName(QFileInfo(QFile::decodeName(current_.c_str())).path()).toStdString();
+    return true;
+}
+
+std::string WayNames::Entry(const std::string& name) const {
+    std::string entry = current_;
+    if (entry != "/")
+        entry += '/';
+    return entry + name;
+}
+
+WayNames::Followed WayNames::Follow(const std::string& entry) {
+    if (++hops_ > 40)
+        return Followed::TooMany;
+    std::vector<char> text(PATH_MAX + 1);
+    const ssize_t length = ::readlink(entry.c_str(), text.data(), text.size() - 1);
+    if (length <= 0)
+        return Followed::Unreadable;
+    const std::string target(text.data(), static_cast<std::size_t>(length));
+    if (target.front() == '/')
+        current_.assign(1, '/');   // not = "/": GCC 12 warns wrongly on that
+    push(target);
+    return Followed::Yes;
+}
 
 QString Shown(const QString& name) {
     QString shown;
@@ -67,21 +102,12 @@ bool StepWriter::judge(const QString& path, Use use, QString& why) const {
         why = QStringLiteral("%1 is no full path").arg(Shown(path));
         return false;
     }
-    std::deque<std::string> rest;
-    const auto push = [&rest](const std::string& text) {
-        const std::vector<std::string> names = rt::PathNames(text);
-        rest.insert(rest.begin(), names.begin(), names.end());
-    };
-    push(QFile::encodeName(QDir::cleanPath(path)).toStdString());
-    std::string current = "/";
-    int hops = 0;
-    while (!rest.empty()) {
-        const std::string name = rest.front();
-        rest.pop_front();
-        const bool last = rest.empty();
+    WayNames names(QDir::cleanPath(path));
+    std::string name;
+    while (names.Next(name)) {
+        const bool last = names.Last();
+        const std::string& current = names.Folder();
         if (name == "." || name == "..") {
-            if (name == "..")
-                current = QFile::encodeName(QFileInfo(QFile::decodeName(current.c_str())).path()).toStdString();
             if (last && use != Use::Made) {
                 // What the path ends at is the folder reached.
                 struct stat reached {};
@@ -95,7 +121,7 @@ bool StepWriter::judge(const QString& path, Use use, QString& why) const {
             continue;
         }
         const QString folder = QFile::decodeName(current.c_str());
-        const std::string entryPath = current == "/" ? "/" + name : current + "/" + name;
+        const std::string entryPath = names.Entry(name);
         const QString entry = QFile::decodeName(entryPath.c_str());
         struct stat in {};
         if (::lstat(current.c_str(), &in) != 0) {
@@ -141,21 +167,13 @@ bool StepWriter::judge(const QString& path, Use use, QString& why) const {
                 why = QStringLiteral("%1 is a link of the user %2").arg(Shown(entry), userOf(seen.st_uid));
                 return false;
             }
-            if (++hops > 40) {
-                why = QStringLiteral("%1 leads through too many links").arg(Shown(path));
+            if (const WayNames::Followed followed = names.Follow(entryPath); followed != WayNames::Followed::Yes) {
+                why = followed == WayNames::Followed::TooMany
+                          ? QStringLiteral("%1 leads through too many links").arg(Shown(path))
+                          : QStringLiteral("the link %1 cannot be read").arg(Shown(entry));
                 return false;
             }
-            std::vector<char> text(PATH_MAX + 1);
-            const ssize_t length = ::readlink(entryPath.c_str(), text.data(), text.size() - 1);
-            if (length <= 0) {
-                why = QStringLiteral("the link %1 cannot be read").arg(Shown(entry));
-                return false;
-            }
-            const std::string target(text.data(), static_cast<std::size_t>(length));
-            if (target.front() == '/')
-                current = "/";
-            push(target);
-            if (last && rest.empty()) {
+            if (last && names.Last()) {
                 why = QStringLiteral("the link %1 leads nowhere").arg(Shown(entry));
                 return false;
             }
@@ -172,7 +190,7 @@ bool StepWriter::judge(const QString& path, Use use, QString& why) const {
             why = QStringLiteral("%1 is not a folder").arg(Shown(entry));
             return false;
         }
-        current = entryPath;
+        names.Enter(entryPath);
     }
     return true;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
+#include <deque>
+#include <string>
 #include <vector>
 
 #include <sys/types.h>
@@ -20,6 +23,31 @@ namespace InstallationWay {
 struct Trusted {
     std::vector<uid_t> users;
     bool Holds(uid_t user) const;
+};
+
+// The names of a path as the kernel meets them, from "/": "." and ".."
+// applied to the folder reached, a link's text walked in its place. The
+// judges of a way decide at each name; this only keeps their place.
+class WayNames {
+public:
+    explicit WayNames(const QString& path) { push(QFile::encodeName(path).toStdString()); }
+    // The next name, false when none is left; ".." has moved Folder() up.
+    bool Next(std::string& name);
+    // No name is left after the one Next gave.
+    bool Last() const { return rest_.empty(); }
+    const std::string& Folder() const { return current_; }
+    std::string Entry(const std::string& name) const;
+    void Enter(const std::string& entry) { current_ = entry; }
+    // Walks the text of the link `entry` in its place.
+    enum class Followed { Yes, TooMany, Unreadable };
+    Followed Follow(const std::string& entry);
+
+private:
+    void push(const std::string& text);
+
+    std::deque<std::string> rest_;
+    std::string current_ = "/";
+    int hops_ = 0;
 };
 
 // A name as a message shows it: a control character and the backslash

@@ -141,9 +141,7 @@ InstallationWay::Refusal whySettingsIncomplete(const InstallationWay::Installati
                                    "it names the data folder for every member. Nothing was changed.")
                         .arg(file)};
         InstallationWay::StepWriter steps(trusted);
-        steps.Line(QStringLiteral("XDG_CONFIG_DIRS=%1 %2 --set-netpath %3")
-                       .arg(steps.Path(QFileInfo(QFileInfo(installation.settingsFile).path()).path()),
-                            steps.Path(QCoreApplication::applicationFilePath()), steps.Path(installation.named)));
+        InstallationWay::SetNetPathStep(steps, installation.settingsFile, installation.named);
         return steps.Refuse(QStringLiteral("The settings file %1 names no data folder (NetPath), so no member's program "
                                            "would find it. Nothing was changed. Name it, then run --group again:")
                                 .arg(file));
@@ -307,10 +305,8 @@ int main(int argc, char** argv) {
         if (const InstallationWay::Refusal refused = InstallationWay::WhyMembersCannotReach(installation, trusted);
             refused.Refused())
             return refuse(refused);
-        InstallationWay::Installation asMembersName = installation;
-        if (parser.isSet(setNetPath) || netPath.isEmpty())
-            asMembersName.named = named;
-        if (const InstallationWay::Refusal refused = InstallationWay::WhyNetPathRefused(asMembersName, trusted);
+        // installation.named is the name the members take, as chosen above.
+        if (const InstallationWay::Refusal refused = InstallationWay::WhyNetPathRefused(installation, trusted);
             refused.Refused())
             return refuse(refused);
     }
