@@ -215,4 +215,32 @@ std::string ShellWord(std::string_view text) {
     return bare ? std::string(text) : ShellQuoted(text);
 }
 
+std::string ShownName(std::string_view name) {
+    std::string shown;
+    shown.reserve(name.size());
+    for (const char c : name) {
+        switch (c) {
+        case '\\': shown += "\\\\"; break;
+        case '\a': shown += "\\a"; break;
+        case '\b': shown += "\\b"; break;
+        case '\t': shown += "\\t"; break;
+        case '\n': shown += "\\n"; break;
+        case '\v': shown += "\\v"; break;
+        case '\f': shown += "\\f"; break;
+        case '\r': shown += "\\r"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+                const unsigned char code = static_cast<unsigned char>(c);
+                shown += '\\';
+                shown += static_cast<char>('0' + (code >> 6));
+                shown += static_cast<char>('0' + ((code >> 3) & 7));
+                shown += static_cast<char>('0' + (code & 7));
+            } else {
+                shown += c;
+            }
+        }
+    }
+    return shown;
+}
+
 }  // namespace rt

@@ -49,4 +49,9 @@ std::string ShellQuoted(std::string_view text);
 // "-" or ".") as it is: a group's name in a command.
 std::string ShellWord(std::string_view text);
 
+// A name as every message shows it: a control character and the backslash
+// escaped as `ls -b` does, so that no name can start a line of its own or
+// hide a character. The one escape for names in messages and commands.
+std::string ShownName(std::string_view name);
+
 }  // namespace rt

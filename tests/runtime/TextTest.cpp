@@ -37,6 +37,27 @@ TEST(Text, ShellWordsAreReadAsTheirText) {
     EXPECT_EQ(rt::ShellQuoted("welka"), "'welka'");
 }
 
+// A shown name starts no line of its own and hides no character; what is
+// printable, a blank and UTF-8 included, stays as it is, as `ls -b` shows it.
+TEST(Text, ShownNamesEscapeControlCharacters) {
+    const struct {
+        std::string name, shown;
+    } cases[] = {
+        {"/srv/welka", "/srv/welka"},
+        {"O'Brien Daten/Größe", "O'Brien Daten/Größe"},
+        {"back\\slash", "back\\\\slash"},
+        {"line\nbreak", "line\\nbreak"},
+        {"tab\there\r", "tab\\there\\r"},
+        {std::string("nul\0x", 5), "nul\\000x"},
+        {"\x1b[2J\x7f", "\\033[2J\\177"},
+        {"\a\b\v\f", "\\a\\b\\v\\f"},
+    };
+    for (const auto& [name, shown] : cases) {
+        EXPECT_EQ(rt::ShownName(name), shown);
+        EXPECT_EQ(rt::ShownName(name).find_first_of("\n\r"), std::string::npos);
+    }
+}
+
 TEST(Text, ValReadsTheLeadingNumber) {
     struct Case { const char* in; double out; };
     const Case cases[] = {

@@ -67,28 +67,7 @@ WayNames::Followed WayNames::Follow(const std::string& entry) {
     return Followed::Yes;
 }
 
-QString Shown(const QString& name) {
-    QString shown;
-    shown.reserve(name.size());
-    for (const QChar c : name) {
-        switch (c.unicode()) {
-        case '\\': shown += QStringLiteral("\\\\"); break;
-        case '\a': shown += QStringLiteral("\\a"); break;
-        case '\b': shown += QStringLiteral("\\b"); break;
-        case '\t': shown += QStringLiteral("\\t"); break;
-        case '\n': shown += QStringLiteral("\\n"); break;
-        case '\v': shown += QStringLiteral("\\v"); break;
-        case '\f': shown += QStringLiteral("\\f"); break;
-        case '\r': shown += QStringLiteral("\\r"); break;
-        default:
-            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-                shown += QStringLiteral("\\%1").arg(c.unicode(), 3, 8, QLatin1Char('0'));
-            else
-                shown += c;
-        }
-    }
-    return shown;
-}
+QString Shown(const QString& name) { return QString::fromStdString(rt::ShownName(name.toStdString())); }
 
 // Walks `path` from "/" as the kernel would, each folder met and each link
 // judged: see the header. `why` says what stopped it.
