@@ -143,28 +143,80 @@ DataFolderName ResolveDataFolder(const QString& named) {
         return {{}, {}, QStringLiteral("%1 changed while it was looked at; run the tool again.").arg(Shown(named))};
     const QString note = realPath == QDir::cleanPath(named) ? QString()
                                                              : QStringLiteral("%1 leads to %2.").arg(Shown(named), Shown(realPath));
-    return {realPath, note, {}};
+    return {realPath, note, {}, std::move(folder)};
 }
 
 
 namespace {
 
-// Every path below `folder` (itself included) that carries an access
-// control list, no link followed.
-QStringList listedBelow(const QString& folder) {
-    QStringList listed;
-    std::vector<QString> pending{folder};
-    while (!pending.empty()) {
-        const QString path = pending.back();
-        pending.pop_back();
-        if (SettingsChecks::HasAccessControlList(path, SettingsChecks::Follow::No))
-            listed << path;
-        struct stat s {};
-        if (::lstat(QFile::encodeName(path).constData(), &s) == 0 && S_ISDIR(s.st_mode))
-            for (const QString& entry :
-                 QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-                pending.push_back(path + QLatin1Char('/') + entry);
+// The name by which the kernel reaches what `fd` holds, whatever lies at
+// its own name by now: no link followed, and no open (a pipe stays shut).
+std::string heldPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+QString systemCause(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// The names in the open folder `folder`, "." and ".." left out; the errno
+// that stopped the listing, or 0.
+int namesIn(int folder, std::vector<std::string>& names) {
+    const int readable = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable < 0)
+        return errno;
+    DIR* listing = ::fdopendir(readable);
+    if (listing == nullptr) {
+        const int error = errno;
+        ::close(readable);
+        return error;
     }
+    errno = 0;
+    while (const struct dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(listing);
+    std::sort(names.begin(), names.end());
+    return error;
+}
+
+bool sameEntry(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT);
+}
+
+// Every path at and below the open folder `folder` (named `path`) that
+// carries an access control list: each entry reached from the folder that
+// holds it, no link followed.
+void addListed(int folder, const QString& path, QStringList& listed) {
+    if (SettingsChecks::HasAccessControlList(QString::fromStdString(heldPath(folder)), SettingsChecks::Follow::Link))
+        listed << path;
+    std::vector<std::string> names;
+    if (namesIn(folder, names) != 0) {
+        listed << path;   // what cannot be read could carry one
+        return;
+    }
+    for (const std::string& name : names) {
+        const QString entry = path + QLatin1Char('/') + QFile::decodeName(name.c_str());
+        const rt::OpenFolder opened(::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat s {};
+        if (opened.fd() < 0 || ::fstat(opened.fd(), &s) != 0) {
+            if (errno != ENOENT)
+                listed << entry;
+            continue;
+        }
+        if (S_ISLNK(s.st_mode))
+            continue;   // a link carries no list of its own
+        if (S_ISDIR(s.st_mode))
+            addListed(opened.fd(), entry, listed);
+        else if (SettingsChecks::HasAccessControlList(QString::fromStdString(heldPath(opened.fd())),
+                                                      SettingsChecks::Follow::Link))
+            listed << entry;
+    }
+}
+
+QStringList listedBelow(const JudgedFolder& judged) {
+    QStringList listed;
+    addListed(judged.folder.fd(), judged.path, listed);
     std::sort(listed.begin(), listed.end());
     return listed;
 }
@@ -188,19 +240,65 @@ QString dataFolderLists(const QStringList& listed) {
 
 }  // namespace
 
-Refusal WhyNotShareable(const QString& folder, const Trusted& trusted) {
+QString JudgedFolder::PathOf(const JudgedEntry& entry) const {
+    const QString name = QFile::decodeName(entry.name.c_str());
+    return entry.inDrawings ? DataFiles::DrawingsFolder(path) + QLatin1Char('/') + name
+                            : path + QLatin1Char('/') + name;
+}
+
+JudgedFolder JudgeDataFolder(const QString& path, const rt::OpenFolder& opened) {
+    const auto refuse = [&path](const QString& why) {
+        throw rt::Error(75, QStringLiteral("Cannot judge the data folder %1: %2").arg(Shown(path), why).toStdString());
+    };
+    JudgedFolder judged;
+    judged.path = path;
+    judged.folder.reset(::fcntl(opened.fd(), F_DUPFD_CLOEXEC, 0));
+    if (judged.folder.fd() < 0 || ::fstat(judged.folder.fd(), &judged.folderStat) != 0)
+        refuse(systemCause(errno));
+    if (!S_ISDIR(judged.folderStat.st_mode))
+        refuse(QStringLiteral("it is no folder."));
+    const auto list = [&](int folder, bool inDrawings) {
+        std::vector<std::string> names;
+        if (const int error = namesIn(folder, names); error != 0)
+            refuse(systemCause(error));
+        for (const std::string& name : names) {
+            JudgedEntry entry{name, {}, inDrawings};
+            if (::fstatat(folder, name.c_str(), &entry.s, AT_SYMLINK_NOFOLLOW) == 0)
+                judged.entries.push_back(entry);
+            else if (errno != ENOENT)
+                refuse(systemCause(errno));
+        }
+    };
+    list(judged.folder.fd(), false);
+    const std::string drawings = DataFiles::kDrawingsFolderName;
+    const auto found = std::find_if(judged.entries.begin(), judged.entries.end(),
+                                    [&](const JudgedEntry& entry) { return entry.name == drawings; });
+    if (found != judged.entries.end() && S_ISDIR(found->s.st_mode)) {
+        const struct stat seen = found->s;
+        judged.drawings.reset(
+            ::openat(judged.folder.fd(), drawings.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (judged.drawings.fd() < 0 || ::fstat(judged.drawings.fd(), &judged.drawingsStat) != 0 ||
+            !sameEntry(judged.drawingsStat, seen))
+            refuse(QStringLiteral("%1 changed while it was looked at; run the tool again.")
+                       .arg(Shown(DataFiles::DrawingsFolder(path))));
+        list(judged.drawings.fd(), true);
+    }
+    return judged;
+}
+
+Refusal WhyNotShareable(const JudgedFolder& judged, const Trusted& trusted) {
     // Every entry, without following a link: a list on any of them gives
     // someone rights the mode bits do not show, or keeps the group's own
     // entry as it was while chmod changes only the list's mask.
-    const QStringList listed = listedBelow(folder);
+    const QStringList listed = listedBelow(judged);
     if (listed.isEmpty())
         return {};
     StepWriter steps(trusted);
-    steps.Line(QStringLiteral("setfacl -R -b %1").arg(steps.Path(folder)));
+    steps.Line(QStringLiteral("setfacl -R -b %1").arg(steps.Path(judged.path)));
     return steps.Refuse(dataFolderLists(listed) + QStringLiteral(" Remove the lists and run --group again:"));
 }
 
-Refusal WhyAccessLists(const Installation& installation, bool folderExists, const Trusted& trusted) {
+Refusal WhyAccessLists(const Installation& installation, const JudgedFolder* judged, const Trusted& trusted) {
     StepWriter steps(trusted);
     QStringList why;
     const SettingsChecks::ListsOnTheWay settings = SettingsChecks::AccessListsOnSettingsWay(installation.settingsFile);
@@ -214,8 +312,8 @@ Refusal WhyAccessLists(const Installation& installation, bool folderExists, cons
             words << steps.Path(path);
         steps.Line(QStringLiteral("setfacl -b ") + words.join(QLatin1Char(' ')));
     }
-    if (folderExists) {
-        if (const QStringList listed = listedBelow(installation.folder); !listed.isEmpty()) {
+    if (judged != nullptr) {
+        if (const QStringList listed = listedBelow(*judged); !listed.isEmpty()) {
             why << dataFolderLists(listed);
             steps.Line(QStringLiteral("setfacl -R -b %1").arg(steps.Path(installation.folder)));
         }
@@ -542,30 +640,49 @@ Refusal WhyWayReplaceable(const Installation& installation, const Trusted& trust
     return WhySettingsForeign(real, trusted);
 }
 
-void ShareDataFolder(const QString& folder, unsigned int group) {
+void ShareDataFolder(const JudgedFolder& judged, unsigned int group) {
     const auto refuse = [](const QString& path, const QString& why) {
         throw rt::Error(75, QStringLiteral("Cannot give %1 to the group: %2").arg(Shown(path), why).toStdString());
     };
-    // `need`: what the group must be able to do; `closed`: for the data
-    // folder itself, that nobody else may enter. Read back after the change.
-    const auto share = [&](const QString& path, mode_t need, bool closed = false) {
-        const QByteArray name = QFile::encodeName(path);
+    const auto notJudged = [&refuse](const QString& path) {
+        refuse(path, QStringLiteral("it is no longer the file or folder the tool judged: it was removed or replaced "
+                                    "while the tool ran. The tool changes nothing through such a name; check who "
+                                    "replaced it, and run --group again."));
+    };
+    // `at` holds what the judge saw as `was`, reached from the folder `in`
+    // by `name` and opened without following a link: it alone is changed,
+    // through its descriptor, whatever the name leads to meanwhile. `need`:
+    // what the group must be able to do; `closed`: for the data folder
+    // itself, that nobody else may enter. Read back after the change.
+    const auto share = [&](int at, int in, const std::string& name, const QString& path, const struct stat& was,
+                           mode_t need, bool closed = false) {
         struct stat s {};
-        if (::lstat(name.constData(), &s) == 0 && S_ISLNK(s.st_mode))
-            refuse(path, QStringLiteral("it is a symbolic link, which the tool does not follow there."));
-        if (s.st_mode == 0 || ::chown(name.constData(), static_cast<uid_t>(-1), static_cast<gid_t>(group)) != 0 ||
-            ::chmod(name.constData(), ((s.st_mode & 07777) | need) & ~(closed ? S_IRWXO : 0)) != 0)
-            refuse(path, QString::fromLocal8Bit(std::strerror(errno)));
-        if (::lstat(name.constData(), &s) != 0)
-            refuse(path, QString::fromLocal8Bit(std::strerror(errno)));
+        if (::fstat(at, &s) != 0)
+            refuse(path, systemCause(errno));
+        if (!sameEntry(s, was) || (!S_ISDIR(s.st_mode) && s.st_nlink != 1))
+            notJudged(path);
+        const std::string held = heldPath(at);
+        if (::fchownat(at, "", static_cast<uid_t>(-1), static_cast<gid_t>(group), AT_EMPTY_PATH) != 0 ||
+            ::chmod(held.c_str(), ((s.st_mode & 07777) | need) & ~(closed ? S_IRWXO : 0)) != 0 ||
+            ::fstat(at, &s) != 0)
+            refuse(path, systemCause(errno));
+        // The name, too, must still lead there: else the members would use
+        // something the tool never judged.
+        struct stat named {};
+        if (in >= 0 && (::fstatat(in, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameEntry(named, s)))
+            notJudged(path);
         const QString mode = modeText(s);
-        if (SettingsChecks::HasAccessControlList(path, SettingsChecks::Follow::No))
-            refuse(path, QStringLiteral("it carries an access control list (ACL), so its mode %1 does not say who may "
-                                        "use it. Remove the list and run --group again%2")
-                             .arg(mode, Shown(path) == path
-                                            ? QStringLiteral(": setfacl -b ") +
-                                                  QString::fromStdString(rt::ShellQuoted(path.toStdString()))
-                                            : QStringLiteral(" (its name holds a control character: by hand).")));
+        if (SettingsChecks::HasAccessControlList(QString::fromStdString(held), SettingsChecks::Follow::Link)) {
+            // Set meanwhile by the file's owner; it lies where others may
+            // write, so the step is said in words unless the rule vouches.
+            StepWriter steps(Trusted{{0, ::getuid(), judged.folderStat.st_uid}});
+            steps.Line(QStringLiteral("setfacl -b %1").arg(steps.Path(path)));
+            const Refusal told = steps.Refuse(QStringLiteral("it carries an access control list (ACL), so its mode %1 "
+                                                             "does not say who may use it. Remove the list and run "
+                                                             "--group again:")
+                                                  .arg(mode));
+            refuse(path, (QStringList{told.why} + told.steps).join(QStringLiteral("\n  ")));
+        }
         if (s.st_gid != group || (s.st_mode & need) != need)
             refuse(path, QStringLiteral("read back, it has mode %1 and the group %2, so the group's members may not "
                                         "use it.")
@@ -577,20 +694,25 @@ void ShareDataFolder(const QString& folder, unsigned int group) {
     // Nobody outside the group may enter: a shared lock on the lock file or
     // the database, which anyone who may read them can take, would lock
     // every member out.
-    share(folder, kGroupFolder, true);
+    share(judged.folder.fd(), -1, {}, judged.path, judged.folderStat, kGroupFolder, true);
     // An administrator's link, judged before (WhyFilesRefused), is left as
     // it is, and so is what it leads to.
-    const QString drawings = DataFiles::DrawingsFolder(folder);
-    QStringList folders{folder};
-    if (QFileInfo(drawings).isDir() && !QFileInfo(drawings).isSymLink()) {
-        share(drawings, kGroupFolder);
-        folders << drawings;
-    }
-    for (const QString& in : folders) {
-        const QDir dir(in);
-        for (const QString& file : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-            if (!QFileInfo(dir.filePath(file)).isSymLink())
-                share(dir.filePath(file), kGroupFile);
+    if (judged.drawings.fd() >= 0)
+        share(judged.drawings.fd(), judged.folder.fd(), DataFiles::kDrawingsFolderName,
+              DataFiles::DrawingsFolder(judged.path), judged.drawingsStat, kGroupFolder);
+    for (const JudgedEntry& entry : judged.entries) {
+        if (S_ISDIR(entry.s.st_mode) || S_ISLNK(entry.s.st_mode))
+            continue;
+        const int in = entry.inDrawings ? judged.drawings.fd() : judged.folder.fd();
+        const QString path = judged.PathOf(entry);
+        // O_PATH: a pipe or a device is not opened, so nothing blocks.
+        const rt::OpenFolder opened(::openat(in, entry.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (opened.fd() < 0) {
+            if (errno == ENOENT)
+                notJudged(path);
+            refuse(path, systemCause(errno));
+        }
+        share(opened.fd(), in, entry.name, path, entry.s, kGroupFile);
     }
 }
 
@@ -793,7 +915,7 @@ Refusal WhyNetPathRefused(const Installation& installation, const Trusted& trust
                                  userOf(failure.owner)));
 }
 
-QString WhatMembersCannotUse(const Installation& installation) {
+QString WhatMembersCannotUse(const Installation& installation, const JudgedFolder& judged) {
     std::vector<Piece> pieces{{installation.settingsFile, R_OK},
                               {installation.named, R_OK | W_OK | X_OK},
                               {installation.folder, R_OK | W_OK | X_OK}};
@@ -801,12 +923,27 @@ QString WhatMembersCannotUse(const Installation& installation) {
     if (QFileInfo::exists(drawings))
         pieces.push_back({drawings, R_OK | W_OK | X_OK});
     // Root's links other than the database's are left as they are, and so
-    // is what they lead to.
+    // is what they lead to. The entries are those the folders hold now, as
+    // listed from the folders judged.
     const QString database = DataFiles::DatabaseFile(installation.folder);
-    for (const QString& in : {installation.folder, drawings})
-        for (const QString& file : QDir(in).entryList(QDir::Files | QDir::Hidden | QDir::System))
-            if (const QString path = QDir(in).filePath(file); path == database || !QFileInfo(path).isSymLink())
+    const auto addFiles = [&](int folder, const QString& in) {
+        std::vector<std::string> names;
+        namesIn(folder, names);
+        for (const std::string& name : names) {
+            struct stat s {};
+            const QString path = in + QLatin1Char('/') + QFile::decodeName(name.c_str());
+            if (::fstatat(folder, name.c_str(), &s, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(s.st_mode) &&
+                (path == database || !S_ISLNK(s.st_mode)))
                 pieces.push_back({path, R_OK | W_OK});
+        }
+    };
+    addFiles(judged.folder.fd(), installation.folder);
+    if (judged.drawings.fd() >= 0)
+        addFiles(judged.drawings.fd(), drawings);
+    else if (const rt::OpenFolder administrators(::open(QFile::encodeName(drawings).constData(),
+                                                        O_PATH | O_DIRECTORY | O_CLOEXEC));
+             administrators.fd() >= 0)
+        addFiles(administrators.fd(), drawings);   // root's link, judged before
     for (const Member& member : membersOf(installation.group, pieces)) {
         const int refused = firstRefused(member, pieces);
         if (refused == kJudgeFailed)
@@ -860,7 +997,7 @@ bool unchangeable(const QString& path) {
 
 }  // namespace
 
-Refusal WhyFilesRefused(const Installation& installation, const Trusted& trusted) {
+Refusal WhyFilesRefused(const Installation& installation, const JudgedFolder& judged, const Trusted& trusted) {
     const QString folder = installation.folder;
     const QString group = QString::fromStdString(rt::GroupName(installation.group));
     const QString drawings = DataFiles::DrawingsFolder(folder);
@@ -869,24 +1006,16 @@ Refusal WhyFilesRefused(const Installation& installation, const Trusted& trusted
     QStringList why;
 
     // Every entry of the data folder and of Drawings, where that is a
-    // folder, as it is: no link followed.
+    // folder, as judged: no link followed.
     struct Entry {
         QString path;
         struct stat s;
         bool inDrawings;
     };
     std::vector<Entry> entries;
-    const bool drawingsFolder = QFileInfo(drawings).isDir() && !QFileInfo(drawings).isSymLink();
-    for (const QString& in : {folder, drawings}) {
-        if (in == drawings && !drawingsFolder)
-            continue;
-        for (const QString& name :
-             QDir(in).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-            Entry entry{in + QLatin1Char('/') + name, {}, in == drawings};
-            if (::lstat(QFile::encodeName(entry.path).constData(), &entry.s) == 0)
-                entries.push_back(entry);
-        }
-    }
+    for (const JudgedEntry& entry : judged.entries)
+        entries.push_back({judged.PathOf(entry), entry.s, entry.inDrawings});
+    const bool drawingsFolder = judged.drawings.fd() >= 0;
 
     // Links: every one that is not root's, in one list.
     QStringList foreign;

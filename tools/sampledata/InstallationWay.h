@@ -1,11 +1,14 @@
 #pragma once
 
 #include "PrintedSteps.h"
+#include "runtime/AdministratorsLinks.h"
 
 #include <QString>
 
+#include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // The one place that judges the way an installation's members take to its
@@ -22,15 +25,43 @@ void SetNetPathStep(StepWriter& steps, const QString& settingsFile, const QStrin
 // link led. What is missing there is left for the tool to make. `refusal`
 // says why the name is not followed: another user's link, a link that
 // leads nowhere, or what stopped the look-up.
+// Where the folder exists, `opened` is the folder the walk reached, so
+// that what follows acts on it and not on whatever the name leads to later.
 struct DataFolderName {
     QString path, note, refusal;
+    rt::OpenFolder opened = {};
 };
 DataFolderName ResolveDataFolder(const QString& named);
+
+// The data folder as --group judges it, held open from the walk that
+// reached it, with every entry of it and of Drawings (where that is a folder
+// of its own) as the judge saw them. What --group changes is reached from
+// here, never by a name looked up again, and changed only where it is still
+// the entry judged: a member may swap a name in a folder he writes at any
+// time.
+struct JudgedEntry {
+    std::string name;
+    struct stat s;
+    bool inDrawings;
+};
+struct JudgedFolder {
+    QString path;
+    rt::OpenFolder folder;   // opened without following a link, O_PATH
+    struct stat folderStat {};
+    rt::OpenFolder drawings;   // not open where Drawings is no folder of its own
+    struct stat drawingsStat {};
+    std::vector<JudgedEntry> entries;
+    QString PathOf(const JudgedEntry& entry) const;
+};
+// Lists the folder `opened` (as ResolveDataFolder leaves it, kept open by
+// the caller, which may judge it again after the tool filled it) named
+// `path`. Throws rt::Error 75 where it cannot be read.
+JudgedFolder JudgeDataFolder(const QString& path, const rt::OpenFolder& opened);
 
 // Why the group `group` could not be given the data folder as
 // ShareDataFolder gives it: an access control list on it or anything in it
 // (the mode bits then no longer say who may enter).
-Refusal WhyNotShareable(const QString& folder, const Trusted& trusted);
+Refusal WhyNotShareable(const JudgedFolder& judged, const Trusted& trusted);
 
 // Gives an existing data folder to the group `group` for several users, as
 //   chgrp -R <group> <folder>
@@ -38,10 +69,13 @@ Refusal WhyNotShareable(const QString& folder, const Trusted& trusted);
 //   chmod g+rwxs <folder>/Drawings
 //   chmod g+rw <every file in the folder and in Drawings>
 // would: the database, its lock file, the cab picture and every drawing.
-// Nothing is made, moved or deleted. Throws rt::Error 75 naming the first
-// path it could not change, with the system's cause, or whose rights, read
+// Nothing is made, moved or deleted. Each entry is changed through the
+// descriptor it was opened by, without following a link or blocking on a
+// pipe, and only where it is still the file or folder judged with one name.
+// Throws rt::Error 75 naming the first path it could not change, with the
+// system's cause, or one no longer the entry judged, or whose rights, read
 // back, still let a member out or anyone else in.
-void ShareDataFolder(const QString& folder, unsigned int group);
+void ShareDataFolder(const JudgedFolder& judged, unsigned int group);
 
 // The installation as --group meets it.
 struct Installation {
@@ -67,7 +101,8 @@ Refusal WhySettingsWayReplaceable(const QString& file, const Trusted& trusted);
 // password or replace what a folder holds), on the data folder or anything
 // in it, and a default list above a data folder still to be made, which it
 // would take.
-Refusal WhyAccessLists(const Installation& installation, bool folderExists, const Trusted& trusted);
+// `judged` is null where the data folder is still to be made.
+Refusal WhyAccessLists(const Installation& installation, const JudgedFolder* judged, const Trusted& trusted);
 
 // Why the settings file, where it exists, or its folder could be replaced
 // by someone but the trusted: another user's, a link, or one others may
@@ -88,7 +123,7 @@ Refusal WhyMembersCannotReach(const Installation& installation, const Trusted& t
 // with more than one name (the copy of a `cp -al` is no copy), or a file it
 // would change, the settings file included, that may not be changed
 // (chattr +i or +a).
-Refusal WhyFilesRefused(const Installation& installation, const Trusted& trusted);
+Refusal WhyFilesRefused(const Installation& installation, const JudgedFolder& judged, const Trusted& trusted);
 
 // Why the name the members' program takes to the data folder (NetPath,
 // `installation.named`) would fail them: a link on it that is not root's,
@@ -98,7 +133,7 @@ Refusal WhyNetPathRefused(const Installation& installation, const Trusted& trust
 
 // After the change, as every member: the data folder, its files and
 // Drawings usable, the settings file readable, the data folder reached by
-// its name. Empty when they all are.
-QString WhatMembersCannotUse(const Installation& installation);
+// its name. The entries are those `judged` holds now. Empty when they all are.
+QString WhatMembersCannotUse(const Installation& installation, const JudgedFolder& judged);
 
 }  // namespace InstallationWay

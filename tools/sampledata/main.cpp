@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The folder behind the name is judged, filled and shared as if named.
-    const InstallationWay::DataFolderName resolved = InstallationWay::ResolveDataFolder(named);
+    InstallationWay::DataFolderName resolved = InstallationWay::ResolveDataFolder(named);
     if (!resolved.refusal.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(resolved.refusal));
         return 2;
@@ -252,8 +252,10 @@ int main(int argc, char** argv) {
         return 2;
     };
     InstallationWay::Trusted trusted{{0, ::getuid()}};
+    // The folder reached is the one judged and changed, whatever its name
+    // leads to later.
     struct stat found {};
-    const bool folderExists = ::stat(QFile::encodeName(folder).constData(), &found) == 0;
+    const bool folderExists = resolved.opened.fd() >= 0 && ::fstat(resolved.opened.fd(), &found) == 0;
     const bool databaseExists = QFileInfo::exists(DataFiles::DatabaseFile(folder));
     // Settings another user made, may change or leads to are neither read
     // nor written, and a folder of another user is not filled. The owner of
@@ -279,15 +281,24 @@ int main(int argc, char** argv) {
                                             InstallationWay::Shown(QString::fromStdString(rt::UserName(found.st_uid))))));
     }
     InstallationWay::Installation installation{named, folder, settingsFile, groupId};
+    InstallationWay::JudgedFolder judged;
     if (sharing) {
-        if (folderExists)
+        if (folderExists) {
             trusted.users.push_back(found.st_uid);
+            try {
+                judged = InstallationWay::JudgeDataFolder(folder, resolved.opened);
+            } catch (const rt::Error& error) {
+                std::fprintf(stderr, "%s\n", error.message().c_str());
+                return 1;
+            }
+        }
         // Everything judged before the first change.
-        if (const InstallationWay::Refusal refused = InstallationWay::WhyAccessLists(installation, folderExists, trusted);
+        if (const InstallationWay::Refusal refused =
+                InstallationWay::WhyAccessLists(installation, folderExists ? &judged : nullptr, trusted);
             refused.Refused())
             return refuse(refused);
         if (folderExists) {
-            if (const InstallationWay::Refusal refused = InstallationWay::WhyFilesRefused(installation, trusted);
+            if (const InstallationWay::Refusal refused = InstallationWay::WhyFilesRefused(installation, judged, trusted);
                 refused.Refused())
                 return refuse(refused);
         }
@@ -337,11 +348,29 @@ int main(int argc, char** argv) {
                         "makes is; --group gives it to a group.\n",
                         qPrintable(InstallationWay::Shown(folder)));
         if (parser.isSet(groupOption)) {
-            // A folder just made may have taken an access control list from its parent.
-            if (const InstallationWay::Refusal refused = InstallationWay::WhyNotShareable(folder, trusted);
-                !exists && refused.Refused())
-                return refuse(refused);
-            InstallationWay::ShareDataFolder(folder, groupId);
+            if (!exists) {
+                // What the tool made is judged as it now is: the folder
+                // reached again where it had to be made, the same one where
+                // it was only filled.
+                if (!folderExists) {
+                    resolved = InstallationWay::ResolveDataFolder(named);
+                    if (!resolved.refusal.isEmpty() || resolved.path != folder) {
+                        std::fprintf(stderr, "%s\n",
+                                     qPrintable(resolved.refusal.isEmpty()
+                                                    ? QStringLiteral("%1 changed while the tool made it; run the tool "
+                                                                     "again.")
+                                                          .arg(InstallationWay::Shown(named))
+                                                    : resolved.refusal));
+                        return 1;
+                    }
+                }
+                judged = InstallationWay::JudgeDataFolder(folder, resolved.opened);
+                // A folder just made may have taken an access control list from its parent.
+                if (const InstallationWay::Refusal refused = InstallationWay::WhyNotShareable(judged, trusted);
+                    refused.Refused())
+                    return refuse(refused);
+            }
+            InstallationWay::ShareDataFolder(judged, groupId);
             if (exists && !PrivateSettingsFile(settingsFile).finish(&groupId))
                 return cannotWrite();
         }
@@ -356,7 +385,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (sharing) {
-        if (const QString why = InstallationWay::WhatMembersCannotUse(installation); !why.isEmpty()) {
+        if (const QString why = InstallationWay::WhatMembersCannotUse(installation, judged); !why.isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(why));
             return 1;
         }

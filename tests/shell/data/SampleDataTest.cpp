@@ -34,6 +34,12 @@
 
 namespace {
 
+// The data folder as --group judges it before its change.
+InstallationWay::JudgedFolder judgedAt(const QString& folder) {
+    const InstallationWay::DataFolderName resolved = InstallationWay::ResolveDataFolder(folder);
+    return InstallationWay::JudgeDataFolder(resolved.path, resolved.opened);
+}
+
 // The vehicle editor's plausibility checks, on the fields each type shows;
 // gives the number of the first check that fails, 0 when all pass.
 int firstFailingCheck(int type, const std::array<int, 34>& d) {
@@ -1302,10 +1308,11 @@ TEST_F(GroupTool, TheReadBackJudgesEveryFileOfALargeFolder) {
         give(last, 0660);
     }
     const InstallationWay::Installation installation{data_, data_, settingsFile, group};
-    EXPECT_EQ(InstallationWay::WhatMembersCannotUse(installation), QString());
+    const InstallationWay::JudgedFolder judged = judgedAt(data_);
+    EXPECT_EQ(InstallationWay::WhatMembersCannotUse(installation, judged), QString());
     give(last, 0600);
-    EXPECT_TRUE(InstallationWay::WhatMembersCannotUse(installation).endsWith(QStringLiteral(" use ") + last + u'.'))
-        << InstallationWay::WhatMembersCannotUse(installation).toStdString();
+    EXPECT_TRUE(InstallationWay::WhatMembersCannotUse(installation, judged).endsWith(QStringLiteral(" use ") + last + u'.'))
+        << InstallationWay::WhatMembersCannotUse(installation, judged).toStdString();
 }
 
 // A member who names another user's folder is told that he may not use it
@@ -1589,7 +1596,7 @@ TEST_F(ShellData, SharingReadsTheRightsBackAfterItsChanges) {
         GTEST_SKIP() << "no access control list can be set here: " << std::strerror(error);
     const auto share = [&]() -> std::string {
         try {
-            InstallationWay::ShareDataFolder(data, ::getgid());
+            InstallationWay::ShareDataFolder(judgedAt(data), ::getgid());
         } catch (const rt::Error& error) {
             return error.description();
         }
@@ -1598,7 +1605,7 @@ TEST_F(ShellData, SharingReadsTheRightsBackAfterItsChanges) {
     const std::string refusal = share();
     EXPECT_EQ(refusal, "Cannot give " + database.toStdString() +
                            " to the group: it carries an access control list (ACL), so its mode 0775 does not say who "
-                           "may use it. Remove the list and run --group again: setfacl -b '" +
+                           "may use it. Remove the list and run --group again:\n  setfacl -b '" +
                            database.toStdString() + "'");
     if (QStandardPaths::findExecutable(QStringLiteral("setfacl")).isEmpty())
         GTEST_SKIP() << "setfacl (acl) is not installed";

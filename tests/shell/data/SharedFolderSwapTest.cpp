@@ -1,0 +1,153 @@
+#include "ShellDataFixture.h"
+
+#include "InstallationWay.h"
+#include "SampleData.h"
+#include "shell/data/DataFiles.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// A member racing --group: while armed, the first change of the owner of
+// `aimed` (by that name, or through a descriptor of what lies there) is
+// preceded by the member's swap of the name with `swapIn`, as
+// renameat2(RENAME_EXCHANGE) does it in one step. The tool has judged the
+// entry by then, so only what it changes through shows the swap.
+namespace {
+
+struct MemberSwap {
+    std::string aimed, swapIn;
+    bool armed = false, done = false;
+    int error = 0;
+};
+MemberSwap swap;
+
+void swapIfAimed(const std::string& path) {
+    if (!swap.armed || swap.done || path != swap.aimed)
+        return;
+    swap.done = true;
+    if (::renameat2(AT_FDCWD, swap.aimed.c_str(), AT_FDCWD, swap.swapIn.c_str(), RENAME_EXCHANGE) != 0)
+        swap.error = errno;
+}
+
+std::string heldBy(int fd) {
+    char path[4096];
+    const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+    return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
+}
+
+}  // namespace
+
+extern "C" int chown(const char* path, uid_t owner, gid_t group) {
+    swapIfAimed(path);
+    static const auto real = reinterpret_cast<int (*)(const char*, uid_t, gid_t)>(::dlsym(RTLD_NEXT, "chown"));
+    return real(path, owner, group);
+}
+
+extern "C" int fchownat(int folder, const char* path, uid_t owner, gid_t group, int flags) {
+    if ((flags & AT_EMPTY_PATH) && *path == '\0')
+        swapIfAimed(heldBy(folder));
+    else
+        swapIfAimed(folder == AT_FDCWD ? std::string(path) : heldBy(folder) + '/' + path);
+    static const auto real =
+        reinterpret_cast<int (*)(int, const char*, uid_t, gid_t, int)>(::dlsym(RTLD_NEXT, "fchownat"));
+    return real(folder, path, owner, group, flags);
+}
+
+namespace {
+
+struct Rights {
+    mode_t mode;
+    uid_t owner;
+    gid_t group;
+    bool operator==(const Rights&) const = default;
+};
+Rights rightsOf(const QString& path) {
+    struct stat s {};
+    ::lstat(QFile::encodeName(path).constData(), &s);
+    return {s.st_mode, s.st_uid, s.st_gid};
+}
+
+// Whatever a member swaps in after the tool judged an entry, the tool
+// changes only what it judged, and tells the name that no longer leads
+// there in words; root's own file or folder behind the member's link keeps
+// its owner, group and mode.
+TEST_F(ShellData, GroupChangesOnlyTheEntriesItJudgedWhileAMemberSwapsThem) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the tool gives files to a group it is not in and changes root's files only as root";
+    const QString data = work_.filePath(QStringLiteral("welka data"));
+    SampleData::CreateDataFolder(data, kConnect);
+    const QString drawings = DataFiles::DrawingsFolder(data);
+    const QString drawing = drawings + QStringLiteral("/QD000099.QMV");
+    const QString own = work_.filePath(QStringLiteral("member's own"));
+    const QString secretFile = work_.filePath(QStringLiteral("root secret"));
+    const QString secretFolder = work_.filePath(QStringLiteral("root folder"));
+    ASSERT_TRUE(QDir().mkpath(drawings) && QDir().mkpath(own) && QDir().mkpath(secretFolder));
+    QFile file(secretFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("password") == 8);
+    file.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(secretFile).constData(), 0600), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(secretFolder).constData(), 0700), 0);
+    constexpr uid_t kMember = 4242420;
+    constexpr gid_t kGroup = 4242421;
+
+    const struct {
+        const char* what;
+        QString aimed, target;
+    } swaps[] = {
+        {"a member's drawing", drawing, secretFile},
+        {"Drawings", drawings, secretFolder},
+    };
+    for (const auto& row : swaps) {
+        SCOPED_TRACE(row.what);
+        if (!QFileInfo::exists(drawing)) {
+            QFile made(drawing);
+            ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        }
+        ASSERT_EQ(::chown(QFile::encodeName(drawing).constData(), kMember, kMember), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(drawing).constData(), 0666), 0);
+        const QString link = own + QStringLiteral("/link");
+        QFile::remove(link);
+        ASSERT_EQ(::symlink(QFile::encodeName(row.target).constData(), QFile::encodeName(link).constData()), 0);
+        ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), kMember, kMember), 0);
+        const Rights before = rightsOf(row.target);
+
+        InstallationWay::DataFolderName resolved = InstallationWay::ResolveDataFolder(data);
+        ASSERT_TRUE(resolved.refusal.isEmpty()) << resolved.refusal.toStdString();
+        const InstallationWay::JudgedFolder judged = InstallationWay::JudgeDataFolder(resolved.path, resolved.opened);
+        swap = {QFile::encodeName(row.aimed).toStdString(), QFile::encodeName(link).toStdString(), true};
+        std::string refusal;
+        try {
+            InstallationWay::ShareDataFolder(judged, kGroup);
+        } catch (const rt::Error& error) {
+            refusal = error.description();
+        }
+        swap.armed = false;
+        ASSERT_TRUE(swap.done) << "the tool never changed " << row.aimed.toStdString();
+        if (swap.error == EINVAL || swap.error == ENOSYS)
+            GTEST_SKIP() << "this file system swaps no names in one step: " << std::strerror(swap.error);
+        ASSERT_EQ(swap.error, 0) << std::strerror(swap.error);
+
+        EXPECT_EQ(rightsOf(row.target), before) << "root's " << row.target.toStdString() << " was changed";
+        EXPECT_NE(refusal.find(InstallationWay::Shown(row.aimed).toStdString() +
+                               " to the group: it is no longer the file or folder the tool judged"),
+                  std::string::npos)
+            << refusal;
+        // The member's link goes back to his own folder; what he swapped out
+        // returns to its place.
+        ASSERT_EQ(::renameat2(AT_FDCWD, QFile::encodeName(row.aimed).constData(), AT_FDCWD,
+                              QFile::encodeName(link).constData(), RENAME_EXCHANGE),
+                  0);
+    }
+}
+
+}  // namespace
