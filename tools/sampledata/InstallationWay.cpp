@@ -12,12 +12,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -915,6 +917,26 @@ Refusal WhyNetPathRefused(const Installation& installation, const Trusted& trust
                                  userOf(failure.owner)));
 }
 
+Refusal WhyHomeShared(const QString& folder) {
+    const QString inside = folder == QStringLiteral("/") ? folder : folder + QLatin1Char('/');
+    QStringList homes;
+    ::setpwent();
+    while (const struct passwd* user = ::getpwent()) {
+        // Where the home is now: a link to it counts as the home.
+        const QString home = QFileInfo(QFile::decodeName(user->pw_dir)).canonicalFilePath();
+        if (!home.isEmpty() && (home == folder || (home.startsWith(inside) && home != QStringLiteral("/"))))
+            homes << QStringLiteral("%1 (of the user %2)").arg(Shown(home), userOf(user->pw_uid));
+    }
+    ::endpwent();
+    if (homes.isEmpty())
+        return {};
+    homes.removeDuplicates();
+    return {QStringLiteral("The data folder %1 is a home folder or holds one: %2. --group would give its owner's files "
+                           "to the group, his own settings and keys among them. Nothing was changed. Keep the data "
+                           "folder in a folder of its own (as /srv/welka), which no home lies in, and name that.")
+                .arg(Shown(folder), homes.join(QStringLiteral(", ")))};
+}
+
 QString WhatMembersCannotUse(const Installation& installation, const JudgedFolder& judged) {
     std::vector<Piece> pieces{{installation.settingsFile, R_OK},
                               {installation.named, R_OK | W_OK | X_OK},
@@ -972,16 +994,23 @@ bool rootsAllTheWay(const QString& path) {
 }
 
 // Whether `folder` holds only root's files, each with one name, and no
-// folder or link: what opening it to the group would hand over is known.
-bool holdsOnlyRootsFiles(const QString& folder, const QStringList& only = {}) {
+// folder or link, each named as `named` allows: what opening it to the
+// group would hand over is known.
+bool holdsOnlyRootsFiles(const QString& folder, const std::function<bool(const QString&)>& named) {
     for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                                       QDir::NoDotAndDotDot)) {
         struct stat s {};
         if (::lstat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &s) != 0 || s.st_uid != 0 ||
-            !S_ISREG(s.st_mode) || s.st_nlink > 1 || (!only.isEmpty() && !only.contains(name)))
+            !S_ISREG(s.st_mode) || s.st_nlink > 1 || !named(name))
             return false;
     }
     return true;
+}
+
+// A name the program gives a load's drawing or picture.
+bool drawingName(const QString& name) {
+    static const QRegularExpression drawing(QStringLiteral("^Q[DP][0-9]{6,}\\.QMV$"));
+    return drawing.match(name).hasMatch();
 }
 
 // Whether the file system says `path` may not be changed (chattr +i, +a).
@@ -1066,10 +1095,12 @@ Refusal WhyFilesRefused(const Installation& installation, const JudgedFolder& ju
         // Opened to the group only where all of it is root's and it holds
         // nothing else: the drawings, or the database with its engine's files.
         const bool sound = target.st_uid == 0 && rootsAllTheWay(real) &&
-                           (isDrawings ? S_ISDIR(target.st_mode) && holdsOnlyRootsFiles(real)
+                           (isDrawings ? S_ISDIR(target.st_mode) && holdsOnlyRootsFiles(real, drawingName)
                                        : S_ISREG(target.st_mode) && besideStat.st_uid == 0 &&
-                                             holdsOnlyRootsFiles(beside, {fileName, fileName + QStringLiteral(".lock"),
-                                                                          fileName + QStringLiteral("-journal")}));
+                                             holdsOnlyRootsFiles(beside, [&fileName](const QString& name) {
+                                                 return name == fileName || name == fileName + QStringLiteral(".lock") ||
+                                                        name == fileName + QStringLiteral("-journal");
+                                             }));
         const QString link = QStringLiteral("%1 is root's link to %2 (owner %3, group %4, mode %5), which --group does "
                                             "not change, and the group may not use what it leads to.")
                                  .arg(Shown(path), Shown(real), userOf(target.st_uid), groupOf(target.st_gid),
@@ -1101,33 +1132,72 @@ Refusal WhyFilesRefused(const Installation& installation, const JudgedFolder& ju
         }
     }
 
-    // Files with more than one name.
-    bool databaseNames = false;
-    QString severalWhy;
-    QStringList copies;
+    // Files with more than one name each get one of their own, and what
+    // the file system keeps from being changed is lifted. Both are done
+    // only in folders nobody else may write, where nobody can put a link in
+    // place of a name a step writes or swap the file judged; every entry is
+    // judged before the first step, so that the steps lead to a share.
+    const QString lock = database + QStringLiteral(".lock");
+    bool databaseNames = false, lockNames = false;
+    QStringList several, copies, notCopied;
     for (const Entry& entry : entries) {
-        const QString& file = entry.path;
         const struct stat& s = entry.s;
         if (S_ISDIR(s.st_mode) || S_ISLNK(s.st_mode) || s.st_nlink <= 1)
             continue;
-        if (file == database) {
+        several << QStringLiteral("%1 (%2 names; the others: find %3 -xdev -samefile %4)")
+                       .arg(Shown(entry.path))
+                       .arg(s.st_nlink)
+                       .arg(QString::fromStdString(rt::ShellQuoted(Shown(dao::MountPointOf(entry.path)).toStdString())),
+                            QString::fromStdString(rt::ShellQuoted(Shown(entry.path).toStdString())));
+        if (!S_ISREG(s.st_mode))
+            notCopied << entry.path;
+        else if (entry.path == database)
             databaseNames = true;
-            severalWhy = dao::SeveralNamesRefusal(file, s.st_nlink);
-        } else if (file != database + QStringLiteral(".lock")) {
-            copies << file;
-        }
-        if (severalWhy.isEmpty())
-            severalWhy = QStringLiteral("%1 has %2 names (hard links, as cp -al makes them): a change through one "
-                                        "name changes the file in every folder that holds it, and --group would "
-                                        "give the other folder's file to this group too. The other names: %3. "
-                                        "While nobody works, give this folder files of its own.")
-                             .arg(Shown(file))
-                             .arg(s.st_nlink)
-                             .arg(dao::OtherNamesSearch(file));
+        else if (entry.path == lock)
+            lockNames = true;   // made anew by the program
+        else
+            copies << entry.path;
     }
-    // The copies are made only in folders nobody else may write, where
-    // nobody can put a link in place of a name the step writes.
-    // Drawings is closed once the folder that holds it is.
+    QStringList fixed, fixedInside;
+    QStringList changed{folder, installation.settingsFile};
+    for (const QString& path : changed)
+        if (unchangeable(path))
+            fixed << path;
+    if (drawingsFolder && unchangeable(drawings))
+        fixedInside << drawings;
+    for (const Entry& entry : entries)
+        if (!S_ISDIR(entry.s.st_mode) && !S_ISLNK(entry.s.st_mode) && unchangeable(entry.path))
+            fixedInside << entry.path;
+    if (!notCopied.isEmpty()) {
+        // No step could give them a file of their own: nothing is printed.
+        why << QStringLiteral("%1 %2 more than one name (hard links) and %3 no regular file, which the tool does not "
+                              "copy: a change through one name changes it in every folder that holds it. Check who "
+                              "made it and remove it by hand, while nobody works.")
+                   .arg(someOf(notCopied), notCopied.size() > 1 ? QStringLiteral("have") : QStringLiteral("has"),
+                        notCopied.size() > 1 ? QStringLiteral("are") : QStringLiteral("is"));
+        return {why.join(QLatin1Char(' ')) + QStringLiteral(" Nothing was changed.")};
+    }
+    if (!several.isEmpty())
+        why << QStringLiteral("These files have more than one name (hard links, as cp -al makes them): %1. A change "
+                              "through one name changes the file in every folder that holds it, and --group would "
+                              "give the other folders' file to this group too (on a large file server the search for "
+                              "the other names may take minutes).%2 While nobody works, each gets a file of its own "
+                              "here, its owner, group and mode kept%3.")
+                   .arg(several.join(QStringLiteral(", ")),
+                        databaseNames ? QStringLiteral(" Start the program once in each folder that holds another "
+                                                       "name of the database first: it finishes a change interrupted "
+                                                       "there.")
+                                      : QString(),
+                        databaseNames || lockNames ? QStringLiteral(", and the lock file is removed (the program makes "
+                                                                    "it anew)")
+                                                   : QString());
+    if (!fixed.isEmpty() || !fixedInside.isEmpty())
+        why << QStringLiteral("The file system keeps %1 from being changed (chattr +i or +a; lsattr shows it), so "
+                              "--group would stop half-way; the steps lift that, where it was not meant.")
+                   .arg(someOf(fixed + fixedInside));
+    for (const QString& path : fixed)
+        steps.Line(QStringLiteral("chattr -i -a %1").arg(steps.Path(path)));
+    // Drawings is judged once the folder that holds it is closed.
     QStringList open;
     for (const QString& in : {folder, drawings}) {
         struct stat s {};
@@ -1135,44 +1205,27 @@ Refusal WhyFilesRefused(const Installation& installation, const JudgedFolder& ju
             SettingsChecks::WritersOf(in, s).Any())
             open << in;
     }
-    if (!severalWhy.isEmpty() && !open.isEmpty()) {
-        QStringList words;
-        for (const QString& in : open)
-            words << steps.Path(in);
-        why << severalWhy + QStringLiteral(" Others may write %1, so the copies are not made there yet: close it "
-                                           "first, then run --group again, which prints them.")
-                                .arg(someOf(open));
-        steps.Line(QStringLiteral("chmod go-w ") + words.join(QLatin1Char(' ')));
-    } else if (!severalWhy.isEmpty()) {
-        why << severalWhy + (databaseNames ? QStringLiteral(" --group changes nothing there; every file of this folder "
-                                                            "with more than one name:")
-                                           : QString());
+    const bool inside = !several.isEmpty() || !fixedInside.isEmpty();
+    if (inside && !open.isEmpty()) {
+        why << QStringLiteral("Others may write %1, so those steps are not printed yet: close it first, then run "
+                              "--group again, which prints them.")
+                   .arg(someOf(open));
+        steps.Line(QStringLiteral("chmod go-w %1").arg(steps.Path(open.first())));
+    } else if (inside) {
+        for (const QString& path : fixedInside)
+            steps.Line(QStringLiteral("chattr -i -a %1").arg(steps.Path(path, Use::Copied)));
+        // A copy stopped half-way leaves nothing behind.
+        const auto copy = [&steps](const QString& file, const QString& after) {
+            const QString made = steps.Path(file + QStringLiteral(".neu"), Use::Made);
+            steps.Line(QStringLiteral("cp -pP %1 %2 && mv %2 %1%3 || { rm -f %2; false; }")
+                           .arg(steps.Path(file, Use::Copied), made, after));
+        };
         if (databaseNames)
-            steps.Line(QStringLiteral("cp -pP %1 %2 && mv %2 %1 && rm -f %3")
-                           .arg(steps.Path(database), steps.Path(database + QStringLiteral(".neu"), Use::Made),
-                                steps.Path(database + QStringLiteral(".lock"), Use::Removed)));
+            copy(database, QStringLiteral(" && rm -f %1").arg(steps.Path(lock, Use::Removed)));
+        else if (lockNames)
+            steps.Line(QStringLiteral("rm -f %1").arg(steps.Path(lock, Use::Removed)));
         for (const QString& file : copies)
-            steps.Line(QStringLiteral("cp -pP %1 %2 && mv %2 %1")
-                           .arg(steps.Path(file), steps.Path(file + QStringLiteral(".neu"), Use::Made)));
-    }
-
-    // What the file system keeps from being changed would stop --group half-way.
-    QStringList fixed;
-    QStringList changed{folder, installation.settingsFile};
-    if (drawingsFolder)
-        changed << drawings;
-    for (const Entry& entry : entries)
-        if (!S_ISDIR(entry.s.st_mode) && !S_ISLNK(entry.s.st_mode))
-            changed << entry.path;
-    for (const QString& path : changed)
-        if (unchangeable(path))
-            fixed << path;
-    if (!fixed.isEmpty()) {
-        why << QStringLiteral("The file system keeps %1 from being changed (chattr +i or +a; lsattr shows it), so "
-                              "--group would stop half-way. Lift that where it was not meant:")
-                   .arg(someOf(fixed));
-        for (const QString& path : fixed)
-            steps.Line(QStringLiteral("chattr -i -a %1").arg(steps.Path(path)));
+            copy(file, {});
     }
     if (why.isEmpty())
         return {};

@@ -131,6 +131,11 @@ Refusal WhyFilesRefused(const Installation& installation, const JudgedFolder& ju
 // WhyMembersCannotReach, asked first, has its own step.
 Refusal WhyNetPathRefused(const Installation& installation, const Trusted& trusted);
 
+// Why the data folder may not be given to a group at all: it is a user's
+// home or holds one, whose files --group would give to the group. Said in
+// words alone, whoever may pass it.
+Refusal WhyHomeShared(const QString& folder);
+
 // After the change, as every member: the data folder, its files and
 // Drawings usable, the settings file readable, the data folder reached by
 // its name. The entries are those `judged` holds now. Empty when they all are.

@@ -159,7 +159,7 @@ bool StepWriter::judge(const QString& path, Use use, QString& why) const {
             continue;
         }
         if (last) {
-            if (!trusted_.Holds(seen.st_uid)) {
+            if (!trusted_.Holds(seen.st_uid) && !(use == Use::Copied && S_ISREG(seen.st_mode))) {
                 why = QStringLiteral("%1 belongs to the user %2").arg(Shown(entry), userOf(seen.st_uid));
                 return false;
             }

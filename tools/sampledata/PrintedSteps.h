@@ -70,6 +70,8 @@ public:
         Removed,    // removes or sets aside the last name, which may be another user's
         Made,       // makes the last name (and what is missing above it), which is not there now
         FindStart,  // a starting point of `find ... -type l ... -delete`, which follows no link there
+        Copied,     // copies or changes the last name, a regular file that may be another user's: in a folder
+                    // nobody else may write, none can put anything in its place
     };
 
     explicit StepWriter(Trusted trusted) : trusted_(std::move(trusted)) {}

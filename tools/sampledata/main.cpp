@@ -293,6 +293,8 @@ int main(int argc, char** argv) {
             }
         }
         // Everything judged before the first change.
+        if (const InstallationWay::Refusal refused = InstallationWay::WhyHomeShared(folder); refused.Refused())
+            return refuse(refused);
         if (const InstallationWay::Refusal refused =
                 InstallationWay::WhyAccessLists(installation, folderExists ? &judged : nullptr, trusted);
             refused.Refused())

@@ -883,6 +883,8 @@ QString SeveralNamesRefusal(const QString& database, nlink_t names) {
 
 QString OtherNamesSearch(const QString& file) { return detail::otherNamesSearch(file); }
 
+QString MountPointOf(const QString& file) { return detail::mountPointOf(file); }
+
 namespace {
 
 [[noreturn]] void syntaxError(const QString& text) {

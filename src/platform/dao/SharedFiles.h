@@ -44,5 +44,8 @@ QString SeveralNamesRefusal(const QString& database, nlink_t names);
 // The search that shows every name of `file`, from its file system's mount
 // point, as the database's refusal gives it.
 QString OtherNamesSearch(const QString& file);
+// The folder at the top of the file system that holds `file`, where that
+// search starts.
+QString MountPointOf(const QString& file);
 
 }  // namespace dao

@@ -1256,6 +1256,11 @@ TEST_F(GroupTool, AStepNamesOnlyWhatTheToolVouchesFor) {
                 QFile::link(mine, work_.filePath(QStringLiteral("root's link"))) && writeFile(team + "/file", {}));
     give(sticky + "/his", outsider_);
     give(sticky + "/his link", outsider_);
+    ASSERT_TRUE(QFile::link(mine, mine + "/their link") && writeFile(mine + "/their file", {}) &&
+                writeFile(team + "/theirs", {}));
+    give(mine + "/their link", outsider_);
+    give(mine + "/their file", outsider_);
+    give(team + "/theirs", outsider_);
     const struct {
         const char* name;
         QString path;
@@ -1272,6 +1277,11 @@ TEST_F(GroupTool, AStepNamesOnlyWhatTheToolVouchesFor) {
         {"another user's entry in a sticky folder, kept", sticky + "/his", Use::Kept, false},
         {"... removed", sticky + "/his", Use::Removed, true},
         {"through another user's link", sticky + "/his link/x", Use::Made, false},
+        {"through another user's link in root's folder", mine + "/their link/x", Use::Made, false},
+        {"another user's file, copied in root's folder", mine + "/their file", Use::Copied, true},
+        {"... kept", mine + "/their file", Use::Kept, false},
+        {"another user's file, copied in a folder the group may write", team + "/theirs", Use::Copied, false},
+        {"another user's link, copied", mine + "/their link", Use::Copied, false},
         {"in a folder the group may write", team + "/file", Use::Kept, false},
         {"... as a starting point of find", team + "/file", Use::FindStart, true},
         {"a name with a newline", mine + "/a\nb", Use::Made, false},
@@ -2002,7 +2012,38 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
                          0);
            }},
           {copy + "-etc", group(QStringLiteral("T"), copy), {}, true}},
-         "hat 2 Namen", {}, copy + "-etc", copy, {}, QStringLiteral("T")},
+         copy + "/Welka2000.MDB (2 names; the others: find '", {}, copy + "-etc", copy, {}, QStringLiteral("T")},
+        // A member's own drawing hard-linked into his home: every folder is
+        // closed, then the copy keeps his file his, and the share follows.
+        {"a member's drawing hard-linked into his home",
+         inHome(first_, home, 0755),
+         {{etc, readme},
+          {{}, {}, {}, false,
+           sh("cp \"$2/Drawings/QD000001.QMV\" \"$2/Drawings/QD000100.QMV\" && "
+              "ln \"$2/Drawings/QD000100.QMV\" \"$1/home of a member/QD000100.QMV\"",
+              first_)},
+          {etc, group(QStringLiteral("G"), data), {}, true}},
+         data + "/Drawings/QD000100.QMV (2 names; the others: find '", {}, etc, data,
+         {home + "/QD000100.QMV"}},
+        // The database's second name with a link planted where its copy goes.
+        {"the database's second name and a member's link in place of its copy",
+         {},
+         {secretMade, {etc, readme},
+          {{}, {}, {}, false,
+           sh("ln \"$2/Welka2000.MDB\" \"$2/mine.MDB\" && ln -s \"$1/root secret/secret.txt\" "
+              "\"$2/Welka2000.MDB.neu\"",
+              first_)},
+          {etc, group(QStringLiteral("G"), data), {}, true}},
+         data + "/Welka2000.MDB.neu (of the user " + first_, {}, etc, data, secretKept},
+        // A home filled as a data folder: never shared, whoever may pass it.
+        {"a member's home filled with the sample data",
+         both(inHome(first_, home, 0755),
+              sh("mkdir -m 755 \"$1/first's own\" && chown @F \"$1/first's own\" && echo set >\"$1/home of a "
+                 "member/.profile\" && chown @F \"$1/home of a member/.profile\"")),
+         {{own + "/welka-etc", create + QStringList{home}, QStringLiteral("F")},
+          {own + "/welka-etc", group(QStringLiteral("G"), home), {}, true}},
+         "The data folder " + home + " is a home folder or holds one", {}, {}, {},
+         {home, home + "/.profile"}},
         {"an administrator's link for Drawings",
          {},
          {{etc, readme},
@@ -2024,6 +2065,19 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
           {etc, group(QStringLiteral("G"), data), {}, true}},
          "holds nothing but root's drawings; here it does not, so it prints no command", {}, {}, {},
          {elsewhere + "/Drawings", elsewhere + "/Drawings/QD000001.QMV"}},
+        // Nor where it holds a file of root's the program never made there.
+        {"an administrator's link for Drawings to a folder that holds root's notes",
+         {},
+         {{etc, readme},
+          {{}, {}, {}, false,
+           sh("mkdir -m 755 \"$1/kept elsewhere\" && mv \"$2/Drawings\" \"$1/kept elsewhere/\" && "
+              "chgrp -R root \"$1/kept elsewhere/Drawings\" && chmod 755 \"$1/kept elsewhere/Drawings\" && "
+              "echo geheim >\"$1/kept elsewhere/Drawings/notes.txt\" && "
+              "chmod 600 \"$1/kept elsewhere/Drawings/notes.txt\" && "
+              "ln -s \"$1/kept elsewhere/Drawings\" \"$2/Drawings\"")},
+          {etc, group(QStringLiteral("G"), data), {}, true}},
+         "holds nothing but root's drawings; here it does not, so it prints no command", {}, {}, {},
+         {elsewhere + "/Drawings", elsewhere + "/Drawings/notes.txt"}},
         {"an administrator's link for the database",
          {},
          {{etc, readme},
@@ -2114,11 +2168,12 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
             expectShared(etc, data, {first_, second_});
     };
     bool ownSrv = false;
+    QStringList skipped;
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.name);
         if (layout.ownSrv && !ownSrv) {
             if (const QString why = privateSrv(); !why.isEmpty()) {
-                std::printf("skipped: %s\n", qPrintable(why));
+                skipped << QStringLiteral("%1 (%2)").arg(QString::fromLatin1(layout.name), why);
                 continue;
             }
             ownSrv = true;
@@ -2129,7 +2184,8 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
             const bool can = shell(QStringLiteral("chattr +i \"$1\" && chattr -i \"$1\""), {}, {probe}).code == 0;
             QFile::remove(probe);
             if (!can) {
-                std::puts("skipped: the file system here takes no chattr +i");
+                skipped << QStringLiteral("%1 (the file system here takes no chattr +i)")
+                               .arg(QString::fromLatin1(layout.name));
                 continue;
             }
         }
@@ -2143,6 +2199,9 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
             ASSERT_TRUE(ThrowawayAccounts::change(user, {QStringLiteral("-d"), QStringLiteral("/")}));
         ASSERT_TRUE(ThrowawayAccounts::change(primary_, {QStringLiteral("-g"), primary_}));
     }
+    // The others ran; these could not, and must not count as passed.
+    if (!skipped.isEmpty() && !HasFailure())
+        GTEST_SKIP() << "layouts this machine cannot give: " << skipped.join(QStringLiteral("; ")).toStdString();
 }
 
 }  // namespace

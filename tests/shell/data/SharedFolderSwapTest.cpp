@@ -2,10 +2,12 @@
 
 #include "InstallationWay.h"
 #include "SampleData.h"
+#include "runtime/Text.h"
 #include "shell/data/DataFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <cerrno>
 #include <cstdio>
@@ -148,6 +150,35 @@ TEST_F(ShellData, GroupChangesOnlyTheEntriesItJudgedWhileAMemberSwapsThem) {
                               QFile::encodeName(link).constData(), RENAME_EXCHANGE),
                   0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The other names of a file may lie anywhere on its file system, so their
+// search starts at the top of it, not at the folder the file is in.
+TEST_F(ShellData, TheOtherNamesOfAFileAreSearchedFromTheTopOfItsFileSystem) {
+    const QString data = work_.filePath(QStringLiteral("welka data"));
+    SampleData::CreateDataFolder(data, kConnect);
+    const QString file = DataFiles::DrawingsFolder(data) + QStringLiteral("/QD000001.QMV");
+    const QString other = work_.filePath(QStringLiteral("elsewhere.QMV"));
+    ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(other).constData()), 0);
+    QProcess mountPoint;
+    mountPoint.start(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%m"), file});
+    ASSERT_TRUE(mountPoint.waitForFinished(60000));
+    const QString top = QString::fromLocal8Bit(mountPoint.readAllStandardOutput()).trimmed();
+    ASSERT_FALSE(top.isEmpty());
+
+    const InstallationWay::DataFolderName resolved = InstallationWay::ResolveDataFolder(data);
+    const InstallationWay::JudgedFolder judged = InstallationWay::JudgeDataFolder(resolved.path, resolved.opened);
+    const InstallationWay::Installation installation{data, data, work_.filePath(QStringLiteral("machine.conf")),
+                                                     ::getgid()};
+    const QString why = InstallationWay::WhyFilesRefused(installation, judged, {{0, ::getuid()}}).why;
+    const QString search = QStringLiteral("find %1 -xdev -samefile %2")
+                               .arg(QString::fromStdString(rt::ShellQuoted(top.toStdString())),
+                                    QString::fromStdString(rt::ShellQuoted(file.toStdString())));
+    EXPECT_TRUE(why.contains(file + QStringLiteral(" (2 names; the others: ") + search + u')')) << why.toStdString();
 }
 
 }  // namespace
