@@ -242,11 +242,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString settingsFile = settings::MachineSettingsFile();
-    const auto refuse = [&](const InstallationWay::Refusal& refusal) {
+    // `forRunner`: the steps are the runner's own; else they are root's,
+    // and a member running the tool is told so.
+    const auto refuse = [&](const InstallationWay::Refusal& refusal, bool forRunner = false) {
         if (sharing)
             std::fprintf(stderr, "Cannot give %s to the group %s. ", qPrintable(InstallationWay::Shown(folder)),
                          qPrintable(InstallationWay::Shown(parser.value(groupOption))));
         std::fprintf(stderr, "%s\n", qPrintable(refusal.why));
+        if (!forRunner && ::geteuid() != 0 && !refusal.steps.isEmpty())
+            std::fprintf(stderr, "These steps are for root: run them as root (after checking), one line at a time.\n");
         for (const QString& step : refusal.steps)
             std::fprintf(stderr, "  %s\n", qPrintable(step));
         return 2;
@@ -278,7 +282,8 @@ int main(int argc, char** argv) {
         return refuse(steps.Refuse(QStringLiteral("The folder %1 belongs to the user %2: the tool fills no folder of "
                                                   "another user, who could take it back. Make one of your own:")
                                        .arg(InstallationWay::Shown(folder),
-                                            InstallationWay::Shown(QString::fromStdString(rt::UserName(found.st_uid))))));
+                                            InstallationWay::Shown(QString::fromStdString(rt::UserName(found.st_uid))))),
+                      true);
     }
     InstallationWay::Installation installation{named, folder, settingsFile, groupId};
     InstallationWay::JudgedFolder judged;

@@ -1369,6 +1369,41 @@ TEST_F(GroupTool, AFolderTheUserMayNotUseIsToldBeforeAnythingIsWritten) {
     }
 }
 
+// A member running the tool is told which steps are root's: another
+// user's link on her settings' way is root's to remove, a folder of her
+// own hers to make.
+TEST_F(GroupTool, StepsShownToAMemberSayWhoseTheyAre) {
+    const QString sticky = work_.filePath(QStringLiteral("sticky"));
+    const QString his = work_.filePath(QStringLiteral("his etc"));
+    const QString hers = work_.filePath(QStringLiteral("hers"));
+    ASSERT_TRUE(QDir().mkpath(sticky) && QDir().mkpath(his + "/welka2000") && QDir().mkpath(hers) &&
+                QDir().mkpath(data_));
+    ASSERT_EQ(::chmod(QFile::encodeName(sticky).constData(), 01777), 0);
+    ASSERT_TRUE(QFile::link(his, sticky + "/welka-etc"));
+    give(his, outsider_);
+    give(sticky + "/welka-etc", outsider_);
+    give(hers, member_);
+    give(data_, owner_, owner_);
+    ASSERT_EQ(::chmod(QFile::encodeName(data_).constData(), 0777), 0);
+    const QString forRoot = QStringLiteral("These steps are for root");
+    const struct {
+        const char* name;
+        QString settings, folder, step;
+        bool root;
+    } cases[] = {
+        {"another user's settings link", sticky + "/welka-etc", hers + "/welka", "rm '" + sticky + "/welka-etc'", true},
+        {"another user's empty folder", beside_, data_, "mkdir -m 700 '" + data_ + "-" + member_ + "'", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qputenv("XDG_CONFIG_DIRS", c.settings.toLocal8Bit());
+        const Ran ran = run({QStringLiteral("--create-password"), QStringLiteral("--set-netpath"), c.folder}, member_);
+        EXPECT_EQ(ran.code, 2) << ran.output.toStdString();
+        EXPECT_TRUE(ran.output.contains(QStringLiteral("\n  ") + c.step + u'\n')) << ran.output.toStdString();
+        EXPECT_EQ(ran.output.contains(forRoot), c.root) << ran.output.toStdString();
+    }
+}
+
 // An access control list on the settings file or a folder on its way is
 // refused with its entries and what they let whom do; the setfacl it
 // prints, run as printed, lets --group share the folder.
