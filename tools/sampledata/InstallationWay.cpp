@@ -642,6 +642,15 @@ Refusal WhyWayReplaceable(const Installation& installation, const Trusted& trust
     return WhySettingsForeign(real, trusted);
 }
 
+int ChangeHeld(int fd, gid_t group, mode_t mode) {
+    // No fchmod on an O_PATH descriptor: its /proc name reaches the inode
+    // itself, and opens nothing.
+    if ((group != static_cast<gid_t>(-1) && ::fchownat(fd, "", static_cast<uid_t>(-1), group, AT_EMPTY_PATH) != 0) ||
+        ::chmod(heldPath(fd).c_str(), mode) != 0)
+        return errno;
+    return 0;
+}
+
 void ShareDataFolder(const JudgedFolder& judged, unsigned int group) {
     const auto refuse = [](const QString& path, const QString& why) {
         throw rt::Error(75, QStringLiteral("Cannot give %1 to the group: %2").arg(Shown(path), why).toStdString());
@@ -663,11 +672,11 @@ void ShareDataFolder(const JudgedFolder& judged, unsigned int group) {
             refuse(path, systemCause(errno));
         if (!sameEntry(s, was) || (!S_ISDIR(s.st_mode) && s.st_nlink != 1))
             notJudged(path);
-        const std::string held = heldPath(at);
-        if (::fchownat(at, "", static_cast<uid_t>(-1), static_cast<gid_t>(group), AT_EMPTY_PATH) != 0 ||
-            ::chmod(held.c_str(), ((s.st_mode & 07777) | need) & ~(closed ? S_IRWXO : 0)) != 0 ||
-            ::fstat(at, &s) != 0)
+        if (const int error = ChangeHeld(at, group, ((s.st_mode & 07777) | need) & ~(closed ? S_IRWXO : 0)); error != 0)
+            refuse(path, systemCause(error));
+        if (::fstat(at, &s) != 0)
             refuse(path, systemCause(errno));
+        const std::string held = heldPath(at);
         // The name, too, must still lead there: else the members would use
         // something the tool never judged.
         struct stat named {};

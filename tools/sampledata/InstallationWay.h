@@ -33,6 +33,11 @@ struct DataFolderName {
 };
 DataFolderName ResolveDataFolder(const QString& named);
 
+// Gives what `fd` holds (opened with O_PATH, no link followed) the group
+// `group` (none where -1) and the mode `mode`, through the descriptor,
+// whatever its name leads to meanwhile: 0, or the errno.
+int ChangeHeld(int fd, gid_t group, mode_t mode);
+
 // The data folder as --group judges it, held open from the walk that
 // reached it, with every entry of it and of Drawings (where that is a folder
 // of its own) as the judge saw them. What --group changes is reached from

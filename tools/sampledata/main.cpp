@@ -33,6 +33,7 @@
 #include "SampleData.h"
 #include "SettingsChecks.h"
 
+#include "runtime/AdministratorsLinks.h"
 #include "runtime/Error.h"
 #include "runtime/GroupName.h"
 #include "runtime/Text.h"
@@ -49,6 +50,7 @@
 
 #include <cerrno>
 #include <cstdio>
+
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
@@ -70,13 +72,18 @@ public:
     PrivateSettingsFile& operator=(const PrivateSettingsFile&) = delete;
 
     // Rewriting the file gives it the writer's own group again: set it last.
+    // Only the file this user just wrote is changed, through its
+    // descriptor: whoever else may write the folder (the data folder's
+    // owner, for settings beside his folder) may have put a link or another
+    // file in its place since.
     bool finish(const gid_t* group) const {
-        if (!QFileInfo::exists(file_))
-            return true;
-        const QByteArray path = QFile::encodeName(file_);
-        if (group && ::chown(path.constData(), static_cast<uid_t>(-1), *group) != 0)
+        const rt::OpenFolder file(::open(QFile::encodeName(file_).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (file.fd() < 0)
+            return errno == ENOENT;
+        struct stat s {};
+        if (::fstat(file.fd(), &s) != 0 || !S_ISREG(s.st_mode) || s.st_nlink != 1 || s.st_uid != ::geteuid())
             return false;
-        return ::chmod(path.constData(), group ? 0640 : 0600) == 0;
+        return InstallationWay::ChangeHeld(file.fd(), group ? *group : static_cast<gid_t>(-1), group ? 0640 : 0600) == 0;
     }
 
 private:
