@@ -72,16 +72,16 @@ public:
     PrivateSettingsFile& operator=(const PrivateSettingsFile&) = delete;
 
     // Rewriting the file gives it the writer's own group again: set it last.
-    // Only the file this user just wrote is changed, through its
+    // Only a regular file with one name is changed, through its
     // descriptor: whoever else may write the folder (the data folder's
-    // owner, for settings beside his folder) may have put a link or another
-    // file in its place since.
+    // owner, for settings beside his folder) may have put a link in its
+    // place since it was judged.
     bool finish(const gid_t* group) const {
         const rt::OpenFolder file(::open(QFile::encodeName(file_).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (file.fd() < 0)
             return errno == ENOENT;
         struct stat s {};
-        if (::fstat(file.fd(), &s) != 0 || !S_ISREG(s.st_mode) || s.st_nlink != 1 || s.st_uid != ::geteuid())
+        if (::fstat(file.fd(), &s) != 0 || !S_ISREG(s.st_mode) || s.st_nlink != 1)
             return false;
         return InstallationWay::ChangeHeld(file.fd(), group ? *group : static_cast<gid_t>(-1), group ? 0640 : 0600) == 0;
     }
