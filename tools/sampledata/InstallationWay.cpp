@@ -448,99 +448,84 @@ Refusal outOfTheHome(const QString& why, const Installation& installation, const
 
 enum class WayEnd { DataFolder, SettingsFile };
 
-// Walks `named` from "/" as the kernel would, links followed, judging each
-// folder met and each link; `reached` is then the path the name leads to.
+// Walks `named` from "/" as the kernel would, links followed, by the rule
+// for steps; each doubt is told with the step that puts it right.
+// `reached` is then the path the name leads to.
 Refusal judgeWay(const QString& named, WayEnd end, const Installation& installation, const Trusted& trusted,
                  QString& reached) {
+    using Kind = steps::Doubt::Kind;
     const bool data = end == WayEnd::DataFolder;
-    WayNames names(named);
-    std::string name;
-    while (names.Next(name)) {
-        if (name == "." || name == "..")
-            continue;
-        const std::string current = names.Folder();
-        const QString folder = QFile::decodeName(current.c_str());
-        const std::string entryPath = names.Entry(name);
-        const QString entry = QFile::decodeName(entryPath.c_str());
-        struct stat in {};
-        struct stat seen {};
-        if (::lstat(current.c_str(), &in) != 0)
-            return {QStringLiteral("The folder %1 cannot be looked up: %2")
-                        .arg(Shown(folder), QString::fromLocal8Bit(std::strerror(errno)))};
-        const bool exists = ::lstat(entryPath.c_str(), &seen) == 0;
-        const bool link = exists && S_ISLNK(seen.st_mode);
-        if (!trusted.Holds(in.st_uid))
-            return {QStringLiteral("On the way to %2 the folder %1 belongs to the user %3, who could replace what it "
-                                   "holds. The tool changes nothing of another user's and prints no command for it: "
-                                   "keep the %4 where only root, the user running the tool or the data folder's owner "
-                                   "can change the way, such as a folder of root's outside any home.")
-                        .arg(Shown(folder), Shown(named), userOf(in.st_uid),
-                             data ? QStringLiteral("data folder") : QStringLiteral("settings"))};
-        if (const SettingsChecks::Writers writers = SettingsChecks::WritersOf(folder, in); writers.Any()) {
-            const QString mode = QStringLiteral("(mode %1, group %2%3)")
-                                     .arg(modeText(in), groupOf(in.st_gid),
-                                          writers.listed ? QStringLiteral(", with an access control list") : QString());
-            StepWriter steps(trusted);
-            if (!(in.st_mode & S_ISVTX)) {
-                const QString why = QStringLiteral("others may write the folder %1 %2 on the way to %3: %4 could "
-                                                   "rename what it holds and put something else in its place.")
-                                        .arg(Shown(folder), mode, Shown(named), SettingsChecks::WhoWrites(writers, in));
-                if (link && data) {
-                    SetNetPathStep(steps, installation.settingsFile, installation.folder);
-                    return steps.Refuse(why + QStringLiteral(" Name the folder behind the link %1 in NetPath:")
-                                                  .arg(Shown(entry)));
-                }
-                steps.Line(QStringLiteral("chmod go-w %1").arg(steps.Path(folder)));
-                return steps.Refuse(why + QStringLiteral(" Let only its owner write it:"));
-            }
-            // Sticky: only an entry's owner may rename it.
-            if (exists && !trusted.Holds(seen.st_uid) && !link) {
-                const QString aside = entry + QStringLiteral(".") + QString::fromStdString(rt::UserName(seen.st_uid));
-                steps.Line(QStringLiteral("mv -n -T %1 %2").arg(steps.Path(entry, Use::Removed),
-                                                                 steps.Path(aside, Use::Made)));
-                return steps.Refuse(QStringLiteral("%1 in the folder %2 %3, which others may write, belongs to the user "
-                                                   "%4, not to root, the user running the tool or the data folder's "
-                                                   "owner. Set it aside (as root):")
-                                        .arg(Shown(entry), Shown(folder), mode, userOf(seen.st_uid)));
-            }
+    // Every member's program reads the settings only through root's links
+    // (or her own): another's, the folder owner's too, it refuses.
+    const Trusted settingsLinks{{0, ::getuid()}};
+    const steps::Doubt doubt = steps::Judge(named, Use::Reached, trusted, &reached, data ? nullptr : &settingsLinks);
+    const QString& folder = doubt.folder;
+    const QString& entry = doubt.entry;
+    const struct stat& in = doubt.in;
+    const struct stat& seen = doubt.seen;
+    const bool link = doubt.EntryExists() && S_ISLNK(seen.st_mode);
+    const auto foreignLink = [&] {
+        const QString why = QStringLiteral("On the way to %2 the link %1 belongs to the user %3, who could point it "
+                                           "elsewhere.")
+                                .arg(Shown(entry), Shown(named), userOf(seen.st_uid));
+        StepWriter steps(trusted);
+        if (data) {
+            SetNetPathStep(steps, installation.settingsFile, installation.folder);
+            return steps.Refuse(why + QStringLiteral(" Name the folder behind it in NetPath:"));
         }
-        if (!exists)
-            return {};   // the rest is made by the tool
-        if (link) {
-            // Every member's program reads the settings only through root's
-            // links (or her own): another's, the folder owner's too, it refuses.
-            const bool linkHeld = data ? trusted.Holds(seen.st_uid) : seen.st_uid == 0 || seen.st_uid == ::getuid();
-            if (!linkHeld) {
-                const QString why = QStringLiteral("On the way to %2 the link %1 belongs to the user %3, who could "
-                                                   "point it elsewhere.")
-                                        .arg(Shown(entry), Shown(named), userOf(seen.st_uid));
-                StepWriter steps(trusted);
-                if (data) {
-                    SetNetPathStep(steps, installation.settingsFile, installation.folder);
-                    return steps.Refuse(why + QStringLiteral(" Name the folder behind it in NetPath:"));
-                }
-                steps.Line(QStringLiteral("rm %1").arg(steps.Path(entry, Use::Removed)));
-                return steps.Refuse(
-                    why + QStringLiteral(" The settings behind it (%1) lie where that user put them and are not to be "
-                                         "trusted: nothing there is read or written. Remove the link, then set the "
-                                         "installation's settings up where only root or the user running the tool "
-                                         "can change them:")
-                              .arg(Shown(linkText(entry))));
+        steps.Line(QStringLiteral("rm %1").arg(steps.Path(entry, Use::Removed)));
+        return steps.Refuse(why + QStringLiteral(" The settings behind it (%1) lie where that user put them and are "
+                                                 "not to be trusted: nothing there is read or written. Remove the "
+                                                 "link, then set the installation's settings up where only root or "
+                                                 "the user running the tool can change them:")
+                                      .arg(Shown(linkText(entry))));
+    };
+    switch (doubt.kind) {
+    case Kind::FolderUnreadable:
+        return {QStringLiteral("The folder %1 cannot be looked up: %2")
+                    .arg(Shown(folder), QString::fromLocal8Bit(std::strerror(doubt.error)))};
+    case Kind::ForeignFolder:
+        return {QStringLiteral("On the way to %2 the folder %1 belongs to the user %3, who could replace what it "
+                               "holds. The tool changes nothing of another user's and prints no command for it: "
+                               "keep the %4 where only root, the user running the tool or the data folder's owner "
+                               "can change the way, such as a folder of root's outside any home.")
+                    .arg(Shown(folder), Shown(named), userOf(in.st_uid),
+                         data ? QStringLiteral("data folder") : QStringLiteral("settings"))};
+    case Kind::OthersWrite: {
+        const QString mode = QStringLiteral("(mode %1, group %2%3)")
+                                 .arg(modeText(in), groupOf(in.st_gid),
+                                      doubt.writers.listed ? QStringLiteral(", with an access control list") : QString());
+        StepWriter steps(trusted);
+        if (!(in.st_mode & S_ISVTX)) {
+            const QString why = QStringLiteral("others may write the folder %1 %2 on the way to %3: %4 could rename "
+                                               "what it holds and put something else in its place.")
+                                    .arg(Shown(folder), mode, Shown(named), steps::WhoWrites(doubt.writers, in));
+            if (link && data) {
+                SetNetPathStep(steps, installation.settingsFile, installation.folder);
+                return steps.Refuse(why + QStringLiteral(" Name the folder behind the link %1 in NetPath:").arg(Shown(entry)));
             }
-            if (const WayNames::Followed followed = names.Follow(entryPath); followed != WayNames::Followed::Yes)
-                return {followed == WayNames::Followed::TooMany
-                            ? QStringLiteral("%1 leads through too many links.").arg(Shown(named))
-                            : QStringLiteral("The link %1 cannot be read.").arg(Shown(entry))};
-            continue;
+            steps.Line(QStringLiteral("chmod go-w %1").arg(steps.Path(folder)));
+            return steps.Refuse(why + QStringLiteral(" Let only its owner write it:"));
         }
-        if (names.Last() || !S_ISDIR(seen.st_mode)) {
-            reached = entry;
-            return {};
-        }
-        names.Enter(entryPath);
+        // Sticky: the entry is another user's.
+        if (link)
+            return foreignLink();
+        const QString aside = entry + QStringLiteral(".") + QString::fromStdString(rt::UserName(seen.st_uid));
+        steps.Line(QStringLiteral("mv -n -T %1 %2").arg(steps.Path(entry, Use::Removed), steps.Path(aside, Use::Made)));
+        return steps.Refuse(QStringLiteral("%1 in the folder %2 %3, which others may write, belongs to the user %4, not "
+                                           "to root, the user running the tool or the data folder's owner. Set it "
+                                           "aside (as root):")
+                                .arg(Shown(entry), Shown(folder), mode, userOf(seen.st_uid)));
     }
-    reached = QFile::decodeName(names.Folder().c_str());
-    return {};
+    case Kind::ForeignLink:
+        return foreignLink();
+    case Kind::TooManyLinks:
+        return {QStringLiteral("%1 leads through too many links.").arg(Shown(named))};
+    case Kind::LinkUnreadable:
+        return {QStringLiteral("The link %1 cannot be read.").arg(Shown(entry))};
+    default:
+        return {};
+    }
 }
 
 }  // namespace

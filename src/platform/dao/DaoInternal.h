@@ -4,12 +4,14 @@
 
 #include "platform/dao/Dao.h"
 #include "platform/dao/DaoErrors.h"
+#include "platform/steps/StepWriter.h"
 #include "runtime/Error.h"
 #include "runtime/Text.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <QTimer>
 #include <QVariant>
@@ -141,8 +143,27 @@ JournalMark JournalMarkOf(const QString& path, const QString& database);
 QString ShellQuoted(const QString& text);
 // The name of `group` as a word for the shell: bare where it is plain.
 QString ShellGroup(gid_t group);
-// The step by which the owner of `file`, or an administrator, gives it to
-// the database's users: their `group` and `mode`.
+// A command shown for root, word by word. It is shown only where the rule
+// for such commands vouches for every name in it, trusting root alone: a
+// member's program trusts no member, the one running it included.
+class RootStep {
+public:
+    // `path` as one quoted word; empty, and the command not shown, where
+    // the rule does not vouch for it.
+    QString Path(const QString& path, steps::Use use = steps::Use::Kept);
+    QString Group(gid_t group);
+    bool Vouched() const { return why_.isEmpty(); }
+    // Where it is not: why, and the command by which root has the
+    // sample-data tool judge the data folder `folder` and print its own
+    // steps (in words where the tool is not found). Sentences; one that
+    // ends with that command has no full stop, so that it runs as printed.
+    QString Instead(const QString& folder) const;
+
+private:
+    QStringList why_;
+};
+// The sentence by which the owner of `file`, or an administrator, gives it
+// to the database's users: their `group` and `mode`.
 QString GiveToUsersStep(const QString& file, gid_t group, mode_t mode);
 // The find that shows every name of `file`, from its mount point.
 QString otherNamesSearch(const QString& file);

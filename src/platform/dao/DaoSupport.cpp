@@ -39,22 +39,35 @@ namespace {
 
 thread_local int openings = 0;
 
+using Use = steps::Use;
+
 // The step that gives a file with several names one of its own, its
 // contents, owner, group and mode kept.
-QString ownCopyStep(const QString& path) {
-    const QString file = ShellQuoted(path);
-    const QString copy = ShellQuoted(path + QStringLiteral(".neu"));
-    return QStringLiteral("cp -p %1 %2 && mv %2 %1").arg(file, copy);
+QString ownCopyStep(RootStep& root, const QString& path) {
+    return QStringLiteral("cp -p %1 %2 && mv %2 %1").arg(root.Path(path), root.Path(path + QStringLiteral(".neu"), Use::Made));
 }
 
 // The step that lets the database's group read (and write) a journal; one
 // made by a member in a folder without the set-group bit bears her own group.
-QString groupRightStep(const QString& journal, gid_t journalGroup, const QString& database, const QString& rights) {
+QString groupRightStep(RootStep& root, const QString& journal, gid_t journalGroup, const QString& database,
+                       const QString& rights) {
     struct stat file {};
-    const QString change = QStringLiteral("chmod %1 %2").arg(rights, ShellQuoted(journal));
+    const QString word = root.Path(journal);
+    const QString change = QStringLiteral("chmod %1 %2").arg(rights, word);
     if (::stat(QFile::encodeName(database).constData(), &file) != 0 || file.st_gid == journalGroup)
         return change;
-    return QStringLiteral("chgrp %1 %2 && ").arg(ShellGroup(file.st_gid), ShellQuoted(journal)) + change;
+    return QStringLiteral("chgrp %1 %2 && ").arg(root.Group(file.st_gid), word) + change;
+}
+
+// `text` ended as a sentence, where more follows, and without its stop,
+// where the message puts one after it.
+QString ended(const QString& text) { return text.endsWith(u'.') ? text : text + u'.'; }
+QString unended(const QString& text) { return text.endsWith(u'.') ? text.chopped(1) : text; }
+
+// The folder a file named by the program lies in.
+QString folderOf(const QString& file) {
+    const qsizetype slash = file.lastIndexOf(u'/');
+    return slash > 0 ? file.left(slash) : slash == 0 ? QStringLiteral("/") : QStringLiteral(".");
 }
 
 // The folder at the top of the file system that holds `file`.
@@ -116,9 +129,13 @@ QString ShellQuoted(const QString& text) { return QString::fromStdString(rt::She
 QString ShellGroup(gid_t group) { return QString::fromStdString(rt::ShellWord(rt::GroupName(group))); }
 
 QString GiveToUsersStep(const QString& file, gid_t group, mode_t mode) {
+    RootStep root;
+    const QString word = root.Path(file);
+    if (!root.Vouched())
+        return QStringLiteral("Ein Verwalter gibt sie den Benutzern der Datenbank. ") + root.Instead(folderOf(file));
     return QStringLiteral("Ihr Besitzer oder ein Verwalter gibt sie den Benutzern der Datenbank mit: chgrp %1 %3 && "
                           "chmod %2 %3")
-        .arg(ShellGroup(group), QString::number(mode, 8), ShellQuoted(file));
+        .arg(root.Group(group), QString::number(mode, 8), word);
 }
 
 Opening::Opening() { ++openings; }
@@ -153,24 +170,31 @@ void failPlanted(const QString& database, const PlantedFile& planted) {
     const JournalMark mark = journal && planted.kind == S_IFREG && planted.names > 1
                                  ? JournalMarkOf(planted.path, database)
                                  : JournalMark::Absent;
-    if (mark == JournalMark::Held)
+    if (mark == JournalMark::Held) {
+        RootStep root;
+        const QString step = ownCopyStep(root, planted.path);
         fail(kErrCannotOpen,
              refused + QStringLiteral(" Die Journaldatei nicht löschen: sie enthält eine unterbrochene Änderung, ohne "
                                       "sie bliebe die Datenbank halb geändert. Ein Verwalter ersetzt sie, wenn niemand "
-                                      "mit der Datenbank arbeitet, durch eine Kopie ihrer selbst: %1. Der nächste "
+                                      "mit der Datenbank arbeitet, durch eine Kopie ihrer selbst%1. Der nächste "
                                       "Start nimmt die Änderung dann zurück.")
-                           .arg(ownCopyStep(planted.path)));
+                           .arg(root.Vouched() ? QStringLiteral(": ") + step
+                                               : QStringLiteral(". ") + unended(root.Instead(folderOf(planted.path)))));
+    }
     // What it holds is not known here; whoever may read it is told how
     // to keep it.
     if (mark == JournalMark::Unreadable) {
         struct stat named {};
         ::lstat(QFile::encodeName(planted.path).constData(), &named);
+        RootStep root;
+        const QString step = groupRightStep(root, planted.path, named.st_gid, database, QStringLiteral("g+r"));
         fail(kErrCannotOpen,
              refused + QStringLiteral(" Dieser Benutzer darf sie nicht lesen. Sie kann eine unterbrochene Änderung "
                                       "enthalten; die Journaldatei nicht löschen. Ein Start durch den Verwalter "
-                                      "(root), oder durch diesen Benutzer, wenn die Gruppe sie lesen darf (%1), "
-                                      "zeigt, wie sie zu erhalten ist.")
-                           .arg(groupRightStep(planted.path, named.st_gid, database, QStringLiteral("g+r"))));
+                                      "(root), oder durch diesen Benutzer, wenn die Gruppe sie lesen darf%1, "
+                                      "zeigt, wie sie zu erhalten ist.%2")
+                           .arg(root.Vouched() ? QStringLiteral(" (%1)").arg(step) : QString(),
+                                root.Vouched() ? QString() : u' ' + ended(root.Instead(folderOf(planted.path)))));
     }
     fail(kErrCannotOpen,
          refused + QStringLiteral(" Ein Verwalter prüft, wer sie dorthin gelegt hat, und löscht sie, wenn niemand mit "
@@ -181,6 +205,8 @@ namespace {
 
 // The engine found a journal to roll back that this user may not open.
 [[noreturn]] void failRefused(const QString& database, const RefusedFile& refused) {
+    RootStep root;
+    const QString step = groupRightStep(root, refused.path, refused.named.st_gid, database, QStringLiteral("g+rw"));
     fail(kErrCannotOpen,
          besideRefusal(database, QStringLiteral("Journaldatei"), refused.path,
                        QStringLiteral("(Besitzer %1, Gruppe %2, Rechte %3) darf von diesem Benutzer nicht gelesen "
@@ -190,8 +216,9 @@ namespace {
                                 QString::number(refused.named.st_mode & 07777, 8))) +
              QStringLiteral(" Sie enthält eine unterbrochene Änderung; die Journaldatei nicht löschen. Ein Start durch "
                             "den Verwalter (root) nimmt die Änderung zurück, ebenso ein Start eines Benutzers der "
-                            "Gruppe, wenn die Gruppe sie lesen und schreiben darf (%1).")
-                 .arg(groupRightStep(refused.path, refused.named.st_gid, database, QStringLiteral("g+rw"))));
+                            "Gruppe, wenn die Gruppe sie lesen und schreiben darf%1.%2")
+                 .arg(root.Vouched() ? QStringLiteral(" (%1)").arg(step) : QString(),
+                      root.Vouched() ? QString() : u' ' + ended(root.Instead(folderOf(refused.path)))));
 }
 
 // A folder's owner, group and mode, as a message shows them.
@@ -228,12 +255,6 @@ QString readOnlyMountAdvice() {
 }
 
 QString readOnlyMount() { return QString::fromStdString(rt::SystemCause(EROFS)); }
-
-// The folder a file named by the program lies in.
-QString folderOf(const QString& file) {
-    const qsizetype slash = file.lastIndexOf(u'/');
-    return slash > 0 ? file.left(slash) : slash == 0 ? QStringLiteral("/") : QStringLiteral(".");
-}
 
 // The first folder on the way to the absolute `path` that this user may not
 // enter, judged as the system judges him: his effective ids, his groups, any
@@ -366,14 +387,17 @@ namespace {
 // What a file with several names means, and the steps that give every
 // folder a file of its own.
 QString severalNamesSteps(const QString& file) {
+    RootStep root;
+    const QString step = ownCopyStep(root, file) +
+                         QStringLiteral(" && rm -f %1").arg(root.Path(file + QStringLiteral(".lock"), Use::Removed));
     return QStringLiteral(
                " Eine Änderung über einen Namen ändert die Datei in jedem Ordner, der sie führt: eine harte "
                "Verknüpfung ist keine Kopie, und das Programm arbeitet mit einer solchen Datei nicht. Die anderen "
                "Namen zeigt: %1. Ein Verwalter startet das Programm zuerst einmal in jedem dieser Ordner (es beendet "
                "eine dort unterbrochene Änderung und lehnt dann ab). Danach, wenn niemand mit der Datenbank arbeitet, "
-               "erhält jeder Ordner bis auf einen eine eigene Datei, und seine Sperrdatei wird gelöscht; für diesen "
-               "Ordner: %2 && rm -f %3")
-        .arg(otherNamesSearch(file), ownCopyStep(file), ShellQuoted(file + QStringLiteral(".lock")));
+               "erhält jeder Ordner bis auf einen eine eigene Datei, und seine Sperrdatei wird gelöscht%2")
+        .arg(otherNamesSearch(file), root.Vouched() ? QStringLiteral("; für diesen Ordner: ") + step
+                                                    : QStringLiteral(". ") + root.Instead(folderOf(file)));
 }
 
 QString namesOf(const QString& file, nlink_t names) {
@@ -418,26 +442,35 @@ void failSeveralNames(const QString& path, const QString& file, nlink_t names) {
 // given, after a copy that keeps the way back open.
 void failOlderJournal(const QString& path, const QString& file, const QString& journal, nlink_t names) {
     const QString before = file + QStringLiteral(".vorher");
+    RootStep root;
+    const QString backup = QStringLiteral("cp -p %1 %2 && cp -p %3 %4")
+                               .arg(root.Path(file), root.Path(before, Use::Made), root.Path(journal),
+                                    root.Path(before + QStringLiteral("-journal"), Use::Made));
+    const QString aside = QStringLiteral("mv %1 %2").arg(root.Path(journal, Use::Removed),
+                                                         root.Path(journal + QStringLiteral(".alt"), Use::Made));
+    const QString refused =
+        QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: %2, und neben diesem Namen liegt die "
+                       "Journaldatei '%3' einer unterbrochenen Änderung, die dieses Programm nicht angelegt hat, "
+                       "solange die Datei einen Namen hatte (eine frühere Version hat sie angelegt, oder ihr Eintrag "
+                       "in der Sperrdatei ging verloren). Ob seitdem über einen anderen Namen gespeichert wurde, kann "
+                       "das Programm nicht wissen; es ändert nichts und lässt die Journaldatei liegen. Die "
+                       "Journaldatei nicht löschen.")
+            .arg(path, namesOf(file, names), journal);
+    if (!root.Vouched())
+        fail(kErrCannotOpen, refused + u' ' + root.Instead(folderOf(file)));
     fail(kErrCannotOpen,
-         QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: %2, und neben diesem Namen liegt die "
-                        "Journaldatei '%3' einer unterbrochenen Änderung, die dieses Programm nicht angelegt hat, "
-                        "solange die Datei einen Namen hatte (eine frühere Version hat sie angelegt, oder ihr Eintrag "
-                        "in der Sperrdatei ging verloren). Ob seitdem über einen anderen Namen gespeichert wurde, kann "
-                        "das Programm nicht wissen; es ändert nichts und lässt die Journaldatei liegen. Die "
-                        "Journaldatei nicht löschen. Ein Verwalter sichert zuerst, wenn niemand mit der Datenbank "
-                        "arbeitet, die Datei und ihre Journaldatei: cp -p %4 %5 && cp -p %6 %7. Hat seit der "
+         refused + QStringLiteral(" Ein Verwalter sichert zuerst, wenn niemand mit der Datenbank "
+                        "arbeitet, die Datei und ihre Journaldatei: %1. Hat seit der "
                         "Unterbrechung niemand über einen anderen Namen gearbeitet (der übliche Fall: der Abbruch, "
                         "dann die Aktualisierung), entfernt er alle anderen Namen der Datei mit rm; ein weiterer Name "
-                        "ist keine Kopie, mit ihm geht nichts verloren. Alle Namen zeigt: %8. Dann startet er das "
+                        "ist keine Kopie, mit ihm geht nichts verloren. Alle Namen zeigt: %2. Dann startet er das "
                         "Programm hier: es nimmt die Änderung an der Datei, die nun einen Namen hat, zurück; danach "
                         "erhält jeder andere Ordner eine Kopie dieser Datei. Hat seitdem jemand über einen anderen "
-                        "Namen gearbeitet, legt er die Journaldatei beiseite: mv %6 %9. Der nächste Start nennt dann "
+                        "Namen gearbeitet, legt er die Journaldatei beiseite: %3. Der nächste Start nennt dann "
                         "die Schritte, die jedem Ordner eine eigene Datei geben, und der Start danach prüft die ganze "
                         "Datei; meldet er sie beschädigt, spielt der Verwalter die Sicherung der Installation von vor "
                         "der Unterbrechung zurück.")
-             .arg(path, namesOf(file, names), journal, ShellQuoted(file), ShellQuoted(before), ShellQuoted(journal),
-                  ShellQuoted(before + QStringLiteral("-journal")), otherNamesSearch(file),
-                  ShellQuoted(journal + QStringLiteral(".alt"))));
+                           .arg(backup, otherNamesSearch(file), aside));
 }
 
 void failFromSqlite(sqlite3* db, int rc) {

@@ -1131,19 +1131,27 @@ TEST_F(HotJournal, ThatAnotherMemberMayNotOpenIsNamedWithItsOwnerAndMode) {
             if (answer.isEmpty())
                 GTEST_SKIP() << "the user 'daemon' cannot run the helper (a folder on its path is closed to others)";
             EXPECT_EQ(answer, QStringLiteral("error 3051"));
-            EXPECT_EQ(starting.answer(),
-                      QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre Journaldatei '%2' (Besitzer "
-                                     "nobody, Gruppe %3, Rechte 600) darf von diesem Benutzer nicht gelesen und "
-                                     "geschrieben werden. Sie enthält eine unterbrochene Änderung; die Journaldatei nicht "
-                                     "löschen. Ein Start durch den Verwalter (root) nimmt die Änderung zurück, ebenso ein "
-                                     "Start eines Benutzers der Gruppe, wenn die Gruppe sie lesen und schreiben darf (%4).")
-                          .arg(path_, journal_, ownGroupOfTheOwner ? ownName : groupName,
-                               advice));
+            // The journal is a member's, in a folder everyone may write: no
+            // chgrp or chmod for root, but why not and the tool that judges.
+            const QString refused = starting.answer();
+            EXPECT_TRUE(refused.startsWith(
+                QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre Journaldatei '%2' (Besitzer "
+                               "nobody, Gruppe %3, Rechte 600) darf von diesem Benutzer nicht gelesen und "
+                               "geschrieben werden. Sie enthält eine unterbrochene Änderung; die Journaldatei nicht "
+                               "löschen. Ein Start durch den Verwalter (root) nimmt die Änderung zurück, ebenso ein "
+                               "Start eines Benutzers der Gruppe, wenn die Gruppe sie lesen und schreiben darf. Einen "
+                               "Befehl dafür nennt das Programm nicht, denn es kann nicht für jeden Namen darin "
+                               "einstehen: in den Ordner '%4' darf außer seinem Besitzer jeder schreiben und an die "
+                               "Stelle von '%2' etwas anderes legen.")
+                    .arg(path_, journal_, ownGroupOfTheOwner ? ownName : groupName, dir_.path())))
+                << refused.toStdString();
+            EXPECT_TRUE(refused.contains(QStringLiteral("--group"))) << refused.toStdString();
+            EXPECT_FALSE(refused.contains(QStringLiteral("chmod"))) << refused.toStdString();
             starting.release();
         }
         EXPECT_EQ(fileBytes(), cut);
 
-        // The group's right, as advised, lets the member roll it back.
+        // The group's right, given by hand, lets the member roll it back.
         int exit = -1;
         runPrinted(advice, &exit);
         ASSERT_EQ(exit, 0);
@@ -1154,10 +1162,10 @@ TEST_F(HotJournal, ThatAnotherMemberMayNotOpenIsNamedWithItsOwnerAndMode) {
 
 // The same journal with a second name besides: what it holds cannot be
 // told, so the member is not told to delete it, and once the group may
-// read it, as advised, she is shown how to keep it. In a data folder
-// without the set-group bit the owner's journal bears a group of her own:
-// it is still one of the database's users, and the advice gives it the
-// database's group.
+// read it she is told how to keep it. The journal is a member's, in a
+// folder everyone may write, so neither step is printed for root. In a data
+// folder without the set-group bit the owner's journal bears a group of her
+// own: it is still one of the database's users.
 TEST_F(HotJournal, ThatAMemberMayNotReadWithASecondNameIsNeverToldToBeDeleted) {
     const std::optional<Members> members = twoMembers();
     if (!members)
@@ -1191,21 +1199,130 @@ TEST_F(HotJournal, ThatAMemberMayNotReadWithASecondNameIsNeverToldToBeDeleted) {
             if (answer.isEmpty())
                 GTEST_SKIP() << "the user 'daemon' cannot run the helper (a folder on its path is closed to others)";
             EXPECT_EQ(answer, QStringLiteral("error 3051"));
-            EXPECT_EQ(starting.answer(),
-                      refused + QStringLiteral(" Dieser Benutzer darf sie nicht lesen. Sie kann eine unterbrochene "
-                                               "Änderung enthalten; die Journaldatei nicht löschen. Ein Start durch den "
-                                               "Verwalter (root), oder durch diesen Benutzer, wenn die Gruppe sie lesen "
-                                               "darf (%1), zeigt, wie sie zu erhalten ist.")
-                                    .arg(advice));
+            // A member's journal in a folder everyone may write: no command
+            // for root.
+            const QString told = starting.answer();
+            EXPECT_TRUE(told.startsWith(refused + QStringLiteral(" Dieser Benutzer darf sie nicht lesen. Sie kann eine "
+                                                                 "unterbrochene Änderung enthalten; die Journaldatei "
+                                                                 "nicht löschen. Ein Start durch den Verwalter (root), "
+                                                                 "oder durch diesen Benutzer, wenn die Gruppe sie lesen "
+                                                                 "darf, zeigt, wie sie zu erhalten ist. Einen Befehl "
+                                                                 "dafür nennt das Programm nicht")))
+                << told.toStdString();
+            EXPECT_FALSE(told.contains(QStringLiteral("chmod"))) << told.toStdString();
         }
         int exit = -1;
         runPrinted(advice, &exit);
         ASSERT_EQ(exit, 0);
         OtherUser again(path_, {QStringLiteral("open-shared")}, members->asMember);
         EXPECT_EQ(again.answer(), QStringLiteral("error 3051"));
-        EXPECT_TRUE(again.answer().contains(QStringLiteral("cp -p '%1' '%1.neu'").arg(journal_)));
+        const QString kept = again.answer();
+        EXPECT_TRUE(kept.contains(QStringLiteral("durch eine Kopie ihrer selbst. Einen Befehl dafür nennt das Programm "
+                                                 "nicht")))
+            << kept.toStdString();
+        EXPECT_FALSE(kept.contains(QStringLiteral("cp -p"))) << kept.toStdString();
         EXPECT_EQ(fileBytes(), cut);
     }
+}
+
+// A command a program shows for root names only what root alone holds, in
+// folders nobody else may write: a member could put a link of hers in
+// place of any other name. In the shared folder a second name of the
+// database, given by a member, and her ".neu" link to a root file get no
+// cp or mv, whoever runs the program, but the command by which the tool
+// judges the folder; in root's closed folder the copy is still printed,
+// and run as printed it gives the database a name of its own.
+TEST_F(TwoProcesses, ACommandForRootIsShownOnlyWhereEveryNameInItIsRootsAlone) {
+    const std::optional<Members> members = twoMembers();
+    if (!members)
+        GTEST_SKIP() << "needs root and the users 'daemon' and 'nobody' to act as members";
+    const QString folder = dir_.path();
+    const QString second = folder + QStringLiteral("/mine.MDB");
+    const QString planted = path_ + QStringLiteral(".neu");
+    QTemporaryDir roots;
+    const QString rootFile = roots.filePath(QStringLiteral("secret"));
+    const auto contentOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto modeOf = [](const QString& path) {
+        struct stat s {};
+        return ::stat(QFile::encodeName(path).constData(), &s) == 0 ? s.st_mode & 07777 : 0;
+    };
+    {
+        QFile file(rootFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("root's own\n") == 11);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(rootFile).constData(), 0600), 0);
+    const QString lock = path_ + QStringLiteral(".lock");
+    ASSERT_TRUE(QFile(lock).open(QIODevice::WriteOnly));
+    for (const QString& file : {folder, path_, lock})
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 0, members->group), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path_).constData(), 0660), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0660), 0);
+    ASSERT_EQ(::link(QFile::encodeName(path_).constData(), QFile::encodeName(second).constData()), 0);
+    const auto isHers = [&](const QString& path) {
+        ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), members->member, members->group), 0);
+    };
+    const struct {
+        const char* name;
+        mode_t folderMode;
+        bool plantedLink, byMember, shown;
+    } cases[] = {
+        {"the group's folder, her program", 02770, true, true, false},
+        {"... root's program", 02770, true, false, false},
+        {"root's closed folder, root's program", 0755, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        QFile::remove(planted);
+        if (c.plantedLink) {
+            ASSERT_TRUE(QFile::link(rootFile, planted));
+            isHers(planted);
+        }
+        QString refused;
+        if (c.byMember) {
+            OtherUser starting(path_, {QStringLiteral("open-shared")}, members->asMember);
+            const QString answer = starting.answer();
+            if (answer.isEmpty())
+                GTEST_SKIP() << "the user 'daemon' cannot run the helper (a folder on its path is closed to others)";
+            EXPECT_EQ(answer, QStringLiteral("error 3051"));
+            refused = starting.answer();
+        } else {
+            try {
+                open();
+            } catch (const rt::Error& error) {
+                refused = QString::fromStdString(error.description());
+            }
+        }
+        ASSERT_TRUE(refused.contains(QStringLiteral("hat 2 Namen"))) << refused.toStdString();
+        if (!c.shown) {
+            EXPECT_FALSE(refused.contains(QStringLiteral("cp -p")) || refused.contains(QStringLiteral("mv ")) ||
+                         refused.contains(QStringLiteral("rm -f")))
+                << refused.toStdString();
+            EXPECT_TRUE(refused.contains(QStringLiteral("in den Ordner '%1' darf außer seinem Besitzer die Gruppe")
+                                             .arg(folder)))
+                << refused.toStdString();
+            // The helper her account runs is a copy outside the build.
+            if (!c.byMember) {
+                EXPECT_TRUE(refused.endsWith(QStringLiteral(" %1 --group %2 %3")
+                                                 .arg(shellQuoted(QStringLiteral(SAMPLEDATA_TOOL)),
+                                                      shellQuoted(QString::fromLocal8Bit(::getgrgid(members->group)->gr_name)),
+                                                      shellQuoted(folder))))
+                    << refused.toStdString();
+            }
+            continue;
+        }
+        ASSERT_TRUE(refused.contains(kStep)) << refused.toStdString();
+        int exit = -1;
+        runPrinted(partOf(refused.toStdString(), kStep), &exit);
+        ASSERT_EQ(exit, 0);
+        EXPECT_EQ(namesOf(path_), 1u);
+        EXPECT_NO_THROW(open()->Close());
+    }
+    EXPECT_EQ(contentOf(rootFile), QByteArray("root's own\n"));
+    EXPECT_EQ(modeOf(rootFile), 0600u);
 }
 
 }  // namespace

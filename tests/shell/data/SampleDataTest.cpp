@@ -1294,6 +1294,11 @@ TEST_F(GroupTool, AStepNamesOnlyWhatTheToolVouchesFor) {
         EXPECT_EQ(steps.Steps().size(), c.vouched ? 1 : 0) << steps.Refuse(QStringLiteral("why:")).why.toStdString();
     }
     EXPECT_EQ(InstallationWay::Shown(QStringLiteral("a\nb\tc\\d\x01")), QStringLiteral("a\\nb\\tc\\\\d\\001"));
+    // A step of more than one line is dropped, and the refusal says why.
+    InstallationWay::StepWriter split({{0}});
+    split.Line(QStringLiteral("true %1\nrm -rf /").arg(split.Path(mine)));
+    EXPECT_TRUE(split.Steps().isEmpty());
+    EXPECT_TRUE(split.Refuse(QStringLiteral("why:")).why.contains(QStringLiteral("would take more than one line")));
 }
 
 // The rights read back as a member reach every file, however many the

@@ -32,6 +32,9 @@ struct FileMode {
     gid_t group;
 };
 
+// `text` as one word for the shell, as the program quotes it.
+QString shellWord(QString text) { return u'\'' + text.replace(u'\'', QStringLiteral("'\\''")) + u'\''; }
+
 FileMode modeOf(const QString& path) {
     struct stat s {};
     if (::stat(path.toLocal8Bit().constData(), &s) != 0)
@@ -152,10 +155,15 @@ TEST_F(SharedFolder, ALockFileTheUserMayNotWriteIsNamed) {
     EXPECT_EQ(runAsSecondUser(&output), 1);
     EXPECT_TRUE(output.contains("Sperrdatei '" + lockFile() + "' darf nicht beschrieben werden (Zugriff verweigert)"))
         << output.toStdString();
-    // How to put it right, without deleting it.
-    EXPECT_TRUE(output.contains("chgrp nogroup '" + lockFile() + "' && chmod 660 '" + lockFile() + "'"))
+    // How to put it right, without deleting it: the group may write the
+    // folder, so a member could put a link in place of the lock file, and
+    // root is given no chgrp there but the tool that judges the folder.
+    EXPECT_FALSE(output.contains(QStringLiteral("chgrp"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("in den Ordner '%1' darf außer seinem Besitzer die Gruppe nogroup "
+                                               "schreiben und an die Stelle von '%2' etwas anderes legen")
+                                    .arg(data_, lockFile())))
         << output.toStdString();
-    EXPECT_TRUE(output.endsWith(QStringLiteral("[3051]"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("' --group 'nogroup' '%1' [3051]").arg(data_))) << output.toStdString();
 
     // Opening it changes nothing, not even for its owner: only a lock file
     // the program has just made is given the database's group and mode.
@@ -187,9 +195,12 @@ TEST_F(SharedFolder, ADatabaseTheUserMayNotWriteIsNamedWithTheStepThatMendsIt) {
         QString rights, chmod;  // chmod empty: no step, he is outside the folder's group
         gid_t folderGroup = 0;  // 0: the installation's group, and 02770
         bool secondName = false;
+        bool closed = false;    // the folder only root may write, where root is shown the step
     } cases[] = {
         {"the group may only read it", group_, 0640, "(Besitzer root, Gruppe nogroup, Rechte 640)", " && chmod 660 "},
         {"it bears another group", 0, 0664, "(Besitzer root, Gruppe root, Rechte 664)", " && chmod 664 "},
+        {"... in a folder only root may write", 0, 0664, "(Besitzer root, Gruppe root, Rechte 664)", " && chmod 664 ",
+         0, false, true},
         // Only a group he is in helps him: a chgrp that changes nothing is no step.
         {"a folder of a group he is not in", 0, 0664, "(Besitzer root, Gruppe root, Rechte 664)", {}, 1},
         // A copy made with hard links: a chgrp here would re-group the other
@@ -200,7 +211,16 @@ TEST_F(SharedFolder, ADatabaseTheUserMayNotWriteIsNamedWithTheStepThatMendsIt) {
         SCOPED_TRACE(c.name);
         const gid_t folderGroup = c.folderGroup == 0 ? group_ : 0;
         ASSERT_EQ(::chown(QFile::encodeName(data_).constData(), 0, folderGroup), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(data_).constData(), c.folderGroup == 0 ? 02770 : 0775), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(data_).constData(), c.closed ? 02750 : c.folderGroup == 0 ? 02770 : 0775), 0);
+        // The folder above, too, is closed where root is shown the step.
+        ASSERT_EQ(::chmod(QFile::encodeName(work_.path()).constData(), c.closed ? 0750 : 0770), 0);
+        if (c.closed) {   // the lock file made before, as the folder is closed
+            QFile lock(lockFile());
+            ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+            lock.close();
+            ASSERT_EQ(::chown(QFile::encodeName(lockFile()).constData(), 0, group_), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(lockFile()).constData(), 0660), 0);
+        }
         ASSERT_EQ(::chown(QFile::encodeName(database()).constData(), 0, c.group), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(database()).constData(), c.mode), 0);
         QString output;
@@ -226,6 +246,17 @@ TEST_F(SharedFolder, ADatabaseTheUserMayNotWriteIsNamedWithTheStepThatMendsIt) {
             EXPECT_FALSE(output.contains(QStringLiteral("chgrp"))) << output.toStdString();
             continue;
         }
+        if (!c.closed) {
+            // A member could put a link in place of the file: no chgrp for
+            // root, but the tool that judges the folder; mended by hand.
+            EXPECT_FALSE(output.contains(QStringLiteral("chgrp"))) << output.toStdString();
+            EXPECT_TRUE(output.contains(QStringLiteral("' --group 'nogroup' ") + shellWord(data_)))
+                << output.toStdString();
+            ASSERT_EQ(::chown(QFile::encodeName(database()).constData(), 0, group_), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(database()).constData(), 0660), 0);
+            EXPECT_EQ(runAsSecondUser(&output), 0) << output.toStdString();
+            continue;
+        }
         const QString step = output.section(QStringLiteral(" mit: "), -1).chopped(7);
         EXPECT_TRUE(step.startsWith(QStringLiteral("chgrp nogroup ")) && step.contains(c.chmod))
             << output.toStdString();
@@ -233,6 +264,8 @@ TEST_F(SharedFolder, ADatabaseTheUserMayNotWriteIsNamedWithTheStepThatMendsIt) {
         shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), step});
         ASSERT_TRUE(shell.waitForFinished(kHangBoundMs));
         ASSERT_EQ(shell.exitCode(), 0);
+        // He works once the group may write the folder again.
+        ASSERT_EQ(::chmod(QFile::encodeName(data_).constData(), 02770), 0);
         EXPECT_EQ(runAsSecondUser(&output), 0) << output.toStdString();
     }
 }
@@ -285,6 +318,8 @@ TEST_F(SharedFolder, ALockFileHintGivesAGroupWithoutNameByItsNumber) {
     ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
     lock.close();
     ASSERT_EQ(::chmod(lockFile().toLocal8Bit().constData(), 0644), 0);
+    // Only root may write the folder: root is shown the step.
+    ASSERT_EQ(::chmod(data_.toLocal8Bit().constData(), 0750), 0);
 
     QString output;
     EXPECT_EQ(runAsSecondUser(&output), 1);

@@ -1,0 +1,156 @@
+#include "platform/dao/DaoInternal.h"
+
+#include "platform/settings/Settings.h"
+#include "runtime/GroupName.h"
+#include "runtime/Text.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+
+namespace dao::detail {
+
+namespace {
+
+// Root alone: a command formed in a member's program trusts no member,
+// the one running it included.
+const steps::Trusted kRoot{{0}};
+
+QString shown(const QString& name) { return QString::fromStdString(rt::ShownName(name.toStdString())); }
+QString userOf(uid_t user) { return QString::fromStdString(rt::UserName(user)); }
+
+QString whoWrites(const steps::Writers& writers, const struct stat& s) {
+    QStringList who;
+    for (const uid_t user : writers.users)
+        who << QStringLiteral("der Benutzer %1").arg(userOf(user));
+    if (writers.group)
+        who << (writers.listed ? QStringLiteral("eine Gruppe, die seine Zugriffsliste (ACL) nennt")
+                               : QStringLiteral("die Gruppe %1").arg(QString::fromStdString(rt::GroupName(s.st_gid))));
+    if (writers.everyone)
+        who << QStringLiteral("jeder");
+    return who.join(QStringLiteral(", "));
+}
+
+// Why the rule does not vouch for a name, in the program's words.
+QString whyNot(const steps::Doubt& doubt) {
+    using Kind = steps::Doubt::Kind;
+    switch (doubt.kind) {
+    case Kind::None:
+        return {};
+    case Kind::ControlCharacter:
+        return QStringLiteral("der Name '%1' enthält ein Steuerzeichen, das keine Befehlszeile sicher trägt")
+            .arg(shown(doubt.path));
+    case Kind::NotAbsolute:
+        return QStringLiteral("'%1' ist kein vollständiger Pfad").arg(shown(doubt.path));
+    case Kind::FolderUnreadable:
+        return QStringLiteral("der Ordner '%1' kann nicht nachgesehen werden").arg(shown(doubt.folder));
+    case Kind::ForeignFolder:
+        return QStringLiteral("der Ordner '%1' gehört dem Benutzer %2, der ersetzen kann, was darin liegt")
+            .arg(shown(doubt.folder), userOf(doubt.in.st_uid));
+    case Kind::OthersWrite:
+        return QStringLiteral("in den Ordner '%1' darf außer seinem Besitzer %2 schreiben und an die Stelle von '%3' "
+                              "etwas anderes legen")
+            .arg(shown(doubt.folder), whoWrites(doubt.writers, doubt.in), shown(doubt.entry));
+    case Kind::Missing:
+        return QStringLiteral("'%1' gibt es nicht").arg(shown(doubt.entry));
+    case Kind::Exists:
+        return QStringLiteral("'%1' gibt es schon").arg(shown(doubt.entry));
+    case Kind::ForeignLink:
+        return QStringLiteral("'%1' ist eine Verknüpfung des Benutzers %2").arg(shown(doubt.entry), userOf(doubt.seen.st_uid));
+    case Kind::TooManyLinks:
+        return QStringLiteral("'%1' führt über zu viele Verknüpfungen").arg(shown(doubt.path));
+    case Kind::LinkUnreadable:
+        return QStringLiteral("die Verknüpfung '%1' kann nicht gelesen werden").arg(shown(doubt.entry));
+    case Kind::LinkNowhere:
+        return QStringLiteral("die Verknüpfung '%1' führt ins Leere").arg(shown(doubt.entry));
+    case Kind::ForeignEntry:
+    case Kind::ForeignReached:
+        return QStringLiteral("'%1' gehört dem Benutzer %2").arg(shown(doubt.entry), userOf(doubt.seen.st_uid));
+    case Kind::NotFolder:
+        return QStringLiteral("'%1' ist kein Ordner").arg(shown(doubt.entry));
+    }
+    return {};
+}
+
+QString quoted(const QString& text) { return QString::fromStdString(rt::ShellQuoted(text.toStdString())); }
+
+// The sample-data tool of this build: beside the program, or in the
+// build's tools folder a few levels above it (the program lies in src/app,
+// a test program in tests/<layer>/...).
+QString samplesTool() {
+    const QString program = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
+                                                          : QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    if (program.isEmpty())
+        return {};
+    constexpr int kLevels = 3;
+    QString at = QFileInfo(program).absolutePath();
+    for (int up = 0; up <= kLevels; ++up) {
+        for (const QString& tool : {at + QStringLiteral("/welka_sampledata"),
+                                    at + QStringLiteral("/tools/sampledata/welka_sampledata")}) {
+            const QFileInfo found(tool);
+            if (found.isFile() && found.isExecutable())
+                return QDir::cleanPath(found.absoluteFilePath());
+        }
+        if (at == QStringLiteral("/"))
+            break;
+        at = QFileInfo(at).path();
+    }
+    return {};
+}
+
+bool holdsControl(const QString& text) {
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+}
+
+}  // namespace
+
+QString RootStep::Path(const QString& path, steps::Use use) {
+    if (const steps::Doubt doubt = steps::Judge(path, use, kRoot)) {
+        if (const QString why = whyNot(doubt); !why_.contains(why))
+            why_ << why;
+        return {};
+    }
+    return quoted(QDir::cleanPath(path));
+}
+
+QString RootStep::Group(gid_t group) { return ShellGroup(group); }
+
+QString RootStep::Instead(const QString& folder) const {
+    const QString data = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    QString text = QStringLiteral("Einen Befehl dafür nennt das Programm nicht, denn es kann nicht für jeden Namen darin "
+                                  "einstehen: %1. ")
+                       .arg(why_.join(QStringLiteral("; ")));
+    const QString tool = samplesTool();
+    if (tool.isEmpty())
+        return text + QStringLiteral("Das Werkzeug welka_sampledata, das den Ordner '%1' prüft und nur Schritte nennt, "
+                                     "für die es einsteht, liegt nicht neben dem Programm; der Verwalter (root) startet "
+                                     "es aus dem Build des Programms mit --group für diesen Ordner.")
+                          .arg(shown(data));
+    // The command that judges is judged itself: root runs it.
+    RootStep judging;
+    const QString settingsFolder = QFileInfo(QFileInfo(settings::MachineSettingsFile()).path()).path();
+    const QString settingsWord = judging.Path(settingsFolder);
+    const QString toolWord = judging.Path(tool);
+    struct stat s {};
+    const bool seen = ::stat(QFile::encodeName(data).constData(), &s) == 0;
+    if (holdsControl(data))
+        judging.why_ << QStringLiteral("der Name '%1' enthält ein Steuerzeichen, das keine Befehlszeile sicher trägt")
+                            .arg(shown(data));
+    if (!seen)
+        judging.why_ << QStringLiteral("der Ordner '%1' kann nicht nachgesehen werden").arg(shown(data));
+    if (!judging.Vouched())
+        return text + QStringLiteral("Auch den Aufruf des Werkzeugs %1, das den Ordner '%2' prüft, nennt das Programm "
+                                     "nicht als Befehl: %3. Der Verwalter (root) startet es aus einem Build, den nur "
+                                     "er ändern kann, mit --group für diesen Ordner.")
+                          .arg(shown(tool), shown(data), judging.why_.join(QStringLiteral("; ")));
+    return text + QStringLiteral("Der Verwalter (root) lässt den Ordner von dem Werkzeug prüfen, das nur Schritte "
+                                 "nennt, für die es einsteht: XDG_CONFIG_DIRS=%1 %2 --group %3 %4")
+                      .arg(settingsWord, toolWord, quoted(QString::fromStdString(rt::GroupName(s.st_gid))), quoted(data));
+}
+
+}  // namespace dao::detail

@@ -1,0 +1,252 @@
+#include "platform/steps/StepWriter.h"
+
+#include "runtime/AdministratorsLinks.h"
+#include "runtime/GroupName.h"
+#include "runtime/Text.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace steps {
+
+bool Trusted::Holds(uid_t user) const { return std::find(users.begin(), users.end(), user) != users.end(); }
+
+namespace {
+
+bool holdsControl(const QString& text) {
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+}
+
+QString userOf(uid_t user) { return QString::fromStdString(rt::UserName(user)); }
+
+}  // namespace
+
+void WayNames::push(const std::string& text) {
+    const std::vector<std::string> names = rt::PathNames(text);
+    rest_.insert(rest_.begin(), names.begin(), names.end());
+}
+
+bool WayNames::Next(std::string& name) {
+    if (rest_.empty())
+        return false;
+    name = rest_.front();
+    rest_.pop_front();
+    if (name == "..")
+        current_ = QFile::encodeName(QFileInfo(QFile::decodeName(current_.c_str())).path()).toStdString();
+    return true;
+}
+
+std::string WayNames::Entry(const std::string& name) const {
+    std::string entry = current_;
+    if (entry != "/")
+        entry += '/';
+    return entry + name;
+}
+
+WayNames::Followed WayNames::Follow(const std::string& entry) {
+    if (++hops_ > 40)
+        return Followed::TooMany;
+    std::vector<char> text(PATH_MAX + 1);
+    const ssize_t length = ::readlink(entry.c_str(), text.data(), text.size() - 1);
+    if (length <= 0)
+        return Followed::Unreadable;
+    const std::string target(text.data(), static_cast<std::size_t>(length));
+    if (target.front() == '/')
+        current_.assign(1, '/');   // not = "/": GCC 12 warns wrongly on that
+    push(target);
+    return Followed::Yes;
+}
+
+QString Shown(const QString& name) { return QString::fromStdString(rt::ShownName(name.toStdString())); }
+
+Doubt Judge(const QString& path, Use use, const Trusted& trusted, QString* reached, const Trusted* links) {
+    const bool reaching = use == Use::Reached;
+    Doubt doubt;
+    doubt.path = path;
+    const auto doubted = [&doubt](Doubt::Kind kind) {
+        doubt.kind = kind;
+        return doubt;
+    };
+    if (!reaching && holdsControl(path))
+        return doubted(Doubt::Kind::ControlCharacter);
+    if (!reaching && !QDir::isAbsolutePath(path))
+        return doubted(Doubt::Kind::NotAbsolute);
+    // The quoted word is the clean path; the way to a name is walked as named.
+    WayNames names(reaching ? path : QDir::cleanPath(path));
+    std::string name;
+    while (names.Next(name)) {
+        const bool last = names.Last();
+        const std::string& current = names.Folder();
+        if (name == "." || name == "..") {
+            if (last && !reaching && use != Use::Made) {
+                // What the path ends at is the folder reached.
+                doubt.entry = QFile::decodeName(current.c_str());
+                if (::lstat(current.c_str(), &doubt.seen) != 0 || !trusted.Holds(doubt.seen.st_uid))
+                    return doubted(Doubt::Kind::ForeignReached);
+            }
+            continue;
+        }
+        doubt.folder = QFile::decodeName(current.c_str());
+        const std::string entryPath = names.Entry(name);
+        doubt.entry = QFile::decodeName(entryPath.c_str());
+        doubt.in = {};
+        doubt.seen = {};
+        if (::lstat(current.c_str(), &doubt.in) != 0) {
+            if (use == Use::Made)
+                return {};   // made by the step, below a folder judged already
+            doubt.error = errno;
+            return doubted(Doubt::Kind::FolderUnreadable);
+        }
+        if (!trusted.Holds(doubt.in.st_uid))
+            return doubted(Doubt::Kind::ForeignFolder);
+        const bool exists = ::lstat(entryPath.c_str(), &doubt.seen) == 0;
+        if (!exists)
+            doubt.seen = {};
+        const bool link = exists && S_ISLNK(doubt.seen.st_mode);
+        const bool itself = last && (use == Use::Removed || use == Use::FindStart);
+        if (doubt.writers = WritersOf(doubt.folder, doubt.in); doubt.writers.Any()) {
+            // Sticky: only an entry's owner may rename it. `find` follows no
+            // starting point that is a link, and deletes only links there.
+            const bool sticky = doubt.in.st_mode & S_ISVTX;
+            const bool entryHeld = !exists || trusted.Holds(doubt.seen.st_uid) || itself;
+            if (!(last && use == Use::FindStart) && !(sticky && entryHeld))
+                return doubted(Doubt::Kind::OthersWrite);
+        }
+        if (!exists) {
+            // The rest is made; what is to be removed is gone already.
+            if (use == Use::Made || reaching || (last && use == Use::Removed))
+                return {};
+            return doubted(Doubt::Kind::Missing);
+        }
+        if (last && use == Use::Made)
+            return doubted(Doubt::Kind::Exists);
+        if (itself)
+            return {};
+        if (link) {
+            if (!(links ? *links : trusted).Holds(doubt.seen.st_uid))
+                return doubted(Doubt::Kind::ForeignLink);
+            if (const WayNames::Followed followed = names.Follow(entryPath); followed != WayNames::Followed::Yes)
+                return doubted(followed == WayNames::Followed::TooMany ? Doubt::Kind::TooManyLinks
+                                                                        : Doubt::Kind::LinkUnreadable);
+            if (last && names.Last() && !reaching)
+                return doubted(Doubt::Kind::LinkNowhere);
+            continue;
+        }
+        if (reaching && (last || !S_ISDIR(doubt.seen.st_mode))) {
+            if (reached)
+                *reached = doubt.entry;
+            return {};
+        }
+        if (last) {
+            if (!trusted.Holds(doubt.seen.st_uid) && !(use == Use::Copied && S_ISREG(doubt.seen.st_mode)))
+                return doubted(Doubt::Kind::ForeignEntry);
+            return {};
+        }
+        if (!S_ISDIR(doubt.seen.st_mode))
+            return doubted(Doubt::Kind::NotFolder);
+        names.Enter(entryPath);
+    }
+    if (reaching && reached)
+        *reached = QFile::decodeName(names.Folder().c_str());
+    return {};
+}
+
+namespace {
+
+// Why the tool cannot vouch for a path, in its words.
+QString whyNot(const Doubt& doubt) {
+    using Kind = Doubt::Kind;
+    switch (doubt.kind) {
+    case Kind::None:
+        return {};
+    case Kind::ControlCharacter:
+        return QStringLiteral("the name %1 holds a control character, which no command line can carry safely")
+            .arg(Shown(doubt.path));
+    case Kind::NotAbsolute:
+        return QStringLiteral("%1 is no full path").arg(Shown(doubt.path));
+    case Kind::FolderUnreadable:
+        return QStringLiteral("the folder %1 cannot be looked up").arg(Shown(doubt.folder));
+    case Kind::ForeignFolder:
+        return QStringLiteral("the folder %1 belongs to the user %2, who could replace what it holds")
+            .arg(Shown(doubt.folder), userOf(doubt.in.st_uid));
+    case Kind::OthersWrite:
+        return QStringLiteral("%1 may write the folder %2, and could put something else in place of %3")
+            .arg(WhoWrites(doubt.writers, doubt.in), Shown(doubt.folder), Shown(doubt.entry));
+    case Kind::Missing:
+        return QStringLiteral("%1 does not exist").arg(Shown(doubt.entry));
+    case Kind::Exists:
+        return QStringLiteral("%1 exists already").arg(Shown(doubt.entry));
+    case Kind::ForeignLink:
+        return QStringLiteral("%1 is a link of the user %2").arg(Shown(doubt.entry), userOf(doubt.seen.st_uid));
+    case Kind::TooManyLinks:
+        return QStringLiteral("%1 leads through too many links").arg(Shown(doubt.path));
+    case Kind::LinkUnreadable:
+        return QStringLiteral("the link %1 cannot be read").arg(Shown(doubt.entry));
+    case Kind::LinkNowhere:
+        return QStringLiteral("the link %1 leads nowhere").arg(Shown(doubt.entry));
+    case Kind::ForeignReached:
+        return QStringLiteral("%1 is not in the hands of root, the user running the tool or the data folder's owner")
+            .arg(Shown(doubt.entry));
+    case Kind::ForeignEntry:
+        return QStringLiteral("%1 belongs to the user %2").arg(Shown(doubt.entry), userOf(doubt.seen.st_uid));
+    case Kind::NotFolder:
+        return QStringLiteral("%1 is not a folder").arg(Shown(doubt.entry));
+    }
+    return {};
+}
+
+}  // namespace
+
+QString StepWriter::Path(const QString& path, Use use) {
+    if (const Doubt doubt = Judge(path, use, trusted_)) {
+        Cannot(whyNot(doubt));
+        return {};
+    }
+    return QString::fromStdString(rt::ShellQuoted(QDir::cleanPath(path).toStdString()));
+}
+
+QString StepWriter::Word(const QString& text) {
+    if (holdsControl(text)) {
+        Cannot(QStringLiteral("%1 holds a control character").arg(Shown(text)));
+        return {};
+    }
+    return QString::fromStdString(rt::ShellQuoted(text.toStdString()));
+}
+
+void StepWriter::Cannot(const QString& why) {
+    lineFailed_ = true;
+    if (!unvouched_.contains(why))
+        unvouched_ << why;
+}
+
+void StepWriter::Line(const QString& command) {
+    if (!lineFailed_ && (command.contains(QLatin1Char('\n')) || command.contains(QLatin1Char('\r'))))
+        Cannot(QStringLiteral("the command %1 would take more than one line").arg(Shown(command)));
+    if (!lineFailed_)
+        steps_ << command;
+    lineFailed_ = false;
+}
+
+Refusal StepWriter::Refuse(const QString& why) const {
+    if (unvouched_.isEmpty())
+        return {why, steps_};
+    // "...:" announces steps; where none follows, the sentence ends.
+    QString text = why;
+    if (steps_.isEmpty() && text.endsWith(QLatin1Char(':')))
+        text.back() = QLatin1Char('.');
+    return {text + QStringLiteral(" The tool prints no command for this where it cannot vouch for what the command "
+                                  "would reach: %1; check and put that right by hand.")
+                       .arg(unvouched_.join(QStringLiteral("; "))),
+            steps_};
+}
+
+}  // namespace steps

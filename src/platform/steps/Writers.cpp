@@ -1,0 +1,112 @@
+#include "platform/steps/Writers.h"
+
+#include "runtime/GroupName.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <cerrno>
+#include <string>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/xattr.h>
+
+namespace steps {
+
+std::optional<std::vector<AclEntry>> AclEntries(const QString& path, const char* attribute) {
+    const QByteArray name = QFile::encodeName(path);
+    const ssize_t size = ::lgetxattr(name.constData(), attribute, nullptr, 0);
+    if (size < 0)
+        return errno == ENODATA || errno == ENOTSUP ? std::optional(std::vector<AclEntry>{}) : std::nullopt;
+    constexpr std::size_t kHeader = 4, kEntry = 8;
+    std::vector<unsigned char> list(static_cast<std::size_t>(size));
+    if (::lgetxattr(name.constData(), attribute, list.data(), list.size()) != size || list.size() < kHeader ||
+        (list.size() - kHeader) % kEntry != 0)
+        return std::nullopt;
+    // Little-endian on every machine.
+    const auto field = [&list](std::size_t at, std::size_t bytes) {
+        quint32 value = 0;
+        for (std::size_t i = bytes; i-- > 0;)
+            value = (value << 8) | list[at + i];
+        return value;
+    };
+    std::vector<AclEntry> entries;
+    for (std::size_t at = kHeader; at + kEntry <= list.size(); at += kEntry)
+        entries.push_back({static_cast<quint16>(field(at, 2)), static_cast<quint16>(field(at + 2, 2)), field(at + 4, 4)});
+    return entries;
+}
+
+quint16 AclMask(const std::vector<AclEntry>& entries) {
+    quint16 mask = 7;
+    for (const AclEntry& entry : entries)
+        if (entry.tag == kAclMask)
+            mask = entry.rights;
+    return mask;
+}
+
+bool PrivateGroup(gid_t gid, uid_t uid) {
+    const struct passwd* owner = ::getpwuid(uid);
+    if (owner == nullptr)
+        return false;
+    const std::string user = owner->pw_name;
+    const struct group* group = ::getgrgid(gid);
+    if (group == nullptr || user != group->gr_name)
+        return false;
+    for (char** member = group->gr_mem; *member != nullptr; ++member)
+        if (user != *member)
+            return false;
+    bool alone = true;
+    ::setpwent();
+    while (const struct passwd* other = ::getpwent())
+        if (other->pw_gid == gid && user != other->pw_name)
+            alone = false;
+    ::endpwent();
+    return alone;
+}
+
+Writers WritersOf(const QString& path, const struct stat& s) {
+    constexpr quint16 kWrite = 2;
+    Writers writers;
+    const bool privateGroup = PrivateGroup(s.st_gid, s.st_uid);
+    const std::optional<std::vector<AclEntry>> list =
+        S_ISLNK(s.st_mode) ? std::optional(std::vector<AclEntry>{}) : AclEntries(path, "system.posix_acl_access");
+    if (list && list->empty()) {
+        writers.group = (s.st_mode & S_IWGRP) && !privateGroup;
+        writers.everyone = s.st_mode & S_IWOTH;
+        return writers;
+    }
+    writers.listed = true;
+    if (!list) {
+        writers.everyone = true;   // a list that cannot be read could let anyone in
+        return writers;
+    }
+    const quint16 mask = AclMask(*list);
+    for (const AclEntry& entry : *list) {
+        if (!(entry.rights & kWrite))
+            continue;
+        if (entry.tag == kAclUser && (mask & kWrite))
+            writers.users.push_back(static_cast<uid_t>(entry.id));
+        else if (entry.tag == kAclGroupObj && (mask & kWrite) && !privateGroup)
+            writers.group = true;
+        else if (entry.tag == kAclGroup && (mask & kWrite))
+            writers.group = true;
+        else if (entry.tag == kAclOther)
+            writers.everyone = true;
+    }
+    return writers;
+}
+
+QString WhoWrites(const Writers& writers, const struct stat& s) {
+    QStringList who;
+    for (const uid_t user : writers.users)
+        who << QStringLiteral("the user %1").arg(QString::fromStdString(rt::UserName(user)));
+    if (writers.group)
+        who << (writers.listed ? QStringLiteral("a group its access control list names")
+                               : QStringLiteral("the group %1").arg(QString::fromStdString(rt::GroupName(s.st_gid))));
+    if (writers.everyone)
+        who << QStringLiteral("everyone");
+    return who.join(QStringLiteral(", "));
+}
+
+}  // namespace steps
