@@ -1,7 +1,8 @@
 // The vehicle choice dialog and the vehicle view's grid on generated
 // databases of 1,000 to 50,000 vehicles, spread over every type or all of
 // type 9 (the type the vehicle view lists first), through the program's own
-// windows; beside them the floor: one SELECT filling a plain tree.
+// windows; beside them the floor: one SELECT filling a plain tree. And the
+// cost of one stored change.
 #include "BenchInstallation.h"
 
 #include "EmptyView.h"
@@ -200,6 +201,26 @@ void BM_VehicleGridTypeChange(benchmark::State& state) {
     view.Form_Unload();
 }
 
+// One vehicle changed as the editor's OK stores it: the row's lock taken,
+// then the row stored, each a commit that is on the disk, the journal's
+// deletion included, before it counts as saved.
+void BM_StoredChange(benchmark::State& state) {
+    openDatabase(state);
+    auto rows = mdMain::MainDatabase->OpenRecordset(QStringLiteral("Voertuig"));
+    rows->MoveFirst();
+    const QString name = rows->Fields(QStringLiteral("voe-naam")).Value().toString();
+    int stored = 0;
+    for (auto _ : state) {
+        rows->Edit();
+        rows->Fields(QStringLiteral("voe-naam")) = (++stored % 2 == 0) ? name : name + QStringLiteral(" *");
+        rows->Update();
+    }
+    rows->Edit();
+    rows->Fields(QStringLiteral("voe-naam")) = name;
+    rows->Update();
+    state.counters["commits"] = benchmark::Counter(2.0 * stored, benchmark::Counter::kIsRate);
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     for (int type : {0, kOneType})
         for (int vehicles : {1000, 10000, 50000})
@@ -217,6 +238,7 @@ BENCHMARK(BM_VehicleChoiceBesideFloor)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(11);
+BENCHMARK(BM_StoredChange)->Args({1000, 0})->ArgNames({"vehicles", "type"})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemoryAfterChoice)->Args({50000, 0})->ArgNames({"vehicles", "type"})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -662,16 +662,16 @@ void frmVehicleMaintenance::Import() {
 void frmVehicleMaintenance::Copy() {
     if (VehicleListEmpty())
         return;
-    try {
-        const auto row = currentVehicleAsStored();
-        if (!row)
-            return;
+    std::shared_ptr<dao::Recordset> row;
+    Guarded([&] { row = currentVehicleAsStored(); });
+    if (!row)
+        return;
+    Guarded([&] {
         for (const char* column : WelkaSchema::VehicleDataColumns())
             if (row->Fields(QString::fromLatin1(column)).Value().isNull())
                 return;   // nothing to copy from
         storeAsNewVehicle(exchangeValues(*row));
-    } catch (const rt::Error&) {
-    }
+    });
 }
 
 void frmVehicleMaintenance::storeAsNewVehicle(const VehicleExchangeFile::Values& values) {

@@ -1187,6 +1187,43 @@ QList<int> markedRows(frmVehicleMaintenance& view) {
     return rows;
 }
 
+// Another workstation holds the whole database as Export, Importieren or
+// Kopieren reads: each tells it once, and nothing is written or stored.
+TEST_F(VehicleView, ExportImportAndCopyUnderAHoldTellItOnce) {
+    const QString wlk = QDir(install.path("")).filePath("vor-dem-halt.wlk");
+    CommonDialogScript::SetNextFile(wlk);
+    view->Export();
+    ASSERT_TRUE(QFile::exists(wlk));
+    const int vehicles = vehicleCount();
+    const int dialogs = CommonDialogScript::DialogsShown();
+    const struct {
+        const char* command;
+        std::function<void()> act;
+        int dialogs;   // the file dialog shown before the read
+    } commands[] = {
+        {"Export", [&] { view->Export(); }, 0},
+        {"Importieren", [&] {
+             CommonDialogScript::SetNextFile(wlk);
+             view->Import();
+         }, 1},
+        {"Kopieren", [&] { view->Copy(); }, 0},
+    };
+    int shownDialogs = dialogs;
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.command);
+        MessageBoxScript::ClearShown();
+        otherDb().Execute("BEGIN EXCLUSIVE");
+        noDialogExpected();
+        c.act();
+        QApplication::processEvents();
+        otherDb().Execute("ROLLBACK");
+        EXPECT_EQ(shown(), QStringList{kBusy});
+        shownDialogs += c.dialogs;
+        EXPECT_EQ(CommonDialogScript::DialogsShown(), shownDialogs);
+    }
+    EXPECT_EQ(vehicleCount(), vehicles);
+}
+
 // Another workstation takes the whole database right after the OK of
 // Kopieren or Importieren stored the new vehicle, before or once the list
 // of its type was read: told once, the vehicle stored all the same, and

@@ -122,9 +122,11 @@ struct NamesRefusal {
 };
 // The last such refusal on this thread, once.
 std::optional<NamesRefusal> TakeNamesRefusal();
-// Whether the lock file beside `database` records `journal` as the journal
-// this program made for the database file `file`, while it had one name.
-bool JournalRecorded(const QString& database, const struct stat& file, const struct stat& journal);
+// Whether the lock file beside `database` records the journal `journalPath`
+// (`journal` as it was looked at) as the journal this program made for the
+// database file `file`, while it had one name: by its number and its birth.
+bool JournalRecorded(const QString& database, const struct stat& file, const QString& journalPath,
+                     const struct stat& journal);
 // While it lives, the engine may open `journal` on this thread to roll it
 // back, though it has several names.
 class RolledBackJournal {

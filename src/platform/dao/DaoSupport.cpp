@@ -248,6 +248,21 @@ bool onReadOnlyMount(const QString& path) {
     return ::statvfs(QFile::encodeName(path).constData(), &mount) == 0 && (mount.f_flag & ST_RDONLY) != 0;
 }
 
+// Whether the file system holding `folder` turns writes down as read-only:
+// mounted so, or ext4 after an error it found, which still counts as
+// writable and fails many a later write as an I/O error. Tried by making a
+// file without a name, which goes as it is closed.
+bool takesNoWrite(const QString& folder) {
+    if (onReadOnlyMount(folder))
+        return true;
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    return errno == EROFS;
+}
+
 // What a read-only mount keeps from, and who puts it right.
 QString readOnlyMountAdvice() {
     return QStringLiteral(" Das Programm ändert die Datenbank und legt neben ihr Dateien an; ein Verwalter hängt das "
@@ -539,6 +554,11 @@ void failFromSqlite(sqlite3* db, int rc, const QString& file) {
         if (error == EBADF && (rc == SQLITE_IOERR_WRITE || rc == SQLITE_IOERR_FSYNC || rc == SQLITE_IOERR_READ ||
                                rc == SQLITE_IOERR_SHORT_READ))
             error = EIO;
+        // A file system turned read-only is told as that for every failure
+        // that follows, not only for the first write it turned down.
+        if ((rc & 0xff) == SQLITE_IOERR && error != EROFS && db &&
+            takesNoWrite(folderOf(QString::fromUtf8(sqlite3_db_filename(db, "main")))))
+            error = EROFS;
         const QString cause = error ? QString::fromStdString(rt::SystemCause(error)) : message;
         // Nothing is written at the opening but the roll-back of a change a
         // killed or failed program left in the journal; the file is whole.

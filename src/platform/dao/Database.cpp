@@ -361,7 +361,7 @@ void refuseSeveralNames(const QString& path, const QString& engineName, const st
     struct stat left {};
     const bool lies = ::lstat(QFile::encodeName(journal).constData(), &left) == 0 && S_ISREG(left.st_mode);
     if (lies && detail::JournalMarkOf(journal, engineName) != detail::JournalMark::Absent) {
-        if (!detail::JournalRecorded(engineName, file, left))
+        if (!detail::JournalRecorded(engineName, file, journal, left))
             detail::failOlderJournal(path, engineName, journal, file.st_nlink);
         if (!readOnly) {
             const detail::RolledBackJournal allowed(left);
@@ -702,6 +702,11 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
         // decrypted again for each row. 64 MB holds 200,000 vehicles. Set
         // after the first read: the pragma reads the schema, a look of its own.
         sqlite3_exec(session.db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+        // A change is told saved only once the deletion of its journal is on
+        // the disk too: after a crash a journal that came back would take
+        // the change back at the next opening.
+        if (!readOnly)
+            sqlite3_exec(session.db, "PRAGMA synchronous = EXTRA", nullptr, nullptr, nullptr);
     }
     if (whole == WholeCheck::Beside) {
         database->check_ = std::async(std::launch::async, wholeFileCheckBeside, path, raw, passwordOf(connect),
@@ -721,6 +726,12 @@ void Database::FinishCheck() {
 
 void Database::afterCheck(int failure) {
     const detail::Opening opening;
+    // The check beside reads through a connection of its own that only
+    // reads: a journal that a writer killed since the opening's first read
+    // left behind is one it cannot roll back. The opening's own connection
+    // rolls it back, or tells why not, as it checks the file again.
+    if (failure == kErrReadOnly && IsOpen() && !readOnly_)
+        failure = wholeFileCheck(session_->db, &session_->checkFailure);
     if (failure) {
         Close();
         if (failure == kErrFileInUse)

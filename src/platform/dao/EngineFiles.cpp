@@ -1,6 +1,7 @@
 #include "platform/dao/DaoInternal.h"
 
 #include <QByteArray>
+#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,8 +76,40 @@ std::optional<Record> takeOnce(Record*& last) {
     return taken;
 }
 
-// One line of fixed length, so that a new one covers the last.
-std::string journalRecord(const FileId& database, const FileId& journal) {
+// What tells a journal from a file given its number after it was deleted:
+// its birth time, or else its generation, where the file system keeps one.
+// A file's time of change and size move while it is written.
+struct Birth {
+    char kind = '-';   // 'b' birth time, 'g' generation, '-' neither
+    unsigned long long first = 0, second = 0;
+};
+
+// Of the open file `fd`, or, without one, of the file `path` names.
+Birth birthOf(int fd, const char* path) {
+    struct statx seen {};
+    const int looked = fd >= 0 ? ::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &seen)
+                               : ::statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, STATX_BTIME, &seen);
+    if (looked == 0 && (seen.stx_mask & STATX_BTIME) != 0)
+        return {'b', static_cast<unsigned long long>(seen.stx_btime.tv_sec), seen.stx_btime.tv_nsec};
+    // The system writes an int where its declaration says long.
+    long generation = 0;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0)
+        return {'g', static_cast<unsigned int>(generation), 0};
+    return {};
+}
+
+// One line of fixed length, so that a new one covers the last. The line of
+// an earlier version, without the journal's birth, is shorter.
+std::string journalRecord(const FileId& database, const FileId& journal, const Birth& birth) {
+    char line[160];
+    std::snprintf(line, sizeof line, "welka-journal2 %016llx %016llx %016llx %016llx %c %016llx %016llx\n",
+                  static_cast<unsigned long long>(database.device), static_cast<unsigned long long>(database.inode),
+                  static_cast<unsigned long long>(journal.device), static_cast<unsigned long long>(journal.inode),
+                  birth.kind, birth.first, birth.second);
+    return line;
+}
+
+std::string earlierJournalRecord(const FileId& database, const FileId& journal) {
     char line[96];
     std::snprintf(line, sizeof line, "welka-journal %016llx %016llx %016llx %016llx\n",
                   static_cast<unsigned long long>(database.device), static_cast<unsigned long long>(database.inode),
@@ -214,7 +249,7 @@ void recordJournal(const std::string& database, int journalFd) {
         return;
     struct stat lock {};
     if (::fstat(fd, &lock) == 0 && S_ISREG(lock.st_mode) && lock.st_nlink == 1) {
-        const std::string record = journalRecord(idOf(file), idOf(journal));
+        const std::string record = journalRecord(idOf(file), idOf(journal), birthOf(journalFd, nullptr));
         if (::pwrite(fd, record.data(), record.size(), 0) != static_cast<ssize_t>(record.size())) {
             // Without the record the journal counts as one of an older
             // version: the opening refuses rather than rolls it back.
@@ -374,16 +409,36 @@ EngineCall::EngineCall(sqlite3* db, Start start) : outer_(current) {
 
 EngineCall::~EngineCall() { current = static_cast<Watch*>(outer_); }
 
-bool JournalRecorded(const QString& database, const struct stat& file, const struct stat& journal) {
+bool JournalRecorded(const QString& database, const struct stat& file, const QString& journalPath,
+                     const struct stat& journal) {
     const int fd = ::open(lockOf(database.toStdString()).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
                                                                       O_CLOEXEC);
     if (fd < 0)
         return false;
-    const std::string expected = journalRecord(idOf(file), idOf(journal));
-    std::string found(expected.size(), '\0');
-    const bool read = ::pread(fd, found.data(), found.size(), 0) == static_cast<ssize_t>(found.size());
+    std::string found(160, '\0');
+    const ssize_t read = ::pread(fd, found.data(), found.size(), 0);
     ::close(fd);
-    return read && found == expected;
+    if (read <= 0)
+        return false;
+    found.resize(static_cast<size_t>(read));
+    // A record an earlier version wrote knows the journal by its number alone.
+    const std::string earlier = earlierJournalRecord(idOf(file), idOf(journal));
+    if (found.starts_with("welka-journal "))
+        return found.starts_with(earlier);
+    const QByteArray name = QFile::encodeName(journalPath);
+    const int opened = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // One this user may not read is known by its birth time alone.
+    Birth birth = birthOf(-1, name.constData());
+    if (opened >= 0) {
+        struct stat now {};
+        const bool same = ::fstat(opened, &now) == 0 && idOf(now) == idOf(journal);
+        if (same)
+            birth = birthOf(opened, nullptr);
+        ::close(opened);
+        if (!same)
+            return false;
+    }
+    return found.starts_with(journalRecord(idOf(file), idOf(journal), birth));
 }
 
 RolledBackJournal::RolledBackJournal(const struct stat& journal) { allowedJournal = idOf(journal); }

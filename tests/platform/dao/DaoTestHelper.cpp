@@ -22,7 +22,6 @@
 #include "runtime/Error.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 #include <QString>
@@ -152,14 +151,12 @@ int main(int argc, char** argv) {
             rows->CancelUpdate();
             return 0;
         }
-        if (command == u"increment") {   // increment <table> <key column> <column> <milliseconds> <key>...
+        if (command == u"increment") {   // increment <table> <key column> <column> <count> <key>...
             auto rows = db->OpenRecordset(args[3]);
             const QString key = args[4], column = args[5];
-            const qint64 duration = args[6].toLongLong();
-            QElapsedTimer clock;
-            clock.start();
+            const long long count = args[6].toLongLong();
             long long done = 0;
-            for (qsizetype i = 0; clock.elapsed() < duration; ++i) {
+            for (qsizetype i = 0; done < count; ++i) {
                 rows->FindFirst(dao::Criteria{{key, args[7 + i % (args.size() - 7)].toLongLong()}});
                 try {
                     rows->Edit();

@@ -274,6 +274,78 @@ TEST_F(EngineFiles, AFailingWriteIsToldByTheDisksError) {
     }
 }
 
+// The sample data folder on a file system of its own.
+class SampleOnADisk : public ::testing::Test {
+protected:
+    static inline const QString kConnect = QStringLiteral(";pwd=31415926");
+
+    void SetUp() override {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "a file system of its own needs root";
+        if (!disk_.mounted())
+            GTEST_SKIP() << disk_.why();
+        SampleData::CreateDataFolder(disk_.path(), kConnect);
+        path_ = QDir(disk_.path()).filePath(QStringLiteral("Welka2000.MDB"));
+    }
+
+    LoopFileSystem disk_;
+    QString path_;
+    dao::Workspace workspace_{QString(), QStringLiteral("admin")};
+};
+
+// A change told saved stays saved when the disk is cut off right after it,
+// as a crash or a power cut cuts it off: its journal's deletion, which makes
+// the change the file's, is on the disk before the change is told saved. A
+// journal that came back would take the change back at the next start.
+TEST_F(SampleOnADisk, AChangeToldSavedSurvivesACrashRightAfterIt) {
+    ::sync();
+    auto db = workspace_.OpenDatabase(path_, false, false, kConnect);
+    auto loads = db->OpenRecordset(QStringLiteral("RealLoads"));
+    loads->AddNew();
+    loads->Fields(QStringLiteral("ld-number")) = 1;
+    loads->Fields(QStringLiteral("rld-name")) = QStringLiteral("Vor dem Absturz gespeichert");
+    loads->Fields(QStringLiteral("rld-width")) = 1000;
+    loads->Update();
+    if (!disk_.cutOff())
+        GTEST_SKIP() << "the kernel does not cut this file system off";
+    db->Close();
+
+    LoopFileSystem restarted(LoopFileSystem::AfterCrash{disk_});
+    ASSERT_TRUE(restarted.mounted()) << restarted.why();
+    auto reopened =
+        workspace_.OpenDatabase(QDir(restarted.path()).filePath(QStringLiteral("Welka2000.MDB")), false, false, kConnect);
+    auto kept = reopened->OpenRecordset(QStringLiteral("RealLoads"));
+    kept->FindFirst(dao::Criteria{{QStringLiteral("rld-name"), QStringLiteral("Vor dem Absturz gespeichert")}});
+    EXPECT_FALSE(kept->NoMatch()) << "the change told saved was taken back";
+    kept->Close();
+    reopened->Close();
+}
+
+// ext4 turns read-only after an error it found inside a run of changes:
+// the commit it refused and every change tried after it are told by that
+// cause, never as an I/O error, though the system says so for most of them.
+TEST_F(SampleOnADisk, EveryChangeAfterTheFileSystemTurnedReadOnlyIsToldSo) {
+    auto db = workspace_.OpenDatabase(path_, false, false, kConnect);
+    auto rows = db->OpenRecordset(QStringLiteral("VoertuigGroep"));
+    db->BeginTrans();
+    db->Execute(QStringLiteral("UPDATE VoertuigGroep SET [vgr-naam] = [vgr-naam] || ' *'"));
+    if (!disk_.abort())
+        GTEST_SKIP() << "the kernel offers no trigger for an error in ext4";
+    const std::string told = "Datenträger- oder Netzwerkfehler bei der Datenbankdatei '" + path_.toStdString() +
+                             "' (Das Dateisystem ist nur lesbar eingehängt).";
+    EXPECT_EQ(messageOf([&] { db->CommitTrans(); }), told);
+    for (int change = 1; change <= 3; ++change) {
+        EXPECT_EQ(messageOf([&] {
+                      if (rows->EditMode() == dao::dbEditNone)
+                          rows->Edit();
+                      rows->Fields(QStringLiteral("vgr-naam")) = QStringLiteral("Nie gespeichert");
+                      rows->Update();
+                  }),
+                  told)
+            << "change " << change;
+    }
+}
+
 // A file system that takes no new file: one that ext4 turned read-only
 // after an error it found (the mount still counts as writable, every write
 // gets EROFS), or one whose files are all used. A change, and the next

@@ -26,10 +26,9 @@ public:
             why_ = "no temporary folder";
             return;
         }
-        const QString image = scratch_.filePath(QStringLiteral("disk.img"));
-        mountPoint_ = scratch_.filePath(QStringLiteral("mounted"));
-        QFile file(image);
-        if (!file.open(QIODevice::WriteOnly) || !file.resize(16 << 20) || !QDir().mkpath(mountPoint_)) {
+        image_ = scratch_.filePath(QStringLiteral("disk.img"));
+        QFile file(image_);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(16 << 20)) {
             why_ = "no room for an image";
             return;
         }
@@ -37,24 +36,37 @@ public:
         QStringList format{QStringLiteral("-q"), QStringLiteral("-F")};
         if (inodes > 0)
             format << QStringLiteral("-N") << QString::number(inodes);
-        if (!run(QStringLiteral("mkfs.ext4"), format << image)) {
+        if (!run(QStringLiteral("mkfs.ext4"), format << image_)) {
             why_ = "mkfs.ext4 failed: " + last_;
             return;
         }
-        if (!run(QStringLiteral("losetup"), {QStringLiteral("-f"), QStringLiteral("--show"), image})) {
-            why_ = "no loop device: " + last_;
+        mountImage();
+    }
+    // The disk `other` holds now, as the next start after a crash finds
+    // it: copied, and checked by e2fsck, which replays its journal.
+    struct AfterCrash {
+        const LoopFileSystem& other;
+    };
+    explicit LoopFileSystem(AfterCrash crashed) {
+        if (!scratch_.isValid() || crashed.other.image_.isEmpty()) {
+            why_ = "no temporary folder";
             return;
         }
-        device_ = last_.trimmed();
-        // As an administrator mounts a data disk: an error in the file
-        // system turns it read-only.
-        if (!run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("ext4"), QStringLiteral("-o"),
-                                           QStringLiteral("errors=remount-ro"), device_, mountPoint_})) {
-            why_ = "the ext4 image cannot be mounted: " + last_;
+        image_ = scratch_.filePath(QStringLiteral("disk.img"));
+        if (!QFile::copy(crashed.other.image_, image_)) {
+            why_ = "no room for a copy of the image";
             return;
         }
-        mounted_ = true;
-        ::chmod(QFile::encodeName(mountPoint_).constData(), 0755);
+        // 1: errors were put right, as they are after a crash.
+        QProcess check;
+        check.setProcessChannelMode(QProcess::MergedChannels);
+        check.start(QStringLiteral("e2fsck"), {QStringLiteral("-fy"), image_});
+        if (!check.waitForFinished(kHangBoundMs) || check.exitStatus() != QProcess::NormalExit ||
+            check.exitCode() > 1) {
+            why_ = "e2fsck failed: " + QString::fromLocal8Bit(check.readAll());
+            return;
+        }
+        mountImage();
     }
     ~LoopFileSystem() {
         if (mounted_)
@@ -69,6 +81,13 @@ public:
     std::string why() const { return why_.toStdString(); }
     QString path() const { return mountPoint_; }
 
+    // The file system cut off from its disk as a crash or a power cut cuts
+    // it off: what it has not yet committed to its journal never reaches the
+    // image. False where the kernel refuses.
+    bool cutOff() {
+        return run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,abort"), mountPoint_});
+    }
+
     // An error in the file system as the kernel finds one (a bad block, a
     // damaged directory): ext4 stops every write with EROFS from then on,
     // while the mount still counts as writable. False where the kernel
@@ -80,6 +99,28 @@ public:
     }
 
 private:
+    void mountImage() {
+        mountPoint_ = scratch_.filePath(QStringLiteral("mounted"));
+        if (!QDir().mkpath(mountPoint_)) {
+            why_ = "no folder to mount on";
+            return;
+        }
+        if (!run(QStringLiteral("losetup"), {QStringLiteral("-f"), QStringLiteral("--show"), image_})) {
+            why_ = "no loop device: " + last_;
+            return;
+        }
+        device_ = last_.trimmed();
+        // As an administrator mounts a data disk: an error in the file
+        // system turns it read-only.
+        if (!run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("ext4"), QStringLiteral("-o"),
+                                           QStringLiteral("errors=remount-ro"), device_, mountPoint_})) {
+            why_ = "the ext4 image cannot be mounted: " + last_;
+            return;
+        }
+        mounted_ = true;
+        ::chmod(QFile::encodeName(mountPoint_).constData(), 0755);
+    }
+
     bool run(const QString& tool, const QStringList& arguments) {
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
@@ -93,6 +134,6 @@ private:
     }
 
     QTemporaryDir scratch_;
-    QString mountPoint_, device_, why_, last_;
+    QString image_, mountPoint_, device_, why_, last_;
     bool mounted_ = false;
 };

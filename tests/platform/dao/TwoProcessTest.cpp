@@ -14,12 +14,14 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <optional>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/resource.h>
@@ -340,8 +342,8 @@ TEST_F(TwoProcesses, DuplicateStoredLoadNameGives3022) {
     EXPECT_EQ(errorOf([&] { rows->Update(); }), 0);
 }
 
-// Three users for a few seconds doing locked increments on the same two
-// rows: every increment must be kept (a lost update shows as a smaller sum).
+// Three users doing locked increments on the same two rows at once: every
+// increment must be kept (a lost update shows as a smaller sum).
 TEST_F(TwoProcesses, LockedIncrementsFromThreeProcessesAreAllKept) {
     const auto values = [&] {
         auto db = open();
@@ -354,20 +356,16 @@ TEST_F(TwoProcesses, LockedIncrementsFromThreeProcessesAreAllKept) {
         }
         return read;
     };
+    constexpr int kEach = 40;
     const std::vector<qlonglong> before = values();
     std::vector<std::unique_ptr<OtherUser>> users;
     for (int i = 0; i < 3; ++i)
         users.push_back(std::make_unique<OtherUser>(
-            path_, QStringList{"increment", "RealLoads", "rld-number", "rld-height", "2000", "1", "2"}));
-    long long increments = 0;
-    for (auto& user : users) {
-        const QString answer = user->answer();
-        ASSERT_TRUE(answer.startsWith("ok ")) << answer.toStdString();
-        increments += answer.mid(3).toLongLong();
-    }
+            path_, QStringList{"increment", "RealLoads", "rld-number", "rld-height", QString::number(kEach), "1", "2"}));
+    for (auto& user : users)
+        ASSERT_EQ(user->answer(), QStringLiteral("ok %1").arg(kEach));
     const std::vector<qlonglong> after = values();
-    EXPECT_GT(increments, 30);
-    EXPECT_EQ((after[0] - before[0]) + (after[1] - before[1]), increments);
+    EXPECT_EQ((after[0] - before[0]) + (after[1] - before[1]), 3 * kEach);
 }
 
 // A table large enough that a change to all of it spills into the file
@@ -672,6 +670,119 @@ TEST_F(HotJournal, WithoutARecordBesideSeveralNamesEitherWayPrintedEndsWhole) {
     }
 }
 
+// A journal of a killed change beside a file with several names is rolled
+// back where the lock file records it as this program's: as this version
+// records it, and as an earlier one did, by the journal's number alone.
+TEST_F(HotJournal, ARecordedJournalBesideSeveralNamesIsRolledBackInEitherForm) {
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "a record of the earlier version" : "a record of this version");
+        ASSERT_NO_FATAL_FAILURE(killMidChange());
+        if (earlier) {
+            struct stat file {};
+            struct stat journal {};
+            ASSERT_EQ(::stat(QFile::encodeName(path_).constData(), &file), 0);
+            ASSERT_EQ(::stat(QFile::encodeName(journal_).constData(), &journal), 0);
+            char line[96];
+            std::snprintf(line, sizeof line, "welka-journal %016llx %016llx %016llx %016llx\n",
+                          static_cast<unsigned long long>(file.st_dev), static_cast<unsigned long long>(file.st_ino),
+                          static_cast<unsigned long long>(journal.st_dev),
+                          static_cast<unsigned long long>(journal.st_ino));
+            QFile lock(path_ + QStringLiteral(".lock"));
+            ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            lock.write(line);
+        }
+        QTemporaryDir top;
+        const QString other = linkedCopy(top, path_, false);
+        ASSERT_FALSE(other.isEmpty());
+        EXPECT_EQ(messageOf([&] { open(); }), severalNames(path_, 2));
+        EXPECT_FALSE(QFileInfo::exists(journal_));
+        ASSERT_TRUE(QFile::remove(other) && QFile::remove(other + QStringLiteral(".lock")));
+        expectRolledBack();
+    }
+}
+
+// The journal this program made last is deleted, and a journal an older
+// version makes beside a file with two names gets its number, as a quiet
+// file system gives it: the start does not take it for this program's, and
+// leaves it and the file as they are.
+TEST_F(HotJournal, AnOlderVersionsJournalUnderTheNumberOfTheLastRecordedIsNotRolledBack) {
+    ASSERT_NO_FATAL_FAILURE(killMidChange());
+    QFile journal(journal_);
+    ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+    const QByteArray interrupted = journal.readAll();
+    journal.close();
+    expectRolledBack();
+
+    bool sameNumber = false;
+    for (int attempt = 0; attempt < 20 && !sameNumber; ++attempt) {
+        QFile::remove(journal_);
+        {
+            auto db = open();
+            db->BeginTrans();
+            db->Execute(QStringLiteral("UPDATE filler SET x = x WHERE rowid = 1"));
+            struct stat own {};
+            ASSERT_EQ(::stat(QFile::encodeName(journal_).constData(), &own), 0);
+            db->CommitTrans();
+            db->Close();
+            ASSERT_FALSE(QFileInfo::exists(journal_));
+            ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+            ASSERT_EQ(journal.write(interrupted), interrupted.size());
+            journal.close();
+            struct stat older {};
+            ASSERT_EQ(::stat(QFile::encodeName(journal_).constData(), &older), 0);
+            sameNumber = older.st_dev == own.st_dev && older.st_ino == own.st_ino;
+        }
+    }
+    if (!sameNumber)
+        GTEST_SKIP() << "this file system gave a deleted journal's number to no file made after it";
+    QTemporaryDir top;
+    const QString other = linkedCopy(top, path_, false);
+    ASSERT_FALSE(other.isEmpty());
+    const QByteArray before = fileBytes();
+    const std::string refused = messageOf([&] { open(); });
+    EXPECT_NE(refused.find("die dieses Programm nicht angelegt hat"), std::string::npos) << refused;
+    EXPECT_EQ(fileBytes(), before);
+    ASSERT_TRUE(journal.open(QIODevice::ReadOnly)) << "the older version's journal was rolled back";
+    EXPECT_EQ(journal.readAll(), interrupted);
+}
+
+// A writer killed just after a start's first read leaves its journal for the
+// whole-file check beside the start, whose connection only reads and cannot
+// roll it back. Its journal, set aside, comes back exactly as the check opens
+// the file.
+QByteArray checkedFile, asideJournal, besideJournal;
+int (*openBeforeCheck)(const char*, int, int) = nullptr;
+std::atomic<bool> journalBack{false};
+
+int openBringingTheJournalBack(const char* path, int flags, int mode) {
+    if ((flags & O_ACCMODE) == O_RDONLY && checkedFile == path && !journalBack)
+        journalBack = ::rename(asideJournal.constData(), besideJournal.constData()) == 0;
+    return openBeforeCheck(path, flags, mode);
+}
+
+// The start rolls the journal back itself and opens.
+TEST_F(HotJournal, AJournalLeftAsTheWholeFileIsCheckedBesideIsRolledBackByTheStart) {
+    ASSERT_NO_FATAL_FAILURE(killMidChange());
+    checkedFile = QFile::encodeName(QFileInfo(path_).canonicalFilePath());
+    besideJournal = checkedFile + "-journal";
+    asideJournal = besideJournal + ".beiseite";
+    ASSERT_EQ(::rename(besideJournal.constData(), asideJournal.constData()), 0);
+    journalBack = false;
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    openBeforeCheck = reinterpret_cast<int (*)(const char*, int, int)>(vfs->xGetSystemCall(vfs, "open"));
+    vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(openBringingTheJournalBack));
+    std::string told;
+    {
+        auto db = workspace_.OpenDatabase(path_, false, false, kConnect, dao::Workspace::WholeCheck::Beside);
+        told = messageOf([&] { db->FinishCheck(); });
+        db->Close();
+    }
+    vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(openBeforeCheck));
+    ASSERT_TRUE(journalBack);
+    EXPECT_EQ(told, "(no error)");
+    expectRolledBack();
+}
+
 // A workstation left running while an administrator replaces the file by
 // its name. The new file's users work beside it, one is killed inside a
 // change that reached the file: the old session reads and changes nothing,
@@ -726,7 +837,7 @@ TEST_F(HotJournal, ASessionWhoseFileWasReplacedLeavesTheNewFilesJournalsAlone) {
         std::vector<std::unique_ptr<OtherUser>> writers;
         for (int i = 0; i < 2; ++i)
             writers.push_back(std::make_unique<OtherUser>(
-                path_, QStringList{"increment", "RealLoads", "rld-number", "rld-height", "1500", "1", "2"}));
+                path_, QStringList{"increment", "RealLoads", "rld-number", "rld-height", "200", "1", "2"}));
         QElapsedTimer writing;
         writing.start();
         while (std::any_of(writers.begin(), writers.end(), [](const auto& w) { return w->running(); }) &&
