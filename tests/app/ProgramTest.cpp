@@ -487,7 +487,7 @@ TEST(ProgramSignals, AnEndDuringTheVersion1QuestionsLeavesTheOfferOpen) {
 // A start that ends on a refusal exits non-zero, so that whatever started
 // the program can tell it from an end the user or a signal asked for. A
 // pipe as the machine-wide settings is refused at once instead of waited
-// on, and a signal at that message still ends the program.
+// on, and a signal at that message ends the program as a signal does.
 TEST(ProgramStatus, AStartEndedOnARefusalExitsNonZero) {
     const struct {
         const char* what;
@@ -495,10 +495,11 @@ TEST(ProgramStatus, AStartEndedOnARefusalExitsNonZero) {
         bool pipe;       // as the machine-wide settings file
         QStringList answers;
         int signal;      // sent at the first message left open; 0: none
+        int status;
     } cases[] = {
-        {"no database, the message answered", false, false, {"Ok"}, 0},
-        {"a pipe as the settings, the message answered", true, true, {"Ok"}, 0},
-        {"a pipe as the settings, SIGTERM at the message", true, true, {}, SIGTERM},
+        {"no database, the message answered", false, false, {"Ok"}, 0, 1},
+        {"a pipe as the settings, the message answered", true, true, {"Ok"}, 0, 1},
+        {"a pipe as the settings, SIGTERM at the message", true, true, {}, SIGTERM, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -525,7 +526,7 @@ TEST(ProgramStatus, AStartEndedOnARefusalExitsNonZero) {
             program.kill();
         ASSERT_TRUE(ended) << "the start hangs";
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 1);
+        EXPECT_EQ(program.exitCode(), c.status);
         EXPECT_FALSE(install.userSettingsWritten());
     }
 }
