@@ -52,6 +52,11 @@ void waitForFirstPaint(QWidget& window) {
     window.removeEventFilter(&watch);
 }
 
+// A start that ended on a refusal (its message has been shown and
+// answered), so that a script or a session starting the program can tell it
+// from an end the user or a signal asked for, which exits 0.
+int refusedStart() { return App::Ending() ? 0 : 1; }
+
 }  // namespace
 
 MainWindowServices ProgramServices() {
@@ -90,7 +95,7 @@ int RunProgram() {
     App::EndReadingFonts();
     CalcPictures::DropStartPicture();
     if (!loaded)
-        return 0;
+        return refusedStart();
     QObject::connect(&window, &frmMain::unloaded, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     if (!App::Ending()) {
         // Without a window manager maximising does nothing; start at full size.
@@ -102,7 +107,7 @@ int RunProgram() {
     // The check of the whole database file ran beside the first paint.
     if (!mdMain::FinishStartup()) {
         window.AbandonStart();
-        return 0;
+        return refusedStart();
     }
     int result = 0;
     if (!App::Ending())

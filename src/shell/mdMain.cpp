@@ -59,12 +59,12 @@ Opening open(dao::Workspace::WholeCheck check) {
     Opening opening;
     try {
         // Before any of its values: NetPath, the password, DetectV1.
-        RefuseSettingsBehindOthersLink();
+        RefuseUntrustedSettings();
         const DataFiles::DataFolder folder = DataFiles::ChooseDataFolder();
         opening.path = folder.path;
         opening.workspace = dao::DBEngine::CreateWorkspace(QString(), QStringLiteral("admin"), QString());
         if (!QFileInfo(folder.path).isDir() && !closedOnTheWay(folder.path))
-            throw rt::Error(kInvalidPath, "'" + folder.path.toStdString() + "' ist kein gültiger Pfad.");
+            throw rt::Error(kInvalidPath, "'" + Shown(folder.path).toStdString() + "' ist kein gültiger Pfad.");
         // A data folder is reached through a link only as the database and Drawings are.
         if (const QString why = folder.shared ? DataFiles::ForeignLinkOnTheWay(folder.path) : QString(); !why.isEmpty())
             throw rt::Error(dao::kErrCannotOpen, why.toStdString());
@@ -136,6 +136,9 @@ bool Startup() {
             vb::MsgBox(LoadResString(8950).arg(setting.key, setting.text, settings::UserSettingsFile(),
                                                QString::number(setting.used)),
                        vb::vbExclamation | vb::vbOKOnly);
+        if (values.refused)
+            vb::MsgBox(LoadResString(8976).arg(Shown(values.refused->file), RefusalCause(*values.refused)),
+                       vb::vbExclamation | vb::vbOKOnly);
         openDatabase();
         const bool import = RegGetString(QString::fromLatin1(kSettingsKey), QString::fromLatin1(kDetectV1),
                                          QStringLiteral("-1")) == QLatin1String("1");
@@ -176,7 +179,7 @@ bool StartupFailure(const std::exception& e) {
 void Shutdown() {
     if (MainDatabase)
         MainDatabase->Close();
-    WriteUserSettings({mdConst::CalculationRoundoff, mdConst::PrintLanguage, {}});
+    WriteUserSettings({mdConst::CalculationRoundoff, mdConst::PrintLanguage, {}, {}});
 }
 
 void DeleteTempFiles() { LoadTempFiles::DeleteAll(); }

@@ -57,6 +57,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -480,6 +481,53 @@ TEST(ProgramSignals, AnEndDuringTheVersion1QuestionsLeavesTheOfferOpen) {
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0);
         EXPECT_EQ(install.machineValue("DetectV1").toStdString(), c.detectV1);
+    }
+}
+
+// A start that ends on a refusal exits non-zero, so that whatever started
+// the program can tell it from an end the user or a signal asked for. A
+// pipe as the machine-wide settings is refused at once instead of waited
+// on, and a signal at that message ends the program as a signal does.
+TEST(ProgramStatus, AStartEndedOnARefusalExitsNonZero) {
+    const struct {
+        const char* what;
+        bool database;
+        bool pipe;       // as the machine-wide settings file
+        QStringList answers;
+        int signal;      // sent at the first message left open; 0: none
+        int status;
+    } cases[] = {
+        {"no database, the message answered", false, false, {"Ok"}, 0, 1},
+        {"a pipe as the settings, the message answered", true, true, {"Ok"}, 0, 1},
+        {"a pipe as the settings, SIGTERM at the message", true, true, {}, SIGTERM, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestInstallation install;
+        if (c.database)
+            install.createDatabase(install.programDir());
+        if (c.pipe) {
+            const QString file = settings::MachineSettingsFile();
+            ASSERT_TRUE(QFile::remove(file));
+            ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0644), 0);
+        }
+        QTemporaryDir temp;
+        QProcess program;
+        startOffscreen(program, temp, WELKA_QUESTIONS_HAND, c.answers);
+        ASSERT_TRUE(program.waitForStarted(kHangBoundMs));
+        if (c.signal != 0) {
+            while (!program.canReadLine() && program.waitForReadyRead(kHangBoundMs)) {
+            }
+            ASSERT_EQ(program.readLine().trimmed().toStdString(), "open 1");
+            ::kill(static_cast<pid_t>(program.processId()), c.signal);
+        }
+        const bool ended = program.waitForFinished(kHangBoundMs);
+        if (!ended)
+            program.kill();
+        ASSERT_TRUE(ended) << "the start hangs";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), c.status);
+        EXPECT_FALSE(install.userSettingsWritten());
     }
 }
 

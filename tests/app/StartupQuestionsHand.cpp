@@ -10,7 +10,7 @@
 #include <cstdio>
 
 // The program as it starts, with a hand at its message boxes: it answers
-// them in turn with the answers on its command line ("No", "Esc") and
+// them in turn with the answers on its command line ("No", "Ok", "Esc") and
 // reports on its standard output the first box it leaves open
 // ("open <n>") or, with every box answered, the main window shown
 // ("running"), so that a test knows what is on the screen when it acts.
@@ -47,6 +47,8 @@ int main(int argc, char** argv) {
             report("open " + QByteArray::number(boxes));
         } else if (answers[boxes - 1] == QLatin1String("Esc")) {
             QTest::keyClick(box, Qt::Key_Escape);
+        } else if (answers[boxes - 1] == QLatin1String("Ok")) {
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
         } else {
             QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
         }

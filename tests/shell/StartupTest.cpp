@@ -227,6 +227,142 @@ TEST_F(Startup, SettingsReachedThroughAnotherUsersLinkAreNotRead) {
     }
 }
 
+// Machine-wide settings that cannot be taken as they stand: start-up names
+// the file, what is wrong on its way and what to do, gives no chgrp or
+// chmod that could not help, and opens no database.
+TEST_F(Startup, SettingsThatCannotBeTakenEndTheStartSayingWhatToDo) {
+    const QString file = QStringLiteral("/welka2000/machine.conf");
+    const QString opening = QStringLiteral("Die Einstellungsdatei '%1' (Datenordner und Datenbankkennwort) wird nicht "
+                                           "gelesen: ");
+    const struct {
+        const char* what;
+        bool needsRoot;
+        std::function<QString(TestInstallation&)> arrange;   // XDG_CONFIG_DIRS
+        std::function<QString(TestInstallation&)> told;      // after the opening
+    } cases[] = {
+        {"a loop of links", false,
+         [](TestInstallation& i) {
+             QFile::link(i.path("loop2"), i.path("loop1"));
+             QFile::link(i.path("loop1"), i.path("loop2"));
+             return i.path("loop1") + u':' + i.path("etc");
+         },
+         [](TestInstallation& i) {
+             return "der Weg dorthin führt über die symbolische Verknüpfung '" + i.path("loop1") +
+                    "', und die Verknüpfungen von dort führen im Kreis (mehr als 40 hintereinander). Ein Verwalter "
+                    "ersetzt die Verknüpfung durch den Ordner oder die Datei, zu dem sie führen soll. [3051] in main ";
+         }},
+        {"the settings file named as its folder", false,
+         [](TestInstallation& i) { return i.path("etc") + "/welka2000/machine.conf:" + i.path("etc"); },
+         [](TestInstallation& i) {
+             return "'" + i.path("etc") +
+                    "/welka2000/machine.conf' auf dem Weg dorthin ist kein Ordner, sondern eine gewöhnliche Datei. "
+                    "Die Einstellungen gehören in die Datei welka2000/machine.conf eines Ordners, den XDG_CONFIG_DIRS "
+                    "nennt (ohne diese Variable /etc/xdg); ein Verwalter berichtigt den Eintrag oder legt sie "
+                    "dorthin. [3051] in main ";
+         }},
+        {"a file far beyond any real size", false,
+         [](TestInstallation& i) {
+             ::truncate(QFile::encodeName(i.path("etc") + "/welka2000/machine.conf").constData(), 100 << 20);
+             return i.path("etc");
+         },
+         [](TestInstallation& i) {
+             return "die Datei '" + i.path("etc") +
+                    "/welka2000/machine.conf' ist 104857600 Bytes groß, weit mehr als jede Einstellungsdatei dieses "
+                    "Programms (höchstens 1048576 Bytes). Ein Verwalter prüft, was sie enthält, und legt die "
+                    "Einstellungen dieser Installation an ihre Stelle. [3051] in main ";
+         }},
+        {"a folder others may write", false,
+         [](TestInstallation& i) {
+             ::chmod(QFile::encodeName(i.path("etc") + "/welka2000").constData(), 0777);
+             return i.path("etc");
+         },
+         [](TestInstallation& i) {
+             return "der Weg dorthin führt durch den Ordner '" + i.path("etc") + "/welka2000' des Benutzers " +
+                    QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name) +
+                    ", den auch andere Benutzer ändern dürfen. Wer dort etwas ändern darf, könnte die Einstellungen "
+                    "gegen seine tauschen, mit seinem Datenordner und Kennwort. Ein Verwalter prüft die "
+                    "Einstellungen und legt sie als Datei von root in einen Ordner, der root gehört und den kein "
+                    "anderer Benutzer ändern darf. [3051] in main ";
+         }},
+        {"a file of another user", true,
+         [](TestInstallation& i) {
+             ::chown(QFile::encodeName(i.path("etc") + "/welka2000/machine.conf").constData(), 65534, 65534);
+             return i.path("etc");
+         },
+         [](TestInstallation& i) {
+             return "die Datei '" + i.path("etc") + "/welka2000/machine.conf' gehört dem Benutzer nobody. Wer dort";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && ::geteuid() != 0)
+            continue;
+        MessageBoxScript::ClearShown();
+        TestInstallation local;
+        local.createDatabase(local.programDir());
+        const QString database = DataFiles::DatabaseFile(local.programDir());
+        QFile::remove(database + ".lock");
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(c.arrange(local)));
+
+        EXPECT_FALSE(mdMain::Startup());
+        const auto& shown = MessageBoxScript::ShownBoxes();
+        ASSERT_EQ(shown.size(), 1u);
+        const QString expected = opening.arg(settings::MachineSettingsFile()) + c.told(local);
+        EXPECT_TRUE(shown[0].prompt.startsWith(expected.section(" Wer dort", 0, 0)))
+            << shown[0].prompt.toStdString() << "\n" << expected.toStdString();
+        EXPECT_TRUE(settings::MachineSettingsFile().startsWith(qEnvironmentVariable("XDG_CONFIG_DIRS").section(u':', 0, 0) + file));
+        EXPECT_TRUE(shown[0].prompt.endsWith("[3051] in main ")) << shown[0].prompt.toStdString();
+        EXPECT_FALSE(shown[0].prompt.contains("chgrp") || shown[0].prompt.contains("chmod"));
+        EXPECT_FALSE(QFileInfo::exists(database + ".lock")) << "the database was opened";
+        frmSplash::Unload();
+    }
+}
+
+// User settings reached through another user's folder or link would be his
+// to set and would take root's to him: start-up goes on with the defaults,
+// says so, and shutdown writes nothing there.
+TEST_F(Startup, UserSettingsInAnotherUsersHandsAreLeftAlone) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a folder of another user needs root";
+    install.createDatabase(install.programDir());
+    const QString his = install.path("his");
+    ASSERT_TRUE(QDir().mkpath(his));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(his));
+    install.setUserSetting("Calculation Roundoff", "250");
+    ASSERT_EQ(::chown(QFile::encodeName(his).constData(), 65534, 65534), 0);
+    const QString file = his + "/welka2000/user.conf";
+    QFile before(file);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray content = before.readAll();
+
+    ASSERT_TRUE(mdMain::Startup());
+    EXPECT_EQ(mdConst::CalculationRoundoff, 100);
+    const auto& shown = boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].prompt.toStdString(),
+              ("Die Benutzereinstellungen '" + file + "' werden weder gelesen noch geschrieben: der Weg dorthin führt "
+               "durch den Ordner '" + his + "' des Benutzers nobody. Das Programm verwendet die Standardwerte und "
+               "speichert beim Beenden nichts dorthin. Wer das Programm startet, legt seine Einstellungen in einen "
+               "eigenen Ordner (XDG_CONFIG_HOME, sonst ~/.config), auf dessen Weg kein Ordner und keine Verknüpfung "
+               "eines anderen Benutzers liegt, und entfernt, was an ihrer Stelle steht.").toStdString());
+    mdConst::CalculationRoundoff = 50;
+    mdMain::Shutdown();
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), content);
+    EXPECT_EQ(QDir(his + "/welka2000").entryList(QDir::Files | QDir::Hidden), QStringList{"user.conf"});
+}
+
+// A data folder's name is shown escaped, so that no part of it reads as a
+// line of its own.
+TEST_F(Startup, ANetPathIsShownEscaped) {
+    install.setMachineValue("NetPath", install.path("gone") + "\nnext\tx");
+    EXPECT_FALSE(mdMain::Startup());
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].prompt.toStdString(),
+              ("'" + install.path("gone") + "\\nnext\\tx' ist kein gültiger Pfad. [3044] in main ").toStdString());
+}
+
 // What a save cut short by a crash left in Drawings is removed; a save
 // another program has in progress, and every other name, stay.
 TEST_F(Startup, RemovesWhatSavesCutShortLeftInDrawings) {

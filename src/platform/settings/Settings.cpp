@@ -4,13 +4,19 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QHash>
 #include <QSettings>
 #include <QStringList>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <deque>
+#include <mutex>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +27,8 @@ namespace {
 constexpr const char* kFolder = "welka2000";
 constexpr const char* kUserFile = "user.conf";
 constexpr const char* kMachineFile = "machine.conf";
+// As the kernel's own limit on links met in one path.
+constexpr int kMaxLinkHops = 40;
 
 QString fileIn(const QString& dir, const char* name) {
     return QDir(dir).filePath(QString::fromLatin1(kFolder) + u'/' + QString::fromLatin1(name));
@@ -45,16 +53,6 @@ QString groupOf(const QString& keyPath) {
     return group;
 }
 
-// A file with lines the INI form cannot take reads as what it can take.
-// Its format error is told only to the first reader after a change (the
-// file is cached), so it must not change what a read gives.
-bool readable(const QSettings& store) { return store.status() != QSettings::AccessError; }
-
-// The store parses a file's sections as they are asked for, and a section
-// whose name it cannot decode can hide the others from the first lookup
-// after a change; parsing the whole file first makes every read alike.
-void parseAll(const QSettings& store) { (void)store.allKeys(); }
-
 // Ini files read a text with commas as a list; give back the text.
 QString textOf(const QVariant& value) {
     if (value.typeId() == QMetaType::QStringList)
@@ -62,18 +60,298 @@ QString textOf(const QVariant& value) {
     return value.toString();
 }
 
-std::optional<QString> readValue(const QString& file, const QString& group, const QString& key) {
-    if (!QFileInfo::exists(file))
+bool trustedOwner(uid_t owner) { return owner == 0 || owner == ::geteuid(); }
+
+// Whose hands a settings file is taken from.
+enum class Hands {
+    // The installation's: nobody but root and this user may have changed
+    // anything on the way.
+    Installation,
+    // The user's own: no other user's folder or link on the way.
+    User,
+    // Any folder: no other user's link on the way. The program's start
+    // judges the machine-wide file as Installation before it reads a value,
+    // while the sample-data tool reads a member's settings by a rule of its own.
+    Links,
+};
+
+// Where the way to a settings file ended.
+struct Way {
+    enum class End { Missing, Open, Refused, Failed };
+    End end = End::Missing;
+    rt::OpenFolder file;   // Open: the file, opened for reading
+    struct stat seen {};   // Open: what `file` is
+    Refusal refusal;       // Refused
+    int error = 0;         // Failed: the system's error
+    QString firstLink;     // the first link met, if any
+    QString reached;       // the file's own path, once its folder was reached
+};
+
+QString shownPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+std::string join(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+std::string parentOf(const std::string& folder) {
+    const std::size_t slash = folder.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : folder.substr(0, slash);
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Walks to a settings file from the root folder one name at a time, never
+// letting the kernel follow a link or block on what it opens, judging each
+// entry by the folder it is taken from.
+class WayWalk {
+public:
+    WayWalk(const QString& file, Hands hands) : file_(file), hands_(hands) {}
+
+    Way run() {
+        walk();
+        return std::move(way_);
+    }
+
+private:
+    // False where the walk ended before the file was opened.
+    bool walk() {
+        const std::string path = QFile::encodeName(file_).toStdString();
+        for (const std::string& name : rt::PathNames(path))
+            names_.push_back(name);
+        if (path.empty() || path.front() != '/' || !toRoot())
+            return fail(path.empty() || path.front() != '/' ? ENOENT : errno);
+        while (!names_.empty()) {
+            const std::string name = names_.front();
+            names_.pop_front();
+            if (name == ".")
+                continue;
+            const std::string at = join(folderPath_, name);
+            // Judged before what it holds: nothing is made in a folder refused.
+            if (!judgeFolder())
+                return false;
+            struct stat seen {};
+            if (::fstatat(folder_.fd(), name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0)
+                return fail(errno, at);
+            if (!judgeEntry(seen, at))
+                return false;
+            if (S_ISLNK(seen.st_mode)) {
+                if (!follow(name, seen, at))
+                    return false;
+                continue;
+            }
+            if (names_.empty())
+                return open(name, seen, at);
+            if (!S_ISDIR(seen.st_mode))
+                return refuse(Refusal::Cause::NotFolder, at, seen);
+            rt::OpenFolder next(::openat(folder_.fd(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            struct stat again {};
+            if (next.fd() < 0 || ::fstat(next.fd(), &again) != 0)
+                return fail(errno, at);
+            if (!sameFile(seen, again))
+                return fail(EAGAIN, at);
+            folder_ = std::move(next);
+            folderSeen_ = again;
+            folderPath_ = name == ".." ? parentOf(folderPath_) : at;
+        }
+        return refuse(Refusal::Cause::NotRegular, folderPath_, folderSeen_);
+    }
+
+    bool toRoot() {
+        folder_.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        folderPath_ = "/";
+        return folder_.fd() >= 0 && ::fstat(folder_.fd(), &folderSeen_) == 0;
+    }
+
+    bool fail(int error, const std::string& at = {}) {
+        way_.end = error == ENOENT ? Way::End::Missing : Way::End::Failed;
+        way_.error = error;
+        if (names_.empty() && !at.empty())
+            way_.reached = shownPath(at);
+        return false;
+    }
+
+    bool refuse(Refusal::Cause cause, const std::string& at, const struct stat& seen) {
+        way_.end = Way::End::Refused;
+        way_.refusal.cause = cause;
+        way_.refusal.file = file_;
+        way_.refusal.at = shownPath(at);
+        way_.refusal.owner = seen.st_uid;
+        way_.refusal.kind = seen.st_mode & S_IFMT;
+        way_.refusal.size = seen.st_size;
+        return false;
+    }
+
+    // The folder reached so far, whose entries are taken next.
+    bool judgeFolder() {
+        if (hands_ == Hands::Links)
+            return true;
+        if (!trustedOwner(folderSeen_.st_uid))
+            return refuse(Refusal::Cause::OthersFolder, folderPath_, folderSeen_);
+        // In a sticky folder only an entry's owner can replace it.
+        if (hands_ == Hands::Installation && (folderSeen_.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
+            (folderSeen_.st_mode & S_ISVTX) == 0)
+            return refuse(Refusal::Cause::OpenFolder, folderPath_, folderSeen_);
+        return true;
+    }
+
+    // The entry `at` taken from it.
+    bool judgeEntry(const struct stat& entry, const std::string& at) {
+        if (hands_ != Hands::Installation || (folderSeen_.st_mode & (S_IWGRP | S_IWOTH)) == 0 ||
+            trustedOwner(entry.st_uid))
+            return true;
+        return refuse(S_ISLNK(entry.st_mode)  ? Refusal::Cause::OthersLink
+                      : S_ISDIR(entry.st_mode) ? Refusal::Cause::OthersFolder
+                                               : Refusal::Cause::OthersFile,
+                      at, entry);
+    }
+
+    // Takes the link `name` to what its text names.
+    bool follow(const std::string& name, const struct stat& link, const std::string& at) {
+        if (way_.firstLink.isEmpty())
+            way_.firstLink = shownPath(at);
+        if (++hops_ > kMaxLinkHops)
+            return refuse(Refusal::Cause::Loop, QFile::encodeName(way_.firstLink).toStdString(), link);
+        if (!trustedOwner(link.st_uid))
+            return refuse(Refusal::Cause::OthersLink, at, link);
+        std::vector<char> text(static_cast<std::size_t>(link.st_size > 0 ? link.st_size : PATH_MAX) + 1);
+        const ssize_t length = ::readlinkat(folder_.fd(), name.c_str(), text.data(), text.size());
+        struct stat again {};
+        // A link is never changed in place, only replaced.
+        if (length <= 0 || static_cast<std::size_t>(length) >= text.size() ||
+            ::fstatat(folder_.fd(), name.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(again, link) ||
+            again.st_uid != link.st_uid)
+            return fail(length == 0 ? ENOENT : EAGAIN, at);
+        const std::string target(text.data(), static_cast<std::size_t>(length));
+        if (target.front() == '/' && !toRoot())
+            return fail(errno, at);
+        const std::vector<std::string> parts = rt::PathNames(target);
+        names_.insert(names_.begin(), parts.begin(), parts.end());
+        return true;
+    }
+
+    bool open(const std::string& name, const struct stat& seen, const std::string& at) {
+        way_.reached = shownPath(at);
+        if (!S_ISREG(seen.st_mode))
+            return refuse(Refusal::Cause::NotRegular, at, seen);
+        const int fd = ::openat(folder_.fd(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            return fail(errno, at);
+        way_.file.reset(fd);
+        if (::fstat(fd, &way_.seen) != 0)
+            return fail(errno, at);
+        if (!S_ISREG(way_.seen.st_mode))
+            return refuse(Refusal::Cause::NotRegular, at, way_.seen);
+        if (hands_ == Hands::Installation && !trustedOwner(way_.seen.st_uid))
+            return refuse(Refusal::Cause::OthersFile, at, way_.seen);
+        if (way_.seen.st_size > kLargestSettingsFile)
+            return refuse(Refusal::Cause::TooLarge, at, way_.seen);
+        way_.end = Way::End::Open;
+        return true;
+    }
+
+    QString file_;
+    Hands hands_;
+    std::deque<std::string> names_;
+    rt::OpenFolder folder_;
+    struct stat folderSeen_ {};
+    std::string folderPath_;
+    int hops_ = 0;
+    Way way_;
+};
+
+Way examine(const QString& file, Hands hands) { return WayWalk(file, hands).run(); }
+
+// A file's values, parsed once while it stays the same file.
+struct Parsed {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified {};
+    timespec changed {};
+    QHash<QString, QString> values;   // "group/key" -> text
+
+    bool sameAs(const struct stat& s) const {
+        return device == s.st_dev && inode == s.st_ino && size == s.st_size &&
+               modified.tv_sec == s.st_mtim.tv_sec && modified.tv_nsec == s.st_mtim.tv_nsec &&
+               changed.tv_sec == s.st_ctim.tv_sec && changed.tv_nsec == s.st_ctim.tv_nsec;
+    }
+};
+
+// The bytes read through the descriptor, in a file of memory that the store
+// parses by name. Its time is one no file had before, so that the store's
+// own cache of that name never gives an earlier file's values.
+std::optional<QHash<QString, QString>> parse(int fd, off_t size) {
+    static std::atomic<long> stamp{0};
+    rt::OpenFolder copy(::memfd_create("welka-settings", MFD_CLOEXEC));
+    if (copy.fd() < 0)
         return std::nullopt;
-    QSettings store(file, QSettings::IniFormat);
-    if (!readable(store))
+    std::vector<char> bytes(static_cast<std::size_t>(size) + 1);
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    // Grown since it was judged: no longer the file judged.
+    if (got > static_cast<std::size_t>(size))
         return std::nullopt;
-    parseAll(store);
-    store.beginGroup(group);
-    const QVariant value = store.value(key);
-    if (!value.isValid())
+    for (std::size_t put = 0; put < got;) {
+        const ssize_t n = ::write(copy.fd(), bytes.data() + put, got - put);
+        if (n <= 0)
+            return std::nullopt;
+        put += static_cast<std::size_t>(n);
+    }
+    const timespec times[2] = {{0, UTIME_OMIT}, {++stamp, 0}};
+    if (::futimens(copy.fd(), times) != 0)
         return std::nullopt;
-    return textOf(value);
+    QSettings store(QStringLiteral("/proc/self/fd/%1").arg(copy.fd()), QSettings::IniFormat);
+    // Lines the INI form cannot take read as what it can take; a store
+    // that cannot be read at all gives nothing.
+    if (store.status() == QSettings::AccessError)
+        return std::nullopt;
+    QHash<QString, QString> values;
+    for (const QString& key : store.allKeys())
+        values.insert(key, textOf(store.value(key)));
+    return values;
+}
+
+// The values of the file a way opened.
+std::optional<QHash<QString, QString>> valuesOf(const Way& way) {
+    static std::mutex guard;
+    static QHash<QString, Parsed> parsed;   // by the file's path
+    const std::lock_guard<std::mutex> lock(guard);
+    Parsed& known = parsed[way.reached];
+    if (known.sameAs(way.seen))
+        return known.values;
+    std::optional<QHash<QString, QString>> values = parse(way.file.fd(), way.seen.st_size);
+    if (!values) {
+        parsed.remove(way.reached);
+        return std::nullopt;
+    }
+    known = {way.seen.st_dev, way.seen.st_ino, way.seen.st_size, way.seen.st_mtim, way.seen.st_ctim, *values};
+    return values;
+}
+
+std::optional<QHash<QString, QString>> valuesOf(const QString& file, Hands hands) {
+    const Way way = examine(file, hands);
+    if (way.end != Way::End::Open)
+        return std::nullopt;
+    return valuesOf(way);
+}
+
+std::optional<QString> readValue(const QString& file, Hands hands, const QString& group, const QString& key) {
+    const std::optional<QHash<QString, QString>> values = valuesOf(file, hands);
+    if (!values)
+        return std::nullopt;
+    const auto found = values->constFind(group + u'/' + key);
+    if (found == values->constEnd())
+        return std::nullopt;
+    return *found;
 }
 
 struct Ownership {
@@ -83,47 +361,49 @@ struct Ownership {
     bool operator==(const Ownership&) const = default;
 };
 
-std::optional<Ownership> ownershipOf(const QString& file) {
-    struct stat s {};
-    if (::stat(file.toLocal8Bit().constData(), &s) != 0)
-        return std::nullopt;
-    return Ownership{s.st_uid, s.st_gid, static_cast<mode_t>(s.st_mode & 07777)};
-}
+Ownership ownershipOf(const struct stat& s) { return {s.st_uid, s.st_gid, static_cast<mode_t>(s.st_mode & 07777)}; }
 
 // The store is written as a new file, which would belong to the writer with
 // the writer's default mode: the machine-wide file given to a group (it
-// holds the database key) would be lost to that group.
-bool restoreOwnership(const QString& file, const Ownership& wanted) {
-    const std::optional<Ownership> now = ownershipOf(file);
-    if (!now)
+// holds the database key) would be lost to that group. The new file is
+// changed through the descriptor its judged way opened, never by its name.
+bool restoreOwnership(const QString& file, Hands hands, const Ownership& wanted) {
+    const Way way = examine(file, hands);
+    if (way.end != Way::End::Open)
         return false;
-    const QByteArray path = file.toLocal8Bit();
-    if ((now->owner != wanted.owner || now->group != wanted.group) &&
-        ::chown(path.constData(), wanted.owner, wanted.group) != 0)
+    const int fd = way.file.fd();
+    const Ownership now = ownershipOf(way.seen);
+    if ((now.owner != wanted.owner || now.group != wanted.group) && ::fchown(fd, wanted.owner, wanted.group) != 0)
         return false;
-    if (now->mode != wanted.mode && ::chmod(path.constData(), wanted.mode) != 0)
+    if (now.mode != wanted.mode && ::fchmod(fd, wanted.mode) != 0)
         return false;
-    return ownershipOf(file) == wanted;
+    struct stat after {};
+    return ::fstat(fd, &after) == 0 && ownershipOf(after) == wanted;
 }
 
-bool writeValue(const QString& file, const QString& group, const QString& key, const QString& data) {
-    // A store that cannot be read as it is must not be rewritten from nothing.
-    if (QFileInfo::exists(file) && !QFileInfo(file).isReadable())
-        return false;
-    const std::optional<Ownership> before = ownershipOf(file);
+bool writeValue(const QString& file, Hands hands, const QString& group, const QString& key, const QString& data) {
+    std::optional<Ownership> before;
+    {
+        const Way way = examine(file, hands);
+        // A store that cannot be read as it is must not be rewritten from nothing.
+        if (way.end == Way::End::Refused || way.end == Way::End::Failed)
+            return false;
+        if (way.end == Way::End::Open)
+            before = ownershipOf(way.seen);
+    }
     // Only its owner (or root) can write a file and keep it the owner's.
     if (before && before->owner != ::geteuid() && ::geteuid() != 0)
         return false;
     QSettings store(file, QSettings::IniFormat);
-    if (!readable(store))
+    if (store.status() == QSettings::AccessError)
         return false;
     store.beginGroup(group);
     store.setValue(key, data);
     store.endGroup();
     store.sync();
-    if (!readable(store))
+    if (store.status() == QSettings::AccessError)
         return false;
-    return !before || restoreOwnership(file, *before);
+    return !before || restoreOwnership(file, hands, *before);
 }
 
 std::optional<OthersLink> othersLinkTo(const QString& file) {
@@ -133,13 +413,11 @@ std::optional<OthersLink> othersLinkTo(const QString& file) {
     return OthersLink{QFile::decodeName(refused.link.c_str()), refused.owner};
 }
 
-// The machine-wide file, judged on every use: nothing where another user's
-// link leads there.
-std::optional<QString> machineFileToUse() {
-    QString file = MachineSettingsFile();
-    if (othersLinkTo(file))
+std::optional<Refusal> refusalOf(const QString& file, Hands hands) {
+    Way way = examine(file, hands);
+    if (way.end != Way::End::Refused)
         return std::nullopt;
-    return file;
+    return std::move(way.refusal);
 }
 
 }  // namespace
@@ -151,11 +429,15 @@ QString UserSettingsFile() {
     return fileIn(base, kUserFile);
 }
 
+// The first folder that holds the file; one where a loop of links or a file
+// where a folder belongs stands on the way holds something the
+// administrator put there, to be named rather than passed over.
 QString MachineSettingsFile() {
     const QStringList dirs = systemConfigDirs();
     for (const QString& dir : dirs) {
         const QString file = fileIn(dir, kMachineFile);
-        if (QFileInfo::exists(file))
+        struct stat seen {};
+        if (::stat(QFile::encodeName(file).constData(), &seen) == 0 || errno == ELOOP || errno == ENOTDIR)
             return file;
     }
     return fileIn(dirs.first(), kMachineFile);
@@ -163,45 +445,59 @@ QString MachineSettingsFile() {
 
 QString GetSetting(const QString& appName, const QString& section, const QString& key,
                    const QString& defaultValue) {
-    return readValue(UserSettingsFile(), appName + u'/' + section, key).value_or(defaultValue);
+    return readValue(UserSettingsFile(), Hands::User, appName + u'/' + section, key).value_or(defaultValue);
 }
 
 bool SaveSetting(const QString& appName, const QString& section, const QString& key,
                  const QString& value) {
-    return writeValue(UserSettingsFile(), appName + u'/' + section, key, value);
+    return writeValue(UserSettingsFile(), Hands::User, appName + u'/' + section, key, value);
 }
 
 int MachineSettingsReadError() {
-    const QString file = MachineSettingsFile();
-    const int fd = ::open(file.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? 0 : errno;
-    ::close(fd);
-    return 0;
+    const Way way = examine(MachineSettingsFile(), Hands::Links);
+    return way.end == Way::End::Failed ? way.error : 0;
 }
 
 bool MachineKeyExists(const QString& keyPath) {
-    const std::optional<QString> file = machineFileToUse();
-    if (!file || !QFileInfo::exists(*file))
+    const std::optional<QHash<QString, QString>> values = valuesOf(MachineSettingsFile(), Hands::Links);
+    if (!values)
         return false;
-    QSettings store(*file, QSettings::IniFormat);
-    if (!readable(store))
-        return false;
-    parseAll(store);
-    store.beginGroup(groupOf(keyPath));
-    return !store.childKeys().isEmpty() || !store.childGroups().isEmpty();
+    const QString prefix = groupOf(keyPath) + u'/';
+    for (auto it = values->constBegin(); it != values->constEnd(); ++it)
+        if (it.key().startsWith(prefix))
+            return true;
+    return false;
 }
 
 std::optional<QString> MachineValue(const QString& keyPath, const QString& valueName) {
-    const std::optional<QString> file = machineFileToUse();
-    return file ? readValue(*file, groupOf(keyPath), valueName) : std::nullopt;
+    return readValue(MachineSettingsFile(), Hands::Links, groupOf(keyPath), valueName);
 }
 
 bool SetMachineValue(const QString& keyPath, const QString& valueName, const QString& data) {
-    const std::optional<QString> file = machineFileToUse();
-    return file && writeValue(*file, groupOf(keyPath), valueName, data);
+    return writeValue(MachineSettingsFile(), Hands::Links, groupOf(keyPath), valueName, data);
 }
 
 std::optional<OthersLink> MachineSettingsOthersLink() { return othersLinkTo(MachineSettingsFile()); }
+
+std::optional<Refusal> MachineSettingsRefusal() {
+    const QString file = MachineSettingsFile();
+    if (const std::optional<OthersLink> link = othersLinkTo(file)) {
+        Refusal refusal;
+        refusal.file = file;
+        refusal.at = link->link;
+        refusal.owner = link->owner;
+        return refusal;
+    }
+    return refusalOf(file, Hands::Installation);
+}
+
+std::optional<Refusal> UserSettingsRefusal() { return refusalOf(UserSettingsFile(), Hands::User); }
+
+std::optional<LinkedFile> MachineSettingsLink() {
+    const Way way = examine(MachineSettingsFile(), Hands::Links);
+    if (way.firstLink.isEmpty() || way.reached.isEmpty())
+        return std::nullopt;
+    return LinkedFile{way.firstLink, way.reached};
+}
 
 }  // namespace settings

@@ -16,15 +16,21 @@
 // ($XDG_CONFIG_DIRS, /etc/xdg when unset). The file is read from the first
 // folder that holds it; ordinary users can read it but not change it.
 //
-// The machine-wide file is neither read nor written where its way (a folder
-// of XDG_CONFIG_DIRS, welka2000, machine.conf, or a link's text on the way)
-// passes a link that neither root nor this user owns: its owner could point
-// it at settings of his, with his data folder and password. The reads then
-// give nothing and the writes are refused; MachineSettingsOthersLink tells
-// the link.
+// Each file is reached one name at a time from the root folder, and read
+// through the descriptor that way opened, never through another user's link
+// (the reads give nothing, the writes are refused), nor from anything but a
+// regular file of a real size (a pipe, a loop of links, a file where a
+// folder belongs, a file far beyond any real size), and without blocking.
+// The per-user file is moreover neither read nor written where a folder on
+// its way is another user's (UserSettingsRefusal). The machine-wide file is
+// for the program only in trusted hands (MachineSettingsRefusal, which its
+// start asks before it reads a value): a regular file of root or of this
+// user, every folder on its way root's or this user's and nobody else may
+// write it (a sticky folder only for an entry in those hands).
 //
 // The files are in QSettings' INI form; a hand-written value that holds a
-// comma must be put in double quotes.
+// comma must be put in double quotes. A file is parsed once for as long as
+// it stays the same file.
 //
 // Both paths are resolved on every call, so a test points them at temporary
 // folders by setting the two environment variables.
@@ -48,7 +54,7 @@ std::optional<QString> MachineValue(const QString& keyPath, const QString& value
 bool SetMachineValue(const QString& keyPath, const QString& valueName, const QString& data);
 
 // The system's error number when the machine-wide file exists but cannot be
-// read (a missing file is no error: 0).
+// read (a missing or refused file is no error: 0).
 int MachineSettingsReadError();
 
 // A link on the way to the machine-wide file of another user than root or
@@ -58,6 +64,38 @@ struct OthersLink {
     uid_t owner = 0;
 };
 std::optional<OthersLink> MachineSettingsOthersLink();
+
+// Why a settings file is neither read nor written.
+struct Refusal {
+    enum class Cause {
+        OthersLink,    // `at` is a link of `owner`
+        OthersFolder,  // `at` is a folder of `owner`
+        OpenFolder,    // `at`, a folder of `owner`, may be written by others too
+        OthersFile,    // the file `at` is `owner`'s
+        NotRegular,    // at the file's place stands `kind`
+        NotFolder,     // `at`, where a folder belongs, is `kind`
+        Loop,          // the links from `at` on lead round in a loop
+        TooLarge,      // the file is `size` bytes
+    };
+    Cause cause = Cause::OthersLink;
+    QString file;   // the settings file as looked for
+    QString at;     // the link, folder or file on its way that is refused
+    uid_t owner = 0;
+    mode_t kind = 0;
+    qint64 size = 0;
+};
+// Far beyond any settings file the program or an administrator writes.
+inline constexpr qint64 kLargestSettingsFile = 1 << 20;
+std::optional<Refusal> MachineSettingsRefusal();
+std::optional<Refusal> UserSettingsRefusal();
+
+// The machine-wide file reached through a link: the first link on its way,
+// and the file it leads to.
+struct LinkedFile {
+    QString link;
+    QString target;
+};
+std::optional<LinkedFile> MachineSettingsLink();
 
 // Where the two files are looked for or written now.
 QString UserSettingsFile();

@@ -7,6 +7,9 @@
 #include "runtime/GroupName.h"
 #include "runtime/SystemCause.h"
 #include "runtime/Text.h"
+#include "runtime/WholeFile.h"
+
+#include <QFile>
 
 #include <QRegularExpression>
 
@@ -46,32 +49,71 @@ QString groupToShareWith(const QString& file) {
 
 // Why the settings file cannot be read, and who puts it right. A file its
 // group may read, of a group the user was put in since he logged in, needs
-// no change: only his next login.
+// no change: only his next login. A file reached through a link gets no
+// command: it would change whatever the link leads to.
 QString whyUnreadable(const QString& file, int error) {
     const QString cause = QString::fromStdString(rt::SystemCause(error));
+    if (const std::optional<settings::LinkedFile> linked = settings::MachineSettingsLink())
+        return LoadResString(8977).arg(Shown(file), Shown(linked->link), Shown(linked->target), cause);
     struct stat s {};
     if (error == EACCES && ::stat(file.toLocal8Bit().constData(), &s) == 0 && s.st_uid != ::geteuid() &&
         (s.st_mode & S_IRGRP) != 0 && rt::MembershipPending(s.st_gid))
-        return LoadResString(8954).arg(file, cause, QString::fromStdString(rt::GroupName(s.st_gid)),
+        return LoadResString(8954).arg(Shown(file), cause, QString::fromStdString(rt::GroupName(s.st_gid)),
                                        QString::fromStdString(rt::UserName(::geteuid())));
-    return LoadResString(8952).arg(file, cause, groupToShareWith(file),
+    return LoadResString(8952).arg(Shown(file), cause, groupToShareWith(file),
                                    QString::fromStdString(rt::ShellQuoted(file.toStdString())));
 }
 
+QString userName(uid_t uid) { return QString::fromStdString(rt::UserName(uid)); }
+
 }  // namespace
 
-void RefuseSettingsBehindOthersLink() {
-    constexpr int kOthersLink = 8961;
-    if (const std::optional<settings::OthersLink> link = settings::MachineSettingsOthersLink())
-        throw rt::Error(dao::kErrCannotOpen,
-                        LoadResString(kOthersLink)
-                            .arg(settings::MachineSettingsFile(), link->link,
-                                 QString::fromStdString(rt::UserName(link->owner)))
-                            .toStdString());
+QString Shown(const QString& name) {
+    return QFile::decodeName(QByteArray::fromStdString(rt::ShownName(QFile::encodeName(name).toStdString())));
+}
+
+QString RefusalCause(const settings::Refusal& refusal) {
+    using Cause = settings::Refusal::Cause;
+    const QString at = Shown(refusal.at);
+    const QString kind = QString::fromStdString(rt::KindName(refusal.kind));
+    switch (refusal.cause) {
+    case Cause::OthersLink: return LoadResString(8970).arg(at, userName(refusal.owner));
+    case Cause::OthersFolder: return LoadResString(8963).arg(at, userName(refusal.owner));
+    case Cause::OpenFolder: return LoadResString(8964).arg(at, userName(refusal.owner));
+    case Cause::OthersFile: return LoadResString(8965).arg(at, userName(refusal.owner));
+    case Cause::NotRegular: return LoadResString(8966).arg(at, kind);
+    case Cause::NotFolder:
+        return LoadResString(8967).arg(at, refusal.kind == S_IFREG ? LoadResString(8978) : kind);
+    case Cause::Loop: return LoadResString(8968).arg(at);
+    case Cause::TooLarge:
+        return LoadResString(8969).arg(at, QString::number(refusal.size), QString::number(settings::kLargestSettingsFile));
+    }
+    return {};
+}
+
+void RefuseUntrustedSettings() {
+    using Cause = settings::Refusal::Cause;
+    const std::optional<settings::Refusal> refusal = settings::MachineSettingsRefusal();
+    if (!refusal)
+        return;
+    if (refusal->cause == Cause::OthersLink)
+        throw rt::Error(dao::kErrCannotOpen, LoadResString(8961)
+                                                 .arg(Shown(refusal->file), Shown(refusal->at), userName(refusal->owner))
+                                                 .toStdString());
+    int advice = 8971;
+    switch (refusal->cause) {
+    case Cause::NotRegular: advice = 8972; break;
+    case Cause::NotFolder: advice = 8973; break;
+    case Cause::Loop: advice = 8974; break;
+    case Cause::TooLarge: advice = 8975; break;
+    default: break;
+    }
+    throw rt::Error(dao::kErrCannotOpen,
+                    LoadResString(8962).arg(Shown(refusal->file), RefusalCause(*refusal), LoadResString(advice)).toStdString());
 }
 
 QString DatabaseConnectString() {
-    RefuseSettingsBehindOthersLink();
+    RefuseUntrustedSettings();
     // A file the user may not read is no missing password: say which file and why.
     if (const int error = settings::MachineSettingsReadError(); error != 0)
         throw rt::Error(kErrSettingsUnreadable, whyUnreadable(settings::MachineSettingsFile(), error).toStdString());
@@ -79,7 +121,8 @@ QString DatabaseConnectString() {
         settings::MachineValue(QString::fromLatin1(kSettingsKey), QString::fromLatin1(kDatabasePassword))
             .value_or(QString());
     if (!IsValidDatabasePassword(password))
-        throw rt::Error(dao::kErrBadPassword, LoadResString(8951).arg(settings::MachineSettingsFile()).toStdString());
+        throw rt::Error(dao::kErrBadPassword,
+                        LoadResString(8951).arg(Shown(settings::MachineSettingsFile())).toStdString());
     return QStringLiteral(";pwd=") + password;
 }
 

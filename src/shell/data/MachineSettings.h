@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/settings/Settings.h"
+
 #include <QString>
 
 // The machine-wide installation settings, read and written as the registry
@@ -24,16 +26,23 @@ void RegSetString(const QString& keyPath, const QString& valueName, const QStrin
 bool RegKeyExists(const QString& keyPath);
 
 // The connect string ";pwd=<DatabasePassword>" for opening the database.
-// Fails as RefuseSettingsBehindOthersLink, with 3031 and a description that names the setting but never shows
+// Fails as RefuseUntrustedSettings, with 3031 and a description that names the setting but never shows
 // its value when the setting is missing or is not 8 decimal digits, and
 // with 75 naming the file and the system's cause when the settings file
 // exists but may not be read.
 inline constexpr int kErrSettingsUnreadable = 75;
 QString DatabaseConnectString();
-// Fails with 3051 and the administrator's message naming the link where the
-// way to the machine-wide settings passes a link of another user than root
-// or this one; their values are then not read (settings::MachineValue).
-void RefuseSettingsBehindOthersLink();
+// Fails with 3051 and the administrator's message naming what is refused
+// and what to do where the machine-wide settings are not taken
+// (settings::MachineSettingsRefusal): another user's link, folder or file on
+// their way, a folder others may write, no regular file, a loop of links, a
+// file where a folder belongs, a file far too large. Their values are then
+// not read (settings::MachineValue).
+void RefuseUntrustedSettings();
+// Why a settings file is not taken, after "...: " in a message.
+QString RefusalCause(const settings::Refusal& refusal);
+// A name as messages show it (rt::ShownName).
+QString Shown(const QString& name);
 bool IsValidDatabasePassword(const QString& password);
 
 }  // namespace mdMain

@@ -33,6 +33,10 @@ std::int16_t readSetting(const char* key, std::int16_t fallback, std::vector<Unr
 
 UserSettingValues ReadUserSettings() {
     UserSettingValues values;
+    if (const std::optional<settings::Refusal> refusal = settings::UserSettingsRefusal()) {
+        values.refused = refusal;
+        return values;
+    }
     values.CalculationRoundoff = readSetting(kCalculationRoundoff, 100, values.unreadable);
     values.PrintLanguage = readSetting(kPrintLanguage, 1, values.unreadable);
     return values;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/settings/Settings.h"
+
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // The two per-user settings: application "Welka 2000", section "User Settings".
@@ -24,6 +27,8 @@ struct UserSettingValues {
     std::int16_t CalculationRoundoff = 100;
     std::int16_t PrintLanguage = 1;
     std::vector<UnreadableSetting> unreadable;
+    // Why the settings file is neither read nor written; nothing when it is used.
+    std::optional<settings::Refusal> refused;
 };
 
 // Reads "Calculation Roundoff" (default "100") and then "Print Language"
@@ -31,6 +36,8 @@ struct UserSettingValues {
 // to even. A text that is no number, or a number outside the 16-bit range,
 // gives the default and is listed in `unreadable`; nothing is written here,
 // so the default replaces the stored text only when the settings are written.
+// A file that is not taken (settings::UserSettingsRefusal) gives both
+// defaults and is never written.
 UserSettingValues ReadUserSettings();
 // Writes both as plain decimal text.
 void WriteUserSettings(const UserSettingValues& values);

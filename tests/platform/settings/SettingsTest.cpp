@@ -1,3 +1,5 @@
+#include "HangBound.h"
+
 #include "platform/settings/Settings.h"
 
 #include <QDir>
@@ -7,9 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <future>
+#include <optional>
+#include <thread>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +24,13 @@
 namespace {
 
 const QString kKey = QStringLiteral("Software\\Harbelund BV\\Welka 2000\\User Settings");
+
+// Everything in `folder` removed, the folder kept, for a table's next case.
+void emptyFolder(const QString& folder) {
+    for (const QString& left : QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
+        if (!QFile::remove(folder + u'/' + left))
+            QDir(folder + u'/' + left).removeRecursively();
+}
 
 // Both stores in temporary folders, never the real ones.
 class Settings : public ::testing::Test {
@@ -86,17 +100,20 @@ TEST_F(Settings, RefusedMachineWriteChangesNothing) {
 
 // The machine-wide file given to the users' group (it holds the database
 // key) stays theirs when the program writes a value into it, and a user
-// file keeps its mode. Giving a file to another owner needs root.
+// file keeps its owner and mode. Giving a file to another owner needs root;
+// the machine-wide file stays root's, as only then is it read.
 TEST_F(Settings, WritingKeepsTheFilesOwnerGroupAndMode) {
     ASSERT_TRUE(settings::SetMachineValue(kKey, "DetectV1", "1"));
     ASSERT_TRUE(settings::SaveSetting("Welka 2000", "User Settings", "Print Language", "3"));
     const group* users = ::getgrnam("nogroup");
     if (::geteuid() != 0 || users == nullptr)
         GTEST_SKIP() << "giving a file to another owner and group needs root and the group nogroup";
-    const uid_t owner = 65534;   // nobody
+    const auto ownerOf = [](const QString& file) -> uid_t {
+        return file == settings::MachineSettingsFile() ? 0 : 65534;   // nobody
+    };
     for (const QString& file : {settings::MachineSettingsFile(), settings::UserSettingsFile()}) {
         const QByteArray path = file.toLocal8Bit();
-        ASSERT_EQ(::chown(path.constData(), owner, users->gr_gid), 0);
+        ASSERT_EQ(::chown(path.constData(), ownerOf(file), users->gr_gid), 0);
         ASSERT_EQ(::chmod(path.constData(), 0640), 0);
     }
 
@@ -107,7 +124,7 @@ TEST_F(Settings, WritingKeepsTheFilesOwnerGroupAndMode) {
     for (const QString& file : {settings::MachineSettingsFile(), settings::UserSettingsFile()}) {
         struct stat s {};
         ASSERT_EQ(::stat(file.toLocal8Bit().constData(), &s), 0);
-        EXPECT_EQ(s.st_uid, owner) << file.toStdString();
+        EXPECT_EQ(s.st_uid, ownerOf(file)) << file.toStdString();
         EXPECT_EQ(s.st_gid, users->gr_gid) << file.toStdString();
         EXPECT_EQ(s.st_mode & 07777, 0640u) << file.toStdString();
     }
@@ -174,9 +191,7 @@ TEST_F(Settings, NothingIsReadOrWrittenThroughAnotherUsersLink) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const QString& left : QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
-            if (!QFile::remove(base + u'/' + left))
-                QDir(base + u'/' + left).removeRecursively();
+        emptyFolder(base);
         ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
         {
             QFile settingsFile(file);
@@ -209,3 +224,246 @@ TEST_F(Settings, NothingIsReadOrWrittenThroughAnotherUsersLink) {
 }
 
 }  // namespace
+
+// Runs `read` on a thread and waits for it a bounded time; a read that
+// blocks on one of the pipes is let go by opening their other ends.
+template <typename Read>
+bool endsWithoutWaiting(Read read, const QStringList& fifos) {
+    std::packaged_task<void()> task(read);
+    std::future<void> done = task.get_future();
+    std::thread reader(std::move(task));
+    const bool ended = done.wait_for(std::chrono::milliseconds(kHangBoundMs)) == std::future_status::ready;
+    for (const QString& fifo : fifos) {
+        const int writer = ended ? -1 : ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    reader.join();
+    return ended;
+}
+
+// What stands on the machine-wide file's way that no settings can be taken
+// from: each is named as what it is and nothing blocks. Where no settings
+// file stands (a pipe, a loop, a file as a folder, a file far too large)
+// the reads give nothing and a write is refused and leaves the file as it
+// was; a folder others may write is the start's to refuse. A sticky folder
+// passes an entry of this user's.
+TEST_F(Settings, MachineSettingsOnlyFromARegularFileOnATrustedWay) {
+    using Cause = settings::Refusal::Cause;
+    const QString base = QFileInfo(system_.path()).canonicalFilePath();
+    const QString real = base + QStringLiteral("/real");
+    const QString file = real + QStringLiteral("/welka2000/machine.conf");
+    const QByteArray content = "[Software]\nHarbelund%20BV\\Welka%202000\\User%20Settings\\NetPath=/srv/ours\n";
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    };
+    const auto link = [&](const QString& target, const QString& at) {
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(base + u'/' + at).constData()), 0);
+    };
+    const auto mode = [&](const QString& at, mode_t m) {
+        ASSERT_EQ(::chmod(QFile::encodeName(base + u'/' + at).constData(), m), 0);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+        QString dirs;                  // XDG_CONFIG_DIRS below `base`
+        std::optional<Cause> refused;  // nothing: read
+        QString at;                    // below `base`
+        mode_t kind = 0;
+        bool read = false;             // by the plain readers all the same
+    } cases[] = {
+        {"a regular file", [] {}, QStringLiteral("real"), {}, {}},
+        {"a sticky folder others may write, with root's entry", [&] { mode(QStringLiteral("real"), 01777); },
+         QStringLiteral("real"), {}, {}},
+        {"a folder others may write", [&] { mode(QStringLiteral("real/welka2000"), 0777); }, QStringLiteral("real"),
+         Cause::OpenFolder, QStringLiteral("real/welka2000"), 0, true},
+        {"a folder its group may write", [&] { mode(QStringLiteral("real"), 0775); }, QStringLiteral("real"),
+         Cause::OpenFolder, QStringLiteral("real"), 0, true},
+        {"a pipe as the file",
+         [&] {
+             ASSERT_TRUE(QFile::remove(file));
+             ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0644), 0);
+         },
+         QStringLiteral("real"), Cause::NotRegular, QStringLiteral("real/welka2000/machine.conf"), S_IFIFO},
+        {"root's link to a pipe",
+         [&] {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(base + QStringLiteral("/pipe")).constData(), 0644), 0);
+             ASSERT_TRUE(QFile::remove(file));
+             link(base + QStringLiteral("/pipe"), QStringLiteral("real/welka2000/machine.conf"));
+         },
+         QStringLiteral("real"), Cause::NotRegular, QStringLiteral("pipe"), S_IFIFO},
+        {"a folder as the file",
+         [&] {
+             ASSERT_TRUE(QFile::remove(file));
+             ASSERT_TRUE(QDir().mkdir(file));
+         },
+         QStringLiteral("real"), Cause::NotRegular, QStringLiteral("real/welka2000/machine.conf"), S_IFDIR},
+        {"a loop of links",
+         [&] {
+             link(base + QStringLiteral("/loop2"), QStringLiteral("loop1"));
+             link(base + QStringLiteral("/loop1"), QStringLiteral("loop2"));
+         },
+         QStringLiteral("loop1:real"), Cause::Loop, QStringLiteral("loop1")},
+        {"the settings file named as the folder", [] {}, QStringLiteral("real/welka2000/machine.conf:real"),
+         Cause::NotFolder, QStringLiteral("real/welka2000/machine.conf"), S_IFREG},
+        {"a file far beyond any real size",
+         [&] { ASSERT_EQ(::truncate(QFile::encodeName(file).constData(), 100 << 20), 0); }, QStringLiteral("real"),
+         Cause::TooLarge, QStringLiteral("real/welka2000/machine.conf")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        emptyFolder(base);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+        write(file, content);
+        c.plant();
+        QStringList dirs;
+        for (const QString& dir : c.dirs.split(u':'))
+            dirs << base + u'/' + dir;
+        setenv("XDG_CONFIG_DIRS", QFile::encodeName(dirs.join(u':')).constData(), 1);
+
+        std::optional<settings::Refusal> refusal;
+        std::optional<QString> netPath;
+        bool written = false;
+        ASSERT_TRUE(endsWithoutWaiting(
+            [&] {
+                refusal = settings::MachineSettingsRefusal();
+                netPath = settings::MachineValue(kKey, "NetPath");
+                written = settings::SetMachineValue(kKey, "DetectV1", "-1");
+            },
+            {file, base + QStringLiteral("/pipe")}));
+        if (!c.refused || c.read) {
+            EXPECT_EQ(netPath.value_or(""), "/srv/ours");
+            EXPECT_TRUE(written);
+        }
+        if (!c.refused) {
+            EXPECT_FALSE(refusal.has_value()) << refusal->at.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_EQ(refusal->cause, *c.refused);
+        EXPECT_EQ(refusal->at, base + u'/' + c.at);
+        EXPECT_EQ(refusal->file, settings::MachineSettingsFile());
+        EXPECT_TRUE(refusal->file.startsWith(dirs.first())) << refusal->file.toStdString();
+        if (c.kind != 0) {
+            EXPECT_EQ(refusal->kind, c.kind);
+        }
+        if (*c.refused == Cause::TooLarge) {
+            EXPECT_EQ(refusal->size, 100 << 20);
+        }
+        if (c.read)
+            continue;
+        EXPECT_FALSE(netPath.has_value());
+        EXPECT_FALSE(written);
+        if (QFileInfo(file).isFile() && *c.refused != Cause::TooLarge) {
+            QFile settingsFile(file);
+            ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
+            EXPECT_EQ(settingsFile.readAll(), content);
+        }
+    }
+}
+
+// Each store is taken only from hands the program trusts, and what is
+// refused is named with its owner. The machine-wide file (the data folder
+// and the database key): not from another user's folder or file, also in a
+// sticky folder. The user's own: not through another user's folder or link
+// (root's settings would go to him), and nothing is read or written there;
+// his file in the user's own folder is read.
+TEST_F(Settings, NeitherStoreIsTakenFromAnotherUsersHands) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a folder, file or link of another user needs root";
+    using Cause = settings::Refusal::Cause;
+    constexpr uid_t kNobody = 65534;
+    const QString base = QFileInfo(system_.path()).canonicalFilePath();
+    const QString real = base + QStringLiteral("/real");
+    const QByteArray machine = "[Software]\nHarbelund%20BV\\Welka%202000\\User%20Settings\\NetPath=/srv/his\n";
+    const QByteArray user = "[Welka%202000]\nUser%20Settings\\Print%20Language=3\n";
+    const auto give = [&](const QString& at) {
+        ASSERT_EQ(::lchown(QFile::encodeName(base + u'/' + at).constData(), kNobody, kNobody), 0);
+    };
+    enum class Store { Machine, User };
+    const struct {
+        const char* name;
+        Store store;
+        std::function<void()> plant;
+        QString named;                 // XDG_CONFIG_DIRS or XDG_CONFIG_HOME below `base`
+        std::optional<Cause> refused;  // nothing: read
+        QString at;                    // below `base`
+    } cases[] = {
+        {"machine: its folder another user's", Store::Machine, [&] { give("real/welka2000"); }, "real",
+         Cause::OthersFolder, "real/welka2000"},
+        {"machine: the folder named another user's", Store::Machine, [&] { give("real"); }, "real",
+         Cause::OthersFolder, "real"},
+        {"machine: the file another user's", Store::Machine, [&] { give("real/welka2000/machine.conf"); }, "real",
+         Cause::OthersFile, "real/welka2000/machine.conf"},
+        {"machine: another user's folder in a sticky one", Store::Machine,
+         [&] {
+             ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 01777), 0);
+             give("real/welka2000");
+         },
+         "real", Cause::OthersFolder, "real/welka2000"},
+        {"user: the folder named another user's", Store::User, [&] { give("real"); }, "real", Cause::OthersFolder,
+         "real"},
+        {"user: another user's link to the folder", Store::User,
+         [&] {
+             ASSERT_TRUE(QFile::link(real, base + QStringLiteral("/his")));
+             give("his");
+         },
+         "his", Cause::OthersLink, "his"},
+        {"user: another user's folder without settings yet", Store::User,
+         [&] {
+             ASSERT_TRUE(QDir(real + QStringLiteral("/welka2000")).removeRecursively());
+             give("real");
+         },
+         "real", Cause::OthersFolder, "real"},
+        {"user: his file in the user's folder", Store::User, [&] { give("real/welka2000/user.conf"); }, "real", {},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        emptyFolder(base);
+        const bool isMachine = c.store == Store::Machine;
+        const QString file = real + (isMachine ? QStringLiteral("/welka2000/machine.conf") : QStringLiteral("/welka2000/user.conf"));
+        const QByteArray content = isMachine ? machine : user;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(content);
+        }
+        c.plant();
+        setenv(isMachine ? "XDG_CONFIG_DIRS" : "XDG_CONFIG_HOME", QFile::encodeName(base + u'/' + c.named).constData(), 1);
+
+        const std::optional<settings::Refusal> refusal =
+            isMachine ? settings::MachineSettingsRefusal() : settings::UserSettingsRefusal();
+        if (isMachine) {
+            ASSERT_TRUE(refusal.has_value());
+            EXPECT_EQ(refusal->cause, *c.refused);
+            EXPECT_EQ(refusal->at, base + u'/' + c.at);
+            EXPECT_EQ(refusal->owner, kNobody);
+            continue;
+        }
+        const QString read = settings::GetSetting("Welka 2000", "User Settings", "Print Language", "");
+        const bool written = settings::SaveSetting("Welka 2000", "User Settings", "Print Language", "4");
+        if (!c.refused) {
+            EXPECT_FALSE(refusal.has_value()) << refusal->at.toStdString();
+            EXPECT_EQ(read, "3");
+            EXPECT_TRUE(written);
+            continue;
+        }
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_EQ(refusal->cause, *c.refused);
+        EXPECT_EQ(refusal->at, base + u'/' + c.at);
+        EXPECT_EQ(refusal->owner, kNobody);
+        EXPECT_EQ(read, "");
+        EXPECT_FALSE(written);
+        if (!QDir(real).exists(QStringLiteral("welka2000"))) {
+            EXPECT_TRUE(QDir(real).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+            continue;
+        }
+        QFile settingsFile(file);
+        ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
+        EXPECT_EQ(settingsFile.readAll(), content);
+    }
+}

@@ -20,7 +20,7 @@ TEST_F(ShellData, FirstRunUsesTheDefaultsAndStoresThem) {
     mdMain::WriteUserSettings(values);
     EXPECT_EQ(settings::GetSetting("Welka 2000", "User Settings", "Calculation Roundoff", ""), "100");
     EXPECT_EQ(settings::GetSetting("Welka 2000", "User Settings", "Print Language", ""), "1");
-    mdMain::WriteUserSettings({-50, 4, {}});
+    mdMain::WriteUserSettings({-50, 4, {}, {}});
     EXPECT_EQ(settings::GetSetting("Welka 2000", "User Settings", "Calculation Roundoff", ""), "-50");
 }
 

@@ -307,6 +307,38 @@ TEST_F(SharedFolder, UnreadableSettingsAreNamedWithTheStepThatSharesThem) {
     EXPECT_EQ(runAsSecondUser(&output, QStringList{data_, QStringLiteral("--installed")}), 0) << output.toStdString();
 }
 
+// A settings file reached through root's link, that the second user may not
+// read, is named with the file the link leads to and no step: a chgrp or
+// chmod through the link would give whatever it leads to (another team's
+// settings, say) to his group.
+TEST_F(SharedFolder, UnreadableSettingsThroughALinkNameItsTargetAndGiveNoStep) {
+    ASSERT_EQ(::chmod(QFile::encodeName(system_.path()).constData(), 0755), 0);
+    const QString theirs = system_.path() + QStringLiteral("/theirs");
+    const QString etc = system_.path() + QStringLiteral("/etc");
+    ASSERT_TRUE(QDir().mkpath(theirs + QStringLiteral("/welka2000")));
+    ASSERT_TRUE(QDir().mkpath(etc + QStringLiteral("/welka2000")));
+    setenv("XDG_CONFIG_DIRS", QFile::encodeName(theirs).constData(), 1);
+    setMachine(mdMain::kDatabasePassword, kPassword);
+    const QString target = settings::MachineSettingsFile();
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0600), 0);
+    const QString file = etc + QStringLiteral("/welka2000/machine.conf");
+    ASSERT_TRUE(QFile::link(target, file));
+    setenv("XDG_CONFIG_DIRS", QFile::encodeName(etc).constData(), 1);
+    ASSERT_EQ(settings::MachineSettingsFile(), file);
+
+    QString output;
+    EXPECT_EQ(runAsSecondUser(&output, QStringList{data_, QStringLiteral("--installed")}), 1);
+    EXPECT_EQ(output.toStdString(),
+              ("Die Einstellungsdatei '" + file + "' führt über die symbolische Verknüpfung '" + file +
+               "' zur Datei '" + target +
+               "', und diese kann nicht gelesen werden: Zugriff verweigert. Sie enthält das Datenbankkennwort. Ein "
+               "Verwalter prüft, ob '" + target +
+               "' die Einstellungen dieser Installation enthält: nur dann gibt er diese Datei selbst der Gruppe der "
+               "Benutzer zu lesen; sonst entfernt er die Verknüpfung. [75]")
+                  .toStdString());
+    EXPECT_EQ(modeOf(target).mode, 0600u);
+}
+
 // chgrp takes a group's number where the system has no name for it.
 TEST_F(SharedFolder, ALockFileHintGivesAGroupWithoutNameByItsNumber) {
     gid_t unnamed = 4242;
