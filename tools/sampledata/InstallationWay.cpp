@@ -1171,6 +1171,25 @@ Refusal WhyFilesRefused(const Installation& installation, const JudgedFolder& ju
                         notCopied.size() > 1 ? QStringLiteral("are") : QStringLiteral("is"));
         return {why.join(QLatin1Char(' ')) + QStringLiteral(" Nothing was changed.")};
     }
+    // A copy is made under a free name: one there now that no step removes
+    // (only links not root's are removed) would stop the steps half-way.
+    QStringList taken;
+    for (const QString& file : copies + (databaseNames ? QStringList{database} : QStringList{})) {
+        const QString made = file + QStringLiteral(".neu");
+        struct stat s {};
+        if (::lstat(QFile::encodeName(made).constData(), &s) == 0 && !(S_ISLNK(s.st_mode) && s.st_uid != 0))
+            taken << made;
+    }
+    if (!taken.isEmpty()) {
+        why << QStringLiteral("The file of its own for each of %1 is made under a free name first, but %2 %3 there "
+                              "already, and the tool writes over nothing. Check what %4 and who put %5 there, remove "
+                              "%5 by hand while nobody works, and run --group again.")
+                   .arg(someOf(copies + (databaseNames ? QStringList{database} : QStringList{})), someOf(taken),
+                        taken.size() > 1 ? QStringLiteral("exist") : QStringLiteral("exists"),
+                        taken.size() > 1 ? QStringLiteral("they are") : QStringLiteral("it is"),
+                        taken.size() > 1 ? QStringLiteral("them") : QStringLiteral("it"));
+        return {why.join(QLatin1Char(' ')) + QStringLiteral(" Nothing was changed.")};
+    }
     if (!several.isEmpty())
         why << QStringLiteral("These files have more than one name (hard links, as cp -al makes them): %1. A change "
                               "through one name changes the file in every folder that holds it, and --group would "

@@ -2075,6 +2075,14 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
               first_)},
           {etc, group(QStringLiteral("G"), data), {}, true}},
          data + "/Welka2000.MDB.neu (of the user " + first_, {}, etc, data, secretKept},
+        // Root's own file where the copy goes: no step leads on from there.
+        {"the database's second name and a file of root's in place of its copy",
+         {},
+         {{etc, readme},
+          {{}, {}, {}, false, sh("echo kept >\"$2/Welka2000.MDB.neu\"")},
+          {{}, {}, {}, false, sh("ln \"$2/Welka2000.MDB\" \"$2/mine.MDB\"", first_)},
+          {etc, group(QStringLiteral("G"), data), {}, true}},
+         data + "/Welka2000.MDB.neu exists there already", {}, {}, {}, {data + "/Welka2000.MDB.neu"}},
         // A home filled as a data folder: never shared, whoever may pass it.
         {"a member's home filled with the sample data",
          both(inHome(first_, home, 0755),
