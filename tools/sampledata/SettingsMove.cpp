@@ -168,9 +168,12 @@ bool moveOld(const OldSettings& old, const QString& from, const QString& setting
     // owner or root moves them, as judged.
     StepWriter steps(Trusted{{0, old.dataSeen.st_uid}});
     steps.Line(QStringLiteral("mv -T %1 %2").arg(steps.Path(from), steps.Path(to, Use::Made)));
+    const QString who = old.dataSeen.st_uid == 0
+                            ? QStringLiteral("Root")
+                            : QStringLiteral("The data folder's owner %1 or root").arg(userOf(old.dataSeen.st_uid));
     tell(steps.Refuse(QStringLiteral("The machine-wide settings in %1 may move to %2, but the tool could not move them "
-                                     "(%3). The data folder's owner %4 or root moves them:")
-                          .arg(Shown(from), Shown(to), cause(error), userOf(old.dataSeen.st_uid))));
+                                     "(%3). %4 moves them:")
+                          .arg(Shown(from), Shown(to), cause(error), who)));
     return false;
 }
 

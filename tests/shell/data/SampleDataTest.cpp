@@ -925,6 +925,22 @@ TEST_F(StartScript, SettingsBehindAFolderTheUserMayNotPassAreToldApartFromNone) 
         EXPECT_EQ(started.output.toStdString(), c.output.toStdString());
         EXPECT_TRUE(started.errors.contains(c.says)) << started.errors.toStdString();
     }
+
+    // Old settings root left in a data folder of his that nobody else may
+    // write may move, but not by this user: the step is root's, and after it
+    // he starts with them.
+    const QString roots = work_.filePath(QStringLiteral("root data"));
+    ASSERT_TRUE(put(conf(roots + QStringLiteral("/etc"))));
+    ASSERT_EQ(::chmod(QFile::encodeName(roots).constData(), 0755), 0);
+    Started started = start(roots, {}, {}, asOther);
+    EXPECT_EQ(started.exitCode, 1);
+    EXPECT_TRUE(started.errors.contains(QStringLiteral("Root moves them:\n  mv -T '") + roots + "/etc' '" + roots +
+                                        "-etc'\n"))
+        << started.errors.toStdString();
+    EXPECT_EQ(runPrintedStep(started.errors), 0);
+    started = start(roots, {}, {}, asOther);
+    EXPECT_EQ(started.exitCode, 0) << started.errors.toStdString();
+    EXPECT_EQ(started.output, QStringLiteral("settings:") + roots + QStringLiteral("-etc"));
 }
 
 // A settings folder reached through another user's link, beside the data
