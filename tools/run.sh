@@ -23,8 +23,8 @@ data=${WELKA_DATA:-sample-data}
 [[ $data = /* ]] || data=$PWD/$data
 source tools/settings-folder.sh
 settings=$(welka_settings_folder "$data")
-welka_move_old_settings "$data" "$settings" "$build/tools/sampledata/welka_sampledata"
 export XDG_CONFIG_DIRS="$settings"
+welka_check_settings "$data" "$settings" "$build/tools/sampledata/welka_sampledata" || [ $? -eq 3 ] || exit 1
 # The tool makes the settings folder itself, once it has judged the way
 # there: a link another user put in its place is refused, not followed.
 if [ ! -f "$data/Welka2000.MDB" ]; then

@@ -63,8 +63,13 @@ QString settingsFolderOf(const QString& settingsFile) {
 }
 
 // The settings file `file` as a link, which is not followed there.
-Refusal settingsLink(const QString& file) {
-    return {QStringLiteral("The settings file %1 is a symbolic link; keep the file itself there.").arg(Shown(file))};
+Refusal settingsLink(const QString& file, const Trusted& trusted) {
+    StepWriter steps(trusted);
+    steps.Line(QStringLiteral("rm %1").arg(steps.Path(file, Use::Removed)));
+    return steps.Refuse(QStringLiteral("The settings file %1 is a symbolic link to %2, which is not followed there: "
+                                       "keep the file itself there. Remove the link (as root), then put the "
+                                       "installation's settings file in its place:")
+                            .arg(Shown(file), Shown(linkText(file))));
 }
 
 }  // namespace
@@ -367,28 +372,27 @@ QString homeOf(const QString& path, uid_t* owner = nullptr) {
 }
 
 // The steps that put a copy of the settings beside the data folder `folder`
-// (in `etc`, made by the same step) and name the folder in NetPath; `before`
-// moves the folder there and has made `etc` already.
+// (in `etc`, made by the same step) and name the folder in NetPath; `move`
+// moves the folder there first, once the settings are in place.
 void settingsBeside(StepWriter& steps, const QString& settingsFile, const QString& etc, const QString& folder,
-                    const QString& before = {}) {
-    const bool moved = !before.isEmpty();
+                    const QString& move = {}) {
+    const bool moved = !move.isEmpty();
     const QString tool = steps.Path(QCoreApplication::applicationFilePath());
     // Neither is there yet where the step moves the folder: it makes both.
     const QString etcWord = steps.Path(etc, Use::Made);
     const QString folderWord = steps.Path(folder, moved ? Use::Made : Use::Kept);
-    const QString makeEtc = moved ? QString() : QStringLiteral("mkdir %1 && ").arg(etcWord);
-    if (!QFileInfo::exists(settingsFile)) {
-        steps.Line(before + makeEtc +
+    struct stat file {};
+    if (::lstat(QFile::encodeName(settingsFile).constData(), &file) != 0) {
+        steps.Line(QStringLiteral("mkdir %1 && ").arg(etcWord) + move +
                    QStringLiteral("XDG_CONFIG_DIRS=%1 %2 --create-password --set-netpath %3").arg(etcWord, tool, folderWord));
         return;
     }
-    // Copied as it is, a link included, which the next run then refuses.
-    const QString settings = etc + QStringLiteral("/welka2000");
-    steps.Line(before + makeEtc +
-               QStringLiteral("mkdir %1 && cp -P %2 %3 && XDG_CONFIG_DIRS=%4 %5 --set-netpath %6")
-                   .arg(steps.Path(settings, Use::Made), steps.Path(settingsFile),
-                        steps.Path(settings + QLatin1Char('/') + QFileInfo(settingsFile).fileName(), Use::Made), etcWord,
-                        tool, folderWord));
+    // The tool copies the file judged, of its owner, with one name: a link or
+    // another file met when the step runs is refused, and nothing is made.
+    steps.Line(QStringLiteral("XDG_CONFIG_DIRS=%1 %2 --copy-settings %3 --settings-owner %4 && ")
+                   .arg(etcWord, tool, steps.Path(settingsFile),
+                        steps.Word(QString::fromStdString(rt::UserName(file.st_uid)))) +
+               move + QStringLiteral("XDG_CONFIG_DIRS=%1 %2 --set-netpath %3").arg(etcWord, tool, folderWord));
 }
 
 QString besideWords(const QString& etc, const QString& folder) {
@@ -437,11 +441,10 @@ Refusal outOfTheHome(const QString& why, const Installation& installation, const
         return {why + QStringLiteral(" Keep the data folder outside any home; /srv holds no free name for it.")};
     StepWriter steps(trusted);
     const QString etc = target + QStringLiteral("-etc");
-    // Both made first without -p: the step stops if either exists by then.
-    const QString before = QStringLiteral("mkdir %1 %2 && mv -T %3 %1 && ")
-                               .arg(steps.Path(target, Use::Made), steps.Path(etc, Use::Made),
-                                    steps.Path(installation.folder));
-    settingsBeside(steps, installation.settingsFile, etc, target, before);
+    // Made without -p, after the settings: the step stops if it exists by then.
+    const QString move = QStringLiteral("mkdir %1 && mv -T %2 %1 && ")
+                             .arg(steps.Path(target, Use::Made), steps.Path(installation.folder));
+    settingsBeside(steps, installation.settingsFile, etc, target, move);
     return steps.Refuse(why + QStringLiteral(" Move it out of the home, to %1.").arg(Shown(target)) +
                         besideWords(etc, target));
 }
@@ -563,7 +566,7 @@ Refusal WhySettingsForeign(const QString& file, const Trusted& trusted) {
     if (::lstat(QFile::encodeName(file).constData(), &s) != 0)
         return {};
     if (S_ISLNK(s.st_mode))
-        return settingsLink(file);
+        return settingsLink(file, trusted);
     if (!trusted.Holds(s.st_uid)) {
         setAside(file, s.st_uid);
         return steps.Refuse(QStringLiteral("The settings file %1 belongs to the user %2, not to root, the user running "
@@ -588,7 +591,7 @@ Refusal WhySettingsForeign(const QString& file, const Trusted& trusted) {
 
 Refusal WhySettingsWayReplaceable(const QString& file, const Trusted& trusted) {
     if (QFileInfo(file).isSymLink())
-        return settingsLink(file);
+        return settingsLink(file, trusted);
     QString reached;
     if (Refusal refused = judgeWay(file, WayEnd::SettingsFile, {}, trusted, reached); refused.Refused())
         return refused;
@@ -614,7 +617,7 @@ Refusal WhyWayReplaceable(const Installation& installation, const Trusted& trust
             return refused;
     }
     if (QFileInfo(file).isSymLink())
-        return settingsLink(file);
+        return settingsLink(file, trusted);
     reached.clear();
     if (Refusal refused = judgeWay(file, WayEnd::SettingsFile, installation, trusted, reached); refused.Refused())
         return refused;

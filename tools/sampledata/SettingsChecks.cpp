@@ -14,18 +14,11 @@
 #include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 namespace SettingsChecks {
-
-namespace {
-
-const QString kAcl = QStringLiteral(" carries an access control list (ACL), which the check does not read");
-
-}  // namespace
 
 bool HasAccessControlList(const QString& path, Follow follow) {
     const QByteArray name = QFile::encodeName(path);
@@ -37,55 +30,6 @@ bool HasAccessControlList(const QString& path, Follow follow) {
     }
     return false;
 }
-
-namespace {
-
-// Why a user other than the owner of `path` (as `s` shows it) may write it,
-// naming it `shown`.
-QString whyOthersMayWrite(const struct stat& s, const QString& path, Follow follow, const QString& shown) {
-    // Told first: with a list, the group's mode bits are only its mask.
-    if (HasAccessControlList(path, follow))
-        return shown + kAcl;
-    if (WritersOf(path, s).Any())
-        return QStringLiteral("others may write %1").arg(shown);
-    return {};
-}
-
-// Why `path` or anything below it could have been put there by a user other
-// than root or `owner`; nothing is followed.
-QString whyForeign(const QString& path, uid_t owner, const QString& top) {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat s {};
-    if (::lstat(name.constData(), &s) != 0)
-        return QStringLiteral("%1 cannot be read through").arg(InstallationWay::Shown(top));
-    const QString shown = InstallationWay::Shown(path);
-    if (S_ISLNK(s.st_mode))
-        return QStringLiteral("%1 is a link").arg(shown);
-    if (!S_ISREG(s.st_mode) && !S_ISDIR(s.st_mode))
-        return QStringLiteral("%1 is no regular file or folder").arg(shown);
-    if (s.st_uid != 0 && s.st_uid != owner)
-        return QStringLiteral("%1 belongs to the user %2").arg(shown, QString::fromStdString(rt::UserName(s.st_uid)));
-    if (const QString why = whyOthersMayWrite(s, path, Follow::No, shown); !why.isEmpty())
-        return why;
-    if (!S_ISDIR(s.st_mode))
-        return {};
-    DIR* folder = ::opendir(name.constData());
-    if (folder == nullptr)
-        return QStringLiteral("%1 cannot be read through").arg(InstallationWay::Shown(top));
-    QString why;
-    while (const struct dirent* entry = ::readdir(folder)) {
-        const std::string entryName = entry->d_name;
-        if (entryName == "." || entryName == "..")
-            continue;
-        why = whyForeign(path + QLatin1Char('/') + QFile::decodeName(entry->d_name), owner, top);
-        if (!why.isEmpty())
-            break;
-    }
-    ::closedir(folder);
-    return why;
-}
-
-}  // namespace
 
 namespace {
 
@@ -165,18 +109,6 @@ ListsOnTheWay AccessListsOnSettingsWay(const QString& settingsFile) {
         listed << path;
     }
     return {lines, listed};
-}
-
-QString WhyNotMovable(const QString& dataFolder) {
-    struct stat s {};
-    if (::stat(QFile::encodeName(dataFolder).constData(), &s) != 0)
-        return QStringLiteral("the data folder %1 cannot be read").arg(InstallationWay::Shown(dataFolder));
-    const QString why = whyOthersMayWrite(s, dataFolder, Follow::Link,
-                                          QStringLiteral("the data folder %1").arg(InstallationWay::Shown(dataFolder)));
-    if (!why.isEmpty())
-        return why;
-    const QString old = dataFolder + QStringLiteral("/etc");
-    return whyForeign(old, s.st_uid, old);
 }
 
 }  // namespace SettingsChecks

@@ -49,11 +49,4 @@ struct ListsOnTheWay {
 };
 ListsOnTheWay AccessListsOnSettingsWay(const QString& settingsFile);
 
-// The settings an earlier set-up left in "<dataFolder>/etc" move beside the
-// data folder only when no user but its owner or root could have put them
-// there: the data folder (which may be reached through a link) may be
-// written by nobody else, and "etc" and everything below it are plain files
-// and folders of the owner or root that nobody else may write.
-QString WhyNotMovable(const QString& dataFolder);
-
 }  // namespace SettingsChecks

@@ -2,6 +2,8 @@
 //   welka_sampledata [--create-password] [--set-netpath] [--group <name>]
 //                    [--vehicles N [--vehicle-type T]] <folder>
 //   welka_sampledata --check-old-settings <folder>
+//   welka_sampledata --check-start <settings folder> <folder>
+//   welka_sampledata --copy-settings <file> --settings-owner <user>
 // The database is keyed with the machine-wide DatabasePassword setting
 // (in $XDG_CONFIG_DIRS); --create-password sets a new random one there when
 // none is set up, --set-netpath points NetPath at the folder. The settings
@@ -26,12 +28,17 @@
 // folder of another user is not filled.
 // --vehicles adds N generated vehicles, spread over every type or all of
 // type T. --check-old-settings only says whether the settings an earlier
-// set-up left in <folder>/etc may move beside it (tools/start.sh asks it),
-// or that there are none.
+// set-up left in <folder>/etc may move beside it, or that there are none.
+// --check-start is what tools/start.sh asks before a start on <folder>
+// with its settings beside it (SettingsMove::CheckStart). --copy-settings
+// puts a copy of a user's settings file in the settings folder named in
+// XDG_CONFIG_DIRS, which it makes: the step --group prints to keep the
+// settings beside the data folder runs it.
 
 #include "InstallationWay.h"
 #include "SampleData.h"
 #include "SettingsChecks.h"
+#include "SettingsMove.h"
 
 #include "runtime/AdministratorsLinks.h"
 #include "runtime/Error.h"
@@ -53,6 +60,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -183,7 +191,25 @@ int main(int argc, char** argv) {
         QStringLiteral("check-old-settings"),
         QStringLiteral("Change nothing; say why the settings in <folder>/etc may not move beside the folder and end "
                        "with 1, or end with 0 when they may or there are none."));
+    const QCommandLineOption checkStart(
+        QStringLiteral("check-start"),
+        QStringLiteral("Change nothing but the settings an earlier set-up left in <folder>/etc, moved to <settings "
+                       "folder> where no other user could have put them; end with 0 when the program takes the "
+                       "settings in <settings folder>, with 3 when it takes those XDG_CONFIG_DIRS names (or the "
+                       "system's), and with 1, saying why, when it may not start."),
+        QStringLiteral("settings folder"));
+    const QCommandLineOption copySettings(
+        QStringLiteral("copy-settings"),
+        QStringLiteral("Copy the settings file <file>, a regular file of the user --settings-owner names with one "
+                       "name, into the settings folder in XDG_CONFIG_DIRS, which it makes."),
+        QStringLiteral("file"));
+    const QCommandLineOption settingsOwner(QStringLiteral("settings-owner"),
+                                           QStringLiteral("The user whose file --copy-settings copies."),
+                                           QStringLiteral("user"));
     parser.addOption(checkOldSettings);
+    parser.addOption(checkStart);
+    parser.addOption(copySettings);
+    parser.addOption(settingsOwner);
     parser.addOption(createPassword);
     parser.addOption(setNetPath);
     parser.addOption(groupOption);
@@ -191,6 +217,21 @@ int main(int argc, char** argv) {
     parser.addOption(vehicleType);
     parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("The data folder to create."));
     parser.process(app);
+    if (parser.isSet(copySettings)) {
+        const struct passwd* owner = ::getpwnam(parser.value(settingsOwner).toLocal8Bit().constData());
+        if (!parser.positionalArguments().isEmpty() || !parser.isSet(settingsOwner) || owner == nullptr) {
+            std::fprintf(stderr, "--copy-settings takes no folder, and --settings-owner the name of a user.\n");
+            return 2;
+        }
+        const InstallationWay::Refusal refused =
+            SettingsMove::CopySettings(parser.value(copySettings), owner->pw_uid, settings::MachineSettingsFile());
+        if (!refused.Refused())
+            return 0;
+        std::fprintf(stderr, "%s\n", qPrintable(refused.why));
+        for (const QString& step : refused.steps)
+            std::fprintf(stderr, "  %s\n", qPrintable(step));
+        return 2;
+    }
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
     const QString named = QDir(parser.positionalArguments().first()).absolutePath();
@@ -201,11 +242,13 @@ int main(int argc, char** argv) {
             std::printf("There are no settings in %s to move.\n", qPrintable(InstallationWay::Shown(old)));
             return 0;
         }
-        const QString why = SettingsChecks::WhyNotMovable(named);
+        const QString why = SettingsMove::WhyNotMovable(named);
         if (!why.isEmpty())
             std::printf("%s\n", qPrintable(why));
         return why.isEmpty() ? 0 : 1;
     }
+    if (parser.isSet(checkStart))
+        return static_cast<int>(SettingsMove::CheckStart(parser.value(checkStart), named));
     bool countOk = true;
     bool typeOk = true;
     const int generated = parser.isSet(vehicles) ? parser.value(vehicles).toInt(&countOk) : 0;
@@ -333,6 +376,9 @@ int main(int argc, char** argv) {
         // installation.named is the name the members take, as chosen above.
         if (const InstallationWay::Refusal refused = InstallationWay::WhyNetPathRefused(installation, trusted);
             refused.Refused())
+            return refuse(refused);
+        if (const InstallationWay::Refusal refused = SettingsMove::WhyOldSettingsInside(installation, trusted);
+            folderExists && refused.Refused())
             return refuse(refused);
     }
     if (const InstallationWay::Refusal refused =

@@ -18,6 +18,7 @@
 #include <QtEndian>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -301,7 +302,12 @@ TEST_F(ShellData, GroupRefusesSettingsAMemberCouldReplace) {
         {"a settings file of another user", work_.filePath(QStringLiteral("file-theirs")), 0755,
          "settings file " + work_.filePath(QStringLiteral("file-theirs")) + "/welka2000/machine.conf belongs to the user nobody",
          [](const QString&, const QString& file, const QString&) { giveToNobody(file); }, true},
-        {"a settings file that is a link", work_.filePath(QStringLiteral("file-link")), 0755, "is a symbolic link",
+        // Named with where it leads, and the step that removes it.
+        {"a settings file that is a link", work_.filePath(QStringLiteral("file-link")), 0755,
+         "/file-link/welka2000/machine.conf is a symbolic link to " +
+             work_.filePath(QStringLiteral("file-link/welka2000/machine.conf.real")) + ", which is not followed "
+             "there: keep the file itself there. Remove the link (as root), then put the installation's settings "
+             "file in its place:\n  rm '" + work_.filePath(QStringLiteral("file-link/welka2000/machine.conf")) + "'\n",
          [](const QString&, const QString& file, const QString&) {
              ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".real")));
              ASSERT_TRUE(QFile::link(file + QStringLiteral(".real"), file));
@@ -498,6 +504,17 @@ protected:
 
     static QString conf(const QString& folder) { return folder + QStringLiteral("/welka2000/machine.conf"); }
     static bool put(const QString& file) { return writeFile(file, "[Software]\n"); }
+    // Old settings others could have put there, or replace, are refused in
+    // words: no command for them, which would act on whatever lies there
+    // when it runs.
+    static void expectRefusedInWords(const Started& started) {
+        EXPECT_EQ(started.exitCode, 1);
+        EXPECT_TRUE(started.output.isEmpty()) << "the program was started";
+        EXPECT_TRUE(started.errors.contains(QStringLiteral("no command is given for them")))
+            << started.errors.toStdString();
+        for (const QString& line : started.errors.split(QLatin1Char('\n')))
+            EXPECT_FALSE(line.startsWith(QStringLiteral("  "))) << started.errors.toStdString();
+    }
 
     // The start script and what it sources, copied into `checkout`/tools:
     // another account may not pass the folder of the real checkout (/root,
@@ -578,9 +595,7 @@ TEST_F(StartScript, ReadsTheSettingsBesideTheDataFolder) {
         if (c.exitCode == 0) {
             EXPECT_EQ(started.output, QStringLiteral("settings:") + c.settings);
         } else {
-            EXPECT_TRUE(started.output.isEmpty()) << "the program was started";
-            EXPECT_TRUE(started.errors.contains(QStringLiteral("mv '") + inside_ + QStringLiteral("' '") + beside_ + "'"))
-                << started.errors.toStdString();
+            expectRefusedInWords(started);
         }
         EXPECT_EQ(QFileInfo::exists(conf(inside_)), c.inside && !c.movedBeside);
         EXPECT_EQ(QFileInfo::exists(conf(beside_)), c.beside || c.movedBeside);
@@ -672,31 +687,36 @@ TEST_F(StartScript, MovesTheOldSettingsOnlyWhereNoOtherUserCouldHavePutThem) {
             EXPECT_EQ(started.exitCode, 0) << started.errors.toStdString();
             EXPECT_EQ(started.output, QStringLiteral("settings:") + beside);
         } else {
-            EXPECT_EQ(started.exitCode, 1);
-            EXPECT_TRUE(started.output.isEmpty()) << "the program was started";
-            EXPECT_TRUE(started.errors.contains(QStringLiteral("mv '") + named + QStringLiteral("/etc' '") + beside + "'"))
-                << started.errors.toStdString();
+            expectRefusedInWords(started);
         }
         EXPECT_EQ(QFileInfo::exists(conf(inside_)), !c.moved);
         EXPECT_EQ(QFileInfo::exists(conf(beside)), c.moved);
     }
 }
 
-// Old settings wait for the tool that judges them; where it is missing, the
-// script says so and how to build it, not that someone planted them.
+// The settings wait for the tool that judges them, old ones too; where it
+// is missing, the script says so and how to build it, not that someone
+// planted them, and starts nothing.
 TEST_F(StartScript, OldSettingsWithoutTheToolAreToldAsThat) {
-    ASSERT_TRUE(put(conf(inside_)));
     ASSERT_TRUE(QFile::remove(build_ + QStringLiteral("/tools/sampledata/welka_sampledata")));
-    const Started started = start(data_);
-    EXPECT_EQ(started.exitCode, 1);
-    EXPECT_TRUE(started.output.isEmpty()) << "the program was started";
-    EXPECT_TRUE(started.errors.contains(QStringLiteral("that tool (") + build_ +
-                                        "/tools/sampledata/welka_sampledata) is not built"))
-        << started.errors.toStdString();
-    EXPECT_TRUE(started.errors.contains("\n  cmake --build '" + build_ + "' --target welka_sampledata_tool\n"))
-        << started.errors.toStdString();
-    EXPECT_FALSE(started.errors.contains(QStringLiteral("another user could"))) << started.errors.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(conf(inside_)));
+    for (const bool old : {true, false}) {
+        SCOPED_TRACE(old ? "old settings in the data folder" : "none yet");
+        QDir(data_).removeRecursively();
+        if (old) {
+            ASSERT_TRUE(put(conf(inside_)));
+        }
+        const Started started = start(data_);
+        EXPECT_EQ(started.exitCode, 1);
+        EXPECT_TRUE(started.output.isEmpty()) << "the program was started";
+        EXPECT_TRUE(started.errors.contains(QStringLiteral("that tool (") + build_ +
+                                            "/tools/sampledata/welka_sampledata) is not built"))
+            << started.errors.toStdString();
+        EXPECT_TRUE(started.errors.contains("\n  cmake --build '" + build_ + "' --target welka_sampledata_tool\n"))
+            << started.errors.toStdString();
+        EXPECT_FALSE(started.errors.contains(QStringLiteral("another user could"))) << started.errors.toStdString();
+        EXPECT_EQ(QFileInfo::exists(conf(inside_)), old);
+        EXPECT_FALSE(QFileInfo::exists(beside_));
+    }
 }
 
 // The steps a message prints, each on a line of its own, run one line at a
@@ -716,6 +736,89 @@ int runPrintedStep(const QString& message, const QProcessEnvironment& env = QPro
             return result;
     }
     return result;
+}
+
+// A member may write the data folder, and so put an "etc" of hers there,
+// before a start or after its message: no command of the script adopts it
+// as the installation's settings, and where the settings are found
+// elsewhere (beside the data folder, or the system's) it stops nobody.
+TEST_F(StartScript, AMembersEtcInTheDataFolderIsNeitherAdoptedNorInTheWay) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a member's folder needs root";
+    const QString system = work_.filePath(QStringLiteral("system-xdg"));
+    ASSERT_TRUE(put(conf(system)));
+    // The system's settings, /etc/xdg, in a mount namespace of the start's own.
+    const QStringList ownSystem{QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("--propagation"),
+                                QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                QStringLiteral("mount --bind \"$WELKA_SYSTEM_XDG\" /etc/xdg && exec \"$@\""),
+                                QStringLiteral("sh")};
+    const auto withSystem = [&](QProcessEnvironment& env) { env.insert(QStringLiteral("WELKA_SYSTEM_XDG"), system); };
+    const auto plant = [&] {
+        ASSERT_TRUE(put(conf(inside_)));
+        for (const QString& path : {inside_, inside_ + QStringLiteral("/welka2000"), conf(inside_)})
+            ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), ThrowawayAccounts::uid(other_),
+                               ThrowawayAccounts::gid(other_)),
+                      0);
+    };
+    const struct {
+        const char* name;
+        bool beside, system;
+        QString settings;  // what the program is started with; empty: refused
+    } cases[] = {
+        {"etc swapped for a member's after the message", false, false, {}},
+        {"a member's etc, the settings beside the data folder", true, false, beside_},
+        {"a member's etc, the system's settings", false, true, QStringLiteral("none")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(data_).removeRecursively();
+        QDir(beside_).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(data_));
+        setMembers(Members::Listed);
+        ASSERT_EQ(::chmod(QFile::encodeName(data_).constData(), 02775), 0);
+        if (c.beside) {
+            ASSERT_TRUE(put(conf(beside_)));
+        }
+        if (c.system) {
+            plant();
+            QProcess probe;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            withSystem(env);
+            probe.setProcessEnvironment(env);
+            probe.start(ownSystem.first(), ownSystem.mid(1) + QStringList{QStringLiteral("true")});
+            if (!QFileInfo(QStringLiteral("/etc/xdg")).isDir() || !probe.waitForFinished(kHangBoundMs) ||
+                probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+                std::puts("skipped: no mount namespace with /etc/xdg of its own here");
+                continue;
+            }
+            const Started started = start(data_, {}, withSystem, ownSystem);
+            EXPECT_EQ(started.exitCode, 0) << started.errors.toStdString();
+            EXPECT_EQ(started.output, QStringLiteral("settings:") + c.settings);
+            EXPECT_TRUE(started.errors.contains(inside_ + ", where an earlier set-up kept the machine-wide settings, is "
+                                                          "neither read nor moved"))
+                << started.errors.toStdString();
+        } else if (c.beside) {
+            plant();
+            const Started started = start(data_);
+            EXPECT_EQ(started.exitCode, 0) << started.errors.toStdString();
+            EXPECT_EQ(started.output, QStringLiteral("settings:") + c.settings);
+        } else {
+            // The owner's old settings, refused while the group may write the folder.
+            ASSERT_TRUE(put(conf(inside_)));
+            for (const QString& path : {inside_, inside_ + QStringLiteral("/welka2000"), conf(inside_)})
+                ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), ThrowawayAccounts::uid(owner_), -1), 0);
+            Started started = start(data_);
+            expectRefusedInWords(started);
+            ASSERT_TRUE(QFile::rename(inside_, data_ + QStringLiteral("/etc.old")));
+            plant();
+            // What the message gave is run as printed, and the start tried again.
+            runPrintedStep(started.errors);
+            started = start(data_);
+            expectRefusedInWords(started);
+            EXPECT_FALSE(QFileInfo::exists(beside_)) << "the member's folder became the settings";
+        }
+        EXPECT_TRUE(QFileInfo::exists(conf(inside_)));
+    }
 }
 
 // Under a folder whose name holds a blank and an apostrophe, each step the
@@ -750,15 +853,18 @@ TEST_F(StartScript, ItsPrintedStepsRunUnderShAsPrinted) {
         });
         EXPECT_EQ(started.exitCode, 1) << started.errors.toStdString();
         EXPECT_FALSE(started.errors.contains(QStringLiteral("$'"))) << started.errors.toStdString();
-        ASSERT_EQ(runPrintedStep(started.errors, env), 0) << started.errors.toStdString();
         if (!built) {
+            ASSERT_EQ(runPrintedStep(started.errors, env), 0) << started.errors.toStdString();
             QFile written(words);
             ASSERT_TRUE(written.open(QIODevice::ReadOnly));
             EXPECT_EQ(QString::fromLocal8Bit(written.readAll()).toStdString(),
                       ("--build\n" + build + "\n--target\nwelka_sampledata_tool\n").toStdString());
         } else {
-            EXPECT_TRUE(QFileInfo::exists(conf(data + QStringLiteral("-etc"))));
-            EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/etc")));
+            // Others may write the data folder: said in words, nothing to run.
+            expectRefusedInWords(started);
+            EXPECT_EQ(runPrintedStep(started.errors, env), -1) << started.errors.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("-etc")));
+            EXPECT_TRUE(QFileInfo::exists(conf(data + QStringLiteral("/etc"))));
         }
     }
 }
@@ -774,19 +880,22 @@ TEST_F(StartScript, SettingsBehindAFolderTheUserMayNotPassAreToldApartFromNone) 
         GTEST_SKIP() << "setpriv (util-linux) is not installed";
     ASSERT_EQ(::chmod(QFile::encodeName(work_.path()).constData(), 0755), 0);
     // He runs copies in the work folder, which he may pass, and the stand-in
-    // program of the fixture's build folder there; the sample-data tool is
-    // not run without old settings.
+    // program of the fixture's build folder there, beside a copy of the
+    // sample-data tool, which the script asks first.
     const QString checkout = work_.filePath(QStringLiteral("checkout"));
     ASSERT_TRUE(copyScripts(checkout));
+    const QString tool = build_ + QStringLiteral("/tools/sampledata/welka_sampledata");
+    ASSERT_TRUE(QFile::remove(tool) && QFile::copy(QStringLiteral(SAMPLEDATA_TOOL), tool));
+    ASSERT_EQ(::chmod(QFile::encodeName(tool).constData(), 0755), 0);
     script_ = checkout + QStringLiteral("/tools/start.sh");
     const QStringList asOther{setpriv, QStringLiteral("--reuid=") + other_, QStringLiteral("--regid=") + other_,
                               QStringLiteral("--init-groups")};
     {
         QProcess probe;
         probe.start(asOther.first(), asOther.mid(1) + QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                                                                  QStringLiteral(": <\"$1\" && test -x \"$2\""),
+                                                                  QStringLiteral(": <\"$1\" && test -x \"$2\" && test -x \"$3\""),
                                                                   QStringLiteral("sh"), script_,
-                                                                  build_ + QStringLiteral("/src/app/welka2000")});
+                                                                  build_ + QStringLiteral("/src/app/welka2000"), tool});
         ASSERT_TRUE(probe.waitForFinished(kHangBoundMs));
         if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
             GTEST_SKIP() << "the user " << other_.toStdString() << " may not pass the test's work folder "
@@ -805,8 +914,8 @@ TEST_F(StartScript, SettingsBehindAFolderTheUserMayNotPassAreToldApartFromNone) 
         QString output, says;
     } cases[] = {
         {"behind a folder he may not pass", 0700, true, 1, {},
-         "the user " + other_ + " may not pass the folder " + home + "\n(owner " + owner_ + ", group " + owner_ +
-             ", mode 700)"},
+         "the user " + other_ + " may not pass the folder " + home + " (owner " + owner_ + ", group " + owner_ +
+             ", mode 0700)"},
         {"not there: the system's", 0755, false, 0, QStringLiteral("settings:none"), {}},
         {"there", 0755, true, 0, QStringLiteral("settings:") + data + QStringLiteral("-etc"), {}},
     };
@@ -822,6 +931,22 @@ TEST_F(StartScript, SettingsBehindAFolderTheUserMayNotPassAreToldApartFromNone) 
         EXPECT_EQ(started.output.toStdString(), c.output.toStdString());
         EXPECT_TRUE(started.errors.contains(c.says)) << started.errors.toStdString();
     }
+
+    // Old settings root left in a data folder of his that nobody else may
+    // write may move, but not by this user: the step is root's, and after it
+    // he starts with them.
+    const QString roots = work_.filePath(QStringLiteral("root data"));
+    ASSERT_TRUE(put(conf(roots + QStringLiteral("/etc"))));
+    ASSERT_EQ(::chmod(QFile::encodeName(roots).constData(), 0755), 0);
+    Started started = start(roots, {}, {}, asOther);
+    EXPECT_EQ(started.exitCode, 1);
+    EXPECT_TRUE(started.errors.contains(QStringLiteral("Root moves them:\n  mv -T '") + roots + "/etc' '" + roots +
+                                        "-etc'\n"))
+        << started.errors.toStdString();
+    EXPECT_EQ(runPrintedStep(started.errors), 0);
+    started = start(roots, {}, {}, asOther);
+    EXPECT_EQ(started.exitCode, 0) << started.errors.toStdString();
+    EXPECT_EQ(started.output, QStringLiteral("settings:") + roots + QStringLiteral("-etc"));
 }
 
 // A settings folder reached through another user's link, beside the data
@@ -931,6 +1056,8 @@ TEST_F(StartScript, WithoutADisplayStartsOnAVirtualOneOrSaysItCannot) {
                           "#!/bin/sh\necho \"display:$DISPLAY\"\n"
                           "command -v xdpyinfo >/dev/null || exit 0\nxdpyinfo >/dev/null && echo reached\n",
                           0755));
+    ASSERT_TRUE(QDir().mkpath(build + QStringLiteral("/tools/sampledata")));
+    ASSERT_TRUE(QFile::link(QStringLiteral(SAMPLEDATA_TOOL), build + QStringLiteral("/tools/sampledata/welka_sampledata")));
     const auto noDisplay = [&](const QString& path) {
         return [&, path](QProcessEnvironment& env) {
             env.remove(QStringLiteral("DISPLAY"));
@@ -997,6 +1124,50 @@ TEST_F(StartScript, WithoutADisplayStartsOnAVirtualOneOrSaysItCannot) {
     }
     EXPECT_TRUE(started.errors.contains(QStringLiteral("No display found: the program runs on the virtual display ")))
         << started.errors.toStdString();
+}
+
+// A start that ends on a refusal ends the script with the program's
+// status, on a display and on a virtual one; one the user ends (Ctrl+C, to
+// which the program ends the orderly way) ends it with 0.
+TEST_F(StartScript, EndsWithTheProgramsStatus) {
+    const struct {
+        const char* name;
+        const char* program;
+        bool display, interrupted;
+        int exitCode;
+    } cases[] = {
+        {"a refusal on a display", "#!/bin/sh\necho started\nexit 3\n", true, false, 3},
+        {"a refusal on a virtual display", "#!/bin/sh\necho started\nexit 3\n", false, false, 3},
+        {"ended by the user on a virtual display",
+         "#!/bin/sh\ntrap 'exit 0' TERM\necho started\nwhile :; do sleep 0.1; done\n", false, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.display && QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
+            std::puts("skipped: no Xvfb for a virtual display");
+            continue;
+        }
+        ASSERT_TRUE(writeFile(build_ + QStringLiteral("/src/app/welka2000"), c.program, 0755));
+        QProcess script;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("XDG_CONFIG_DIRS"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        if (c.display)
+            env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));
+        else
+            env.remove(QStringLiteral("DISPLAY"));
+        env.insert(QStringLiteral("BUILD_DIR"), build_);
+        env.insert(QStringLiteral("WELKA_DATA"), data_);
+        script.setProcessEnvironment(env);
+        script.start(QStringLiteral("bash"), {script_});
+        if (c.interrupted) {
+            ASSERT_TRUE(script.waitForReadyRead(kHangBoundMs));
+            ::kill(static_cast<pid_t>(script.processId()), SIGINT);
+        }
+        ASSERT_TRUE(script.waitForFinished(kHangBoundMs));
+        EXPECT_EQ(script.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(script.exitCode(), c.exitCode) << script.readAllStandardError().toStdString();
+    }
 }
 
 // Gives the user `user` all rights on `path` by an entry of its access
@@ -1095,10 +1266,8 @@ TEST_F(StartScript, SettingsOthersMayWriteByAnAclOrALinkAreNeitherMovedNorShared
             EXPECT_EQ(started.exitCode, 0) << started.errors.toStdString();
             EXPECT_EQ(started.output, QStringLiteral("settings:") + beside_);
         } else {
-            EXPECT_EQ(started.exitCode, 1);
-            EXPECT_TRUE(started.output.isEmpty()) << "the program was started";
+            expectRefusedInWords(started);
             EXPECT_TRUE(started.errors.contains(layout.moveRefusal)) << started.errors.toStdString();
-            EXPECT_TRUE(started.errors.contains("mv '" + inside_ + "' '" + beside_ + "'")) << started.errors.toStdString();
             EXPECT_TRUE(QFileInfo::exists(conf(inside_)));
         }
 
@@ -2126,6 +2295,24 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
           {etc, group(QStringLiteral("G"), data), {}, true}},
          "holds nothing but root's drawings; here it does not, so it prints no command", {}, {}, {},
          {elsewhere + "/Drawings", elsewhere + "/Drawings/notes.txt"}},
+        // An earlier set-up's settings inside the data folder, which the
+        // group may write once shared: nobody's to take for the installation's.
+        {"a member's etc planted in the shared data folder",
+         {},
+         {{etc, readme},
+          {{}, {}, {}, false,
+           sh("mkdir -p \"$2/etc/welka2000\" && echo '[x]' >\"$2/etc/welka2000/machine.conf\"", first_)},
+          {etc, group(QStringLiteral("G"), data), {}, true}},
+         "holds " + data + "/etc (of the user " + first_ + ")", {}, {}, {},
+         {data + "/etc", data + "/etc/welka2000/machine.conf"}},
+        {"an earlier set-up's etc in a member's own data folder",
+         sh("mkdir -m 755 \"$1/first's own\" && chown @F \"$1/first's own\""),
+         {{own + "/welka-etc", create + QStringList{own + "/welka"}, QStringLiteral("F")},
+          {{}, {}, {}, false,
+           sh("mkdir -p \"$1/first's own/welka/etc/welka2000\" && echo '[x]' >\"$1/first's own/welka/etc/welka2000/machine.conf\"",
+              first_)},
+          {own + "/welka-etc", group(QStringLiteral("G"), own + "/welka"), {}, true}},
+         "holds " + own + "/welka/etc (of the user " + first_ + ")", {}, own + "/welka-etc", own + "/welka"},
         {"an administrator's link for the database",
          {},
          {{etc, readme},
@@ -2250,6 +2437,100 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
     // The others ran; these could not, and must not count as passed.
     if (!skipped.isEmpty() && !HasFailure())
         GTEST_SKIP() << "layouts this machine cannot give: " << skipped.join(QStringLiteral("; ")).toStdString();
+}
+
+// The step that keeps the settings beside the data folder copies the file
+// it judged: a regular file of its owner with one name. What the owner put
+// in its place after the refusal (a link to another team's settings, a
+// second name, a pipe) is refused by that same line, which then leaves
+// nothing; a link is named with its target and the step that removes it.
+TEST_F(SharedInstallation, TheSettingsCopyTakesTheJudgedFileOrNothing) {
+    const QString base = work_.filePath(QStringLiteral("o'hara copy"));
+    const QString data = base + QStringLiteral("/welka data");
+    const QString home = base + QStringLiteral("/home of a member");
+    const QString link = home + QStringLiteral("/welka");
+    const QString file = home + QStringLiteral("/welka-etc/welka2000/machine.conf");
+    const QString beside = data + QStringLiteral("-etc");
+    const QString other = base + QStringLiteral("/other team/machine.conf");
+    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_EQ(::chmod(QFile::encodeName(base).constData(), 0755), 0);
+    give(home, first_);
+    ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 0700), 0);
+    ASSERT_TRUE(ThrowawayAccounts::change(first_, {QStringLiteral("-d"), home}));
+    ASSERT_TRUE(writeFile(other, "[Harbelund%20BV]\nNetPath=/other\n", 0600));
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0700), 0);
+    give(data, first_);
+    ASSERT_TRUE(QFile::link(data, link));
+    give(link, first_);
+    ASSERT_EQ(tool(home + QStringLiteral("/welka-etc"),
+                   {QStringLiteral("--create-password"), QStringLiteral("--set-netpath"), link}, first_)
+                  .code,
+              0);
+    const Ran refused = tool(home + QStringLiteral("/welka-etc"), {QStringLiteral("--group"), group_, link});
+    ASSERT_EQ(refused.code, 2) << refused.output.toStdString();
+    QStringList steps;
+    for (const QString& line : refused.output.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("  ")))
+            steps << line.trimmed();
+    ASSERT_EQ(steps.size(), 1) << refused.output.toStdString();
+    QFile judged(file);
+    ASSERT_TRUE(judged.open(QIODevice::ReadOnly));
+    const QByteArray content = judged.readAll();
+    judged.close();
+
+    const QStringList untouched = fingerprint({other, QFileInfo(other).path()});
+    const struct {
+        const char* name;
+        QString swap, undo;   // as the owner, and as root afterwards; $1 the file
+        QString says;         // empty: copied
+    } cases[] = {
+        {"the file judged", {}, {}, {}},
+        {"a link to another team's settings", QStringLiteral("mv \"$1\" \"$1.alt\" && ln -s \"$2\" \"$1\""),
+         QStringLiteral("rm -f \"$1\" && mv \"$1.alt\" \"$1\""),
+         "The settings file " + file + " is a symbolic link of the user " + first_ + " to " + other},
+        {"a second name", QStringLiteral("ln \"$1\" \"$1.second\""), QStringLiteral("rm \"$1.second\""),
+         "The settings file " + file + " has 2 names"},
+        {"a pipe", QStringLiteral("mv \"$1\" \"$1.alt\" && mkfifo \"$1\""), QStringLiteral("rm -f \"$1\" && mv \"$1.alt\" \"$1\""),
+         file + " is no regular file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.swap.isEmpty()) {
+            const Ran swapped = shell(c.swap, first_, {file, other});
+            ASSERT_EQ(swapped.code, 0) << swapped.output.toStdString();
+        }
+        const Ran ran = shell(steps.first());
+        if (c.says.isEmpty()) {
+            EXPECT_EQ(ran.code, 0) << ran.output.toStdString();
+            const QString copy = beside + QStringLiteral("/welka2000/machine.conf");
+            struct stat s {};
+            ASSERT_EQ(::lstat(QFile::encodeName(copy).constData(), &s), 0);
+            EXPECT_TRUE(S_ISREG(s.st_mode));
+            EXPECT_EQ(s.st_uid, 0u);
+            EXPECT_EQ(s.st_nlink, 1u);
+            EXPECT_EQ(s.st_mode & 07777, 0600u);
+            QFile copied(copy);
+            ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+            // The copy holds the owner's password; NetPath is then set to the folder itself.
+            const qsizetype at = content.indexOf("DatabasePassword=");
+            ASSERT_GE(at, 0) << content.toStdString();
+            EXPECT_TRUE(copied.readAll().contains(content.mid(at, content.indexOf('\n', at) - at)));
+        } else {
+            EXPECT_NE(ran.code, 0);
+            EXPECT_TRUE(ran.output.contains(c.says)) << ran.output.toStdString();
+            struct stat s {};
+            EXPECT_NE(::lstat(QFile::encodeName(beside).constData(), &s), 0) << "the step left " << beside.toStdString();
+            EXPECT_EQ(fingerprint({other, QFileInfo(other).path()}), untouched);
+        }
+        if (c.swap.startsWith(QStringLiteral("mv")) && c.says.contains(QStringLiteral("symbolic link"))) {
+            // The step it names removes that link, and nothing else.
+            EXPECT_EQ(runPrintedStep(ran.output), 0) << ran.output.toStdString();
+            EXPECT_FALSE(QFileInfo(file).isSymLink());
+            EXPECT_TRUE(QFileInfo::exists(other));
+        }
+        shell(QStringLiteral("rm -rf \"$2\"; ") + c.undo, {}, {file, beside});
+    }
 }
 
 }  // namespace

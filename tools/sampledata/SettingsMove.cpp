@@ -1,0 +1,396 @@
+#include "SettingsMove.h"
+
+#include "SettingsChecks.h"
+#include "platform/settings/Settings.h"
+#include "runtime/AdministratorsLinks.h"
+#include "runtime/GroupName.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace SettingsMove {
+
+namespace {
+
+using InstallationWay::Refusal;
+using InstallationWay::Shown;
+using InstallationWay::StepWriter;
+using InstallationWay::Trusted;
+using Use = StepWriter::Use;
+
+QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
+QString userOf(uid_t user) { return Shown(QString::fromStdString(rt::UserName(user))); }
+QString cause(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// The link `name` in `folder` as its text reads.
+QString linkText(int folder, const char* name) {
+    std::vector<char> text(PATH_MAX + 1);
+    const ssize_t length = ::readlinkat(folder, name, text.data(), text.size() - 1);
+    return length > 0 ? QFile::decodeName(QByteArray(text.data(), static_cast<int>(length))) : QString();
+}
+
+// What the descriptor `fd` stands for, by a name the kernel leads to it
+// and to nothing else.
+QString throughDescriptor(int fd) { return QStringLiteral("/proc/self/fd/%1").arg(fd); }
+
+// Why someone but the owner of what `fd` holds (as `s` shows it) may write
+// it, naming it `shown`.
+QString othersMayWrite(int fd, const struct stat& s, const QString& shown) {
+    const QString path = throughDescriptor(fd);
+    // Told first: with a list, the group's mode bits are only its mask.
+    if (SettingsChecks::HasAccessControlList(path, SettingsChecks::Follow::Link))
+        return shown + QStringLiteral(" carries an access control list (ACL), which the check does not read");
+    // No list, so the mode bits tell it.
+    if (SettingsChecks::WritersOf(path, s).Any())
+        return QStringLiteral("others may write %1").arg(shown);
+    return {};
+}
+
+// Why the entry `fd` (as `s` shows it), named `path`, or anything below it
+// could have been put there by a user other than root or `owner`. Every
+// entry is opened by its descriptor without following a link, and judged
+// as so opened.
+QString whyForeign(int fd, const struct stat& s, const QString& path, uid_t owner, const QString& top) {
+    const QString shown = Shown(path);
+    if (S_ISLNK(s.st_mode))
+        return QStringLiteral("%1 is a link").arg(shown);
+    if (!S_ISREG(s.st_mode) && !S_ISDIR(s.st_mode))
+        return QStringLiteral("%1 is no regular file or folder").arg(shown);
+    if (s.st_uid != 0 && s.st_uid != owner)
+        return QStringLiteral("%1 belongs to the user %2").arg(shown, userOf(s.st_uid));
+    if (const QString why = othersMayWrite(fd, s, shown); !why.isEmpty())
+        return why;
+    if (!S_ISDIR(s.st_mode))
+        return {};
+    const int listing = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* folder = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (folder == nullptr) {
+        if (listing >= 0)
+            ::close(listing);
+        return QStringLiteral("%1 cannot be read through").arg(Shown(top));
+    }
+    QString why;
+    while (const struct dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const QString below = path + QLatin1Char('/') + QFile::decodeName(entry->d_name);
+        const rt::OpenFolder opened(::openat(fd, entry->d_name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat seen {};
+        why = opened.fd() < 0 || ::fstat(opened.fd(), &seen) != 0
+                  ? QStringLiteral("%1 cannot be read through").arg(Shown(top))
+                  : whyForeign(opened.fd(), seen, below, owner, top);
+        if (!why.isEmpty())
+            break;
+    }
+    ::closedir(folder);
+    return why;
+}
+
+// The settings an earlier set-up left in "<data folder>/etc", as judged:
+// the data folder and "etc" held open, so that the move takes what was
+// judged or nothing.
+struct OldSettings {
+    rt::OpenFolder data, etc;
+    struct stat dataSeen {}, etcSeen {};
+    QString why;   // empty: they may move
+};
+
+OldSettings judgeOld(const QString& dataFolder) {
+    OldSettings old;
+    // The data folder may be reached through a link; nothing below it is followed.
+    old.data.reset(::open(encoded(dataFolder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (old.data.fd() < 0 || ::fstat(old.data.fd(), &old.dataSeen) != 0) {
+        old.why = QStringLiteral("the data folder %1 cannot be read").arg(Shown(dataFolder));
+        return old;
+    }
+    old.why = othersMayWrite(old.data.fd(), old.dataSeen, QStringLiteral("the data folder %1").arg(Shown(dataFolder)));
+    if (!old.why.isEmpty())
+        return old;
+    const QString path = dataFolder + QStringLiteral("/etc");
+    old.etc.reset(::openat(old.data.fd(), "etc", O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (old.etc.fd() < 0 || ::fstat(old.etc.fd(), &old.etcSeen) != 0) {
+        old.why = QStringLiteral("%1 cannot be read through").arg(Shown(path));
+        return old;
+    }
+    old.why = whyForeign(old.etc.fd(), old.etcSeen, path, old.dataSeen.st_uid, path);
+    return old;
+}
+
+void tell(const Refusal& said) {
+    std::fprintf(stderr, "%s\n", qPrintable(said.why));
+    for (const QString& step : said.steps)
+        std::fprintf(stderr, "  %s\n", qPrintable(step));
+}
+
+// Moves the judged "etc" to `settingsFolder` (an empty folder there is
+// replaced); what is said about it goes to the standard error. True when
+// it moved.
+bool moveOld(const OldSettings& old, const QString& from, const QString& settingsFolder) {
+    const QString to = QDir::cleanPath(settingsFolder);
+    const rt::OpenFolder above(::open(encoded(QFileInfo(to).path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const QByteArray name = encoded(QFileInfo(to).fileName());
+    if (above.fd() >= 0 && ::renameat(old.data.fd(), "etc", above.fd(), name.constData()) == 0) {
+        struct stat moved {};
+        if (::fstatat(above.fd(), name.constData(), &moved, AT_SYMLINK_NOFOLLOW) == 0 &&
+            moved.st_dev == old.etcSeen.st_dev && moved.st_ino == old.etcSeen.st_ino) {
+            std::fprintf(stderr, "The machine-wide settings moved from %s to %s.\n", qPrintable(Shown(from)),
+                         qPrintable(Shown(to)));
+            return true;
+        }
+        // Someone who may write the data folder put another "etc" in its
+        // place after the judgement: it goes back, unread.
+        ::renameat2(above.fd(), name.constData(), old.data.fd(), "etc", RENAME_NOREPLACE);
+        std::fprintf(stderr, "%s changed while it was moved to %s: nothing was moved. Start again.\n",
+                     qPrintable(Shown(from)), qPrintable(Shown(to)));
+        return false;
+    }
+    const int error = errno;
+    if (error == ENOTEMPTY || error == EEXIST || error == ENOTDIR || error == EISDIR) {
+        std::fprintf(stderr, "Cannot move %s to %s: %s is in the way.\n", qPrintable(Shown(from)),
+                     qPrintable(Shown(to)), qPrintable(Shown(to)));
+        return false;
+    }
+    // Another file system, or a data folder this user may not write: its
+    // owner or root moves them, as judged.
+    StepWriter steps(Trusted{{0, old.dataSeen.st_uid}});
+    steps.Line(QStringLiteral("mv -T %1 %2").arg(steps.Path(from), steps.Path(to, Use::Made)));
+    const QString who = old.dataSeen.st_uid == 0
+                            ? QStringLiteral("Root")
+                            : QStringLiteral("The data folder's owner %1 or root").arg(userOf(old.dataSeen.st_uid));
+    tell(steps.Refuse(QStringLiteral("The machine-wide settings in %1 may move to %2, but the tool could not move them "
+                                     "(%3). %4 moves them:")
+                          .arg(Shown(from), Shown(to), cause(error), who)));
+    return false;
+}
+
+// The first folder on the way to `folder` that this user may not pass;
+// empty where there is none, or a name on the way is missing or no folder.
+QString closedOnTheWay(const QString& folder) {
+    QString at;
+    for (const std::string& name : rt::PathNames(encoded(folder).toStdString())) {
+        at += QLatin1Char('/') + QFile::decodeName(name.c_str());
+        struct stat s {};
+        if (::stat(encoded(at).constData(), &s) != 0 || !S_ISDIR(s.st_mode))
+            return {};
+        if (::faccessat(AT_FDCWD, encoded(at).constData(), X_OK, AT_EACCESS) != 0)
+            return at;
+    }
+    return {};
+}
+
+}  // namespace
+
+QString WhyNotMovable(const QString& dataFolder) { return judgeOld(dataFolder).why; }
+
+Start CheckStart(const QString& settingsFolder, const QString& dataFolder) {
+    const QString settings = QDir::cleanPath(settingsFolder);
+    const QString data = QDir::cleanPath(dataFolder);
+    const QString file = settings + QStringLiteral("/welka2000/machine.conf");
+    const QString old = data + QStringLiteral("/etc");
+
+    // Its owner could point it at settings of his (his data folder, his
+    // password) whenever he likes: nothing is moved there or read from there.
+    // The step is for root, whose hands it may not lend to this user.
+    if (const rt::FileFailure link = rt::OthersLinkOnTheWay(encoded(file).toStdString());
+        link.part == rt::FileFailure::Part::OthersLink) {
+        const QString others = QFile::decodeName(link.link.c_str());
+        StepWriter steps(Trusted{{0}});
+        steps.Line(QStringLiteral("rm %1").arg(steps.Path(others, Use::Removed)));
+        tell(steps.Refuse(QStringLiteral("The machine-wide settings %1 (the data folder and the database password) are "
+                                         "reached through the link %2 of the user %3, who could point it at settings "
+                                         "of his own. Nothing is started: the program reads no settings through "
+                                         "another user's link. Root checks who put it there and removes it:")
+                              .arg(Shown(file), Shown(others), userOf(link.owner))));
+        return Start::Refused;
+    }
+    struct stat seen {};
+    const bool oldThere = ::lstat(encoded(old).constData(), &seen) == 0;
+    const auto leaveOld = [&](const QString& taken) {
+        if (oldThere)
+            std::fprintf(stderr, "%s, where an earlier set-up kept the machine-wide settings, is neither read nor moved: "
+                                 "the program takes those in %s.\n",
+                         qPrintable(Shown(old)), qPrintable(Shown(taken)));
+    };
+    if (::stat(encoded(file).constData(), &seen) == 0) {
+        leaveOld(file);
+        return Start::SettingsFolder;
+    }
+    // They may well be there: the program would take the system's settings
+    // instead, with another password or data folder, and say nothing of these.
+    if (const QString closed = closedOnTheWay(settings + QStringLiteral("/welka2000")); !closed.isEmpty()) {
+        struct stat s {};
+        ::stat(encoded(closed).constData(), &s);
+        std::fprintf(stderr,
+                     "The machine-wide settings %s (the data folder and the database password) cannot be looked up: "
+                     "the user %s may not pass the folder %s (owner %s, group %s, mode %s). Whoever set up the "
+                     "installation tells its users which data folder to give in WELKA_DATA; that folder and its "
+                     "settings beside it lie where every user of the installation may pass.\n",
+                     qPrintable(Shown(file)), qPrintable(userOf(::geteuid())), qPrintable(Shown(closed)),
+                     qPrintable(userOf(s.st_uid)), qPrintable(Shown(QString::fromStdString(rt::GroupName(s.st_gid)))),
+                     qPrintable(QStringLiteral("%1").arg(s.st_mode & 07777, 4, 8, QLatin1Char('0'))));
+        return Start::Refused;
+    }
+    // Settings found elsewhere are the installation's: what lies in the
+    // data folder, which its members may write, stops nobody.
+    if (const QString elsewhere = settings::MachineSettingsFile(); QFileInfo::exists(elsewhere)) {
+        leaveOld(elsewhere);
+        return Start::Session;
+    }
+    if (!oldThere)
+        return Start::Session;
+    const OldSettings judged = judgeOld(data);
+    if (!judged.why.isEmpty()) {
+        std::fprintf(stderr,
+                     "The machine-wide settings are in %s, inside the data folder %s, but %s: another user could have "
+                     "put them there, or could put others in their place before they are moved, so nothing is moved "
+                     "or started, and no command is given for them. An administrator checks "
+                     "%s/welka2000/machine.conf (NetPath, the database password and the file's owner) and, where they "
+                     "are the installation's, writes them anew in %s, beside the data folder, where members cannot "
+                     "replace them.\n",
+                     qPrintable(Shown(old)), qPrintable(Shown(data)), qPrintable(judged.why), qPrintable(Shown(old)),
+                     qPrintable(Shown(file)));
+        return Start::Refused;
+    }
+    return moveOld(judged, old, settings) ? Start::SettingsFolder : Start::Refused;
+}
+
+Refusal WhyOldSettingsInside(const InstallationWay::Installation& installation, const Trusted& trusted) {
+    const QString old = installation.folder + QStringLiteral("/etc");
+    struct stat s {};
+    if (::lstat(encoded(old).constData(), &s) != 0)
+        return {};
+    StepWriter steps(trusted);
+    steps.Line(QStringLiteral("mv -n -T %1 %2")
+                   .arg(steps.Path(old, Use::Removed),
+                        steps.Path(installation.folder + QStringLiteral("-old-etc"), Use::Made)));
+    return steps.Refuse(QStringLiteral("The data folder %1 holds %2 (of the user %3), where an earlier set-up kept the "
+                                       "machine-wide settings; the installation's are %4. Once the group may write "
+                                       "the data folder, any member could put settings of hers there, and nothing "
+                                       "there is to be taken for the installation's. Nothing was changed. Check what "
+                                       "it holds and set it aside, out of the data folder (as root), then run --group "
+                                       "again:")
+                            .arg(Shown(installation.folder), Shown(old), userOf(s.st_uid),
+                                 Shown(installation.settingsFile)));
+}
+
+Refusal CopySettings(const QString& from, uid_t owner, const QString& to) {
+    const QString welka = QFileInfo(to).path();
+    const QString etc = QFileInfo(welka).path();
+    const QString nothing = QStringLiteral(" Nothing was copied.");
+    // Without following a link, and without waiting on a pipe for a writer.
+    const rt::OpenFolder source(
+        ::open(encoded(from).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat s {};
+    if (source.fd() < 0) {
+        const int error = errno;
+        const rt::OpenFolder above(::open(encoded(QFileInfo(from).path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        const QByteArray name = encoded(QFileInfo(from).fileName());
+        if (error == ELOOP && above.fd() >= 0 && ::fstatat(above.fd(), name.constData(), &s, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(s.st_mode)) {
+            StepWriter steps(Trusted{{0, ::getuid(), owner}});
+            steps.Line(QStringLiteral("rm %1").arg(steps.Path(from, Use::Removed)));
+            return steps.Refuse(QStringLiteral("The settings file %1 is a symbolic link of the user %2 to %3, not the "
+                                               "file judged: the copy follows no link, and what it leads to is not "
+                                               "the installation's.%4 Check who put it there and remove it (as "
+                                               "root), then run --group again:")
+                                    .arg(Shown(from), userOf(s.st_uid), Shown(linkText(above.fd(), name.constData())),
+                                         nothing));
+        }
+        return {QStringLiteral("The settings file %1 cannot be read: %2.%3").arg(Shown(from), cause(error), nothing)};
+    }
+    if (::fstat(source.fd(), &s) != 0)
+        return {QStringLiteral("The settings file %1 cannot be read: %2.%3").arg(Shown(from), cause(errno), nothing)};
+    if (!S_ISREG(s.st_mode))
+        return {QStringLiteral("%1 is no regular file.%2 Put the installation's settings file there, then run --group "
+                               "again.")
+                    .arg(Shown(from), nothing)};
+    if (s.st_nlink != 1)
+        return {QStringLiteral("The settings file %1 has %2 names (hard links): through another name it may be changed "
+                               "where nobody looks, and it may be another folder's file.%3 Give it one name of its own "
+                               "(a copy), then run --group again.")
+                    .arg(Shown(from))
+                    .arg(s.st_nlink)
+                    .arg(nothing)};
+    if (s.st_uid != owner)
+        return {QStringLiteral("The settings file %1 belongs to the user %2, not to %3, whose file was judged: it was "
+                               "replaced since.%4 Check it, then run --group again.")
+                    .arg(Shown(from), userOf(s.st_uid), userOf(owner), nothing)};
+    // Far beyond any settings file: not read into root's memory.
+    constexpr off_t kMost = 1 << 20;
+    if (s.st_size > kMost)
+        return {QStringLiteral("The settings file %1 holds %2 bytes, far more than any settings file.%3")
+                    .arg(Shown(from))
+                    .arg(s.st_size)
+                    .arg(nothing)};
+    QByteArray content;
+    for (char buffer[65536];;) {
+        const ssize_t got = ::read(source.fd(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return {QStringLiteral("The settings file %1 cannot be read: %2.%3").arg(Shown(from), cause(errno), nothing)};
+        if (got == 0)
+            break;
+        content.append(buffer, static_cast<int>(got));
+        if (content.size() > kMost)
+            return {QStringLiteral("The settings file %1 grew while it was read.%2").arg(Shown(from), nothing)};
+    }
+
+    // The settings folder, its welka2000 and the file, each made new and
+    // reached by the descriptor of the one above; undone on a failure.
+    const rt::OpenFolder above(::open(encoded(QFileInfo(etc).path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const QByteArray etcName = encoded(QFileInfo(etc).fileName());
+    if (above.fd() < 0 || ::mkdirat(above.fd(), etcName.constData(), 0755) != 0)
+        return {QStringLiteral("The settings folder %1 cannot be made: %2; the copy writes over nothing.%3")
+                    .arg(Shown(etc), cause(errno), nothing)};
+    rt::OpenFolder etcFolder(::openat(above.fd(), etcName.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    rt::OpenFolder welkaFolder;
+    bool fileMade = false;
+    const auto undo = [&](const QString& what, int error) {
+        if (fileMade)
+            ::unlinkat(welkaFolder.fd(), "machine.conf", 0);
+        if (welkaFolder.fd() >= 0)
+            ::unlinkat(etcFolder.fd(), "welka2000", AT_REMOVEDIR);
+        ::unlinkat(above.fd(), etcName.constData(), AT_REMOVEDIR);
+        return Refusal{QStringLiteral("%1 cannot be made: %2.%3").arg(Shown(what), cause(error), nothing)};
+    };
+    // Open to every user, to find the file; only the file is private.
+    if (etcFolder.fd() < 0 || ::chmod(encoded(throughDescriptor(etcFolder.fd())).constData(), 0755) != 0 ||
+        ::mkdirat(etcFolder.fd(), "welka2000", 0755) != 0)
+        return undo(welka, errno);
+    welkaFolder.reset(::openat(etcFolder.fd(), "welka2000", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (welkaFolder.fd() < 0 || ::chmod(encoded(throughDescriptor(welkaFolder.fd())).constData(), 0755) != 0)
+        return undo(welka, errno);
+    const rt::OpenFolder copy(
+        ::openat(welkaFolder.fd(), "machine.conf", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (copy.fd() < 0)
+        return undo(to, errno);
+    fileMade = true;
+    for (qsizetype written = 0; written < content.size();) {
+        const ssize_t put = ::write(copy.fd(), content.constData() + written, static_cast<size_t>(content.size() - written));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            return undo(to, errno);
+        written += put;
+    }
+    if (::fchmod(copy.fd(), 0600) != 0 || ::fsync(copy.fd()) != 0)
+        return undo(to, errno);
+    return {};
+}
+
+}  // namespace SettingsMove
