@@ -589,6 +589,21 @@ Refusal WhySettingsForeign(const QString& file, const Trusted& trusted) {
     return {};
 }
 
+Refusal WhySettingsNotRoots(const QString& file) {
+    const Trusted root{{0}};
+    struct stat s {};
+    const bool exists = ::lstat(QFile::encodeName(file).constData(), &s) == 0;
+    QString why = steps::WhyNot(steps::Judge(file, exists ? Use::Kept : Use::Made, root, nullptr, &root));
+    if (why.isEmpty())
+        return {};
+    return {QStringLiteral("Every member's program reads the machine-wide settings only from a file of root's, "
+                           "through folders of root's that nobody else may write, and the settings file %1 is not so: "
+                           "%2. Nothing was changed. Keep the installation's settings in a folder of root's (as "
+                           "/srv/welka-etc beside a data folder /srv/welka), and run --group again with that folder "
+                           "in XDG_CONFIG_DIRS.")
+                .arg(Shown(file), why)};
+}
+
 Refusal WhySettingsWayReplaceable(const QString& file, const Trusted& trusted) {
     if (QFileInfo(file).isSymLink())
         return settingsLink(file, trusted);

@@ -101,6 +101,13 @@ Refusal WhyWayReplaceable(const Installation& installation, const Trusted& trust
 // it before it writes anything there.
 Refusal WhySettingsWayReplaceable(const QString& file, const Trusted& trusted);
 
+// Why the members' programs would refuse the settings --group leaves: each
+// reads machine-wide settings only from a file of root's, through folders
+// of root's nobody else may write (the data folder owner's count no more
+// than any other member's there). Said in words: no step can put another
+// user's folder in root's hands.
+Refusal WhySettingsNotRoots(const QString& file);
+
 // Every access control list --group would meet, in one refusal: on the
 // settings file or a folder on its way (those that let someone read the
 // password or replace what a folder holds), on the data folder or anything

@@ -379,6 +379,9 @@ int main(int argc, char** argv) {
             return refuse(refused);
         if (const InstallationWay::Refusal refused = SettingsMove::WhyOldSettingsInside(installation, trusted);
             folderExists && refused.Refused())
+            return refuse(refused);        // Last: a data folder in its owner's closed home has its way out above.
+        if (const InstallationWay::Refusal refused = InstallationWay::WhySettingsNotRoots(settingsFile);
+            refused.Refused())
             return refuse(refused);
     }
     if (const InstallationWay::Refusal refused =

@@ -160,10 +160,8 @@ Doubt Judge(const QString& path, Use use, const Trusted& trusted, QString* reach
     return {};
 }
 
-namespace {
-
 // Why the tool cannot vouch for a path, in its words.
-QString whyNot(const Doubt& doubt) {
+QString WhyNot(const Doubt& doubt) {
     using Kind = Doubt::Kind;
     switch (doubt.kind) {
     case Kind::None:
@@ -204,11 +202,10 @@ QString whyNot(const Doubt& doubt) {
     return {};
 }
 
-}  // namespace
 
 QString StepWriter::Path(const QString& path, Use use) {
     if (const Doubt doubt = Judge(path, use, trusted_)) {
-        Cannot(whyNot(doubt));
+        Cannot(WhyNot(doubt));
         return {};
     }
     return QString::fromStdString(rt::ShellQuoted(QDir::cleanPath(path).toStdString()));

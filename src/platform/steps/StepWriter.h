@@ -105,6 +105,9 @@ struct Doubt {
 Doubt Judge(const QString& path, Use use, const Trusted& trusted, QString* reached = nullptr,
             const Trusted* links = nullptr);
 
+// Why a path cannot be vouched for, as the tool says it (English).
+QString WhyNot(const Doubt& doubt);
+
 // A refusal: why, and the steps that put it right, each a line of its own
 // (none where no sound command exists; `why` then says what to do).
 struct Refusal {

@@ -320,8 +320,10 @@ TEST_F(ShellData, GroupRefusesSettingsAMemberCouldReplace) {
              giveToNobody(settings);
          },
          true},
-        // The README's way: a member sets the folder up, root shares it.
-        {"a member's data folder and settings beside it", data + QStringLiteral("-etc"), 0, {},
+        // A member's settings serve no other member: their programs read
+        // only root's.
+        {"a member's data folder and settings beside it", data + QStringLiteral("-etc"), 0,
+         "Every member's program reads the machine-wide settings only from a file of root's",
          [](const QString& settings, const QString& file, const QString& folder) {
              for (const QString& path : {folder, settings, QFileInfo(file).path(), file})
                  giveToNobody(path);
@@ -2030,6 +2032,7 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
         QString team = {};                   // the group, when not the installation's
         bool ownSrv = false;                 // /srv of its own
         bool needsChattr = false;
+        QString endsInWords = {};            // after its steps, a refusal in words alone that says this
     };
     const Command secretMade{{}, {}, {}, false, sh("mkdir -m 700 \"$1/root secret\" && echo geheim >\"$1/root secret/secret.txt\" && "
                                                    "chmod 600 \"$1/root secret/secret.txt\"")};
@@ -2169,7 +2172,7 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
           {own + "/welka-etc", group(QStringLiteral("G"), own + "/welka"), {}, true}},
          "the link " + own + "/welka-etc belongs to the user " + first_,
          Command{own + "/real-etc", group(QStringLiteral("G"), own + "/welka")}, own + "/real-etc", own + "/welka",
-         {own + "/real-etc"}},
+         {own + "/real-etc"}, {}, false, false, "Every member's program reads the machine-wide settings only from a file of root's"},
         {"NetPath set to the data folder owner's link, which the other members' programs do not follow",
          sh("mkdir -m 755 \"$1/first's own\" && chown @F \"$1/first's own\""),
          {{{}, {}, {}, false, sh("ln -s welka \"$1/first's own/link\"", first_)},
@@ -2177,7 +2180,8 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
           {own + "/welka-etc", QStringList{QStringLiteral("--set-netpath")} + group(QStringLiteral("G"), own + "/link"),
            {}, true}},
          "NetPath names " + own + "/link, which passes the link " + own + "/link of the user " + first_,
-         Command{own + "/welka-etc", group(QStringLiteral("G"), own + "/welka")}, own + "/welka-etc", own + "/welka"},
+         Command{own + "/welka-etc", group(QStringLiteral("G"), own + "/welka")}, own + "/welka-etc", own + "/welka",
+         {}, {}, false, false, "Every member's program reads the machine-wide settings only from a file of root's"},
         {"an empty folder the outsider made in a sticky folder",
          both(sh("mkdir -m 1777 \"$1/sticky tmp\""), sh("mkdir -m 777 \"$1/sticky tmp/welka data\"", outsider_)),
          {{etc, create + group(QStringLiteral("G"), sticky + "/welka data"), {}, true}}, "fills no folder of another user",
@@ -2208,7 +2212,7 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
           {{}, {}, {}, false, sh("chattr +i \"$1/first's own/welka/Drawings/QD000001.QMV\"")},
           {own + "/welka-etc", group(QStringLiteral("G"), own + "/welka"), {}, true}},
          "keeps " + own + "/welka/Drawings/QD000001.QMV from being changed (chattr +i or +a", {}, own + "/welka-etc",
-         own + "/welka", {}, {}, false, true},
+         own + "/welka", {}, {}, false, true, "Every member's program reads the machine-wide settings only from a file of root's"},
         {"a copy made with cp -al for a second team",
          {},
          {{etc, readme},
@@ -2312,7 +2316,8 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
            sh("mkdir -p \"$1/first's own/welka/etc/welka2000\" && echo '[x]' >\"$1/first's own/welka/etc/welka2000/machine.conf\"",
               first_)},
           {own + "/welka-etc", group(QStringLiteral("G"), own + "/welka"), {}, true}},
-         "holds " + own + "/welka/etc (of the user " + first_ + ")", {}, own + "/welka-etc", own + "/welka"},
+         "holds " + own + "/welka/etc (of the user " + first_ + ")", {}, own + "/welka-etc", own + "/welka",
+         {}, {}, false, false, "Every member's program reads the machine-wide settings only from a file of root's"},
         {"an administrator's link for the database",
          {},
          {{etc, readme},
@@ -2353,6 +2358,7 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
         // What stands when the tool first refuses, and the refusal names not.
         QStringList kept;
         Ran last;
+        bool inWords = false;
         for (const Command& command : layout.commands) {
             if (command.action) {
                 command.action();
@@ -2382,6 +2388,11 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
                     EXPECT_TRUE(steps.isEmpty()) << last.output.toStdString();
                     break;
                 }
+                if (steps.isEmpty() && !layout.endsInWords.isEmpty()) {
+                    EXPECT_TRUE(last.output.contains(layout.endsInWords)) << last.output.toStdString();
+                    inWords = true;
+                    break;
+                }
                 ASSERT_FALSE(steps.isEmpty()) << last.output.toStdString();
                 for (const QString& step : steps) {
                     const Ran ran = shell(step);
@@ -2390,12 +2401,13 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
                 before = everything(layout);
                 last = runCommand(layout.retry.value_or(command));
             }
-            if (!layout.data.isEmpty()) {
+            if (!layout.data.isEmpty() && !inWords) {
                 ASSERT_EQ(last.code, 0) << last.output.toStdString();
             }
         }
+        EXPECT_EQ(layout.endsInWords.isEmpty(), !inWords) << layout.endsInWords.toStdString();
         EXPECT_EQ(fingerprint(layout.kept).join(u'\n').toStdString(), kept.join(u'\n').toStdString());
-        if (layout.data.isEmpty())
+        if (layout.data.isEmpty() || inWords)
             return;
         expectShared(layout.settings, layout.data,
                      layout.team == QStringLiteral("E") ? QStringList{} : QStringList{first_, second_});
