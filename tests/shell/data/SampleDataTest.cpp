@@ -2256,6 +2256,15 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
           {{}, {}, {}, false, sh("ln \"$2/Welka2000.MDB\" \"$2/mine.MDB\"", first_)},
           {etc, group(QStringLiteral("G"), data), {}, true}},
          data + "/Welka2000.MDB.neu exists there already", {}, {}, {}, {data + "/Welka2000.MDB.neu"}},
+        // A member's folder in someone else's closed home is not the home
+        // owner's own: nothing there is moved out, in words alone.
+        {"a member's data folder in another user's closed home",
+         both(inHome(admin_, adminHome, 0700), sh("chown root \"$1/root's home\"")),
+         {{etc, create + QStringList{adminHome + "/welka"}},
+          {{}, {}, {}, false, sh("chown -R @F \"$1/root's home/welka\"")},
+          {etc, group(QStringLiteral("G"), adminHome + "/welka"), {}, true}},
+         "moves a data folder out of a home only where it is the home owner's own folder inside it", {}, {}, {},
+         {adminHome, adminHome + "/welka"}},
         // A home filled as a data folder: never shared, whoever may pass it.
         {"a member's home filled with the sample data",
          both(inHome(first_, home, 0755),

@@ -8,6 +8,13 @@
 #include "shell/data/UserSettings.h"
 
 #include "platform/dialogs/App.h"
+#include "platform/strings/ResStrings.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -106,6 +113,39 @@ TEST_F(ShellData, DatabasePasswordIsCheckedAndNeverShown) {
     }
     setMachine(mdMain::kDatabasePassword, kPassword);
     EXPECT_EQ(mdMain::DatabaseConnectString(), kConnect);
+}
+
+}  // namespace
+
+namespace {
+
+// Another user's link on the way to the machine-wide settings could lead
+// to his settings, his data folder and password: the program reads nothing
+// there, opens no database, and names the link and its owner.
+TEST_F(ShellData, AnotherUsersLinkToTheMachineSettingsIsNamedAndNotFollowed) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user is made only as root";
+    const QString his = work_.filePath(QStringLiteral("his etc/welka2000"));
+    ASSERT_TRUE(QDir().mkpath(his));
+    QFile conf(his + QStringLiteral("/machine.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write("[General]\n");
+    conf.close();
+    const QString link = system_.filePath(QStringLiteral("welka2000"));
+    ASSERT_TRUE(QFile::link(his, link));
+    constexpr uid_t kNobody = 65534;
+    ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), kNobody, kNobody), 0);
+    const QString file = link + QStringLiteral("/machine.conf");
+    try {
+        const QString connect = mdMain::DatabaseConnectString();
+        ADD_FAILURE() << "read through the link: " << connect.toStdString();
+    } catch (const rt::Error& error) {
+        EXPECT_EQ(error.number(), dao::kErrCannotOpen);
+        const struct passwd* nobody = ::getpwuid(kNobody);
+        ASSERT_NE(nobody, nullptr);
+        EXPECT_EQ(error.description(),
+                  LoadResString(8961).arg(file, link, QString::fromLocal8Bit(nobody->pw_name)).toStdString());
+    }
 }
 
 }  // namespace
