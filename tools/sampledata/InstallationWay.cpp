@@ -382,17 +382,25 @@ void settingsBeside(StepWriter& steps, const QString& settingsFile, const QStrin
     const QString etcWord = steps.Path(etc, Use::Made);
     const QString folderWord = steps.Path(folder, moved ? Use::Made : Use::Kept);
     struct stat file {};
+    // Where the move fails, what the step made for it goes again, so that
+    // the next run finds the names free.
+    const auto moving = [&](const QString& undo) {
+        return moved ? QStringLiteral("{ %1 || { %2; false; }; } && ").arg(move, undo) : QString();
+    };
     if (::lstat(QFile::encodeName(settingsFile).constData(), &file) != 0) {
-        steps.Line(QStringLiteral("mkdir %1 && ").arg(etcWord) + move +
+        steps.Line(QStringLiteral("mkdir %1 && ").arg(etcWord) + moving(QStringLiteral("rmdir %1").arg(etcWord)) +
                    QStringLiteral("XDG_CONFIG_DIRS=%1 %2 --create-password --set-netpath %3").arg(etcWord, tool, folderWord));
         return;
     }
     // The tool copies the file judged, of its owner, with one name: a link or
     // another file met when the step runs is refused, and nothing is made.
+    const QString copied = steps.Path(etc + QStringLiteral("/welka2000/machine.conf"), Use::Made);
     steps.Line(QStringLiteral("XDG_CONFIG_DIRS=%1 %2 --copy-settings %3 --settings-owner %4 && ")
                    .arg(etcWord, tool, steps.Path(settingsFile),
                         steps.Word(QString::fromStdString(rt::UserName(file.st_uid)))) +
-               move + QStringLiteral("XDG_CONFIG_DIRS=%1 %2 --set-netpath %3").arg(etcWord, tool, folderWord));
+               moving(QStringLiteral("rm -f %1 && rmdir %2 %3")
+                          .arg(copied, steps.Path(etc + QStringLiteral("/welka2000"), Use::Made), etcWord)) +
+               QStringLiteral("XDG_CONFIG_DIRS=%1 %2 --set-netpath %3").arg(etcWord, tool, folderWord));
 }
 
 QString besideWords(const QString& etc, const QString& folder) {
@@ -441,8 +449,9 @@ Refusal outOfTheHome(const QString& why, const Installation& installation, const
         return {why + QStringLiteral(" Keep the data folder outside any home; /srv holds no free name for it.")};
     StepWriter steps(trusted);
     const QString etc = target + QStringLiteral("-etc");
-    // Made without -p, after the settings: the step stops if it exists by then.
-    const QString move = QStringLiteral("mkdir %1 && mv -T %2 %1 && ")
+    // Made without -p, after the settings: the step stops if it exists by
+    // then; a move that fails removes the empty folder it made.
+    const QString move = QStringLiteral("mkdir %1 && { mv -T %2 %1 || { rmdir %1; false; }; }")
                              .arg(steps.Path(target, Use::Made), steps.Path(installation.folder));
     settingsBeside(steps, installation.settingsFile, etc, target, move);
     return steps.Refuse(why + QStringLiteral(" Move it out of the home, to %1.").arg(Shown(target)) +

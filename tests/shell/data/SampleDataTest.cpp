@@ -2555,3 +2555,43 @@ TEST_F(SharedInstallation, TheSettingsCopyTakesTheJudgedFileOrNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The move out of a home, stopped half-way because its new name was taken
+// after the message, leaves nothing it made: the settings copy and the
+// folder go again, and the data stays where it was.
+TEST_F(SharedInstallation, AMoveOutStoppedHalfWayLeavesNothingItMade) {
+    if (const QString why = privateSrv(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString base = work_.filePath(QStringLiteral("o'hara move"));
+    const QString home = base + QStringLiteral("/home of a member");
+    const QString data = home + QStringLiteral("/welka");
+    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_EQ(::chmod(QFile::encodeName(base).constData(), 0755), 0);
+    give(home, first_);
+    ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 0700), 0);
+    ASSERT_TRUE(ThrowawayAccounts::change(first_, {QStringLiteral("-d"), home}));
+    ASSERT_EQ(tool(home + QStringLiteral("/welka-etc"),
+                   {QStringLiteral("--create-password"), QStringLiteral("--set-netpath"), data}, first_)
+                  .code,
+              0);
+    const Ran refused = tool(home + QStringLiteral("/welka-etc"), {QStringLiteral("--group"), group_, data});
+    ASSERT_EQ(refused.code, 2) << refused.output.toStdString();
+    QStringList steps;
+    for (const QString& line : refused.output.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("  ")))
+            steps << line.trimmed();
+    ASSERT_EQ(steps.size(), 1) << refused.output.toStdString();
+    ASSERT_TRUE(steps.first().contains(QStringLiteral("mkdir '/srv/welka'"))) << steps.first().toStdString();
+
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("/srv/welka/taken")));   // after the message, before the step
+    const QStringList before = state(home);
+    EXPECT_NE(shell(steps.first()).code, 0);
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/srv/welka-etc")));
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/srv/welka/taken")));
+    EXPECT_EQ(state(home), before);
+    ASSERT_TRUE(ThrowawayAccounts::change(first_, {QStringLiteral("-d"), QStringLiteral("/")}));
+}
+
+}  // namespace
