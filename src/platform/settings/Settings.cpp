@@ -1,5 +1,7 @@
 #include "platform/settings/Settings.h"
 
+#include "platform/steps/Writers.h"
+
 #include "runtime/AdministratorsLinks.h"
 
 #include <QDir>
@@ -181,6 +183,13 @@ private:
         return false;
     }
 
+    // Whether anyone but the owner of the folder reached may write it, by the
+    // one rule the tool judges by too: a group of the owner's alone (a
+    // umask of 002 with a group per user) is no one else.
+    bool othersWrite() const {
+        return steps::WritersOf(QFile::decodeName(folderPath_.c_str()), folderSeen_).Any();
+    }
+
     // The folder reached so far, whose entries are taken next.
     bool judgeFolder() {
         if (hands_ == Hands::Links)
@@ -188,16 +197,14 @@ private:
         if (!trustedOwner(folderSeen_.st_uid))
             return refuse(Refusal::Cause::OthersFolder, folderPath_, folderSeen_);
         // In a sticky folder only an entry's owner can replace it.
-        if (hands_ == Hands::Installation && (folderSeen_.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
-            (folderSeen_.st_mode & S_ISVTX) == 0)
+        if (hands_ == Hands::Installation && othersWrite() && (folderSeen_.st_mode & S_ISVTX) == 0)
             return refuse(Refusal::Cause::OpenFolder, folderPath_, folderSeen_);
         return true;
     }
 
     // The entry `at` taken from it.
     bool judgeEntry(const struct stat& entry, const std::string& at) {
-        if (hands_ != Hands::Installation || (folderSeen_.st_mode & (S_IWGRP | S_IWOTH)) == 0 ||
-            trustedOwner(entry.st_uid))
+        if (hands_ != Hands::Installation || !othersWrite() || trustedOwner(entry.st_uid))
             return true;
         return refuse(S_ISLNK(entry.st_mode)  ? Refusal::Cause::OthersLink
                       : S_ISDIR(entry.st_mode) ? Refusal::Cause::OthersFolder

@@ -279,8 +279,15 @@ TEST_F(Settings, MachineSettingsOnlyFromARegularFileOnATrustedWay) {
          QStringLiteral("real"), {}, {}},
         {"a folder others may write", [&] { mode(QStringLiteral("real/welka2000"), 0777); }, QStringLiteral("real"),
          Cause::OpenFolder, QStringLiteral("real/welka2000"), 0, true},
-        {"a folder its group may write", [&] { mode(QStringLiteral("real"), 0775); }, QStringLiteral("real"),
-         Cause::OpenFolder, QStringLiteral("real"), 0, true},
+        // A umask of 002 with a group per user: the owner's own group is no one else.
+        {"a folder its owner's own group may write", [&] { mode(QStringLiteral("real"), 0775); },
+         QStringLiteral("real"), {}, {}},
+        {"a folder a shared group may write",
+         [&] {
+             mode(QStringLiteral("real"), 0775);
+             ASSERT_EQ(::chown(QFile::encodeName(real).constData(), static_cast<uid_t>(-1), 65534), 0);
+         },
+         QStringLiteral("real"), Cause::OpenFolder, QStringLiteral("real"), 0, true},
         {"a pipe as the file",
          [&] {
              ASSERT_TRUE(QFile::remove(file));

@@ -115,6 +115,14 @@ protected:
         return process.waitForFinished(kHangBoundMs) && process.exitStatus() == QProcess::NormalExit &&
                process.exitCode() == 0;
     }
+    // What the second user's program gives root instead of a command: this
+    // build's tool with --group for the folder, where she may reach it (a
+    // build in a folder closed to her is not), else words saying so.
+    QString judgingAdvice() {
+        return asSecondUser(QStringLiteral("/usr/bin/test"), {QStringLiteral("-x"), QStringLiteral(SAMPLEDATA_TOOL)}) == 0
+                   ? QStringLiteral("' --group 'nogroup' ") + shellWord(data_)
+                   : QStringLiteral("liegt nicht neben dem Programm");
+    }
     // Without arguments the helper ends with 2; setpriv ends with 126 or 127
     // when it cannot start it.
     bool secondUserCanRun() { return runAsSecondUser(nullptr, QStringList{}) == 2; }
@@ -163,7 +171,7 @@ TEST_F(SharedFolder, ALockFileTheUserMayNotWriteIsNamed) {
                                                "schreiben und an die Stelle von '%2' etwas anderes legen")
                                     .arg(data_, lockFile())))
         << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("' --group 'nogroup' '%1' [3051]").arg(data_))) << output.toStdString();
+    EXPECT_TRUE(output.contains(judgingAdvice())) << output.toStdString();
 
     // Opening it changes nothing, not even for its owner: only a lock file
     // the program has just made is given the database's group and mode.
@@ -250,8 +258,7 @@ TEST_F(SharedFolder, ADatabaseTheUserMayNotWriteIsNamedWithTheStepThatMendsIt) {
             // A member could put a link in place of the file: no chgrp for
             // root, but the tool that judges the folder; mended by hand.
             EXPECT_FALSE(output.contains(QStringLiteral("chgrp"))) << output.toStdString();
-            EXPECT_TRUE(output.contains(QStringLiteral("' --group 'nogroup' ") + shellWord(data_)))
-                << output.toStdString();
+            EXPECT_TRUE(output.contains(judgingAdvice())) << output.toStdString();
             ASSERT_EQ(::chown(QFile::encodeName(database()).constData(), 0, group_), 0);
             ASSERT_EQ(::chmod(QFile::encodeName(database()).constData(), 0660), 0);
             EXPECT_EQ(runAsSecondUser(&output), 0) << output.toStdString();
