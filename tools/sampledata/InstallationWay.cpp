@@ -1165,11 +1165,16 @@ Refusal WhyFilesRefused(const Installation& installation, const JudgedFolder& ju
         const struct stat& s = entry.s;
         if (S_ISDIR(s.st_mode) || S_ISLNK(s.st_mode) || s.st_nlink <= 1)
             continue;
-        several << QStringLiteral("%1 (%2 names; the others: find %3 -xdev -samefile %4)")
-                       .arg(Shown(entry.path))
-                       .arg(s.st_nlink)
-                       .arg(QString::fromStdString(rt::ShellQuoted(Shown(dao::MountPointOf(entry.path)).toStdString())),
-                            QString::fromStdString(rt::ShellQuoted(Shown(entry.path).toStdString())));
+        // The search names the file itself: a name shown escaped would be
+        // another name, so that one is searched for by hand.
+        const QString top = dao::MountPointOf(entry.path);
+        const QString search =
+            Shown(entry.path) == entry.path && Shown(top) == top
+                ? QStringLiteral("find %1 -xdev -samefile %2")
+                      .arg(QString::fromStdString(rt::ShellQuoted(top.toStdString())),
+                           QString::fromStdString(rt::ShellQuoted(entry.path.toStdString())))
+                : QStringLiteral("its name holds a control character or a backslash, search for them by hand");
+        several << QStringLiteral("%1 (%2 names; the others: %3)").arg(Shown(entry.path)).arg(s.st_nlink).arg(search);
         if (!S_ISREG(s.st_mode))
             notCopied << entry.path;
         else if (entry.path == database)

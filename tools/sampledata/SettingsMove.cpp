@@ -152,10 +152,22 @@ bool moveOld(const OldSettings& old, const QString& from, const QString& setting
             return true;
         }
         // Someone who may write the data folder put another "etc" in its
-        // place after the judgement: it goes back, unread.
-        ::renameat2(above.fd(), name.constData(), old.data.fd(), "etc", RENAME_NOREPLACE);
-        std::fprintf(stderr, "%s changed while it was moved to %s: nothing was moved. Start again.\n",
-                     qPrintable(Shown(from)), qPrintable(Shown(to)));
+        // place after the judgement: it goes back, unread, or at least out
+        // of the settings' place, so that no later start takes it.
+        const QByteArray aside = name + ".unjudged";
+        if (::renameat2(above.fd(), name.constData(), old.data.fd(), "etc", RENAME_NOREPLACE) == 0) {
+            std::fprintf(stderr, "%s changed while it was moved to %s: nothing was moved. Start again.\n",
+                         qPrintable(Shown(from)), qPrintable(Shown(to)));
+        } else if (::renameat2(above.fd(), name.constData(), above.fd(), aside.constData(), RENAME_NOREPLACE) == 0) {
+            std::fprintf(stderr, "%s changed while it was moved to %s: what came instead was set aside as %s, "
+                                 "unread. Check who put it there, then start again.\n",
+                         qPrintable(Shown(from)), qPrintable(Shown(to)), qPrintable(Shown(to + ".unjudged")));
+        } else {
+            std::fprintf(stderr, "%s changed while it was moved to %s, and what came instead could not be moved "
+                                 "out of its place: remove %s by hand after checking who put it there; nothing "
+                                 "starts until then.\n",
+                         qPrintable(Shown(from)), qPrintable(Shown(to)), qPrintable(Shown(to)));
+        }
         return false;
     }
     const int error = errno;
@@ -359,11 +371,11 @@ Refusal CopySettings(const QString& from, uid_t owner, const QString& to) {
                     .arg(Shown(etc), cause(errno), nothing)};
     rt::OpenFolder etcFolder(::openat(above.fd(), etcName.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     rt::OpenFolder welkaFolder;
-    bool fileMade = false;
+    bool welkaMade = false, fileMade = false;
     const auto undo = [&](const QString& what, int error) {
         if (fileMade)
             ::unlinkat(welkaFolder.fd(), "machine.conf", 0);
-        if (welkaFolder.fd() >= 0)
+        if (welkaMade)
             ::unlinkat(etcFolder.fd(), "welka2000", AT_REMOVEDIR);
         ::unlinkat(above.fd(), etcName.constData(), AT_REMOVEDIR);
         return Refusal{QStringLiteral("%1 cannot be made: %2.%3").arg(Shown(what), cause(error), nothing)};
@@ -372,6 +384,7 @@ Refusal CopySettings(const QString& from, uid_t owner, const QString& to) {
     if (etcFolder.fd() < 0 || ::chmod(encoded(throughDescriptor(etcFolder.fd())).constData(), 0755) != 0 ||
         ::mkdirat(etcFolder.fd(), "welka2000", 0755) != 0)
         return undo(welka, errno);
+    welkaMade = true;
     welkaFolder.reset(::openat(etcFolder.fd(), "welka2000", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (welkaFolder.fd() < 0 || ::chmod(encoded(throughDescriptor(welkaFolder.fd())).constData(), 0755) != 0)
         return undo(welka, errno);
