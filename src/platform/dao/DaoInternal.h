@@ -155,6 +155,8 @@ public:
     QString Path(const QString& path, steps::Use use = steps::Use::Kept);
     QString Group(gid_t group);
     bool Vouched() const { return why_.isEmpty(); }
+    // Why not, as sentences' parts joined.
+    QString Why() const { return why_.join(QStringLiteral("; ")); }
     // Where it is not: why, and the command by which root has the
     // sample-data tool judge the data folder `folder` and print its own
     // steps (in words where the tool is not found). Sentences; one that

@@ -1,4 +1,5 @@
 #include "platform/dao/DaoInternal.h"
+#include "platform/dao/SharedFiles.h"
 
 #include "platform/settings/Settings.h"
 #include "runtime/GroupName.h"
@@ -154,3 +155,14 @@ QString RootStep::Instead(const QString& folder) const {
 }
 
 }  // namespace dao::detail
+
+namespace dao {
+
+QString RootWord(const QString& path, QString& why) {
+    detail::RootStep step;
+    const QString word = step.Path(path);
+    why = step.Why();
+    return word;
+}
+
+}  // namespace dao

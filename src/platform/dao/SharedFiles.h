@@ -47,5 +47,9 @@ QString OtherNamesSearch(const QString& file);
 // The folder at the top of the file system that holds `file`, where that
 // search starts.
 QString MountPointOf(const QString& file);
+// `path` as one quoted word of a command shown for root, where the rule
+// for such commands vouches for it trusting root alone; else empty, and
+// `why` says why (German).
+QString RootWord(const QString& path, QString& why);
 
 }  // namespace dao

@@ -1,6 +1,7 @@
 #include "shell/data/MachineSettings.h"
 
 #include "platform/dao/DaoErrors.h"
+#include "platform/dao/SharedFiles.h"
 #include "platform/settings/Settings.h"
 #include "platform/strings/ResStrings.h"
 #include "runtime/Error.h"
@@ -10,12 +11,15 @@
 #include "runtime/WholeFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <QRegularExpression>
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace mdMain {
 
@@ -51,6 +55,8 @@ QString groupToShareWith(const QString& file) {
 // group may read, of a group the user was put in since he logged in, needs
 // no change: only his next login. A file reached through a link gets no
 // command: it would change whatever the link leads to.
+QString userName(uid_t uid) { return QString::fromStdString(rt::UserName(uid)); }
+
 QString whyUnreadable(const QString& file, int error) {
     const QString cause = QString::fromStdString(rt::SystemCause(error));
     if (const std::optional<settings::LinkedFile> linked = settings::MachineSettingsLink())
@@ -60,11 +66,26 @@ QString whyUnreadable(const QString& file, int error) {
         (s.st_mode & S_IRGRP) != 0 && rt::MembershipPending(s.st_gid))
         return LoadResString(8954).arg(Shown(file), cause, QString::fromStdString(rt::GroupName(s.st_gid)),
                                        QString::fromStdString(rt::UserName(::geteuid())));
-    return LoadResString(8952).arg(Shown(file), cause, groupToShareWith(file),
-                                   QString::fromStdString(rt::ShellQuoted(file.toStdString())));
+    // Refused at a folder on the way: the file's own rights cannot help.
+    if (error == EACCES) {
+        QString closed;
+        for (QString folder = QFileInfo(file).path(); !folder.isEmpty(); folder = QFileInfo(folder).path()) {
+            if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), X_OK, AT_EACCESS) != 0)
+                closed = folder;   // the highest one refused is named last
+            if (folder == QStringLiteral("/"))
+                break;
+        }
+        if (!closed.isEmpty())
+            return LoadResString(8980).arg(Shown(file), cause, userName(::geteuid()), Shown(closed));
+    }
+    // A command only where it can reach nothing but the file named.
+    QString why;
+    const QString word = dao::RootWord(file, why);
+    if (word.isEmpty())
+        return LoadResString(8979).arg(Shown(file), cause, why);
+    return LoadResString(8952).arg(Shown(file), cause, groupToShareWith(file), word);
 }
 
-QString userName(uid_t uid) { return QString::fromStdString(rt::UserName(uid)); }
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -275,6 +276,51 @@ TEST_F(SharedFolder, ADatabaseTheUserMayNotWriteIsNamedWithTheStepThatMendsIt) {
         ASSERT_EQ(::chmod(QFile::encodeName(data_).constData(), 02770), 0);
         EXPECT_EQ(runAsSecondUser(&output), 0) << output.toStdString();
     }
+}
+
+// A settings file the user may not read gets a chgrp/chmod for root only
+// where root alone holds its way: in the user's own folder she could put a
+// link in its place before root runs it, and where a folder on the way is
+// closed the file's rights cannot help.
+TEST_F(SharedFolder, UnreadableSettingsGetAStepOnlyWhereItCanHelpAndReachNothingElse) {
+    QTemporaryDir ways;   // root's, open to pass, which nobody else may write
+    ASSERT_TRUE(ways.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(ways.path()).constData(), 0755), 0);
+    const QString own = ways.filePath(QStringLiteral("nobody's etc"));
+    const QString closed = ways.filePath(QStringLiteral("closed etc"));
+    struct passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    for (const QString& folder : {own, closed}) {
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/welka2000")));
+        QFile conf(folder + QStringLiteral("/welka2000/machine.conf"));
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(conf.fileName()).constData(), 0600), 0);
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(own).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(own + QStringLiteral("/welka2000")).constData(), nobody->pw_uid,
+                      nobody->pw_gid),
+              0);
+    ASSERT_EQ(::chmod(QFile::encodeName(closed + QStringLiteral("/welka2000")).constData(), 0700), 0);
+    const struct {
+        const char* name;
+        QString settings, says;
+    } cases[] = {
+        {"in the user's own folder", own,
+         "Einen Befehl dafür nennt das Programm nicht, denn es kann nicht für jeden Namen darin einstehen"},
+        {"behind a folder closed to the user", closed,
+         "Der Benutzer nobody darf den Ordner '" + closed + "/welka2000' auf dem Weg dorthin nicht betreten"},
+    };
+    const QByteArray before = qgetenv("XDG_CONFIG_DIRS");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qputenv("XDG_CONFIG_DIRS", c.settings.toLocal8Bit());
+        QString output;
+        EXPECT_EQ(runAsSecondUser(&output, QStringList{data_, QStringLiteral("--installed")}), 1);
+        EXPECT_TRUE(output.contains(c.says)) << output.toStdString();
+        EXPECT_FALSE(output.contains(QStringLiteral("chgrp"))) << output.toStdString();
+    }
+    qputenv("XDG_CONFIG_DIRS", before);
 }
 
 // A settings file the second user may not read is named with the step
