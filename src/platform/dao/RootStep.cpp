@@ -22,7 +22,6 @@ namespace {
 // the one running it included.
 const steps::Trusted kRoot{{0}};
 
-QString shown(const QString& name) { return QString::fromStdString(rt::ShownName(name.toStdString())); }
 QString userOf(uid_t user) { return QString::fromStdString(rt::UserName(user)); }
 
 QString whoWrites(const steps::Writers& writers, const struct stat& s) {
@@ -45,35 +44,35 @@ QString whyNot(const steps::Doubt& doubt) {
         return {};
     case Kind::ControlCharacter:
         return QStringLiteral("der Name '%1' enthält ein Steuerzeichen, das keine Befehlszeile sicher trägt")
-            .arg(shown(doubt.path));
+            .arg(steps::Shown(doubt.path));
     case Kind::NotAbsolute:
-        return QStringLiteral("'%1' ist kein vollständiger Pfad").arg(shown(doubt.path));
+        return QStringLiteral("'%1' ist kein vollständiger Pfad").arg(steps::Shown(doubt.path));
     case Kind::FolderUnreadable:
-        return QStringLiteral("der Ordner '%1' kann nicht nachgesehen werden").arg(shown(doubt.folder));
+        return QStringLiteral("der Ordner '%1' kann nicht nachgesehen werden").arg(steps::Shown(doubt.folder));
     case Kind::ForeignFolder:
         return QStringLiteral("der Ordner '%1' gehört dem Benutzer %2, der ersetzen kann, was darin liegt")
-            .arg(shown(doubt.folder), userOf(doubt.in.st_uid));
+            .arg(steps::Shown(doubt.folder), userOf(doubt.in.st_uid));
     case Kind::OthersWrite:
         return QStringLiteral("in den Ordner '%1' darf außer seinem Besitzer %2 schreiben und an die Stelle von '%3' "
                               "etwas anderes legen")
-            .arg(shown(doubt.folder), whoWrites(doubt.writers, doubt.in), shown(doubt.entry));
+            .arg(steps::Shown(doubt.folder), whoWrites(doubt.writers, doubt.in), steps::Shown(doubt.entry));
     case Kind::Missing:
-        return QStringLiteral("'%1' gibt es nicht").arg(shown(doubt.entry));
+        return QStringLiteral("'%1' gibt es nicht").arg(steps::Shown(doubt.entry));
     case Kind::Exists:
-        return QStringLiteral("'%1' gibt es schon").arg(shown(doubt.entry));
+        return QStringLiteral("'%1' gibt es schon").arg(steps::Shown(doubt.entry));
     case Kind::ForeignLink:
-        return QStringLiteral("'%1' ist eine Verknüpfung des Benutzers %2").arg(shown(doubt.entry), userOf(doubt.seen.st_uid));
+        return QStringLiteral("'%1' ist eine Verknüpfung des Benutzers %2").arg(steps::Shown(doubt.entry), userOf(doubt.seen.st_uid));
     case Kind::TooManyLinks:
-        return QStringLiteral("'%1' führt über zu viele Verknüpfungen").arg(shown(doubt.path));
+        return QStringLiteral("'%1' führt über zu viele Verknüpfungen").arg(steps::Shown(doubt.path));
     case Kind::LinkUnreadable:
-        return QStringLiteral("die Verknüpfung '%1' kann nicht gelesen werden").arg(shown(doubt.entry));
+        return QStringLiteral("die Verknüpfung '%1' kann nicht gelesen werden").arg(steps::Shown(doubt.entry));
     case Kind::LinkNowhere:
-        return QStringLiteral("die Verknüpfung '%1' führt ins Leere").arg(shown(doubt.entry));
+        return QStringLiteral("die Verknüpfung '%1' führt ins Leere").arg(steps::Shown(doubt.entry));
     case Kind::ForeignEntry:
     case Kind::ForeignReached:
-        return QStringLiteral("'%1' gehört dem Benutzer %2").arg(shown(doubt.entry), userOf(doubt.seen.st_uid));
+        return QStringLiteral("'%1' gehört dem Benutzer %2").arg(steps::Shown(doubt.entry), userOf(doubt.seen.st_uid));
     case Kind::NotFolder:
-        return QStringLiteral("'%1' ist kein Ordner").arg(shown(doubt.entry));
+        return QStringLiteral("'%1' ist kein Ordner").arg(steps::Shown(doubt.entry));
     }
     return {};
 }
@@ -104,10 +103,6 @@ QString samplesTool() {
     return {};
 }
 
-bool holdsControl(const QString& text) {
-    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
-}
-
 }  // namespace
 
 QString RootStep::Path(const QString& path, steps::Use use) {
@@ -131,7 +126,7 @@ QString RootStep::Instead(const QString& folder) const {
         return text + QStringLiteral("Das Werkzeug welka_sampledata, das den Ordner '%1' prüft und nur Schritte nennt, "
                                      "für die es einsteht, liegt nicht neben dem Programm; der Verwalter (root) startet "
                                      "es aus dem Build des Programms mit --group für diesen Ordner.")
-                          .arg(shown(data));
+                          .arg(steps::Shown(data));
     // The command that judges is judged itself: root runs it.
     RootStep judging;
     const QString settingsFolder = QFileInfo(QFileInfo(settings::MachineSettingsFile()).path()).path();
@@ -139,16 +134,16 @@ QString RootStep::Instead(const QString& folder) const {
     const QString toolWord = judging.Path(tool);
     struct stat s {};
     const bool seen = ::stat(QFile::encodeName(data).constData(), &s) == 0;
-    if (holdsControl(data))
+    if (steps::HoldsControl(data))
         judging.why_ << QStringLiteral("der Name '%1' enthält ein Steuerzeichen, das keine Befehlszeile sicher trägt")
-                            .arg(shown(data));
+                            .arg(steps::Shown(data));
     if (!seen)
-        judging.why_ << QStringLiteral("der Ordner '%1' kann nicht nachgesehen werden").arg(shown(data));
+        judging.why_ << QStringLiteral("der Ordner '%1' kann nicht nachgesehen werden").arg(steps::Shown(data));
     if (!judging.Vouched())
         return text + QStringLiteral("Auch den Aufruf des Werkzeugs %1, das den Ordner '%2' prüft, nennt das Programm "
                                      "nicht als Befehl: %3. Der Verwalter (root) startet es aus einem Build, den nur "
                                      "er ändern kann, mit --group für diesen Ordner.")
-                          .arg(shown(tool), shown(data), judging.why_.join(QStringLiteral("; ")));
+                          .arg(steps::Shown(tool), steps::Shown(data), judging.why_.join(QStringLiteral("; ")));
     return text + QStringLiteral("Der Verwalter (root) lässt den Ordner von dem Werkzeug prüfen, das nur Schritte "
                                  "nennt, für die es einsteht: XDG_CONFIG_DIRS=%1 %2 --group %3 %4")
                       .arg(settingsWord, toolWord, quoted(QString::fromStdString(rt::GroupName(s.st_gid))), quoted(data));

@@ -20,11 +20,11 @@ namespace steps {
 
 bool Trusted::Holds(uid_t user) const { return std::find(users.begin(), users.end(), user) != users.end(); }
 
-namespace {
-
-bool holdsControl(const QString& text) {
+bool HoldsControl(const QString& text) {
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
 }
+
+namespace {
 
 QString userOf(uid_t user) { return QString::fromStdString(rt::UserName(user)); }
 
@@ -76,7 +76,7 @@ Doubt Judge(const QString& path, Use use, const Trusted& trusted, QString* reach
         doubt.kind = kind;
         return doubt;
     };
-    if (!reaching && holdsControl(path))
+    if (!reaching && HoldsControl(path))
         return doubted(Doubt::Kind::ControlCharacter);
     if (!reaching && !QDir::isAbsolutePath(path))
         return doubted(Doubt::Kind::NotAbsolute);
@@ -212,7 +212,7 @@ QString StepWriter::Path(const QString& path, Use use) {
 }
 
 QString StepWriter::Word(const QString& text) {
-    if (holdsControl(text)) {
+    if (HoldsControl(text)) {
         Cannot(QStringLiteral("%1 holds a control character").arg(Shown(text)));
         return {};
     }

@@ -57,6 +57,8 @@ private:
 
 // A name as a message shows it (rt::ShownName).
 QString Shown(const QString& name);
+// Whether `text` holds a control character, which no command line carries safely.
+bool HoldsControl(const QString& text);
 
 // How a command uses a path it names.
 enum class Use {
