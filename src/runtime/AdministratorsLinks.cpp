@@ -111,9 +111,11 @@ std::vector<std::string> PathNames(const std::string& path) {
     return names;
 }
 
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 std::string PathInFolder(int folder, const std::string& name) {
     char text[PATH_MAX];
-    const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(folder)).c_str(), text, sizeof text);
+    const ssize_t length = ::readlink(DescriptorPath(folder).c_str(), text, sizeof text);
     std::string path = length > 0 ? std::string(text, static_cast<std::size_t>(length)) : std::string(".");
     if (path.back() != '/')
         path += '/';

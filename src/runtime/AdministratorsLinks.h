@@ -47,6 +47,10 @@ std::vector<std::string> PathNames(const std::string& path);
 // `name` in the open folder `folder`, by the folder's path, for messages.
 std::string PathInFolder(int folder, const std::string& name);
 
+// The name by which the kernel reaches what the descriptor `fd` holds and
+// nothing else, whatever lies at its own name by now; it opens nothing.
+std::string DescriptorPath(int fd);
+
 // Follows `name` in `folder` while it is a link, one name at a time and
 // never through a link the kernel would follow on its own: each link, and
 // every link on the way to what it names, only where it is an

@@ -156,10 +156,6 @@ DataFolderName ResolveDataFolder(const QString& named) {
 
 namespace {
 
-// The name by which the kernel reaches what `fd` holds, whatever lies at
-// its own name by now: no link followed, and no open (a pipe stays shut).
-std::string heldPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
 QString systemCause(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 // The names in the open folder `folder`, "." and ".." left out; the errno
@@ -195,7 +191,7 @@ bool sameEntry(const struct stat& a, const struct stat& b) {
 // carries an access control list: each entry reached from the folder that
 // holds it, no link followed.
 void addListed(int folder, const QString& path, QStringList& listed) {
-    if (SettingsChecks::HasAccessControlList(QString::fromStdString(heldPath(folder)), SettingsChecks::Follow::Link))
+    if (SettingsChecks::HasAccessControlList(QString::fromStdString(rt::DescriptorPath(folder)), SettingsChecks::Follow::Link))
         listed << path;
     std::vector<std::string> names;
     if (namesIn(folder, names) != 0) {
@@ -215,7 +211,7 @@ void addListed(int folder, const QString& path, QStringList& listed) {
             continue;   // a link carries no list of its own
         if (S_ISDIR(s.st_mode))
             addListed(opened.fd(), entry, listed);
-        else if (SettingsChecks::HasAccessControlList(QString::fromStdString(heldPath(opened.fd())),
+        else if (SettingsChecks::HasAccessControlList(QString::fromStdString(rt::DescriptorPath(opened.fd())),
                                                       SettingsChecks::Follow::Link))
             listed << entry;
     }
@@ -658,7 +654,7 @@ int ChangeHeld(int fd, gid_t group, mode_t mode) {
     // No fchmod on an O_PATH descriptor: its /proc name reaches the inode
     // itself, and opens nothing.
     if ((group != static_cast<gid_t>(-1) && ::fchownat(fd, "", static_cast<uid_t>(-1), group, AT_EMPTY_PATH) != 0) ||
-        ::chmod(heldPath(fd).c_str(), mode) != 0)
+        ::chmod(rt::DescriptorPath(fd).c_str(), mode) != 0)
         return errno;
     return 0;
 }
@@ -688,7 +684,7 @@ void ShareDataFolder(const JudgedFolder& judged, unsigned int group) {
             refuse(path, systemCause(error));
         if (::fstat(at, &s) != 0)
             refuse(path, systemCause(errno));
-        const std::string held = heldPath(at);
+        const std::string held = rt::DescriptorPath(at);
         // The name, too, must still lead there: else the members would use
         // something the tool never judged.
         struct stat named {};

@@ -42,14 +42,11 @@ QString linkText(int folder, const char* name) {
     return length > 0 ? QFile::decodeName(QByteArray(text.data(), static_cast<int>(length))) : QString();
 }
 
-// What the descriptor `fd` stands for, by a name the kernel leads to it
-// and to nothing else.
-QString throughDescriptor(int fd) { return QStringLiteral("/proc/self/fd/%1").arg(fd); }
 
 // Why someone but the owner of what `fd` holds (as `s` shows it) may write
 // it, naming it `shown`.
 QString othersMayWrite(int fd, const struct stat& s, const QString& shown) {
-    const QString path = throughDescriptor(fd);
+    const QString path = QString::fromStdString(rt::DescriptorPath(fd));
     // Told first: with a list, the group's mode bits are only its mask.
     if (SettingsChecks::HasAccessControlList(path, SettingsChecks::Follow::Link))
         return shown + QStringLiteral(" carries an access control list (ACL), which the check does not read");
@@ -381,12 +378,12 @@ Refusal CopySettings(const QString& from, uid_t owner, const QString& to) {
         return Refusal{QStringLiteral("%1 cannot be made: %2.%3").arg(Shown(what), cause(error), nothing)};
     };
     // Open to every user, to find the file; only the file is private.
-    if (etcFolder.fd() < 0 || ::chmod(encoded(throughDescriptor(etcFolder.fd())).constData(), 0755) != 0 ||
+    if (etcFolder.fd() < 0 || InstallationWay::ChangeHeld(etcFolder.fd(), static_cast<gid_t>(-1), 0755) != 0 ||
         ::mkdirat(etcFolder.fd(), "welka2000", 0755) != 0)
         return undo(welka, errno);
     welkaMade = true;
     welkaFolder.reset(::openat(etcFolder.fd(), "welka2000", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (welkaFolder.fd() < 0 || ::chmod(encoded(throughDescriptor(welkaFolder.fd())).constData(), 0755) != 0)
+    if (welkaFolder.fd() < 0 || InstallationWay::ChangeHeld(welkaFolder.fd(), static_cast<gid_t>(-1), 0755) != 0)
         return undo(welka, errno);
     const rt::OpenFolder copy(
         ::openat(welkaFolder.fd(), "machine.conf", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));

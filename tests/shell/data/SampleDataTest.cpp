@@ -2037,6 +2037,14 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
     const Command secretMade{{}, {}, {}, false, sh("mkdir -m 700 \"$1/root secret\" && echo geheim >\"$1/root secret/secret.txt\" && "
                                                    "chmod 600 \"$1/root secret/secret.txt\"")};
     const QStringList secretKept{secret, secret + QStringLiteral("/secret.txt")};
+    // Root keeps Drawings elsewhere, root's group's, behind root's link in
+    // its place; `meanwhile` runs before the link is made.
+    const auto drawingsElsewhere = [&](const QString& meanwhile) {
+        return sh(QStringLiteral("mkdir -m 755 \"$1/kept elsewhere\" && mv \"$2/Drawings\" \"$1/kept elsewhere/\" && "
+                                 "chgrp -R root \"$1/kept elsewhere/Drawings\" && chmod 755 \"$1/kept elsewhere/Drawings\" "
+                                 "&& ") +
+                  meanwhile + QStringLiteral("ln -s \"$1/kept elsewhere/Drawings\" \"$2/Drawings\""));
+    };
     const std::vector<Layout> layouts = {
         {"the README's set-up", {}, {{etc, readme}}, {}, {}, etc, data},
         // A member's links, in a data folder she may write: never given to root, never followed.
@@ -2278,9 +2286,7 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
          {},
          {{etc, readme},
           {{}, {}, {}, false,
-           sh("mkdir -m 755 \"$1/kept elsewhere\" && mv \"$2/Drawings\" \"$1/kept elsewhere/\" && "
-              "chgrp -R root \"$1/kept elsewhere/Drawings\" && chmod 755 \"$1/kept elsewhere/Drawings\" && "
-              "ln -s \"$1/kept elsewhere/Drawings\" \"$2/Drawings\"")},
+           drawingsElsewhere({})},
           {etc, group(QStringLiteral("G"), data), {}, true}},
          "is root's link to " + elsewhere + "/Drawings", {}, etc, data},
         // What it leads to holds a member's file: not opened to the group on a guess.
@@ -2288,10 +2294,7 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
          {},
          {{etc, readme},
           {{}, {}, {}, false,
-           sh("mkdir -m 755 \"$1/kept elsewhere\" && mv \"$2/Drawings\" \"$1/kept elsewhere/\" && "
-              "chgrp -R root \"$1/kept elsewhere/Drawings\" && chmod 755 \"$1/kept elsewhere/Drawings\" && "
-              "chown @F \"$1/kept elsewhere/Drawings/QD000001.QMV\" && "
-              "ln -s \"$1/kept elsewhere/Drawings\" \"$2/Drawings\"")},
+           drawingsElsewhere(QStringLiteral("chown @F \"$1/kept elsewhere/Drawings/QD000001.QMV\" && "))},
           {etc, group(QStringLiteral("G"), data), {}, true}},
          "holds nothing but root's drawings; here it does not, so it prints no command", {}, {}, {},
          {elsewhere + "/Drawings", elsewhere + "/Drawings/QD000001.QMV"}},
@@ -2300,11 +2303,8 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
          {},
          {{etc, readme},
           {{}, {}, {}, false,
-           sh("mkdir -m 755 \"$1/kept elsewhere\" && mv \"$2/Drawings\" \"$1/kept elsewhere/\" && "
-              "chgrp -R root \"$1/kept elsewhere/Drawings\" && chmod 755 \"$1/kept elsewhere/Drawings\" && "
-              "echo geheim >\"$1/kept elsewhere/Drawings/notes.txt\" && "
-              "chmod 600 \"$1/kept elsewhere/Drawings/notes.txt\" && "
-              "ln -s \"$1/kept elsewhere/Drawings\" \"$2/Drawings\"")},
+           drawingsElsewhere(QStringLiteral("echo geheim >\"$1/kept elsewhere/Drawings/notes.txt\" && "
+                                             "chmod 600 \"$1/kept elsewhere/Drawings/notes.txt\" && "))},
           {etc, group(QStringLiteral("G"), data), {}, true}},
          "holds nothing but root's drawings; here it does not, so it prints no command", {}, {}, {},
          {elsewhere + "/Drawings", elsewhere + "/Drawings/notes.txt"}},
