@@ -277,23 +277,19 @@ Start CheckStart(const QString& settingsFolder, const QString& dataFolder) {
     return moveOld(judged, old, settings) ? Start::SettingsFolder : Start::Refused;
 }
 
-Refusal WhyOldSettingsInside(const InstallationWay::Installation& installation, const Trusted& trusted) {
-    const QString old = installation.folder + QStringLiteral("/etc");
-    struct stat s {};
-    if (::lstat(encoded(old).constData(), &s) != 0)
-        return {};
-    StepWriter steps(trusted);
-    steps.Line(QStringLiteral("mv -n -T %1 %2")
-                   .arg(steps.Path(old, Use::Removed),
-                        steps.Path(installation.folder + QStringLiteral("-old-etc"), Use::Made)));
-    return steps.Refuse(QStringLiteral("The data folder %1 holds %2 (of the user %3), where an earlier set-up kept the "
-                                       "machine-wide settings; the installation's are %4. Once the group may write "
-                                       "the data folder, any member could put settings of hers there, and nothing "
-                                       "there is to be taken for the installation's. Nothing was changed. Check what "
-                                       "it holds and set it aside, out of the data folder (as root), then run --group "
-                                       "again:")
-                            .arg(Shown(installation.folder), Shown(old), userOf(s.st_uid),
-                                 Shown(installation.settingsFile)));
+void SetOldSettingsAside(const InstallationWay::Installation& installation,
+                        const InstallationWay::JudgedFolder& judged, InstallationWay::Plan& plan) {
+    for (const InstallationWay::JudgedEntry& entry : judged.entries) {
+        if (entry.inDrawings || entry.name != "etc")
+            continue;
+        plan.changes.push_back(
+            {InstallationWay::Change::Kind::SetAside, false, entry.name, entry.s, judged.PathOf(entry),
+             QStringLiteral("an earlier set-up kept the machine-wide settings there (this one's are %1), and it "
+                            "belongs to the user %2. Once the group may write the data folder, any member could put "
+                            "settings of hers there, and nothing there is to be taken for the installation's: check "
+                            "what it holds.")
+                 .arg(Shown(installation.settingsFile), userOf(entry.s.st_uid))});
+    }
 }
 
 Refusal CopySettings(const QString& from, uid_t owner, const QString& to) {

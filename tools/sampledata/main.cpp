@@ -36,6 +36,7 @@
 // settings beside the data folder runs it.
 
 #include "InstallationWay.h"
+#include "RootHands.h"
 #include "SampleData.h"
 #include "SettingsChecks.h"
 #include "SettingsMove.h"
@@ -337,6 +338,8 @@ int main(int argc, char** argv) {
     }
     InstallationWay::Installation installation{named, folder, settingsFile, groupId};
     InstallationWay::JudgedFolder judged;
+    // What --group changes itself inside what it shares, judged here.
+    InstallationWay::Plan plan;
     if (sharing) {
         if (folderExists) {
             trusted.users.push_back(found.st_uid);
@@ -351,11 +354,11 @@ int main(int argc, char** argv) {
         if (const InstallationWay::Refusal refused = InstallationWay::WhyHomeShared(folder); refused.Refused())
             return refuse(refused);
         if (const InstallationWay::Refusal refused =
-                InstallationWay::WhyAccessLists(installation, folderExists ? &judged : nullptr, trusted);
+                InstallationWay::WhyAccessLists(installation, folderExists ? &judged : nullptr, trusted, &plan);
             refused.Refused())
             return refuse(refused);
         if (folderExists) {
-            if (const InstallationWay::Refusal refused = InstallationWay::WhyFilesRefused(installation, judged, trusted);
+            if (const InstallationWay::Refusal refused = InstallationWay::WhyFilesRefused(installation, judged, trusted, plan);
                 refused.Refused())
                 return refuse(refused);
         }
@@ -377,9 +380,9 @@ int main(int argc, char** argv) {
         if (const InstallationWay::Refusal refused = InstallationWay::WhyNetPathRefused(installation, trusted);
             refused.Refused())
             return refuse(refused);
-        if (const InstallationWay::Refusal refused = SettingsMove::WhyOldSettingsInside(installation, trusted);
-            folderExists && refused.Refused())
-            return refuse(refused);        // Last: a data folder in its owner's closed home has its way out above.
+        if (folderExists)
+            SettingsMove::SetOldSettingsAside(installation, judged, plan);
+        // Last: a data folder in its owner's closed home has its way out above.
         if (const InstallationWay::Refusal refused = InstallationWay::WhySettingsNotRoots(settingsFile);
             refused.Refused())
             return refuse(refused);
@@ -389,9 +392,20 @@ int main(int argc, char** argv) {
                                   sharing, trusted);
         refused.Refused())
         return refuse(refused);
+    // Each change the tool makes itself is told, with why; where the run
+    // fails, every mode, owner, list and flag it changed goes back.
+    RootHands::Hands hands;
+    const auto tell = [&hands] {
+        for (const QString& change : hands.Told())
+            std::printf("%s\n", qPrintable(change));
+        std::fflush(stdout);
+    };
     const auto cannotWrite = [&] {
+        tell();
         std::fprintf(stderr, "Cannot write the machine-wide settings file %s\n",
                      qPrintable(InstallationWay::Shown(settingsFile)));
+        if (const QString left = hands.PutBack(); !left.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(left));
         return 1;
     };
 
@@ -429,11 +443,17 @@ int main(int argc, char** argv) {
                 }
                 judged = InstallationWay::JudgeDataFolder(folder, resolved.opened);
                 // A folder just made may have taken an access control list from its parent.
-                if (const InstallationWay::Refusal refused = InstallationWay::WhyNotShareable(judged, trusted);
+                plan = {};
+                if (const InstallationWay::Refusal refused = InstallationWay::WhyNotShareable(judged, plan);
                     refused.Refused())
                     return refuse(refused);
             }
-            InstallationWay::ShareDataFolder(judged, groupId);
+            if (!plan.Empty() || plan.settings) {
+                InstallationWay::ActInside(judged, plan, hands);
+                // What the changes left, as it now is.
+                judged = InstallationWay::JudgeDataFolder(folder, resolved.opened);
+            }
+            InstallationWay::ShareDataFolder(judged, groupId, hands);
             if (exists && !PrivateSettingsFile(settingsFile).finish(&groupId))
                 return cannotWrite();
         }
@@ -444,15 +464,20 @@ int main(int argc, char** argv) {
                 return cannotWrite();
         }
     } catch (const rt::Error& error) {
+        tell();
         std::fprintf(stderr, "%s\n", error.message().c_str());
+        if (const QString left = hands.PutBack(); !left.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(left));
         return 1;
     }
+    tell();
     if (sharing) {
         if (const QString why = InstallationWay::WhatMembersCannotUse(installation, judged); !why.isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(why));
             return 1;
         }
     }
+    hands.Keep();
     std::printf("%s data folder: %s\n", sharing ? "Shared" : "Sample", qPrintable(InstallationWay::Shown(folder)));
     return 0;
 }

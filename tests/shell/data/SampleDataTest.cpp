@@ -1660,8 +1660,8 @@ TEST_F(GroupTool, SharesOnlyAFolderItsMembersCanEnterAndNobodyElse) {
             ASSERT_EQ(::chmod(QFile::encodeName(beside_).constData(), 0775), 0);
         };
     };
-    const QString aclSet = QStringLiteral("An access control list (ACL) is set on ");
-    const QString aclStep = QStringLiteral("setfacl -R -b '") + data_ + "'";
+    // Removed by the tool itself, through the descriptor it judged.
+    const QString aclRemoved = QStringLiteral("Removed the access control list of ");
     const QString settingsOpen = QStringLiteral("others may write the folder ") + beside_ + " (mode 0775, group ";
     enum class Then { Nothing, Advice, Group };
     const struct {
@@ -1675,12 +1675,12 @@ TEST_F(GroupTool, SharesOnlyAFolderItsMembersCanEnterAndNobodyElse) {
         bool group = true;            // --group, or a sample folder made
         bool needsAcls = false;
     } cases[] = {
-        {"an ACL on the data folder", acl(data_, "system.posix_acl_access"), data_, 2, {aclSet + data_, aclStep},
-         Then::Advice, {}, true, true},
-        {"an ACL on the database", acl(database, "system.posix_acl_access"), data_, 2, {aclSet + database, aclStep},
-         Then::Advice, {}, true, true},
-        {"a default ACL on the data folder", acl(data_, "system.posix_acl_default"), data_, 2, {aclSet + data_, aclStep},
-         Then::Advice, {}, true, true},
+        {"an ACL on the data folder", acl(data_, "system.posix_acl_access"), data_, 0, {aclRemoved + data_ + ": "},
+         Then::Nothing, {}, true, true},
+        {"an ACL on the database", acl(database, "system.posix_acl_access"), data_, 0, {aclRemoved + database + ": "},
+         Then::Nothing, {}, true, true},
+        {"a default ACL on the data folder", acl(data_, "system.posix_acl_default"), data_, 0,
+         {aclRemoved + data_ + ": "}, Then::Nothing, {}, true, true},
         {"root's link", linkOf(data_, QStringLiteral("root")), link_ + "/", 0,
          {link_ + " leads to " + data_ + ".", "Shared data folder: " + data_}, Then::Nothing},
         {"the owner's link", linkOf(data_, owner_), link_, 0,
@@ -1743,10 +1743,9 @@ TEST_F(GroupTool, SharesOnlyAFolderItsMembersCanEnterAndNobodyElse) {
              give(link_, owner_, group_);
              ASSERT_EQ(::chmod(QFile::encodeName(link_).constData(), 02770), 0);
          },
-         data_, 2,
-         {DataFiles::DrawingsFolder(data_) + " (of the user " + member_ + ", leading to " + link_ + ")",
-          "\n  find '" + data_ + "' -maxdepth 1 -type l ! -user root -delete\n"},
-         Then::Advice},
+         data_, 0,
+         {"Removed " + DataFiles::DrawingsFolder(data_) + ": it was a link of the user " + member_ + " to " + link_ + "."},
+         Then::Nothing},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2055,14 +2054,16 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
            sh("ln -s \"$1/root secret/secret.txt\" \"$2/Notes.txt\" && ln -s \"$1/root secret\" \"$2/Ordner\" && "
               "ln -s \"$1/root secret/secret.txt\" \"$2/Drawings/QD000099.QMV\"",
               first_)},
-          {etc, group(QStringLiteral("G"), data), {}, true}},
-         data + "/Notes.txt (of the user " + first_ + ", leading to " + secret + "/secret.txt)", {}, etc, data, secretKept},
+          {etc, group(QStringLiteral("G"), data)}},
+         "Removed " + data + "/Notes.txt: it was a link of the user " + first_ + " to " + secret + "/secret.txt.", {},
+         etc, data, secretKept},
         {"Drawings replaced by a member's link to a root folder",
          {},
          {secretMade, {etc, readme},
           {{}, {}, {}, false, sh("mv \"$2/Drawings\" \"$2/Drawings.alt\" && ln -s \"$1/root secret\" \"$2/Drawings\"", first_)},
-          {etc, group(QStringLiteral("G"), data), {}, true}},
-         data + "/Drawings (of the user " + first_ + ", leading to " + secret + ")", {}, etc, data, secretKept},
+          {etc, group(QStringLiteral("G"), data)}},
+         "Removed " + data + "/Drawings: it was a link of the user " + first_ + " to " + secret + ".", {}, etc, data,
+         secretKept},
         {"a member's link whose name holds a newline",
          {},
          {secretMade, {etc, readme},
@@ -2071,8 +2072,8 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
                ASSERT_TRUE(QFile::link(secret + QStringLiteral("/secret.txt"), newline));
                give(newline, first_);
            }},
-          {etc, group(QStringLiteral("G"), data), {}, true}},
-         data + "/x\\n  touch welka-injected # (of the user " + first_, {}, etc, data,
+          {etc, group(QStringLiteral("G"), data)}},
+         "Removed " + data + "/x\\n  touch welka-injected #: it was a link of the user " + first_, {}, etc, data,
          secretKept + QStringList{injected}},
         // Another user's home on the way: said in words, his home untouched.
         {"root's data folder in a member's open home", inHome(first_, home, 0755),
@@ -2214,13 +2215,30 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
         {"a settings folder named with a typo", {},
          {{etc, readme}, {data + "-ect", group(QStringLiteral("G"), data), {}, true}},
          "There is no settings file " + data + "-ect/welka2000/machine.conf", {}, {}, {}, {data + "-ect"}},
-        {"an immutable drawing in a member's own data folder",
-         sh("mkdir -m 755 \"$1/first's own\" && chown @F \"$1/first's own\""),
-         {{own + "/welka-etc", create + QStringList{own + "/welka"}, QStringLiteral("F")},
-          {{}, {}, {}, false, sh("chattr +i \"$1/first's own/welka/Drawings/QD000001.QMV\"")},
-          {own + "/welka-etc", group(QStringLiteral("G"), own + "/welka"), {}, true}},
-         "keeps " + own + "/welka/Drawings/QD000001.QMV from being changed (chattr +i or +a", {}, own + "/welka-etc",
-         own + "/welka", {}, {}, false, true, "Every member's program reads the machine-wide settings only from a file of root's"},
+        // The list goes as setfacl -b takes it: the group keeps its own
+        // entry's bits, not the mask's, and --group adds what it needs.
+        {"an ACL on a drawing whose mask is wider than the group's own entry",
+         {},
+         {{etc, readme},
+          {{}, {}, {}, false,
+           sh("chmod 600 \"$2/Drawings/QD000001.QMV\" && setfacl -m u:@X:rwx,g::---,m::rwx \"$2/Drawings/QD000001.QMV\"")},
+          {etc, group(QStringLiteral("G"), data)},
+          {{}, {}, {}, false,
+           [&] {
+               const QByteArray file = QFile::encodeName(data + QStringLiteral("/Drawings/QD000001.QMV"));
+               EXPECT_EQ(modeOf(QFile::decodeName(file)), 0660u);
+               EXPECT_LT(::lgetxattr(file.constData(), "system.posix_acl_access", nullptr, 0), 0);
+           }}},
+         "Removed the access control list of " + data + "/Drawings/QD000001.QMV: it gave rights its mode does not show",
+         {}, etc, data},
+        // Lifted by the tool, every other flag kept; the members then save over it.
+        {"an immutable drawing and an append-only data folder",
+         {},
+         {{etc, readme},
+          {{}, {}, {}, false, sh("chattr +i \"$2/Drawings/QD000001.QMV\" && chattr +a \"$2\"")},
+          {etc, group(QStringLiteral("G"), data)}},
+         "Lifted chattr +i and +a on " + data + "/Drawings/QD000001.QMV: the file system kept it from being changed",
+         {}, etc, data, {}, {}, false, true},
         {"a copy made with cp -al for a second team",
          {},
          {{etc, readme},
@@ -2232,10 +2250,11 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
                              .code,
                          0);
            }},
-          {copy + "-etc", group(QStringLiteral("T"), copy), {}, true}},
-         copy + "/Welka2000.MDB (2 names; the others: find '", {}, copy + "-etc", copy, {}, QStringLiteral("T")},
-        // A member's own drawing hard-linked into his home: every folder is
-        // closed, then the copy keeps his file his, and the share follows.
+          {copy + "-etc", group(QStringLiteral("T"), copy)}},
+         "Gave " + copy + "/Welka2000.MDB a file of its own (a copy, owner, group and mode kept): it had 2 names", {},
+         copy + "-etc", copy, {}, QStringLiteral("T")},
+        // A member's own drawing hard-linked into his home: the copy keeps his
+        // file his, and the share follows in the same run.
         {"a member's drawing hard-linked into his home",
          inHome(first_, home, 0755),
          {{etc, readme},
@@ -2243,9 +2262,28 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
            sh("cp \"$2/Drawings/QD000001.QMV\" \"$2/Drawings/QD000100.QMV\" && "
               "ln \"$2/Drawings/QD000100.QMV\" \"$1/home of a member/QD000100.QMV\"",
               first_)},
-          {etc, group(QStringLiteral("G"), data), {}, true}},
-         data + "/Drawings/QD000100.QMV (2 names; the others: find '", {}, etc, data,
-         {home + "/QD000100.QMV"}},
+          {etc, group(QStringLiteral("G"), data)}},
+         "Gave " + data + "/Drawings/QD000100.QMV a file of its own (a copy, owner, group and mode kept): it had 2 "
+         "names", {}, etc, data, {home + "/QD000100.QMV"}},
+        // ... under a name with a newline, which no command line carries.
+        {"a member's drawing hard-linked into his home under a name with a newline",
+         inHome(first_, home, 0755),
+         {{etc, readme},
+          {{}, {}, {}, false,
+           sh("cp \"$2/Drawings/QD000001.QMV\" \"$2/Drawings/QD000100\n.QMV\" && "
+              "ln \"$2/Drawings/QD000100\n.QMV\" \"$1/home of a member/QD000100.QMV\"",
+              first_)},
+          {etc, group(QStringLiteral("G"), data)}},
+         "Gave " + data + "/Drawings/QD000100\\n.QMV a file of its own", {}, etc, data, {home + "/QD000100.QMV"}},
+        // A member's own Drawings in root's share: his to take back, so
+        // refused in words, and the share goes on as it was.
+        {"Drawings a member remade as his own",
+         {},
+         {{etc, readme},
+          {{}, {}, {}, false, sh("mv \"$2/Drawings\" \"$2/Drawings.old\" && mkdir -m 2770 \"$2/Drawings\"", second_)},
+          {etc, group(QStringLiteral("G"), data), {}, true},
+          {{}, {}, {}, false, [&] { expectShared(etc, data, {first_, second_}); }}},
+         data + "/Drawings belongs to the user " + second_ + ", not to root or the data folder's owner", {}, {}, {}},
         // The database's second name with a link planted where its copy goes.
         {"the database's second name and a member's link in place of its copy",
          {},
@@ -2254,16 +2292,16 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
            sh("ln \"$2/Welka2000.MDB\" \"$2/mine.MDB\" && ln -s \"$1/root secret/secret.txt\" "
               "\"$2/Welka2000.MDB.neu\"",
               first_)},
-          {etc, group(QStringLiteral("G"), data), {}, true}},
-         data + "/Welka2000.MDB.neu (of the user " + first_, {}, etc, data, secretKept},
-        // Root's own file where the copy goes: no step leads on from there.
+          {etc, group(QStringLiteral("G"), data)}},
+         "Removed " + data + "/Welka2000.MDB.neu: it was a link of the user " + first_, {}, etc, data, secretKept},
+        // Root's own file where a printed copy went: the tool's own copy takes a free name.
         {"the database's second name and a file of root's in place of its copy",
          {},
          {{etc, readme},
           {{}, {}, {}, false, sh("echo kept >\"$2/Welka2000.MDB.neu\"")},
           {{}, {}, {}, false, sh("ln \"$2/Welka2000.MDB\" \"$2/mine.MDB\"", first_)},
-          {etc, group(QStringLiteral("G"), data), {}, true}},
-         data + "/Welka2000.MDB.neu exists there already", {}, {}, {}, {data + "/Welka2000.MDB.neu"}},
+          {etc, group(QStringLiteral("G"), data)}},
+         "Gave " + data + "/Welka2000.MDB a file of its own", {}, etc, data},
         // A member's folder in someone else's closed home is not the home
         // owner's own: nothing there is moved out, in words alone.
         {"a member's data folder in another user's closed home",
@@ -2315,9 +2353,9 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
          {{etc, readme},
           {{}, {}, {}, false,
            sh("mkdir -p \"$2/etc/welka2000\" && echo '[x]' >\"$2/etc/welka2000/machine.conf\"", first_)},
-          {etc, group(QStringLiteral("G"), data), {}, true}},
-         "holds " + data + "/etc (of the user " + first_ + ")", {}, {}, {},
-         {data + "/etc", data + "/etc/welka2000/machine.conf"}},
+          {etc, group(QStringLiteral("G"), data)}},
+         "Set " + data + "/etc aside, as welka data-old-etc beside the data folder: an earlier set-up kept the "
+         "machine-wide settings there", {}, etc, data},
         {"an earlier set-up's etc in a member's own data folder",
          sh("mkdir -m 755 \"$1/first's own\" && chown @F \"$1/first's own\""),
          {{own + "/welka-etc", create + QStringList{own + "/welka"}, QStringLiteral("F")},
@@ -2325,7 +2363,8 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
            sh("mkdir -p \"$1/first's own/welka/etc/welka2000\" && echo '[x]' >\"$1/first's own/welka/etc/welka2000/machine.conf\"",
               first_)},
           {own + "/welka-etc", group(QStringLiteral("G"), own + "/welka"), {}, true}},
-         "holds " + own + "/welka/etc (of the user " + first_ + ")", {}, own + "/welka-etc", own + "/welka",
+         "Every member's program reads the machine-wide settings only from a file of root's", {}, own + "/welka-etc",
+         own + "/welka",
          {}, {}, false, false, "Every member's program reads the machine-wide settings only from a file of root's"},
         {"an administrator's link for the database",
          {},
@@ -2367,7 +2406,11 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
         // What stands when the tool first refuses, and the refusal names not.
         QStringList kept;
         Ran last;
-        bool inWords = false;
+        bool inWords = false, keptTaken = false, refusedOnce = false;
+        const Command* lastTool = nullptr;
+        for (const Command& command : layout.commands)
+            if (!command.action)
+                lastTool = &command;
         for (const Command& command : layout.commands) {
             if (command.action) {
                 command.action();
@@ -2376,13 +2419,22 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
                 continue;
             }
             QStringList before = everything(layout);
-            if (command.refused)
+            const bool lastCommand = &command == lastTool;
+            if (command.refused || (!keptTaken && lastCommand)) {
                 kept = fingerprint(layout.kept);
+                keptTaken = true;
+            }
             last = runCommand(command);
             if (!command.refused) {
                 ASSERT_EQ(last.code, 0) << last.output.toStdString();
+                // Where nothing refuses, the tool says what it changed itself.
+                if (lastCommand && !refusedOnce) {
+                    EXPECT_TRUE(last.output.contains(layout.refusal)) << layout.refusal.toStdString() << "\nin: "
+                                                                       << last.output.toStdString();
+                }
                 continue;
             }
+            refusedOnce = true;
             EXPECT_EQ(last.code, 2) << last.output.toStdString();
             EXPECT_TRUE(last.output.contains(layout.refusal)) << layout.refusal.toStdString() << "\nin: "
                                                                << last.output.toStdString();

@@ -174,11 +174,16 @@ TEST_F(ShellData, TheOtherNamesOfAFileAreSearchedFromTheTopOfItsFileSystem) {
     const InstallationWay::JudgedFolder judged = InstallationWay::JudgeDataFolder(resolved.path, resolved.opened);
     const InstallationWay::Installation installation{data, data, work_.filePath(QStringLiteral("machine.conf")),
                                                      ::getgid()};
-    const QString why = InstallationWay::WhyFilesRefused(installation, judged, {{0, ::getuid()}}).why;
+    InstallationWay::Plan plan;
+    ASSERT_FALSE(InstallationWay::WhyFilesRefused(installation, judged, {{0}}, plan).Refused());
+    ASSERT_EQ(plan.changes.size(), 1u);
+    const QString why = plan.changes.front().why;
     const QString search = QStringLiteral("find %1 -xdev -samefile %2")
                                .arg(QString::fromStdString(rt::ShellQuoted(top.toStdString())),
                                     QString::fromStdString(rt::ShellQuoted(file.toStdString())));
-    EXPECT_TRUE(why.contains(file + QStringLiteral(" (2 names; the others: ") + search + u')')) << why.toStdString();
+    EXPECT_TRUE(why.contains(QStringLiteral("it had 2 names (hard links, as cp -al makes them; the others: ") + search +
+                             u')'))
+        << why.toStdString();
 }
 
 }  // namespace
