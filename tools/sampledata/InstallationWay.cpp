@@ -65,8 +65,8 @@ QString settingsFolderOf(const QString& settingsFile) {
 }
 
 // The settings file `file` as a link, which is not followed there.
-Refusal settingsLink(const QString& file, const Trusted& trusted) {
-    StepWriter steps(trusted);
+Refusal settingsLink(const QString& file) {
+    StepWriter steps(RootAlone());
     steps.Line(QStringLiteral("rm %1").arg(steps.Path(file, Use::Removed)));
     return steps.Refuse(QStringLiteral("The settings file %1 is a symbolic link to %2, which is not followed there: "
                                        "keep the file itself there. Remove the link (as root), then put the "
@@ -354,9 +354,8 @@ Refusal WhyNotShareable(const JudgedFolder& judged, Plan& plan) {
                                                      "remove them by hand, while nobody works.")};
 }
 
-Refusal WhyAccessLists(const Installation& installation, const JudgedFolder* judged, const Trusted& trusted,
-                       Plan* plan) {
-    StepWriter steps(trusted);
+Refusal WhyAccessLists(const Installation& installation, const JudgedFolder* judged, Plan* plan) {
+    StepWriter steps(RootAlone());
     QStringList why;
     const SettingsChecks::ListsOnTheWay settings = SettingsChecks::AccessListsOnSettingsWay(installation.settingsFile);
     if (!settings.paths.isEmpty()) {
@@ -463,7 +462,7 @@ QString besideWords(const QString& etc, const QString& folder) {
 
 // The settings put beside the data folder, where every member reaches them
 // as she reaches the data, and NetPath naming the folder itself.
-Refusal besideTheData(const QString& why, const Installation& installation, const Trusted& trusted) {
+Refusal besideTheData(const QString& why, const Installation& installation) {
     const QString etc = installation.folder + QStringLiteral("-etc");
     if (QFileInfo::exists(etc) || QFileInfo(etc).isSymLink())
         return {why + QStringLiteral(" Keep the settings beside the data folder, in %1, and name the folder itself in "
@@ -471,14 +470,14 @@ Refusal besideTheData(const QString& why, const Installation& installation, cons
                                      "holds and put the settings there by hand, then run --group again with "
                                      "XDG_CONFIG_DIRS=%1.")
                           .arg(Shown(etc))};
-    StepWriter steps(trusted);
+    StepWriter steps(RootAlone());
     settingsBeside(steps, installation.settingsFile, etc, installation.folder);
     return steps.Refuse(why + besideWords(etc, installation.folder));
 }
 
 // A data folder inside its owner's home moved out, to a free name in /srv,
 // with its settings beside it.
-Refusal outOfTheHome(const QString& why, const Installation& installation, const Trusted& trusted,
+Refusal outOfTheHome(const QString& why, const Installation& installation,
                      const QString& home, uid_t homeOwner) {
     struct stat folder {};
     if (::stat(QFile::encodeName(installation.folder).constData(), &folder) != 0 || folder.st_uid != homeOwner ||
@@ -498,7 +497,7 @@ Refusal outOfTheHome(const QString& why, const Installation& installation, const
     }
     if (target.isEmpty())
         return {why + QStringLiteral(" Keep the data folder outside any home; /srv holds no free name for it.")};
-    StepWriter steps(trusted);
+    StepWriter steps(RootAlone());
     const QString etc = target + QStringLiteral("-etc");
     // Made without -p, after the settings: the step stops if it exists by
     // then; a move that fails removes the empty folder it made.
@@ -531,7 +530,7 @@ Refusal judgeWay(const QString& named, WayEnd end, const Installation& installat
         const QString why = QStringLiteral("On the way to %2 the link %1 belongs to the user %3, who could point it "
                                            "elsewhere.")
                                 .arg(Shown(entry), Shown(named), userOf(seen.st_uid));
-        StepWriter steps(trusted);
+        StepWriter steps(RootAlone());
         if (data) {
             SetNetPathStep(steps, installation.settingsFile, installation.folder);
             return steps.Refuse(why + QStringLiteral(" Name the folder behind it in NetPath:"));
@@ -558,7 +557,7 @@ Refusal judgeWay(const QString& named, WayEnd end, const Installation& installat
         const QString mode = QStringLiteral("(mode %1, group %2%3)")
                                  .arg(modeText(in), groupOf(in.st_gid),
                                       doubt.writers.listed ? QStringLiteral(", with an access control list") : QString());
-        StepWriter steps(trusted);
+        StepWriter steps(RootAlone());
         if (!(in.st_mode & S_ISVTX)) {
             const QString why = QStringLiteral("others may write the folder %1 %2 on the way to %3: %4 could rename "
                                                "what it holds and put something else in its place.")
@@ -610,7 +609,7 @@ Refusal WhySettingsForeign(const QString& file, const Trusted& trusted) {
         foreign = folder;
         foreignOwner = s.st_uid;
     }
-    StepWriter steps(trusted);
+    StepWriter steps(RootAlone());
     const auto setAside = [&steps](const QString& path, uid_t owner) {
         steps.Line(QStringLiteral("mv -n -T %1 %2")
                        .arg(steps.Path(path, Use::Removed),
@@ -626,7 +625,7 @@ Refusal WhySettingsForeign(const QString& file, const Trusted& trusted) {
     if (::lstat(QFile::encodeName(file).constData(), &s) != 0)
         return {};
     if (S_ISLNK(s.st_mode))
-        return settingsLink(file, trusted);
+        return settingsLink(file);
     if (!trusted.Holds(s.st_uid)) {
         setAside(file, s.st_uid);
         return steps.Refuse(QStringLiteral("The settings file %1 belongs to the user %2, not to root, the user running "
@@ -666,7 +665,7 @@ Refusal WhySettingsNotRoots(const QString& file) {
 
 Refusal WhySettingsWayReplaceable(const QString& file, const Trusted& trusted) {
     if (QFileInfo(file).isSymLink())
-        return settingsLink(file, trusted);
+        return settingsLink(file);
     QString reached;
     if (Refusal refused = judgeWay(file, WayEnd::SettingsFile, {}, trusted, reached); refused.Refused())
         return refused;
@@ -680,7 +679,7 @@ Refusal WhyWayReplaceable(const Installation& installation, const Trusted& trust
         refused.Refused())
         return refused;
     if (!reached.isEmpty() && QFileInfo(reached).canonicalFilePath() != installation.folder) {
-        StepWriter steps(trusted);
+        StepWriter steps(RootAlone());
         SetNetPathStep(steps, installation.settingsFile, installation.folder);
         return steps.Refuse(QStringLiteral("NetPath names %1, which leads to %2, not to the data folder %3. Name that "
                                            "folder:")
@@ -692,7 +691,7 @@ Refusal WhyWayReplaceable(const Installation& installation, const Trusted& trust
             return refused;
     }
     if (QFileInfo(file).isSymLink())
-        return settingsLink(file, trusted);
+        return settingsLink(file);
     reached.clear();
     if (Refusal refused = judgeWay(file, WayEnd::SettingsFile, installation, trusted, reached); refused.Refused())
         return refused;
@@ -701,7 +700,7 @@ Refusal WhyWayReplaceable(const Installation& installation, const Trusted& trust
         return besideTheData(QStringLiteral("The settings file %1 lies inside the data folder %2, which the group may "
                                             "write: any member could replace it.")
                                  .arg(Shown(file), Shown(installation.folder)),
-                             installation, trusted);
+                             installation);
     return WhySettingsForeign(real, trusted);
 }
 
@@ -753,7 +752,7 @@ void ShareDataFolder(const JudgedFolder& judged, unsigned int group, RootHands::
         if (SettingsChecks::HasAccessControlList(QString::fromStdString(held), SettingsChecks::Follow::Link)) {
             // Set meanwhile by the file's owner; it lies where others may
             // write, so the step is said in words unless the rule vouches.
-            StepWriter steps(Trusted{{0, ::getuid(), judged.folderStat.st_uid}});
+            StepWriter steps(RootAlone());
             steps.Line(QStringLiteral("setfacl -b %1").arg(steps.Path(path)));
             const Refusal told = steps.Refuse(QStringLiteral("it carries an access control list (ACL), so its mode %1 "
                                                              "does not say who may use it. Remove the list and run "
@@ -998,7 +997,7 @@ void addFolders(std::vector<Piece>& pieces, const QString& path) {
 
 }  // namespace
 
-Refusal WhyMembersCannotReach(const Installation& installation, const Trusted& trusted) {
+Refusal WhyMembersCannotReach(const Installation& installation) {
     // The settings file's folders, the name in NetPath up to the data
     // folder, and the folders above the folder behind it.
     std::vector<Piece> pieces;
@@ -1028,12 +1027,12 @@ Refusal WhyMembersCannotReach(const Installation& installation, const Trusted& t
             if (installation.folder.startsWith(home + QLatin1Char('/')) || installation.folder == home)
                 return outOfTheHome(why + QStringLiteral(" It lies in the home folder %1, which stays closed.")
                                               .arg(Shown(home)),
-                                    installation, trusted, home, homeOwner);
+                                    installation, home, homeOwner);
             return besideTheData(why + QStringLiteral(" It is the home folder %1 or lies in it, which stays closed.")
                                            .arg(Shown(home)),
-                                 installation, trusted);
+                                 installation);
         }
-        StepWriter steps(trusted);
+        StepWriter steps(RootAlone());
         if (SettingsChecks::HasAccessControlList(blocked, SettingsChecks::Follow::Link)) {
             steps.Line(QStringLiteral("setfacl -m %1 %2")
                            .arg(steps.Word(QStringLiteral("g:") + QString::fromStdString(
@@ -1048,12 +1047,12 @@ Refusal WhyMembersCannotReach(const Installation& installation, const Trusted& t
     return {};
 }
 
-Refusal WhyNetPathRefused(const Installation& installation, const Trusted& trusted) {
+Refusal WhyNetPathRefused(const Installation& installation) {
     const rt::FileFailure failure = rt::OthersLinkOnTheWay(
         QFile::encodeName(installation.named).toStdString(), [](const struct stat& link) { return link.st_uid == 0; });
     if (failure.part != rt::FileFailure::Part::OthersLink)
         return {};
-    StepWriter steps(trusted);
+    StepWriter steps(RootAlone());
     SetNetPathStep(steps, installation.settingsFile, installation.folder);
     return steps.Refuse(QStringLiteral("NetPath names %1, which passes the link %2 of the user %3: every member's "
                                        "program follows only root's links there (and her own), so the others could "
@@ -1168,13 +1167,12 @@ bool unchangeable(int held, const struct stat& judged) {
 
 }  // namespace
 
-Refusal WhyFilesRefused(const Installation& installation, const JudgedFolder& judged, const Trusted& trusted,
-                        Plan& plan) {
+Refusal WhyFilesRefused(const Installation& installation, const JudgedFolder& judged, Plan& plan) {
     const QString folder = installation.folder;
     const QString group = QString::fromStdString(rt::GroupName(installation.group));
     const QString drawings = DataFiles::DrawingsFolder(folder);
     const QString database = DataFiles::DatabaseFile(folder);
-    StepWriter steps(trusted);
+    StepWriter steps(RootAlone());
     QStringList why;
 
     // Every entry of the data folder and of Drawings, where that is a

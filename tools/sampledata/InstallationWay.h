@@ -148,8 +148,7 @@ Refusal WhySettingsNotRoots(const QString& file);
 // which it would take. A list on the data folder, Drawings or an entry of
 // either goes in `plan`, to be removed.
 // `judged` is null where the data folder is still to be made.
-Refusal WhyAccessLists(const Installation& installation, const JudgedFolder* judged, const Trusted& trusted,
-                       Plan* plan = nullptr);
+Refusal WhyAccessLists(const Installation& installation, const JudgedFolder* judged, Plan* plan = nullptr);
 
 // Why the settings file, where it exists, or its folder could be replaced
 // by someone but the trusted: another user's, a link, or one others may
@@ -161,7 +160,7 @@ Refusal WhySettingsForeign(const QString& file, const Trusted& trusted);
 // member (the group's listed members and those whose primary group it is;
 // a stand-in with the group alone where it has none). Needs root, which
 // --group asks for first; without it no member can be judged, a refusal.
-Refusal WhyMembersCannotReach(const Installation& installation, const Trusted& trusted);
+Refusal WhyMembersCannotReach(const Installation& installation);
 
 // Why --group would share what it should not, all in one refusal: root's
 // link for Drawings or the database whose target the group may not use, a
@@ -172,14 +171,13 @@ Refusal WhyMembersCannotReach(const Installation& installation, const Trusted& t
 // than one name (the copy of a `cp -al` is no copy) gets a file of its own,
 // and chattr +i or +a on what it changes, the settings file included, is
 // lifted.
-Refusal WhyFilesRefused(const Installation& installation, const JudgedFolder& judged, const Trusted& trusted,
-                        Plan& plan);
+Refusal WhyFilesRefused(const Installation& installation, const JudgedFolder& judged, Plan& plan);
 
 // Why the name the members' program takes to the data folder (NetPath,
 // `installation.named`) would fail them: a link on it that is not root's,
 // which their program does not follow. Where a member must pass a home,
 // WhyMembersCannotReach, asked first, has its own step.
-Refusal WhyNetPathRefused(const Installation& installation, const Trusted& trusted);
+Refusal WhyNetPathRefused(const Installation& installation);
 
 // Why the data folder may not be given to a group at all: it is a user's
 // home or holds one, whose files --group would give to the group. Said in

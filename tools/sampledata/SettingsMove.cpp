@@ -175,7 +175,7 @@ bool moveOld(const OldSettings& old, const QString& from, const QString& setting
     }
     // Another file system, or a data folder this user may not write: its
     // owner or root moves them, as judged.
-    StepWriter steps(Trusted{{0, old.dataSeen.st_uid}});
+    StepWriter steps(InstallationWay::RootAlone());
     steps.Line(QStringLiteral("mv -T %1 %2").arg(steps.Path(from), steps.Path(to, Use::Made)));
     const QString who = old.dataSeen.st_uid == 0
                             ? QStringLiteral("Root")
@@ -217,7 +217,7 @@ Start CheckStart(const QString& settingsFolder, const QString& dataFolder) {
     if (const rt::FileFailure link = rt::OthersLinkOnTheWay(encoded(file).toStdString());
         link.part == rt::FileFailure::Part::OthersLink) {
         const QString others = QFile::decodeName(link.link.c_str());
-        StepWriter steps(Trusted{{0}});
+        StepWriter steps(InstallationWay::RootAlone());
         steps.Line(QStringLiteral("rm %1").arg(steps.Path(others, Use::Removed)));
         tell(steps.Refuse(QStringLiteral("The machine-wide settings %1 (the data folder and the database password) are "
                                          "reached through the link %2 of the user %3, who could point it at settings "
@@ -306,7 +306,7 @@ Refusal CopySettings(const QString& from, uid_t owner, const QString& to) {
         const QByteArray name = encoded(QFileInfo(from).fileName());
         if (error == ELOOP && above.fd() >= 0 && ::fstatat(above.fd(), name.constData(), &s, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISLNK(s.st_mode)) {
-            StepWriter steps(Trusted{{0, ::getuid(), owner}});
+            StepWriter steps(InstallationWay::RootAlone());
             steps.Line(QStringLiteral("rm %1").arg(steps.Path(from, Use::Removed)));
             return steps.Refuse(QStringLiteral("The settings file %1 is a symbolic link of the user %2 to %3, not the "
                                                "file judged: the copy follows no link, and what it leads to is not "

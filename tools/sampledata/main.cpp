@@ -21,9 +21,11 @@
 // data folder, files there with more than one name or links it would not
 // change, a way to the settings or the data that someone but root, the
 // runner or the folder's owner could replace, and a way a member could not
-// take, asked of the kernel as each member. A refusal changes nothing,
-// prints the step that puts it right and ends with 2; afterwards it reads
-// every right back as each member.
+// take, asked of the kernel as each member. Inside what it shares it puts
+// right itself what it can (RootHands), through the descriptors it judged,
+// and says each change; a refusal changes nothing, prints a step for root
+// only where root alone holds its way (else words and the tool's own command
+// line) and ends with 2; afterwards it reads every right back as each member.
 // Settings that exist are judged before they are read or written, and a
 // folder of another user is not filled.
 // --vehicles adds N generated vehicles, spread over every type or all of
@@ -165,6 +167,35 @@ InstallationWay::Refusal whySettingsIncomplete(const InstallationWay::Installati
     return {};
 }
 
+// This run's own command line, as root runs it again: empty where a word
+// holds a control character, which no command line carries safely.
+QString ownCommandLine() {
+    QStringList words;
+    const auto add = [&words](const QString& word) {
+        words << QString::fromStdString(rt::ShellQuoted(QFile::encodeName(word).toStdString()));
+        return !steps::HoldsControl(word);
+    };
+    bool sound = true;
+    if (const QString config = qEnvironmentVariable("XDG_CONFIG_DIRS"); !config.isEmpty()) {
+        sound = add(config);
+        words.last().prepend(QStringLiteral("XDG_CONFIG_DIRS="));
+    }
+    sound = add(QCoreApplication::applicationFilePath()) && sound;
+    for (const QString& argument : QCoreApplication::arguments().mid(1))
+        sound = add(argument) && sound;
+    return sound ? words.join(QLatin1Char(' ')) : QString();
+}
+
+// Where no command can be vouched for, root is told to run the tool again
+// once the words are put right.
+void tellRunAgain() {
+    const QString line = ownCommandLine();
+    if (line.isEmpty())
+        std::fprintf(stderr, "Once that is put right, run the tool again as root, with the same options.\n");
+    else
+        std::fprintf(stderr, "Once that is put right, run the tool again as root: %s\n", qPrintable(line));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -277,6 +308,7 @@ int main(int argc, char** argv) {
     if (sharing && ::geteuid() != 0) {
         std::fprintf(stderr, "--group judges the way of every member of the group as that member and gives the data "
                              "folder to the group, which needs root: run it as root.\n");
+        tellRunAgain();
         return 2;
     }
     // The folder behind the name is judged, filled and shared as if named.
@@ -304,6 +336,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "These steps are for root: run them as root (after checking), one line at a time.\n");
         for (const QString& step : refusal.steps)
             std::fprintf(stderr, "  %s\n", qPrintable(step));
+        if (sharing && refusal.steps.isEmpty())
+            tellRunAgain();
         return 2;
     };
     InstallationWay::Trusted trusted{{0, ::getuid()}};
@@ -354,11 +388,11 @@ int main(int argc, char** argv) {
         if (const InstallationWay::Refusal refused = InstallationWay::WhyHomeShared(folder); refused.Refused())
             return refuse(refused);
         if (const InstallationWay::Refusal refused =
-                InstallationWay::WhyAccessLists(installation, folderExists ? &judged : nullptr, trusted, &plan);
+                InstallationWay::WhyAccessLists(installation, folderExists ? &judged : nullptr, &plan);
             refused.Refused())
             return refuse(refused);
         if (folderExists) {
-            if (const InstallationWay::Refusal refused = InstallationWay::WhyFilesRefused(installation, judged, trusted, plan);
+            if (const InstallationWay::Refusal refused = InstallationWay::WhyFilesRefused(installation, judged, plan);
                 refused.Refused())
                 return refuse(refused);
         }
@@ -373,11 +407,11 @@ int main(int argc, char** argv) {
                 refused.Refused())
                 return refuse(refused);
         }
-        if (const InstallationWay::Refusal refused = InstallationWay::WhyMembersCannotReach(installation, trusted);
+        if (const InstallationWay::Refusal refused = InstallationWay::WhyMembersCannotReach(installation);
             refused.Refused())
             return refuse(refused);
         // installation.named is the name the members take, as chosen above.
-        if (const InstallationWay::Refusal refused = InstallationWay::WhyNetPathRefused(installation, trusted);
+        if (const InstallationWay::Refusal refused = InstallationWay::WhyNetPathRefused(installation);
             refused.Refused())
             return refuse(refused);
         if (folderExists)

@@ -1226,7 +1226,7 @@ TEST_F(StartScript, SettingsOthersMayWriteByAnAclOrALinkAreNeitherMovedNorShared
          "/welka2000/machine.conf: user:"},
         {"a default ACL on the data folder",
          [&](const QString&) { acl(data_, QStringLiteral("system.posix_acl_default")); },
-         "the data folder " + data_ + " " + byAcl, "An access control list (ACL) is set on " + data_},
+         "the data folder " + data_ + " " + byAcl, {}},   // --group removes it itself
         {"an ACL on the settings folder",
          [&](const QString& settings) { acl(settings + QStringLiteral("/welka2000"), access); },
          inside_ + "/welka2000 " + byAcl, "/welka2000: user:"},
@@ -1947,6 +1947,48 @@ protected:
             EXPECT_NE(shell(attempt.script, outsider_, {data, settings}).code, 0) << attempt.what;
         EXPECT_TRUE(QFileInfo::exists(database));
     }
+    // The folders on the way to each path a step for root names (its
+    // single-quoted words) that are not root's: root trusts nobody else
+    // with a command's way, the data folder's owner included.
+    static QStringList foldersNotRoots(const QString& step) {
+        QStringList words;
+        QString word;
+        bool quoted = false, inWord = false;
+        for (int at = 0; at < step.size(); ++at) {
+            const QChar c = step[at];
+            if (quoted) {
+                if (c == u'\'')
+                    quoted = false;
+                else
+                    word += c;
+            } else if (c == u'\'') {
+                quoted = inWord = true;
+            } else if (c == u'\\' && at + 1 < step.size() && step[at + 1] == u'\'') {
+                word += u'\'';
+                ++at;
+            } else {
+                if (inWord)
+                    words << word;
+                word.clear();
+                inWord = false;
+            }
+        }
+        if (inWord)
+            words << word;
+        QStringList foreign;
+        for (const QString& path : words) {
+            if (!path.startsWith(u'/'))
+                continue;
+            for (QString folder = QFileInfo(path).path();; folder = QFileInfo(folder).path()) {
+                struct stat s {};
+                if (::lstat(QFile::encodeName(folder).constData(), &s) == 0 && S_ISDIR(s.st_mode) && s.st_uid != 0)
+                    foreign << folder;
+                if (folder == QStringLiteral("/"))
+                    break;
+            }
+        }
+        return foreign;
+    }
     // A folder of its own for /srv, seen by this test and what it starts.
     static QString privateSrv() {
         if (::unshare(CLONE_NEWNS) != 0)
@@ -2044,6 +2086,9 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
                                  "&& ") +
                   meanwhile + QStringLiteral("ln -s \"$1/kept elsewhere/Drawings\" \"$2/Drawings\""));
     };
+    // Said where a command would pass a folder root alone does not hold.
+    const QString unvouched = QStringLiteral("The tool prints no command for this where it cannot vouch for what the "
+                                             "command would reach");
     const std::vector<Layout> layouts = {
         {"the README's set-up", {}, {{etc, readme}}, {}, {}, etc, data},
         // A member's links, in a data folder she may write: never given to root, never followed.
@@ -2082,7 +2127,9 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
         {"root's data folder in a member's closed home", inHome(first_, home, 0700),
          {{etc, readme.mid(0, 4) + QStringList{home + "/welka"}, {}, true}},
          "the folder " + home + " belongs to the user " + first_, {}, {}, {}, {home}},
-        // Her own folder in her closed home moves out, to a name that is free.
+        // Her own folder in her closed home moves out, to a name that is free;
+        // the move's command names her home, which root does not hold, so it
+        // is said in words.
         {"a member's own data folder in her closed home, with /srv/welka and /srv/welka-etc taken",
          both(inHome(first_, home, 0700),
               sh("mkdir -m 755 /srv/welka /srv/welka-etc && echo other >/srv/welka/other && mkdir /srv/welka-etc/welka2000 && "
@@ -2094,14 +2141,15 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
          QStringLiteral("/srv/welka-2-etc"), QStringLiteral("/srv/welka-2"),
          {QStringLiteral("/srv/welka"), QStringLiteral("/srv/welka/other"), QStringLiteral("/srv/welka-etc"),
           QStringLiteral("/srv/welka-etc/welka2000/machine.conf")},
-         {}, true},
+         {}, true, false, unvouched},
         {"a member's link in her closed home to a folder an administrator made for her",
          both(inHome(first_, home, 0700),
               sh("mkdir -m 700 \"$2\" && chown @F \"$2\" && ln -s \"$2\" \"$1/home of a member/welka\" && "
                  "chown -h @F \"$1/home of a member/welka\"")),
          {{home + "/welka-etc", create + QStringList{home + "/welka"}, QStringLiteral("F")},
           {home + "/welka-etc", group(QStringLiteral("G"), home + "/welka"), {}, true}},
-         "cannot pass the folder " + home, Command{etc, group(QStringLiteral("G"), data)}, etc, data},
+         "cannot pass the folder " + home, Command{etc, group(QStringLiteral("G"), data)}, etc, data, {}, {}, false, false,
+         unvouched},
         // Another user's home, an administrator's too: root's link there is his to replace.
         {"root's link in an administrator's closed home",
          both(inHome(admin_, adminHome, 0700), sh("mkdir -m 700 \"$2\" && ln -s \"$2\" \"$1/root's home/welka\"")),
@@ -2173,7 +2221,8 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
           {team + "/welka-etc", group(QStringLiteral("G"), team + "/welka")}},
          "the link " + team + "/welka-etc belongs to the user " + first_, {}, team + "/welka-etc", team + "/welka",
          {team + "/her etc"}},
-        // Her link is hers to follow, not the other members' programs.
+        // Her link is hers to follow, not the other members' programs; the
+        // command that would remove it passes her folder, so it is said in words.
         {"the data folder owner's link for her settings",
          sh("mkdir -m 755 \"$1/first's own\" && chown @F \"$1/first's own\""),
          {{{}, {}, {}, false, sh("mkdir \"$1/first's own/real-etc\" && ln -s real-etc \"$1/first's own/welka-etc\"", first_)},
@@ -2181,7 +2230,7 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
           {own + "/welka-etc", group(QStringLiteral("G"), own + "/welka"), {}, true}},
          "the link " + own + "/welka-etc belongs to the user " + first_,
          Command{own + "/real-etc", group(QStringLiteral("G"), own + "/welka")}, own + "/real-etc", own + "/welka",
-         {own + "/real-etc"}, {}, false, false, "Every member's program reads the machine-wide settings only from a file of root's"},
+         {own + "/real-etc"}, {}, false, false, unvouched},
         {"NetPath set to the data folder owner's link, which the other members' programs do not follow",
          sh("mkdir -m 755 \"$1/first's own\" && chown @F \"$1/first's own\""),
          {{{}, {}, {}, false, sh("ln -s welka \"$1/first's own/link\"", first_)},
@@ -2190,7 +2239,7 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
            {}, true}},
          "NetPath names " + own + "/link, which passes the link " + own + "/link of the user " + first_,
          Command{own + "/welka-etc", group(QStringLiteral("G"), own + "/welka")}, own + "/welka-etc", own + "/welka",
-         {}, {}, false, false, "Every member's program reads the machine-wide settings only from a file of root's"},
+         {}, {}, false, false, unvouched},
         {"an empty folder the outsider made in a sticky folder",
          both(sh("mkdir -m 1777 \"$1/sticky tmp\""), sh("mkdir -m 777 \"$1/sticky tmp/welka data\"", outsider_)),
          {{etc, create + group(QStringLiteral("G"), sticky + "/welka data"), {}, true}}, "fills no folder of another user",
@@ -2275,6 +2324,14 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
               first_)},
           {etc, group(QStringLiteral("G"), data)}},
          "Gave " + data + "/Drawings/QD000100\\n.QMV a file of its own", {}, etc, data, {home + "/QD000100.QMV"}},
+        // A device named like a drawing: never given to the group.
+        {"a device named like a drawing",
+         {},
+         {{etc, readme},
+          {{}, {}, {}, false, sh("mknod -m 600 \"$2/Drawings/QD000050.QMV\" c 1 3")},
+          {etc, group(QStringLiteral("G"), data), {}, true}},
+         "The data folder holds " + data + "/Drawings/QD000050.QMV, a device", {}, {}, {},
+         {data + "/Drawings/QD000050.QMV"}},
         // A member's own Drawings in root's share: his to take back, so
         // refused in words, and the share goes on as it was.
         {"Drawings a member remade as his own",
@@ -2455,6 +2512,8 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
                     break;
                 }
                 ASSERT_FALSE(steps.isEmpty()) << last.output.toStdString();
+                for (const QString& step : steps)
+                    EXPECT_EQ(foldersNotRoots(step), QStringList{}) << step.toStdString();
                 for (const QString& step : steps) {
                     const Ran ran = shell(step);
                     ASSERT_EQ(ran.code, 0) << step.toStdString() << "\n" << ran.output.toStdString();
@@ -2540,13 +2599,13 @@ TEST_F(SharedInstallation, TheSettingsCopyTakesTheJudgedFileOrNothing) {
                    {QStringLiteral("--create-password"), QStringLiteral("--set-netpath"), link}, first_)
                   .code,
               0);
+    // Her home is on the copy's way, which root does not hold: --group says
+    // so in words, and root runs the copy himself once he has checked it.
     const Ran refused = tool(home + QStringLiteral("/welka-etc"), {QStringLiteral("--group"), group_, link});
     ASSERT_EQ(refused.code, 2) << refused.output.toStdString();
-    QStringList steps;
-    for (const QString& line : refused.output.split(QLatin1Char('\n')))
-        if (line.startsWith(QStringLiteral("  ")))
-            steps << line.trimmed();
-    ASSERT_EQ(steps.size(), 1) << refused.output.toStdString();
+    EXPECT_FALSE(refused.output.contains(QStringLiteral("\n  "))) << refused.output.toStdString();
+    const QString copyCommand =
+        QStringLiteral("XDG_CONFIG_DIRS=\"$3\" \"$4\" --copy-settings \"$1\" --settings-owner \"$5\"");
     QFile judged(file);
     ASSERT_TRUE(judged.open(QIODevice::ReadOnly));
     const QByteArray content = judged.readAll();
@@ -2573,7 +2632,7 @@ TEST_F(SharedInstallation, TheSettingsCopyTakesTheJudgedFileOrNothing) {
             const Ran swapped = shell(c.swap, first_, {file, other});
             ASSERT_EQ(swapped.code, 0) << swapped.output.toStdString();
         }
-        const Ran ran = shell(steps.first());
+        const Ran ran = shell(copyCommand, {}, {file, {}, beside, tool_, first_});
         if (c.says.isEmpty()) {
             EXPECT_EQ(ran.code, 0) << ran.output.toStdString();
             const QString copy = beside + QStringLiteral("/welka2000/machine.conf");
@@ -2596,10 +2655,9 @@ TEST_F(SharedInstallation, TheSettingsCopyTakesTheJudgedFileOrNothing) {
             EXPECT_NE(::lstat(QFile::encodeName(beside).constData(), &s), 0) << "the step left " << beside.toStdString();
             EXPECT_EQ(fingerprint({other, QFileInfo(other).path()}), untouched);
         }
-        if (c.swap.startsWith(QStringLiteral("mv")) && c.says.contains(QStringLiteral("symbolic link"))) {
-            // The step it names removes that link, and nothing else.
-            EXPECT_EQ(runPrintedStep(ran.output), 0) << ran.output.toStdString();
-            EXPECT_FALSE(QFileInfo(file).isSymLink());
+        if (c.says.contains(QStringLiteral("symbolic link"))) {
+            // The link lies in her home, which root does not hold: no command removes it.
+            EXPECT_FALSE(ran.output.contains(QStringLiteral("\n  rm "))) << ran.output.toStdString();
             EXPECT_TRUE(QFileInfo::exists(other));
         }
         shell(QStringLiteral("rm -rf \"$2\"; ") + c.undo, {}, {file, beside});
@@ -2610,10 +2668,10 @@ TEST_F(SharedInstallation, TheSettingsCopyTakesTheJudgedFileOrNothing) {
 
 namespace {
 
-// The move out of a home, stopped half-way because its new name was taken
-// after the message, leaves nothing it made: the settings copy and the
-// folder go again, and the data stays where it was.
-TEST_F(SharedInstallation, AMoveOutStoppedHalfWayLeavesNothingItMade) {
+// The move out of a home passes the home, which its owner may change
+// between the message and the run: root is given no command for it, only
+// words, and nothing in the home or in /srv changes.
+TEST_F(SharedInstallation, TheMoveOutOfAHomeIsNoCommandForRoot) {
     if (const QString why = privateSrv(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     const QString base = work_.filePath(QStringLiteral("o'hara move"));
@@ -2628,21 +2686,15 @@ TEST_F(SharedInstallation, AMoveOutStoppedHalfWayLeavesNothingItMade) {
                    {QStringLiteral("--create-password"), QStringLiteral("--set-netpath"), data}, first_)
                   .code,
               0);
+    const QStringList before = state(home) + state(QStringLiteral("/srv"));
     const Ran refused = tool(home + QStringLiteral("/welka-etc"), {QStringLiteral("--group"), group_, data});
     ASSERT_EQ(refused.code, 2) << refused.output.toStdString();
-    QStringList steps;
-    for (const QString& line : refused.output.split(QLatin1Char('\n')))
-        if (line.startsWith(QStringLiteral("  ")))
-            steps << line.trimmed();
-    ASSERT_EQ(steps.size(), 1) << refused.output.toStdString();
-    ASSERT_TRUE(steps.first().contains(QStringLiteral("mkdir '/srv/welka'"))) << steps.first().toStdString();
-
-    ASSERT_TRUE(QDir().mkpath(QStringLiteral("/srv/welka/taken")));   // after the message, before the step
-    const QStringList before = state(home);
-    EXPECT_NE(shell(steps.first()).code, 0);
-    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/srv/welka-etc")));
-    EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/srv/welka/taken")));
-    EXPECT_EQ(state(home), before);
+    EXPECT_TRUE(refused.output.contains(QStringLiteral("Move it out of the home, to /srv/welka.")))
+        << refused.output.toStdString();
+    EXPECT_FALSE(refused.output.contains(QStringLiteral("\n  "))) << refused.output.toStdString();
+    EXPECT_TRUE(refused.output.contains(QStringLiteral("Once that is put right, run the tool again as root: ")))
+        << refused.output.toStdString();
+    EXPECT_EQ(state(home) + state(QStringLiteral("/srv")), before);
     ASSERT_TRUE(ThrowawayAccounts::change(first_, {QStringLiteral("-d"), QStringLiteral("/")}));
 }
 

@@ -252,7 +252,7 @@ TEST_F(ShellData, TheOtherNamesOfAFileAreSearchedFromTheTopOfItsFileSystem) {
     const InstallationWay::Installation installation{data, data, work_.filePath(QStringLiteral("machine.conf")),
                                                      ::getgid()};
     InstallationWay::Plan plan;
-    ASSERT_FALSE(InstallationWay::WhyFilesRefused(installation, judged, {{0}}, plan).Refused());
+    ASSERT_FALSE(InstallationWay::WhyFilesRefused(installation, judged, plan).Refused());
     ASSERT_EQ(plan.changes.size(), 1u);
     const QString why = plan.changes.front().why;
     const QString search = QStringLiteral("find %1 -xdev -samefile %2")
@@ -394,8 +394,8 @@ TEST_F(ShellData, EachChangeInsideTheShareReachesOnlyWhatWasJudgedWhileAMemberSw
         const InstallationWay::Installation installation{data, data, work_.filePath(QStringLiteral("machine.conf")),
                                                          ::getgid()};
         InstallationWay::Plan plan;
-        ASSERT_FALSE(InstallationWay::WhyAccessLists(installation, &judged, {{0}}, &plan).Refused());
-        ASSERT_FALSE(InstallationWay::WhyFilesRefused(installation, judged, {{0}}, plan).Refused());
+        ASSERT_FALSE(InstallationWay::WhyAccessLists(installation, &judged, &plan).Refused());
+        ASSERT_FALSE(InstallationWay::WhyFilesRefused(installation, judged, plan).Refused());
         SettingsMove::SetOldSettingsAside(installation, judged, plan);
         ASSERT_FALSE(plan.Empty());
 
