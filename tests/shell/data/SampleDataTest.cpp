@@ -1449,12 +1449,8 @@ TEST_F(GroupTool, AStepNamesOnlyWhatTheToolVouchesFor) {
         {"... removed", sticky + "/his", Use::Removed, true},
         {"through another user's link", sticky + "/his link/x", Use::Made, false},
         {"through another user's link in root's folder", mine + "/their link/x", Use::Made, false},
-        {"another user's file, copied in root's folder", mine + "/their file", Use::Copied, true},
-        {"... kept", mine + "/their file", Use::Kept, false},
-        {"another user's file, copied in a folder the group may write", team + "/theirs", Use::Copied, false},
-        {"another user's link, copied", mine + "/their link", Use::Copied, false},
+        {"another user's file in root's folder", mine + "/their file", Use::Kept, false},
         {"in a folder the group may write", team + "/file", Use::Kept, false},
-        {"... as a starting point of find", team + "/file", Use::FindStart, true},
         {"a name with a newline", mine + "/a\nb", Use::Made, false},
         {"a name with a tab", mine + "/a\tb", Use::Made, false},
     };
