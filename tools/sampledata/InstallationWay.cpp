@@ -1243,7 +1243,12 @@ Refusal WhyFilesRefused(const Installation& installation, const JudgedFolder& ju
         const QString fileName = QFileInfo(real).fileName();
         // Opened to the group only where all of it is root's and it holds
         // nothing else: the drawings, or the database with its engine's files.
+        // The folder the command walks or changes in must be closed to
+        // everyone but root: else its entries may change before it runs.
+        const QString walked = isDrawings ? real : beside;
+        const struct stat& walkedStat = isDrawings ? target : besideStat;
         const bool sound = target.st_uid == 0 && rootsAllTheWay(real) &&
+                           !SettingsChecks::WritersOf(walked, walkedStat).Any() &&
                            (isDrawings ? S_ISDIR(target.st_mode) && holdsOnlyRootsFiles(real, drawingName)
                                        : S_ISREG(target.st_mode) && besideStat.st_uid == 0 &&
                                              holdsOnlyRootsFiles(beside, [&fileName](const QString& name) {
@@ -1256,7 +1261,7 @@ Refusal WhyFilesRefused(const Installation& installation, const JudgedFolder& ju
                                       modeText(target));
         if (!sound) {
             why << link + QStringLiteral(" The tool opens it to the group only where it and every folder above it are "
-                                         "root's and it holds nothing but %1; here it does not, so it prints no "
+                                         "root's, nobody else may write it, and it holds nothing but %1; here it does not, so it prints no "
                                          "command: check it, and give the group that %2 by hand, or keep it in the data "
                                          "folder itself.")
                               .arg(isDrawings ? QStringLiteral("root's drawings")

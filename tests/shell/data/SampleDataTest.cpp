@@ -2389,6 +2389,14 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
           {etc, group(QStringLiteral("G"), data), {}, true}},
          "holds nothing but root's drawings; here it does not, so it prints no command", {}, {}, {},
          {elsewhere + "/Drawings", elsewhere + "/Drawings/QD000001.QMV"}},
+        // Nor where others may write it: its entries may change before the command runs.
+        {"an administrator's link for Drawings to a folder everyone may write",
+         {},
+         {{etc, readme},
+          {{}, {}, {}, false, drawingsElsewhere(QStringLiteral("chmod 777 \"$1/kept elsewhere/Drawings\" && "))},
+          {etc, group(QStringLiteral("G"), data), {}, true}},
+         "nobody else may write it, and it holds nothing but root's drawings; here it does not, so it prints no "
+         "command", {}, {}, {}, {elsewhere + "/Drawings"}},
         // Nor where it holds a file of root's the program never made there.
         {"an administrator's link for Drawings to a folder that holds root's notes",
          {},
