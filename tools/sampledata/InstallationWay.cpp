@@ -219,13 +219,6 @@ void addListed(int folder, const QString& path, QStringList& listed) {
     }
 }
 
-QStringList listedBelow(const JudgedFolder& judged) {
-    QStringList listed;
-    addListed(judged.folder.fd(), judged.path, listed);
-    std::sort(listed.begin(), listed.end());
-    return listed;
-}
-
 QString someOf(const QStringList& paths) {
     constexpr int kNamed = 5;
     QStringList shown;
@@ -354,7 +347,7 @@ Refusal WhyNotShareable(const JudgedFolder& judged, Plan& plan) {
                                                      "remove them by hand, while nobody works.")};
 }
 
-Refusal WhyAccessLists(const Installation& installation, const JudgedFolder* judged, Plan* plan) {
+Refusal WhyAccessLists(const Installation& installation, const JudgedFolder* judged, Plan& plan) {
     StepWriter steps(RootAlone());
     QStringList why;
     const SettingsChecks::ListsOnTheWay settings = SettingsChecks::AccessListsOnSettingsWay(installation.settingsFile);
@@ -368,13 +361,10 @@ Refusal WhyAccessLists(const Installation& installation, const JudgedFolder* jud
             words << steps.Path(path);
         steps.Line(QStringLiteral("setfacl -b ") + words.join(QLatin1Char(' ')));
     }
-    if (judged != nullptr && plan != nullptr) {
-        if (const Refusal refused = WhyNotShareable(*judged, *plan); refused.Refused())
+    if (judged != nullptr) {
+        if (const Refusal refused = WhyNotShareable(*judged, plan); refused.Refused())
             why << refused.why;
-    } else if (judged != nullptr) {
-        if (const QStringList listed = listedBelow(*judged); !listed.isEmpty())
-            why << dataFolderLists(listed);
-    } else {
+    } else if (judged == nullptr) {
         // A folder made below a default list takes it.
         QString above = QFileInfo(installation.folder).path();
         while (!QFileInfo::exists(above) && above != QStringLiteral("/"))

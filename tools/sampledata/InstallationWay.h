@@ -3,22 +3,21 @@
 #include "PrintedSteps.h"
 #include "runtime/AdministratorsLinks.h"
 
-#include <memory>
-
 #include <QString>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
-// The one place that judges the way an installation's members take to its
-// settings and data, and gives a data folder to their group.
 namespace RootHands {
 class Hands;
 }
 
+// The one place that judges the way an installation's members take to its
+// settings and data, and gives a data folder to their group.
 namespace InstallationWay {
 
 // Writes the step that names `folder` in NetPath, with the settings file
@@ -148,7 +147,7 @@ Refusal WhySettingsNotRoots(const QString& file);
 // which it would take. A list on the data folder, Drawings or an entry of
 // either goes in `plan`, to be removed.
 // `judged` is null where the data folder is still to be made.
-Refusal WhyAccessLists(const Installation& installation, const JudgedFolder* judged, Plan* plan = nullptr);
+Refusal WhyAccessLists(const Installation& installation, const JudgedFolder* judged, Plan& plan);
 
 // Why the settings file, where it exists, or its folder could be replaced
 // by someone but the trusted: another user's, a link, or one others may

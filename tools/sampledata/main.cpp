@@ -388,7 +388,7 @@ int main(int argc, char** argv) {
         if (const InstallationWay::Refusal refused = InstallationWay::WhyHomeShared(folder); refused.Refused())
             return refuse(refused);
         if (const InstallationWay::Refusal refused =
-                InstallationWay::WhyAccessLists(installation, folderExists ? &judged : nullptr, &plan);
+                InstallationWay::WhyAccessLists(installation, folderExists ? &judged : nullptr, plan);
             refused.Refused())
             return refuse(refused);
         if (folderExists) {

@@ -394,7 +394,7 @@ TEST_F(ShellData, EachChangeInsideTheShareReachesOnlyWhatWasJudgedWhileAMemberSw
         const InstallationWay::Installation installation{data, data, work_.filePath(QStringLiteral("machine.conf")),
                                                          ::getgid()};
         InstallationWay::Plan plan;
-        ASSERT_FALSE(InstallationWay::WhyAccessLists(installation, &judged, &plan).Refused());
+        ASSERT_FALSE(InstallationWay::WhyAccessLists(installation, &judged, plan).Refused());
         ASSERT_FALSE(InstallationWay::WhyFilesRefused(installation, judged, plan).Refused());
         SettingsMove::SetOldSettingsAside(installation, judged, plan);
         ASSERT_FALSE(plan.Empty());
