@@ -1,5 +1,7 @@
 #include "InstallationWay.h"
 
+#include "RootHands.h"
+
 #include "platform/dao/SharedFiles.h"
 #include "shell/data/DataFiles.h"
 #include "SettingsChecks.h"
@@ -63,8 +65,8 @@ QString settingsFolderOf(const QString& settingsFile) {
 }
 
 // The settings file `file` as a link, which is not followed there.
-Refusal settingsLink(const QString& file, const Trusted& trusted) {
-    StepWriter steps(trusted);
+Refusal settingsLink(const QString& file) {
+    StepWriter steps(RootAlone());
     steps.Line(QStringLiteral("rm %1").arg(steps.Path(file, Use::Removed)));
     return steps.Refuse(QStringLiteral("The settings file %1 is a symbolic link to %2, which is not followed there: "
                                        "keep the file itself there. Remove the link (as root), then put the "
@@ -217,13 +219,6 @@ void addListed(int folder, const QString& path, QStringList& listed) {
     }
 }
 
-QStringList listedBelow(const JudgedFolder& judged) {
-    QStringList listed;
-    addListed(judged.folder.fd(), judged.path, listed);
-    std::sort(listed.begin(), listed.end());
-    return listed;
-}
-
 QString someOf(const QStringList& paths) {
     constexpr int kNamed = 5;
     QStringList shown;
@@ -289,20 +284,71 @@ JudgedFolder JudgeDataFolder(const QString& path, const rt::OpenFolder& opened) 
     return judged;
 }
 
-Refusal WhyNotShareable(const JudgedFolder& judged, const Trusted& trusted) {
-    // Every entry, without following a link: a list on any of them gives
-    // someone rights the mode bits do not show, or keeps the group's own
-    // entry as it was while chmod changes only the list's mask.
-    const QStringList listed = listedBelow(judged);
-    if (listed.isEmpty())
-        return {};
-    StepWriter steps(trusted);
-    steps.Line(QStringLiteral("setfacl -R -b %1").arg(steps.Path(judged.path)));
-    return steps.Refuse(dataFolderLists(listed) + QStringLiteral(" Remove the lists and run --group again:"));
+namespace {
+
+bool listedOn(int held) {
+    return SettingsChecks::HasAccessControlList(QString::fromStdString(rt::DescriptorPath(held)),
+                                                SettingsChecks::Follow::Link);
 }
 
-Refusal WhyAccessLists(const Installation& installation, const JudgedFolder* judged, const Trusted& trusted) {
-    StepWriter steps(trusted);
+// The lists on what --group shares go in `plan`; those on anything else in
+// the data folder (below a folder of its own there, or on what is neither
+// a regular file nor a folder) are returned, to be said in words.
+QStringList planLists(const JudgedFolder& judged, Plan& plan) {
+    const QString why = QStringLiteral("it gave rights its mode does not show, or kept the group's own entry closed "
+                                       "while the mode opens only the list's mask. What is left is the list its "
+                                       "owner, group and other entries make, as setfacl -b leaves it.");
+    QStringList words;
+    if (listedOn(judged.folder.fd()))
+        plan.changes.push_back({Change::Kind::AccessLists, false, {}, judged.folderStat, judged.path, why});
+    if (judged.drawings.fd() >= 0 && listedOn(judged.drawings.fd()))
+        plan.changes.push_back({Change::Kind::AccessLists, true, {}, judged.drawingsStat,
+                                DataFiles::DrawingsFolder(judged.path), why});
+    for (const JudgedEntry& entry : judged.entries) {
+        if (S_ISLNK(entry.s.st_mode))
+            continue;   // a link carries no list of its own
+        const QString path = judged.PathOf(entry);
+        const rt::OpenFolder held(::openat(entry.inDrawings ? judged.drawings.fd() : judged.folder.fd(),
+                                           entry.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat s {};
+        if (held.fd() < 0 || ::fstat(held.fd(), &s) != 0 || !sameEntry(s, entry.s)) {
+            words << path;   // what cannot be looked at could carry one
+            continue;
+        }
+        if (S_ISDIR(s.st_mode)) {
+            const bool drawings = !entry.inDrawings && entry.name == DataFiles::kDrawingsFolderName;
+            if (drawings)
+                continue;   // judged above, its entries as the data folder's
+            // What lies below it is not shared: its lists are said in words.
+            QStringList below;
+            addListed(held.fd(), path, below);
+            below.removeAll(path);
+            words << below;
+        }
+        if (!listedOn(held.fd()))
+            continue;
+        if (S_ISREG(s.st_mode) || S_ISDIR(s.st_mode))
+            plan.changes.push_back({Change::Kind::AccessLists, entry.inDrawings, entry.name, entry.s, path, why});
+        else
+            words << path;
+    }
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
+}  // namespace
+
+Refusal WhyNotShareable(const JudgedFolder& judged, Plan& plan) {
+    const QStringList listed = planLists(judged, plan);
+    if (listed.isEmpty())
+        return {};
+    return {dataFolderLists(listed) + QStringLiteral(" The tool removes the lists only on what it shares: the data "
+                                                     "folder, Drawings and the files in them. Check who set these and "
+                                                     "remove them by hand, while nobody works.")};
+}
+
+Refusal WhyAccessLists(const Installation& installation, const JudgedFolder* judged, Plan& plan) {
+    StepWriter steps(RootAlone());
     QStringList why;
     const SettingsChecks::ListsOnTheWay settings = SettingsChecks::AccessListsOnSettingsWay(installation.settingsFile);
     if (!settings.paths.isEmpty()) {
@@ -316,11 +362,9 @@ Refusal WhyAccessLists(const Installation& installation, const JudgedFolder* jud
         steps.Line(QStringLiteral("setfacl -b ") + words.join(QLatin1Char(' ')));
     }
     if (judged != nullptr) {
-        if (const QStringList listed = listedBelow(*judged); !listed.isEmpty()) {
-            why << dataFolderLists(listed);
-            steps.Line(QStringLiteral("setfacl -R -b %1").arg(steps.Path(installation.folder)));
-        }
-    } else {
+        if (const Refusal refused = WhyNotShareable(*judged, plan); refused.Refused())
+            why << refused.why;
+    } else if (judged == nullptr) {
         // A folder made below a default list takes it.
         QString above = QFileInfo(installation.folder).path();
         while (!QFileInfo::exists(above) && above != QStringLiteral("/"))
@@ -408,7 +452,7 @@ QString besideWords(const QString& etc, const QString& folder) {
 
 // The settings put beside the data folder, where every member reaches them
 // as she reaches the data, and NetPath naming the folder itself.
-Refusal besideTheData(const QString& why, const Installation& installation, const Trusted& trusted) {
+Refusal besideTheData(const QString& why, const Installation& installation) {
     const QString etc = installation.folder + QStringLiteral("-etc");
     if (QFileInfo::exists(etc) || QFileInfo(etc).isSymLink())
         return {why + QStringLiteral(" Keep the settings beside the data folder, in %1, and name the folder itself in "
@@ -416,14 +460,14 @@ Refusal besideTheData(const QString& why, const Installation& installation, cons
                                      "holds and put the settings there by hand, then run --group again with "
                                      "XDG_CONFIG_DIRS=%1.")
                           .arg(Shown(etc))};
-    StepWriter steps(trusted);
+    StepWriter steps(RootAlone());
     settingsBeside(steps, installation.settingsFile, etc, installation.folder);
     return steps.Refuse(why + besideWords(etc, installation.folder));
 }
 
 // A data folder inside its owner's home moved out, to a free name in /srv,
 // with its settings beside it.
-Refusal outOfTheHome(const QString& why, const Installation& installation, const Trusted& trusted,
+Refusal outOfTheHome(const QString& why, const Installation& installation,
                      const QString& home, uid_t homeOwner) {
     struct stat folder {};
     if (::stat(QFile::encodeName(installation.folder).constData(), &folder) != 0 || folder.st_uid != homeOwner ||
@@ -443,7 +487,7 @@ Refusal outOfTheHome(const QString& why, const Installation& installation, const
     }
     if (target.isEmpty())
         return {why + QStringLiteral(" Keep the data folder outside any home; /srv holds no free name for it.")};
-    StepWriter steps(trusted);
+    StepWriter steps(RootAlone());
     const QString etc = target + QStringLiteral("-etc");
     // Made without -p, after the settings: the step stops if it exists by
     // then; a move that fails removes the empty folder it made.
@@ -476,7 +520,7 @@ Refusal judgeWay(const QString& named, WayEnd end, const Installation& installat
         const QString why = QStringLiteral("On the way to %2 the link %1 belongs to the user %3, who could point it "
                                            "elsewhere.")
                                 .arg(Shown(entry), Shown(named), userOf(seen.st_uid));
-        StepWriter steps(trusted);
+        StepWriter steps(RootAlone());
         if (data) {
             SetNetPathStep(steps, installation.settingsFile, installation.folder);
             return steps.Refuse(why + QStringLiteral(" Name the folder behind it in NetPath:"));
@@ -503,7 +547,7 @@ Refusal judgeWay(const QString& named, WayEnd end, const Installation& installat
         const QString mode = QStringLiteral("(mode %1, group %2%3)")
                                  .arg(modeText(in), groupOf(in.st_gid),
                                       doubt.writers.listed ? QStringLiteral(", with an access control list") : QString());
-        StepWriter steps(trusted);
+        StepWriter steps(RootAlone());
         if (!(in.st_mode & S_ISVTX)) {
             const QString why = QStringLiteral("others may write the folder %1 %2 on the way to %3: %4 could rename "
                                                "what it holds and put something else in its place.")
@@ -555,7 +599,7 @@ Refusal WhySettingsForeign(const QString& file, const Trusted& trusted) {
         foreign = folder;
         foreignOwner = s.st_uid;
     }
-    StepWriter steps(trusted);
+    StepWriter steps(RootAlone());
     const auto setAside = [&steps](const QString& path, uid_t owner) {
         steps.Line(QStringLiteral("mv -n -T %1 %2")
                        .arg(steps.Path(path, Use::Removed),
@@ -571,7 +615,7 @@ Refusal WhySettingsForeign(const QString& file, const Trusted& trusted) {
     if (::lstat(QFile::encodeName(file).constData(), &s) != 0)
         return {};
     if (S_ISLNK(s.st_mode))
-        return settingsLink(file, trusted);
+        return settingsLink(file);
     if (!trusted.Holds(s.st_uid)) {
         setAside(file, s.st_uid);
         return steps.Refuse(QStringLiteral("The settings file %1 belongs to the user %2, not to root, the user running "
@@ -611,7 +655,7 @@ Refusal WhySettingsNotRoots(const QString& file) {
 
 Refusal WhySettingsWayReplaceable(const QString& file, const Trusted& trusted) {
     if (QFileInfo(file).isSymLink())
-        return settingsLink(file, trusted);
+        return settingsLink(file);
     QString reached;
     if (Refusal refused = judgeWay(file, WayEnd::SettingsFile, {}, trusted, reached); refused.Refused())
         return refused;
@@ -625,7 +669,7 @@ Refusal WhyWayReplaceable(const Installation& installation, const Trusted& trust
         refused.Refused())
         return refused;
     if (!reached.isEmpty() && QFileInfo(reached).canonicalFilePath() != installation.folder) {
-        StepWriter steps(trusted);
+        StepWriter steps(RootAlone());
         SetNetPathStep(steps, installation.settingsFile, installation.folder);
         return steps.Refuse(QStringLiteral("NetPath names %1, which leads to %2, not to the data folder %3. Name that "
                                            "folder:")
@@ -637,7 +681,7 @@ Refusal WhyWayReplaceable(const Installation& installation, const Trusted& trust
             return refused;
     }
     if (QFileInfo(file).isSymLink())
-        return settingsLink(file, trusted);
+        return settingsLink(file);
     reached.clear();
     if (Refusal refused = judgeWay(file, WayEnd::SettingsFile, installation, trusted, reached); refused.Refused())
         return refused;
@@ -646,20 +690,23 @@ Refusal WhyWayReplaceable(const Installation& installation, const Trusted& trust
         return besideTheData(QStringLiteral("The settings file %1 lies inside the data folder %2, which the group may "
                                             "write: any member could replace it.")
                                  .arg(Shown(file), Shown(installation.folder)),
-                             installation, trusted);
+                             installation);
     return WhySettingsForeign(real, trusted);
 }
 
-int ChangeHeld(int fd, gid_t group, mode_t mode) {
-    // No fchmod on an O_PATH descriptor: its /proc name reaches the inode
-    // itself, and opens nothing.
-    if ((group != static_cast<gid_t>(-1) && ::fchownat(fd, "", static_cast<uid_t>(-1), group, AT_EMPTY_PATH) != 0) ||
-        ::chmod(rt::DescriptorPath(fd).c_str(), mode) != 0)
-        return errno;
-    return 0;
-}
+int ChangeHeld(int fd, gid_t group, mode_t mode) { return RootHands::ChangeHeld(fd, group, mode); }
 
 void ShareDataFolder(const JudgedFolder& judged, unsigned int group) {
+    RootHands::Hands hands;
+    try {
+        ShareDataFolder(judged, group, hands);
+    } catch (const rt::Error&) {
+        hands.PutBack();
+        throw;
+    }
+}
+
+void ShareDataFolder(const JudgedFolder& judged, unsigned int group, RootHands::Hands& hands) {
     const auto refuse = [](const QString& path, const QString& why) {
         throw rt::Error(75, QStringLiteral("Cannot give %1 to the group: %2").arg(Shown(path), why).toStdString());
     };
@@ -680,7 +727,8 @@ void ShareDataFolder(const JudgedFolder& judged, unsigned int group) {
             refuse(path, systemCause(errno));
         if (!sameEntry(s, was) || (!S_ISDIR(s.st_mode) && s.st_nlink != 1))
             notJudged(path);
-        if (const int error = ChangeHeld(at, group, ((s.st_mode & 07777) | need) & ~(closed ? S_IRWXO : 0)); error != 0)
+        if (const int error = hands.Change(at, group, ((s.st_mode & 07777) | need) & ~(closed ? S_IRWXO : 0), path);
+            error != 0)
             refuse(path, systemCause(error));
         if (::fstat(at, &s) != 0)
             refuse(path, systemCause(errno));
@@ -694,7 +742,7 @@ void ShareDataFolder(const JudgedFolder& judged, unsigned int group) {
         if (SettingsChecks::HasAccessControlList(QString::fromStdString(held), SettingsChecks::Follow::Link)) {
             // Set meanwhile by the file's owner; it lies where others may
             // write, so the step is said in words unless the rule vouches.
-            StepWriter steps(Trusted{{0, ::getuid(), judged.folderStat.st_uid}});
+            StepWriter steps(RootAlone());
             steps.Line(QStringLiteral("setfacl -b %1").arg(steps.Path(path)));
             const Refusal told = steps.Refuse(QStringLiteral("it carries an access control list (ACL), so its mode %1 "
                                                              "does not say who may use it. Remove the list and run "
@@ -724,6 +772,8 @@ void ShareDataFolder(const JudgedFolder& judged, unsigned int group) {
             continue;
         const int in = entry.inDrawings ? judged.drawings.fd() : judged.folder.fd();
         const QString path = judged.PathOf(entry);
+        if (S_ISBLK(entry.s.st_mode) || S_ISCHR(entry.s.st_mode))
+            refuse(path, QStringLiteral("it is a device, which the group is not given."));
         // O_PATH: a pipe or a device is not opened, so nothing blocks.
         const rt::OpenFolder opened(::openat(in, entry.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (opened.fd() < 0) {
@@ -735,6 +785,73 @@ void ShareDataFolder(const JudgedFolder& judged, unsigned int group) {
     }
 }
 
+
+void ActInside(const JudgedFolder& judged, const Plan& plan, RootHands::Hands& hands) {
+    const auto fail = [](const QString& why) {
+        throw rt::Error(75, (why + QStringLiteral(" Everything the tool changed in modes, owners, access lists and "
+                                                  "flags was put back."))
+                                .toStdString());
+    };
+    // What a change reaches: the held folder itself, or an entry opened
+    // from it without following a link and found to be the entry judged.
+    const auto held = [&](const Change& change, rt::OpenFolder& opened) -> int {
+        const int in = change.inDrawings ? judged.drawings.fd() : judged.folder.fd();
+        if (change.name.empty())
+            return in;
+        opened.reset(::openat(in, change.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat s {};
+        if (opened.fd() < 0 || ::fstat(opened.fd(), &s) != 0 || !sameEntry(s, change.s))
+            fail(QStringLiteral("%1 is no longer the entry the tool judged: it was removed or replaced while the tool "
+                                "ran, and the tool changes nothing through such a name.")
+                     .arg(Shown(change.path)));
+        return opened.fd();
+    };
+    const auto made = [&](const QString& error) {
+        if (!error.isEmpty())
+            fail(error);
+    };
+    // Flags first: nothing else changes what they keep.
+    for (const Change::Kind kind : {Change::Kind::Flags, Change::Kind::AccessLists, Change::Kind::Remove,
+                                    Change::Kind::SetAside, Change::Kind::Copy}) {
+        if (kind == Change::Kind::Flags && plan.settings)
+            made(hands.ClearFlags(plan.settings->fd(), QStringLiteral("the settings file"), plan.settingsStat,
+                                  QStringLiteral("the file system kept it from being changed (chattr +i or +a), so "
+                                                 "--group would have stopped half-way.")));
+        for (const Change& change : plan.changes) {
+            if (change.kind != kind)
+                continue;
+            const int in = change.inDrawings ? judged.drawings.fd() : judged.folder.fd();
+            rt::OpenFolder opened;
+            switch (kind) {
+            case Change::Kind::Flags:
+                made(hands.ClearFlags(held(change, opened), change.path, change.s, change.why));
+                break;
+            case Change::Kind::AccessLists:
+                made(hands.ClearAccessLists(held(change, opened), change.path, change.s, change.why));
+                break;
+            case Change::Kind::Remove:
+                made(hands.Remove(in, change.name, change.path, change.s, change.why));
+                break;
+            case Change::Kind::Copy:
+                made(hands.CopyInPlace(in, change.name, change.path, change.s, change.why));
+                break;
+            case Change::Kind::SetAside: {
+                // Beside the data folder, in the folder that holds it now,
+                // reached from the data folder held.
+                const rt::OpenFolder parent(::openat(judged.folder.fd(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                const std::string base =
+                    QFile::encodeName(QFileInfo(judged.path).fileName()).toStdString() + "-old-etc";
+                std::string placed;
+                if (parent.fd() < 0)
+                    fail(QStringLiteral("Cannot reach the folder that holds %1: %2").arg(Shown(judged.path),
+                                                                                      systemCause(errno)));
+                made(hands.SetAside(in, change.name, parent.fd(), base, change.path, change.s, change.why, placed));
+                break;
+            }
+            }
+        }
+    }
+}
 
 namespace {
 
@@ -870,7 +987,7 @@ void addFolders(std::vector<Piece>& pieces, const QString& path) {
 
 }  // namespace
 
-Refusal WhyMembersCannotReach(const Installation& installation, const Trusted& trusted) {
+Refusal WhyMembersCannotReach(const Installation& installation) {
     // The settings file's folders, the name in NetPath up to the data
     // folder, and the folders above the folder behind it.
     std::vector<Piece> pieces;
@@ -900,12 +1017,12 @@ Refusal WhyMembersCannotReach(const Installation& installation, const Trusted& t
             if (installation.folder.startsWith(home + QLatin1Char('/')) || installation.folder == home)
                 return outOfTheHome(why + QStringLiteral(" It lies in the home folder %1, which stays closed.")
                                               .arg(Shown(home)),
-                                    installation, trusted, home, homeOwner);
+                                    installation, home, homeOwner);
             return besideTheData(why + QStringLiteral(" It is the home folder %1 or lies in it, which stays closed.")
                                            .arg(Shown(home)),
-                                 installation, trusted);
+                                 installation);
         }
-        StepWriter steps(trusted);
+        StepWriter steps(RootAlone());
         if (SettingsChecks::HasAccessControlList(blocked, SettingsChecks::Follow::Link)) {
             steps.Line(QStringLiteral("setfacl -m %1 %2")
                            .arg(steps.Word(QStringLiteral("g:") + QString::fromStdString(
@@ -920,12 +1037,12 @@ Refusal WhyMembersCannotReach(const Installation& installation, const Trusted& t
     return {};
 }
 
-Refusal WhyNetPathRefused(const Installation& installation, const Trusted& trusted) {
+Refusal WhyNetPathRefused(const Installation& installation) {
     const rt::FileFailure failure = rt::OthersLinkOnTheWay(
         QFile::encodeName(installation.named).toStdString(), [](const struct stat& link) { return link.st_uid == 0; });
     if (failure.part != rt::FileFailure::Part::OthersLink)
         return {};
-    StepWriter steps(trusted);
+    StepWriter steps(RootAlone());
     SetNetPathStep(steps, installation.settingsFile, installation.folder);
     return steps.Refuse(QStringLiteral("NetPath names %1, which passes the link %2 of the user %3: every member's "
                                        "program follows only root's links there (and her own), so the others could "
@@ -1030,59 +1147,64 @@ bool drawingName(const QString& name) {
     return drawing.match(name).hasMatch();
 }
 
-// Whether the file system says `path` may not be changed (chattr +i, +a).
-bool unchangeable(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return false;
+// Whether the file system says what `held` holds (judged as `judged`)
+// may not be changed (chattr +i, +a).
+bool unchangeable(int held, const struct stat& judged) {
+    const rt::OpenFolder fd(RootHands::Reopen(held, judged));
     int flags = 0;
-    const bool read = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    ::close(fd);
-    return read && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+    return fd.fd() >= 0 && ::ioctl(fd.fd(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
 }
 
 }  // namespace
 
-Refusal WhyFilesRefused(const Installation& installation, const JudgedFolder& judged, const Trusted& trusted) {
+Refusal WhyFilesRefused(const Installation& installation, const JudgedFolder& judged, Plan& plan) {
     const QString folder = installation.folder;
     const QString group = QString::fromStdString(rt::GroupName(installation.group));
     const QString drawings = DataFiles::DrawingsFolder(folder);
     const QString database = DataFiles::DatabaseFile(folder);
-    StepWriter steps(trusted);
+    StepWriter steps(RootAlone());
     QStringList why;
 
     // Every entry of the data folder and of Drawings, where that is a
     // folder, as judged: no link followed.
     struct Entry {
         QString path;
+        std::string name;
         struct stat s;
         bool inDrawings;
     };
     std::vector<Entry> entries;
     for (const JudgedEntry& entry : judged.entries)
-        entries.push_back({judged.PathOf(entry), entry.s, entry.inDrawings});
+        entries.push_back({judged.PathOf(entry), entry.name, entry.s, entry.inDrawings});
     const bool drawingsFolder = judged.drawings.fd() >= 0;
 
-    // Links: every one that is not root's, in one list.
-    QStringList foreign;
-    bool foreignInDrawings = false;
+    // Links: every one that is not root's is removed.
     for (const Entry& entry : entries) {
         if (!S_ISLNK(entry.s.st_mode) || entry.s.st_uid == 0)
             continue;
-        foreign << QStringLiteral("%1 (of the user %2, leading to %3)")
-                       .arg(Shown(entry.path), userOf(entry.s.st_uid), Shown(linkText(entry.path)));
-        foreignInDrawings = foreignInDrawings || entry.inDrawings;
+        plan.changes.push_back({Change::Kind::Remove, entry.inDrawings, entry.name, entry.s, entry.path,
+                                QStringLiteral("it was a link of the user %1 to %2. The program follows only root's "
+                                               "links there: whoever made one chose what it leads to.")
+                                    .arg(userOf(entry.s.st_uid), Shown(linkText(entry.path)))});
     }
-    if (!foreign.isEmpty()) {
-        why << QStringLiteral("These links in the data folder are not root's: %1. The program follows only root's "
-                              "links there, and --group gives no link to root: whoever made one chose what it leads "
-                              "to. The step removes every link there that is not root's, and nothing else.")
-                   .arg(foreign.join(QStringLiteral(", ")));
-        steps.Line(QStringLiteral("find %1 -maxdepth 1 -type l ! -user root -delete").arg(steps.Path(folder, Use::FindStart)));
-        if (foreignInDrawings)
-            steps.Line(QStringLiteral("find %1 -maxdepth 1 -type l ! -user root -delete")
-                           .arg(steps.Path(drawings, Use::FindStart)));
-    }
+
+    // What no change of the tool makes sound: said in words, nothing changed.
+    QStringList devices;
+    for (const Entry& entry : entries)
+        if (S_ISBLK(entry.s.st_mode) || S_ISCHR(entry.s.st_mode))
+            devices << entry.path;
+    if (!devices.isEmpty())
+        return {QStringLiteral("The data folder holds %1, a device: giving it to the group would let every member use "
+                               "the device, and the program makes none there. Check who made it and remove it by hand. "
+                               "Nothing was changed.")
+                    .arg(someOf(devices))};
+    if (drawingsFolder && judged.drawingsStat.st_uid != 0 && judged.drawingsStat.st_uid != judged.folderStat.st_uid)
+        return {QStringLiteral("%1 belongs to the user %2, not to root or the data folder's owner: he made it anew as "
+                               "his own, and may take it back from the group at any time. Nothing was changed; the "
+                               "members go on working there. Check what it holds with him, then let root or the data "
+                               "folder's owner make it anew (a folder of theirs with its drawings moved in), and run "
+                               "--group again.")
+                    .arg(Shown(drawings), userOf(judged.drawingsStat.st_uid))};
 
     // Root's links for Drawings and the database, which --group leaves as
     // they are: what they lead to must be the group's already.
@@ -1111,7 +1233,12 @@ Refusal WhyFilesRefused(const Installation& installation, const JudgedFolder& ju
         const QString fileName = QFileInfo(real).fileName();
         // Opened to the group only where all of it is root's and it holds
         // nothing else: the drawings, or the database with its engine's files.
+        // The folder the command walks or changes in must be closed to
+        // everyone but root: else its entries may change before it runs.
+        const QString walked = isDrawings ? real : beside;
+        const struct stat& walkedStat = isDrawings ? target : besideStat;
         const bool sound = target.st_uid == 0 && rootsAllTheWay(real) &&
+                           !SettingsChecks::WritersOf(walked, walkedStat).Any() &&
                            (isDrawings ? S_ISDIR(target.st_mode) && holdsOnlyRootsFiles(real, drawingName)
                                        : S_ISREG(target.st_mode) && besideStat.st_uid == 0 &&
                                              holdsOnlyRootsFiles(beside, [&fileName](const QString& name) {
@@ -1124,7 +1251,7 @@ Refusal WhyFilesRefused(const Installation& installation, const JudgedFolder& ju
                                       modeText(target));
         if (!sound) {
             why << link + QStringLiteral(" The tool opens it to the group only where it and every folder above it are "
-                                         "root's and it holds nothing but %1; here it does not, so it prints no "
+                                         "root's, nobody else may write it, and it holds nothing but %1; here it does not, so it prints no "
                                          "command: check it, and give the group that %2 by hand, or keep it in the data "
                                          "folder itself.")
                               .arg(isDrawings ? QStringLiteral("root's drawings")
@@ -1150,17 +1277,30 @@ Refusal WhyFilesRefused(const Installation& installation, const JudgedFolder& ju
     }
 
     // Files with more than one name each get one of their own, and what
-    // the file system keeps from being changed is lifted. Both are done
-    // only in folders nobody else may write, where nobody can put a link in
-    // place of a name a step writes or swap the file judged; every entry is
-    // judged before the first step, so that the steps lead to a share.
+    // the file system keeps from being changed is lifted: all through the
+    // folders held, so nobody can put a link in place of a name.
     const QString lock = database + QStringLiteral(".lock");
-    bool databaseNames = false, lockNames = false;
-    QStringList several, copies, notCopied;
+    const Entry* databaseNames = nullptr;
+    const Entry* lockEntry = nullptr;
+    bool lockNames = false;
+    QStringList notCopied;
+    for (const Entry& entry : entries)
+        if (entry.path == lock && S_ISREG(entry.s.st_mode))
+            lockEntry = &entry;
     for (const Entry& entry : entries) {
         const struct stat& s = entry.s;
         if (S_ISDIR(s.st_mode) || S_ISLNK(s.st_mode) || s.st_nlink <= 1)
             continue;
+        if (!S_ISREG(s.st_mode)) {
+            notCopied << entry.path;
+            continue;
+        }
+        if (entry.path == lock) {
+            lockNames = true;   // made anew by the program
+            continue;
+        }
+        if (entry.path == database)
+            databaseNames = &entry;
         // The search names the file itself: a name shown escaped would be
         // another name, so that one is searched for by hand.
         const QString top = dao::MountPointOf(entry.path);
@@ -1170,28 +1310,19 @@ Refusal WhyFilesRefused(const Installation& installation, const JudgedFolder& ju
                       .arg(QString::fromStdString(rt::ShellQuoted(top.toStdString())),
                            QString::fromStdString(rt::ShellQuoted(entry.path.toStdString())))
                 : QStringLiteral("its name holds a control character or a backslash, search for them by hand");
-        several << QStringLiteral("%1 (%2 names; the others: %3)").arg(Shown(entry.path)).arg(s.st_nlink).arg(search);
-        if (!S_ISREG(s.st_mode))
-            notCopied << entry.path;
-        else if (entry.path == database)
-            databaseNames = true;
-        else if (entry.path == lock)
-            lockNames = true;   // made anew by the program
-        else
-            copies << entry.path;
+        plan.changes.push_back(
+            {Change::Kind::Copy, entry.inDrawings, entry.name, s, entry.path,
+             QStringLiteral("it had %1 names (hard links, as cp -al makes them; the others: %2), and a change through "
+                            "one name changes the file in every folder that holds it. The other names keep the "
+                            "file as it was.%3")
+                 .arg(s.st_nlink)
+                 .arg(search,
+                      entry.path == database
+                          ? QStringLiteral(" Where another name of the database is still in use, start the program "
+                                           "once in the folder that holds it: it finishes a change interrupted there.")
+                          : QString())});
     }
-    QStringList fixed, fixedInside;
-    QStringList changed{folder, installation.settingsFile};
-    for (const QString& path : changed)
-        if (unchangeable(path))
-            fixed << path;
-    if (drawingsFolder && unchangeable(drawings))
-        fixedInside << drawings;
-    for (const Entry& entry : entries)
-        if (!S_ISDIR(entry.s.st_mode) && !S_ISLNK(entry.s.st_mode) && unchangeable(entry.path))
-            fixedInside << entry.path;
     if (!notCopied.isEmpty()) {
-        // No step could give them a file of their own: nothing is printed.
         why << QStringLiteral("%1 %2 more than one name (hard links) and %3 no regular file, which the tool does not "
                               "copy: a change through one name changes it in every folder that holds it. Check who "
                               "made it and remove it by hand, while nobody works.")
@@ -1199,74 +1330,33 @@ Refusal WhyFilesRefused(const Installation& installation, const JudgedFolder& ju
                         notCopied.size() > 1 ? QStringLiteral("are") : QStringLiteral("is"));
         return {why.join(QLatin1Char(' ')) + QStringLiteral(" Nothing was changed.")};
     }
-    // A copy is made under a free name: one there now that no step removes
-    // (only links not root's are removed) would stop the steps half-way.
-    QStringList taken;
-    for (const QString& file : copies + (databaseNames ? QStringList{database} : QStringList{})) {
-        const QString made = file + QStringLiteral(".neu");
-        struct stat s {};
-        if (::lstat(QFile::encodeName(made).constData(), &s) == 0 && !(S_ISLNK(s.st_mode) && s.st_uid != 0))
-            taken << made;
+    if ((databaseNames != nullptr || lockNames) && lockEntry != nullptr)
+        plan.changes.push_back({Change::Kind::Remove, false, lockEntry->name, lockEntry->s, lock,
+                                QStringLiteral("the database's lock file, which the program makes anew, %1.")
+                                    .arg(lockNames ? QStringLiteral("had more than one name")
+                                                   : QStringLiteral("belonged to the database's other names"))});
+    // chattr +i or +a on what --group changes.
+    const QString fixedWhy = QStringLiteral("the file system kept it from being changed (chattr +i or +a), so "
+                                            "--group would have stopped half-way.");
+    if (unchangeable(judged.folder.fd(), judged.folderStat))
+        plan.changes.push_back({Change::Kind::Flags, false, {}, judged.folderStat, folder, fixedWhy});
+    if (drawingsFolder && unchangeable(judged.drawings.fd(), judged.drawingsStat))
+        plan.changes.push_back({Change::Kind::Flags, true, {}, judged.drawingsStat, drawings, fixedWhy});
+    for (const Entry& entry : entries) {
+        if (!S_ISREG(entry.s.st_mode))
+            continue;
+        const rt::OpenFolder held(::openat(entry.inDrawings ? judged.drawings.fd() : judged.folder.fd(),
+                                           entry.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (held.fd() >= 0 && unchangeable(held.fd(), entry.s))
+            plan.changes.push_back({Change::Kind::Flags, entry.inDrawings, entry.name, entry.s, entry.path, fixedWhy});
     }
-    if (!taken.isEmpty()) {
-        why << QStringLiteral("The file of its own for each of %1 is made under a free name first, but %2 %3 there "
-                              "already, and the tool writes over nothing. Check what %4 and who put %5 there, remove "
-                              "%5 by hand while nobody works, and run --group again.")
-                   .arg(someOf(copies + (databaseNames ? QStringList{database} : QStringList{})), someOf(taken),
-                        taken.size() > 1 ? QStringLiteral("exist") : QStringLiteral("exists"),
-                        taken.size() > 1 ? QStringLiteral("they are") : QStringLiteral("it is"),
-                        taken.size() > 1 ? QStringLiteral("them") : QStringLiteral("it"));
-        return {why.join(QLatin1Char(' ')) + QStringLiteral(" Nothing was changed.")};
-    }
-    if (!several.isEmpty())
-        why << QStringLiteral("These files have more than one name (hard links, as cp -al makes them): %1. A change "
-                              "through one name changes the file in every folder that holds it, and --group would "
-                              "give the other folders' file to this group too (on a large file server the search for "
-                              "the other names may take minutes).%2 While nobody works, each gets a file of its own "
-                              "here, its owner, group and mode kept%3.")
-                   .arg(several.join(QStringLiteral(", ")),
-                        databaseNames ? QStringLiteral(" Start the program once in each folder that holds another "
-                                                       "name of the database first: it finishes a change interrupted "
-                                                       "there.")
-                                      : QString(),
-                        databaseNames || lockNames ? QStringLiteral(", and the lock file is removed (the program makes "
-                                                                    "it anew)")
-                                                   : QString());
-    if (!fixed.isEmpty() || !fixedInside.isEmpty())
-        why << QStringLiteral("The file system keeps %1 from being changed (chattr +i or +a; lsattr shows it), so "
-                              "--group would stop half-way; the steps lift that, where it was not meant.")
-                   .arg(someOf(fixed + fixedInside));
-    for (const QString& path : fixed)
-        steps.Line(QStringLiteral("chattr -i -a %1").arg(steps.Path(path)));
-    // Drawings is judged once the folder that holds it is closed.
-    QStringList open;
-    for (const QString& in : {folder, drawings}) {
-        struct stat s {};
-        if (open.isEmpty() && ::lstat(QFile::encodeName(in).constData(), &s) == 0 && S_ISDIR(s.st_mode) &&
-            SettingsChecks::WritersOf(in, s).Any())
-            open << in;
-    }
-    const bool inside = !several.isEmpty() || !fixedInside.isEmpty();
-    if (inside && !open.isEmpty()) {
-        why << QStringLiteral("Others may write %1, so those steps are not printed yet: close it first, then run "
-                              "--group again, which prints them.")
-                   .arg(someOf(open));
-        steps.Line(QStringLiteral("chmod go-w %1").arg(steps.Path(open.first())));
-    } else if (inside) {
-        for (const QString& path : fixedInside)
-            steps.Line(QStringLiteral("chattr -i -a %1").arg(steps.Path(path, Use::Copied)));
-        // A copy stopped half-way leaves nothing behind.
-        const auto copy = [&steps](const QString& file, const QString& after) {
-            const QString made = steps.Path(file + QStringLiteral(".neu"), Use::Made);
-            steps.Line(QStringLiteral("cp -pP %1 %2 && mv %2 %1%3 || { rm -f %2; false; }")
-                           .arg(steps.Path(file, Use::Copied), made, after));
-        };
-        if (databaseNames)
-            copy(database, QStringLiteral(" && rm -f %1").arg(steps.Path(lock, Use::Removed)));
-        else if (lockNames)
-            steps.Line(QStringLiteral("rm -f %1").arg(steps.Path(lock, Use::Removed)));
-        for (const QString& file : copies)
-            copy(file, {});
+    auto settings = std::make_shared<rt::OpenFolder>(
+        ::open(QFile::encodeName(installation.settingsFile).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat settingsStat {};
+    if (settings->fd() >= 0 && ::fstat(settings->fd(), &settingsStat) == 0 && S_ISREG(settingsStat.st_mode) &&
+        unchangeable(settings->fd(), settingsStat)) {
+        plan.settings = settings;
+        plan.settingsStat = settingsStat;
     }
     if (why.isEmpty())
         return {};

@@ -5,11 +5,16 @@
 
 #include <QString>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
 #include <sys/types.h>
+
+namespace RootHands {
+class Hands;
+}
 
 // The one place that judges the way an installation's members take to its
 // settings and data, and gives a data folder to their group.
@@ -63,10 +68,34 @@ struct JudgedFolder {
 // `path`. Throws rt::Error 75 where it cannot be read.
 JudgedFolder JudgeDataFolder(const QString& path, const rt::OpenFolder& opened);
 
-// Why the group `group` could not be given the data folder as
-// ShareDataFolder gives it: an access control list on it or anything in it
-// (the mode bits then no longer say who may enter).
-Refusal WhyNotShareable(const JudgedFolder& judged, const Trusted& trusted);
+// What --group changes itself inside what it shares, judged with
+// everything else before the first change: each entry as the judge saw it.
+// An empty name is the data folder itself (or, in Drawings, Drawings).
+struct Change {
+    enum class Kind { Flags, AccessLists, Remove, SetAside, Copy } kind;
+    bool inDrawings;
+    std::string name;
+    struct stat s;
+    QString path, why;
+};
+struct Plan {
+    std::vector<Change> changes;
+    // The settings file, where it exists, held for its flags.
+    std::shared_ptr<rt::OpenFolder> settings;
+    struct stat settingsStat {};
+    bool Empty() const { return changes.empty(); }
+};
+
+// Makes the changes `plan` holds, through the folders `judged` holds, the
+// flags first: each told by `hands`, which can put them back. Throws
+// rt::Error 75 with the words of the first that failed.
+void ActInside(const JudgedFolder& judged, const Plan& plan, RootHands::Hands& hands);
+
+// An access control list on the data folder, Drawings or an entry of
+// either, which leaves the mode bits no longer saying who may enter, goes in
+// `plan` to be removed; one below (in a folder of its own there, or on what
+// is neither a regular file nor a folder) is refused in words.
+Refusal WhyNotShareable(const JudgedFolder& judged, Plan& plan);
 
 // Gives an existing data folder to the group `group` for several users, as
 //   chgrp -R <group> <folder>
@@ -80,6 +109,9 @@ Refusal WhyNotShareable(const JudgedFolder& judged, const Trusted& trusted);
 // Throws rt::Error 75 naming the first path it could not change, with the
 // system's cause, or one no longer the entry judged, or whose rights, read
 // back, still let a member out or anyone else in.
+// Each change goes through `hands`, which can put it back.
+void ShareDataFolder(const JudgedFolder& judged, unsigned int group, RootHands::Hands& hands);
+// The same, everything it changed put back where it throws.
 void ShareDataFolder(const JudgedFolder& judged, unsigned int group);
 
 // The installation as --group meets it.
@@ -110,11 +142,12 @@ Refusal WhySettingsNotRoots(const QString& file);
 
 // Every access control list --group would meet, in one refusal: on the
 // settings file or a folder on its way (those that let someone read the
-// password or replace what a folder holds), on the data folder or anything
-// in it, and a default list above a data folder still to be made, which it
-// would take.
+// password or replace what a folder holds), below what it shares in the
+// data folder, and a default list above a data folder still to be made,
+// which it would take. A list on the data folder, Drawings or an entry of
+// either goes in `plan`, to be removed.
 // `judged` is null where the data folder is still to be made.
-Refusal WhyAccessLists(const Installation& installation, const JudgedFolder* judged, const Trusted& trusted);
+Refusal WhyAccessLists(const Installation& installation, const JudgedFolder* judged, Plan& plan);
 
 // Why the settings file, where it exists, or its folder could be replaced
 // by someone but the trusted: another user's, a link, or one others may
@@ -126,22 +159,24 @@ Refusal WhySettingsForeign(const QString& file, const Trusted& trusted);
 // member (the group's listed members and those whose primary group it is;
 // a stand-in with the group alone where it has none). Needs root, which
 // --group asks for first; without it no member can be judged, a refusal.
-Refusal WhyMembersCannotReach(const Installation& installation, const Trusted& trusted);
+Refusal WhyMembersCannotReach(const Installation& installation);
 
-// Why --group would stop half-way in the data folder, or share what it
-// should not, all in one refusal: a link there or in Drawings that is not
-// root's (anyone's link may lead to whatever root may reach), root's link
-// for Drawings or the database whose target the group may not use, a file
-// with more than one name (the copy of a `cp -al` is no copy), or a file it
-// would change, the settings file included, that may not be changed
-// (chattr +i or +a).
-Refusal WhyFilesRefused(const Installation& installation, const JudgedFolder& judged, const Trusted& trusted);
+// Why --group would share what it should not, all in one refusal: root's
+// link for Drawings or the database whose target the group may not use, a
+// device, a Drawings a member remade as his own, or a file with more than
+// one name that is no regular file. What the tool puts right itself goes in
+// `plan`: a link there or in Drawings that is not root's (anyone's link may
+// lead to whatever root may reach) is removed, a regular file with more
+// than one name (the copy of a `cp -al` is no copy) gets a file of its own,
+// and chattr +i or +a on what it changes, the settings file included, is
+// lifted.
+Refusal WhyFilesRefused(const Installation& installation, const JudgedFolder& judged, Plan& plan);
 
 // Why the name the members' program takes to the data folder (NetPath,
 // `installation.named`) would fail them: a link on it that is not root's,
 // which their program does not follow. Where a member must pass a home,
 // WhyMembersCannotReach, asked first, has its own step.
-Refusal WhyNetPathRefused(const Installation& installation, const Trusted& trusted);
+Refusal WhyNetPathRefused(const Installation& installation);
 
 // Why the data folder may not be given to a group at all: it is a user's
 // home or holds one, whose files --group would give to the group. Said in

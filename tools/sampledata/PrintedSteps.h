@@ -11,4 +11,9 @@ using steps::StepWriter;
 using steps::Trusted;
 using steps::WayNames;
 
+// Whom a command shown to root may trust with its way: root alone. The data
+// folder's owner, the settings' owner and a member running the tool may each
+// change what its names lead to between the message and the run.
+inline Trusted RootAlone() { return Trusted{{0}}; }
+
 }  // namespace InstallationWay

@@ -175,7 +175,7 @@ bool moveOld(const OldSettings& old, const QString& from, const QString& setting
     }
     // Another file system, or a data folder this user may not write: its
     // owner or root moves them, as judged.
-    StepWriter steps(Trusted{{0, old.dataSeen.st_uid}});
+    StepWriter steps(InstallationWay::RootAlone());
     steps.Line(QStringLiteral("mv -T %1 %2").arg(steps.Path(from), steps.Path(to, Use::Made)));
     const QString who = old.dataSeen.st_uid == 0
                             ? QStringLiteral("Root")
@@ -217,7 +217,7 @@ Start CheckStart(const QString& settingsFolder, const QString& dataFolder) {
     if (const rt::FileFailure link = rt::OthersLinkOnTheWay(encoded(file).toStdString());
         link.part == rt::FileFailure::Part::OthersLink) {
         const QString others = QFile::decodeName(link.link.c_str());
-        StepWriter steps(Trusted{{0}});
+        StepWriter steps(InstallationWay::RootAlone());
         steps.Line(QStringLiteral("rm %1").arg(steps.Path(others, Use::Removed)));
         tell(steps.Refuse(QStringLiteral("The machine-wide settings %1 (the data folder and the database password) are "
                                          "reached through the link %2 of the user %3, who could point it at settings "
@@ -277,23 +277,19 @@ Start CheckStart(const QString& settingsFolder, const QString& dataFolder) {
     return moveOld(judged, old, settings) ? Start::SettingsFolder : Start::Refused;
 }
 
-Refusal WhyOldSettingsInside(const InstallationWay::Installation& installation, const Trusted& trusted) {
-    const QString old = installation.folder + QStringLiteral("/etc");
-    struct stat s {};
-    if (::lstat(encoded(old).constData(), &s) != 0)
-        return {};
-    StepWriter steps(trusted);
-    steps.Line(QStringLiteral("mv -n -T %1 %2")
-                   .arg(steps.Path(old, Use::Removed),
-                        steps.Path(installation.folder + QStringLiteral("-old-etc"), Use::Made)));
-    return steps.Refuse(QStringLiteral("The data folder %1 holds %2 (of the user %3), where an earlier set-up kept the "
-                                       "machine-wide settings; the installation's are %4. Once the group may write "
-                                       "the data folder, any member could put settings of hers there, and nothing "
-                                       "there is to be taken for the installation's. Nothing was changed. Check what "
-                                       "it holds and set it aside, out of the data folder (as root), then run --group "
-                                       "again:")
-                            .arg(Shown(installation.folder), Shown(old), userOf(s.st_uid),
-                                 Shown(installation.settingsFile)));
+void SetOldSettingsAside(const InstallationWay::Installation& installation,
+                        const InstallationWay::JudgedFolder& judged, InstallationWay::Plan& plan) {
+    for (const InstallationWay::JudgedEntry& entry : judged.entries) {
+        if (entry.inDrawings || entry.name != "etc")
+            continue;
+        plan.changes.push_back(
+            {InstallationWay::Change::Kind::SetAside, false, entry.name, entry.s, judged.PathOf(entry),
+             QStringLiteral("an earlier set-up kept the machine-wide settings there (this one's are %1), and it "
+                            "belongs to the user %2. Once the group may write the data folder, any member could put "
+                            "settings of hers there, and nothing there is to be taken for the installation's: check "
+                            "what it holds.")
+                 .arg(Shown(installation.settingsFile), userOf(entry.s.st_uid))});
+    }
 }
 
 Refusal CopySettings(const QString& from, uid_t owner, const QString& to) {
@@ -310,7 +306,7 @@ Refusal CopySettings(const QString& from, uid_t owner, const QString& to) {
         const QByteArray name = encoded(QFileInfo(from).fileName());
         if (error == ELOOP && above.fd() >= 0 && ::fstatat(above.fd(), name.constData(), &s, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISLNK(s.st_mode)) {
-            StepWriter steps(Trusted{{0, ::getuid(), owner}});
+            StepWriter steps(InstallationWay::RootAlone());
             steps.Line(QStringLiteral("rm %1").arg(steps.Path(from, Use::Removed)));
             return steps.Refuse(QStringLiteral("The settings file %1 is a symbolic link of the user %2 to %3, not the "
                                                "file judged: the copy follows no link, and what it leads to is not "

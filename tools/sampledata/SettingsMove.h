@@ -33,11 +33,12 @@ enum class Start {
 };
 Start CheckStart(const QString& settingsFolder, const QString& dataFolder);
 
-// --group's word on an "etc" inside the data folder, where an earlier
-// set-up kept the settings: once the group may write the data folder, any
-// member could put settings of hers there.
-InstallationWay::Refusal WhyOldSettingsInside(const InstallationWay::Installation& installation,
-                                              const InstallationWay::Trusted& trusted);
+// An "etc" inside the data folder, where an earlier set-up kept the
+// settings, goes in `plan` to be set aside beside the data folder: once the
+// group may write the data folder, any member could put settings of hers
+// there.
+void SetOldSettingsAside(const InstallationWay::Installation& installation,
+                         const InstallationWay::JudgedFolder& judged, InstallationWay::Plan& plan);
 
 // Copies the settings file `from`, which must be a regular file of the user
 // `owner` with one name (met without following a link and without waiting

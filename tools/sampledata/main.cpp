@@ -21,9 +21,11 @@
 // data folder, files there with more than one name or links it would not
 // change, a way to the settings or the data that someone but root, the
 // runner or the folder's owner could replace, and a way a member could not
-// take, asked of the kernel as each member. A refusal changes nothing,
-// prints the step that puts it right and ends with 2; afterwards it reads
-// every right back as each member.
+// take, asked of the kernel as each member. Inside what it shares it puts
+// right itself what it can (RootHands), through the descriptors it judged,
+// and says each change; a refusal changes nothing, prints a step for root
+// only where root alone holds its way (else words and the tool's own command
+// line) and ends with 2; afterwards it reads every right back as each member.
 // Settings that exist are judged before they are read or written, and a
 // folder of another user is not filled.
 // --vehicles adds N generated vehicles, spread over every type or all of
@@ -36,6 +38,7 @@
 // settings beside the data folder runs it.
 
 #include "InstallationWay.h"
+#include "RootHands.h"
 #include "SampleData.h"
 #include "SettingsChecks.h"
 #include "SettingsMove.h"
@@ -164,6 +167,35 @@ InstallationWay::Refusal whySettingsIncomplete(const InstallationWay::Installati
     return {};
 }
 
+// This run's own command line, as root runs it again: empty where a word
+// holds a control character, which no command line carries safely.
+QString ownCommandLine() {
+    QStringList words;
+    const auto add = [&words](const QString& word) {
+        words << QString::fromStdString(rt::ShellQuoted(QFile::encodeName(word).toStdString()));
+        return !steps::HoldsControl(word);
+    };
+    bool sound = true;
+    if (const QString config = qEnvironmentVariable("XDG_CONFIG_DIRS"); !config.isEmpty()) {
+        sound = add(config);
+        words.last().prepend(QStringLiteral("XDG_CONFIG_DIRS="));
+    }
+    sound = add(QCoreApplication::applicationFilePath()) && sound;
+    for (const QString& argument : QCoreApplication::arguments().mid(1))
+        sound = add(argument) && sound;
+    return sound ? words.join(QLatin1Char(' ')) : QString();
+}
+
+// Where no command can be vouched for, root is told to run the tool again
+// once the words are put right.
+void tellRunAgain() {
+    const QString line = ownCommandLine();
+    if (line.isEmpty())
+        std::fprintf(stderr, "Once that is put right, run the tool again as root, with the same options.\n");
+    else
+        std::fprintf(stderr, "Once that is put right, run the tool again as root: %s\n", qPrintable(line));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -276,6 +308,7 @@ int main(int argc, char** argv) {
     if (sharing && ::geteuid() != 0) {
         std::fprintf(stderr, "--group judges the way of every member of the group as that member and gives the data "
                              "folder to the group, which needs root: run it as root.\n");
+        tellRunAgain();
         return 2;
     }
     // The folder behind the name is judged, filled and shared as if named.
@@ -303,6 +336,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "These steps are for root: run them as root (after checking), one line at a time.\n");
         for (const QString& step : refusal.steps)
             std::fprintf(stderr, "  %s\n", qPrintable(step));
+        if (sharing && refusal.steps.isEmpty())
+            tellRunAgain();
         return 2;
     };
     InstallationWay::Trusted trusted{{0, ::getuid()}};
@@ -337,6 +372,8 @@ int main(int argc, char** argv) {
     }
     InstallationWay::Installation installation{named, folder, settingsFile, groupId};
     InstallationWay::JudgedFolder judged;
+    // What --group changes itself inside what it shares, judged here.
+    InstallationWay::Plan plan;
     if (sharing) {
         if (folderExists) {
             trusted.users.push_back(found.st_uid);
@@ -351,11 +388,11 @@ int main(int argc, char** argv) {
         if (const InstallationWay::Refusal refused = InstallationWay::WhyHomeShared(folder); refused.Refused())
             return refuse(refused);
         if (const InstallationWay::Refusal refused =
-                InstallationWay::WhyAccessLists(installation, folderExists ? &judged : nullptr, trusted);
+                InstallationWay::WhyAccessLists(installation, folderExists ? &judged : nullptr, plan);
             refused.Refused())
             return refuse(refused);
         if (folderExists) {
-            if (const InstallationWay::Refusal refused = InstallationWay::WhyFilesRefused(installation, judged, trusted);
+            if (const InstallationWay::Refusal refused = InstallationWay::WhyFilesRefused(installation, judged, plan);
                 refused.Refused())
                 return refuse(refused);
         }
@@ -370,16 +407,16 @@ int main(int argc, char** argv) {
                 refused.Refused())
                 return refuse(refused);
         }
-        if (const InstallationWay::Refusal refused = InstallationWay::WhyMembersCannotReach(installation, trusted);
+        if (const InstallationWay::Refusal refused = InstallationWay::WhyMembersCannotReach(installation);
             refused.Refused())
             return refuse(refused);
         // installation.named is the name the members take, as chosen above.
-        if (const InstallationWay::Refusal refused = InstallationWay::WhyNetPathRefused(installation, trusted);
+        if (const InstallationWay::Refusal refused = InstallationWay::WhyNetPathRefused(installation);
             refused.Refused())
             return refuse(refused);
-        if (const InstallationWay::Refusal refused = SettingsMove::WhyOldSettingsInside(installation, trusted);
-            folderExists && refused.Refused())
-            return refuse(refused);        // Last: a data folder in its owner's closed home has its way out above.
+        if (folderExists)
+            SettingsMove::SetOldSettingsAside(installation, judged, plan);
+        // Last: a data folder in its owner's closed home has its way out above.
         if (const InstallationWay::Refusal refused = InstallationWay::WhySettingsNotRoots(settingsFile);
             refused.Refused())
             return refuse(refused);
@@ -389,9 +426,20 @@ int main(int argc, char** argv) {
                                   sharing, trusted);
         refused.Refused())
         return refuse(refused);
+    // Each change the tool makes itself is told, with why; where the run
+    // fails, every mode, owner, list and flag it changed goes back.
+    RootHands::Hands hands;
+    const auto tell = [&hands] {
+        for (const QString& change : hands.Told())
+            std::printf("%s\n", qPrintable(change));
+        std::fflush(stdout);
+    };
     const auto cannotWrite = [&] {
+        tell();
         std::fprintf(stderr, "Cannot write the machine-wide settings file %s\n",
                      qPrintable(InstallationWay::Shown(settingsFile)));
+        if (const QString left = hands.PutBack(); !left.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(left));
         return 1;
     };
 
@@ -429,11 +477,17 @@ int main(int argc, char** argv) {
                 }
                 judged = InstallationWay::JudgeDataFolder(folder, resolved.opened);
                 // A folder just made may have taken an access control list from its parent.
-                if (const InstallationWay::Refusal refused = InstallationWay::WhyNotShareable(judged, trusted);
+                plan = {};
+                if (const InstallationWay::Refusal refused = InstallationWay::WhyNotShareable(judged, plan);
                     refused.Refused())
                     return refuse(refused);
             }
-            InstallationWay::ShareDataFolder(judged, groupId);
+            if (!plan.Empty() || plan.settings) {
+                InstallationWay::ActInside(judged, plan, hands);
+                // What the changes left, as it now is.
+                judged = InstallationWay::JudgeDataFolder(folder, resolved.opened);
+            }
+            InstallationWay::ShareDataFolder(judged, groupId, hands);
             if (exists && !PrivateSettingsFile(settingsFile).finish(&groupId))
                 return cannotWrite();
         }
@@ -444,15 +498,20 @@ int main(int argc, char** argv) {
                 return cannotWrite();
         }
     } catch (const rt::Error& error) {
+        tell();
         std::fprintf(stderr, "%s\n", error.message().c_str());
+        if (const QString left = hands.PutBack(); !left.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(left));
         return 1;
     }
+    tell();
     if (sharing) {
         if (const QString why = InstallationWay::WhatMembersCannotUse(installation, judged); !why.isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(why));
             return 1;
         }
     }
+    hands.Keep();
     std::printf("%s data folder: %s\n", sharing ? "Shared" : "Sample", qPrintable(InstallationWay::Shown(folder)));
     return 0;
 }

@@ -112,13 +112,12 @@ Doubt Judge(const QString& path, Use use, const Trusted& trusted, QString* reach
         if (!exists)
             doubt.seen = {};
         const bool link = exists && S_ISLNK(doubt.seen.st_mode);
-        const bool itself = last && (use == Use::Removed || use == Use::FindStart);
+        const bool itself = last && use == Use::Removed;
         if (doubt.writers = WritersOf(doubt.folder, doubt.in); doubt.writers.Any()) {
-            // Sticky: only an entry's owner may rename it. `find` follows no
-            // starting point that is a link, and deletes only links there.
+            // Sticky: only an entry's owner may rename it.
             const bool sticky = doubt.in.st_mode & S_ISVTX;
             const bool entryHeld = !exists || trusted.Holds(doubt.seen.st_uid) || itself;
-            if (!(last && use == Use::FindStart) && !(sticky && entryHeld))
+            if (!(sticky && entryHeld))
                 return doubted(Doubt::Kind::OthersWrite);
         }
         if (!exists) {
@@ -147,7 +146,7 @@ Doubt Judge(const QString& path, Use use, const Trusted& trusted, QString* reach
             return {};
         }
         if (last) {
-            if (!trusted.Holds(doubt.seen.st_uid) && !(use == Use::Copied && S_ISREG(doubt.seen.st_mode)))
+            if (!trusted.Holds(doubt.seen.st_uid))
                 return doubted(Doubt::Kind::ForeignEntry);
             return {};
         }

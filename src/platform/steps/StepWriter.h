@@ -65,10 +65,7 @@ enum class Use {
     Kept,       // changes or reads what the path leads to: it, too, is in trusted hands
     Removed,    // removes or sets aside the last name, which may be another user's or gone
     Made,       // makes the last name (and what is missing above it), which is not there now
-    FindStart,  // a starting point of `find ... -type l ... -delete`, which follows no link there
     Reached,    // only the way to what the name leads to now; what is missing there is made later
-    Copied,     // copies or changes the last name, a regular file that may be another user's: in a folder
-                // nobody else may write, none can put anything in its place
 };
 
 // What keeps a path from being vouched for, as the walk met it.

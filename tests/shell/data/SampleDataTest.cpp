@@ -1226,7 +1226,7 @@ TEST_F(StartScript, SettingsOthersMayWriteByAnAclOrALinkAreNeitherMovedNorShared
          "/welka2000/machine.conf: user:"},
         {"a default ACL on the data folder",
          [&](const QString&) { acl(data_, QStringLiteral("system.posix_acl_default")); },
-         "the data folder " + data_ + " " + byAcl, "An access control list (ACL) is set on " + data_},
+         "the data folder " + data_ + " " + byAcl, {}},   // --group removes it itself
         {"an ACL on the settings folder",
          [&](const QString& settings) { acl(settings + QStringLiteral("/welka2000"), access); },
          inside_ + "/welka2000 " + byAcl, "/welka2000: user:"},
@@ -1449,12 +1449,8 @@ TEST_F(GroupTool, AStepNamesOnlyWhatTheToolVouchesFor) {
         {"... removed", sticky + "/his", Use::Removed, true},
         {"through another user's link", sticky + "/his link/x", Use::Made, false},
         {"through another user's link in root's folder", mine + "/their link/x", Use::Made, false},
-        {"another user's file, copied in root's folder", mine + "/their file", Use::Copied, true},
-        {"... kept", mine + "/their file", Use::Kept, false},
-        {"another user's file, copied in a folder the group may write", team + "/theirs", Use::Copied, false},
-        {"another user's link, copied", mine + "/their link", Use::Copied, false},
+        {"another user's file in root's folder", mine + "/their file", Use::Kept, false},
         {"in a folder the group may write", team + "/file", Use::Kept, false},
-        {"... as a starting point of find", team + "/file", Use::FindStart, true},
         {"a name with a newline", mine + "/a\nb", Use::Made, false},
         {"a name with a tab", mine + "/a\tb", Use::Made, false},
     };
@@ -1660,8 +1656,8 @@ TEST_F(GroupTool, SharesOnlyAFolderItsMembersCanEnterAndNobodyElse) {
             ASSERT_EQ(::chmod(QFile::encodeName(beside_).constData(), 0775), 0);
         };
     };
-    const QString aclSet = QStringLiteral("An access control list (ACL) is set on ");
-    const QString aclStep = QStringLiteral("setfacl -R -b '") + data_ + "'";
+    // Removed by the tool itself, through the descriptor it judged.
+    const QString aclRemoved = QStringLiteral("Removed the access control list of ");
     const QString settingsOpen = QStringLiteral("others may write the folder ") + beside_ + " (mode 0775, group ";
     enum class Then { Nothing, Advice, Group };
     const struct {
@@ -1675,12 +1671,12 @@ TEST_F(GroupTool, SharesOnlyAFolderItsMembersCanEnterAndNobodyElse) {
         bool group = true;            // --group, or a sample folder made
         bool needsAcls = false;
     } cases[] = {
-        {"an ACL on the data folder", acl(data_, "system.posix_acl_access"), data_, 2, {aclSet + data_, aclStep},
-         Then::Advice, {}, true, true},
-        {"an ACL on the database", acl(database, "system.posix_acl_access"), data_, 2, {aclSet + database, aclStep},
-         Then::Advice, {}, true, true},
-        {"a default ACL on the data folder", acl(data_, "system.posix_acl_default"), data_, 2, {aclSet + data_, aclStep},
-         Then::Advice, {}, true, true},
+        {"an ACL on the data folder", acl(data_, "system.posix_acl_access"), data_, 0, {aclRemoved + data_ + ": "},
+         Then::Nothing, {}, true, true},
+        {"an ACL on the database", acl(database, "system.posix_acl_access"), data_, 0, {aclRemoved + database + ": "},
+         Then::Nothing, {}, true, true},
+        {"a default ACL on the data folder", acl(data_, "system.posix_acl_default"), data_, 0,
+         {aclRemoved + data_ + ": "}, Then::Nothing, {}, true, true},
         {"root's link", linkOf(data_, QStringLiteral("root")), link_ + "/", 0,
          {link_ + " leads to " + data_ + ".", "Shared data folder: " + data_}, Then::Nothing},
         {"the owner's link", linkOf(data_, owner_), link_, 0,
@@ -1743,10 +1739,9 @@ TEST_F(GroupTool, SharesOnlyAFolderItsMembersCanEnterAndNobodyElse) {
              give(link_, owner_, group_);
              ASSERT_EQ(::chmod(QFile::encodeName(link_).constData(), 02770), 0);
          },
-         data_, 2,
-         {DataFiles::DrawingsFolder(data_) + " (of the user " + member_ + ", leading to " + link_ + ")",
-          "\n  find '" + data_ + "' -maxdepth 1 -type l ! -user root -delete\n"},
-         Then::Advice},
+         data_, 0,
+         {"Removed " + DataFiles::DrawingsFolder(data_) + ": it was a link of the user " + member_ + " to " + link_ + "."},
+         Then::Nothing},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1948,6 +1943,48 @@ protected:
             EXPECT_NE(shell(attempt.script, outsider_, {data, settings}).code, 0) << attempt.what;
         EXPECT_TRUE(QFileInfo::exists(database));
     }
+    // The folders on the way to each path a step for root names (its
+    // single-quoted words) that are not root's: root trusts nobody else
+    // with a command's way, the data folder's owner included.
+    static QStringList foldersNotRoots(const QString& step) {
+        QStringList words;
+        QString word;
+        bool quoted = false, inWord = false;
+        for (int at = 0; at < step.size(); ++at) {
+            const QChar c = step[at];
+            if (quoted) {
+                if (c == u'\'')
+                    quoted = false;
+                else
+                    word += c;
+            } else if (c == u'\'') {
+                quoted = inWord = true;
+            } else if (c == u'\\' && at + 1 < step.size() && step[at + 1] == u'\'') {
+                word += u'\'';
+                ++at;
+            } else {
+                if (inWord)
+                    words << word;
+                word.clear();
+                inWord = false;
+            }
+        }
+        if (inWord)
+            words << word;
+        QStringList foreign;
+        for (const QString& path : words) {
+            if (!path.startsWith(u'/'))
+                continue;
+            for (QString folder = QFileInfo(path).path();; folder = QFileInfo(folder).path()) {
+                struct stat s {};
+                if (::lstat(QFile::encodeName(folder).constData(), &s) == 0 && S_ISDIR(s.st_mode) && s.st_uid != 0)
+                    foreign << folder;
+                if (folder == QStringLiteral("/"))
+                    break;
+            }
+        }
+        return foreign;
+    }
     // A folder of its own for /srv, seen by this test and what it starts.
     static QString privateSrv() {
         if (::unshare(CLONE_NEWNS) != 0)
@@ -2045,6 +2082,9 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
                                  "&& ") +
                   meanwhile + QStringLiteral("ln -s \"$1/kept elsewhere/Drawings\" \"$2/Drawings\""));
     };
+    // Said where a command would pass a folder root alone does not hold.
+    const QString unvouched = QStringLiteral("The tool prints no command for this where it cannot vouch for what the "
+                                             "command would reach");
     const std::vector<Layout> layouts = {
         {"the README's set-up", {}, {{etc, readme}}, {}, {}, etc, data},
         // A member's links, in a data folder she may write: never given to root, never followed.
@@ -2055,14 +2095,16 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
            sh("ln -s \"$1/root secret/secret.txt\" \"$2/Notes.txt\" && ln -s \"$1/root secret\" \"$2/Ordner\" && "
               "ln -s \"$1/root secret/secret.txt\" \"$2/Drawings/QD000099.QMV\"",
               first_)},
-          {etc, group(QStringLiteral("G"), data), {}, true}},
-         data + "/Notes.txt (of the user " + first_ + ", leading to " + secret + "/secret.txt)", {}, etc, data, secretKept},
+          {etc, group(QStringLiteral("G"), data)}},
+         "Removed " + data + "/Notes.txt: it was a link of the user " + first_ + " to " + secret + "/secret.txt.", {},
+         etc, data, secretKept},
         {"Drawings replaced by a member's link to a root folder",
          {},
          {secretMade, {etc, readme},
           {{}, {}, {}, false, sh("mv \"$2/Drawings\" \"$2/Drawings.alt\" && ln -s \"$1/root secret\" \"$2/Drawings\"", first_)},
-          {etc, group(QStringLiteral("G"), data), {}, true}},
-         data + "/Drawings (of the user " + first_ + ", leading to " + secret + ")", {}, etc, data, secretKept},
+          {etc, group(QStringLiteral("G"), data)}},
+         "Removed " + data + "/Drawings: it was a link of the user " + first_ + " to " + secret + ".", {}, etc, data,
+         secretKept},
         {"a member's link whose name holds a newline",
          {},
          {secretMade, {etc, readme},
@@ -2071,8 +2113,8 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
                ASSERT_TRUE(QFile::link(secret + QStringLiteral("/secret.txt"), newline));
                give(newline, first_);
            }},
-          {etc, group(QStringLiteral("G"), data), {}, true}},
-         data + "/x\\n  touch welka-injected # (of the user " + first_, {}, etc, data,
+          {etc, group(QStringLiteral("G"), data)}},
+         "Removed " + data + "/x\\n  touch welka-injected #: it was a link of the user " + first_, {}, etc, data,
          secretKept + QStringList{injected}},
         // Another user's home on the way: said in words, his home untouched.
         {"root's data folder in a member's open home", inHome(first_, home, 0755),
@@ -2081,7 +2123,9 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
         {"root's data folder in a member's closed home", inHome(first_, home, 0700),
          {{etc, readme.mid(0, 4) + QStringList{home + "/welka"}, {}, true}},
          "the folder " + home + " belongs to the user " + first_, {}, {}, {}, {home}},
-        // Her own folder in her closed home moves out, to a name that is free.
+        // Her own folder in her closed home moves out, to a name that is free;
+        // the move's command names her home, which root does not hold, so it
+        // is said in words.
         {"a member's own data folder in her closed home, with /srv/welka and /srv/welka-etc taken",
          both(inHome(first_, home, 0700),
               sh("mkdir -m 755 /srv/welka /srv/welka-etc && echo other >/srv/welka/other && mkdir /srv/welka-etc/welka2000 && "
@@ -2093,14 +2137,15 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
          QStringLiteral("/srv/welka-2-etc"), QStringLiteral("/srv/welka-2"),
          {QStringLiteral("/srv/welka"), QStringLiteral("/srv/welka/other"), QStringLiteral("/srv/welka-etc"),
           QStringLiteral("/srv/welka-etc/welka2000/machine.conf")},
-         {}, true},
+         {}, true, false, unvouched},
         {"a member's link in her closed home to a folder an administrator made for her",
          both(inHome(first_, home, 0700),
               sh("mkdir -m 700 \"$2\" && chown @F \"$2\" && ln -s \"$2\" \"$1/home of a member/welka\" && "
                  "chown -h @F \"$1/home of a member/welka\"")),
          {{home + "/welka-etc", create + QStringList{home + "/welka"}, QStringLiteral("F")},
           {home + "/welka-etc", group(QStringLiteral("G"), home + "/welka"), {}, true}},
-         "cannot pass the folder " + home, Command{etc, group(QStringLiteral("G"), data)}, etc, data},
+         "cannot pass the folder " + home, Command{etc, group(QStringLiteral("G"), data)}, etc, data, {}, {}, false, false,
+         unvouched},
         // Another user's home, an administrator's too: root's link there is his to replace.
         {"root's link in an administrator's closed home",
          both(inHome(admin_, adminHome, 0700), sh("mkdir -m 700 \"$2\" && ln -s \"$2\" \"$1/root's home/welka\"")),
@@ -2172,7 +2217,8 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
           {team + "/welka-etc", group(QStringLiteral("G"), team + "/welka")}},
          "the link " + team + "/welka-etc belongs to the user " + first_, {}, team + "/welka-etc", team + "/welka",
          {team + "/her etc"}},
-        // Her link is hers to follow, not the other members' programs.
+        // Her link is hers to follow, not the other members' programs; the
+        // command that would remove it passes her folder, so it is said in words.
         {"the data folder owner's link for her settings",
          sh("mkdir -m 755 \"$1/first's own\" && chown @F \"$1/first's own\""),
          {{{}, {}, {}, false, sh("mkdir \"$1/first's own/real-etc\" && ln -s real-etc \"$1/first's own/welka-etc\"", first_)},
@@ -2180,7 +2226,7 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
           {own + "/welka-etc", group(QStringLiteral("G"), own + "/welka"), {}, true}},
          "the link " + own + "/welka-etc belongs to the user " + first_,
          Command{own + "/real-etc", group(QStringLiteral("G"), own + "/welka")}, own + "/real-etc", own + "/welka",
-         {own + "/real-etc"}, {}, false, false, "Every member's program reads the machine-wide settings only from a file of root's"},
+         {own + "/real-etc"}, {}, false, false, unvouched},
         {"NetPath set to the data folder owner's link, which the other members' programs do not follow",
          sh("mkdir -m 755 \"$1/first's own\" && chown @F \"$1/first's own\""),
          {{{}, {}, {}, false, sh("ln -s welka \"$1/first's own/link\"", first_)},
@@ -2189,7 +2235,7 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
            {}, true}},
          "NetPath names " + own + "/link, which passes the link " + own + "/link of the user " + first_,
          Command{own + "/welka-etc", group(QStringLiteral("G"), own + "/welka")}, own + "/welka-etc", own + "/welka",
-         {}, {}, false, false, "Every member's program reads the machine-wide settings only from a file of root's"},
+         {}, {}, false, false, unvouched},
         {"an empty folder the outsider made in a sticky folder",
          both(sh("mkdir -m 1777 \"$1/sticky tmp\""), sh("mkdir -m 777 \"$1/sticky tmp/welka data\"", outsider_)),
          {{etc, create + group(QStringLiteral("G"), sticky + "/welka data"), {}, true}}, "fills no folder of another user",
@@ -2214,13 +2260,30 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
         {"a settings folder named with a typo", {},
          {{etc, readme}, {data + "-ect", group(QStringLiteral("G"), data), {}, true}},
          "There is no settings file " + data + "-ect/welka2000/machine.conf", {}, {}, {}, {data + "-ect"}},
-        {"an immutable drawing in a member's own data folder",
-         sh("mkdir -m 755 \"$1/first's own\" && chown @F \"$1/first's own\""),
-         {{own + "/welka-etc", create + QStringList{own + "/welka"}, QStringLiteral("F")},
-          {{}, {}, {}, false, sh("chattr +i \"$1/first's own/welka/Drawings/QD000001.QMV\"")},
-          {own + "/welka-etc", group(QStringLiteral("G"), own + "/welka"), {}, true}},
-         "keeps " + own + "/welka/Drawings/QD000001.QMV from being changed (chattr +i or +a", {}, own + "/welka-etc",
-         own + "/welka", {}, {}, false, true, "Every member's program reads the machine-wide settings only from a file of root's"},
+        // The list goes as setfacl -b takes it: the group keeps its own
+        // entry's bits, not the mask's, and --group adds what it needs.
+        {"an ACL on a drawing whose mask is wider than the group's own entry",
+         {},
+         {{etc, readme},
+          {{}, {}, {}, false,
+           sh("chmod 600 \"$2/Drawings/QD000001.QMV\" && setfacl -m u:@X:rwx,g::---,m::rwx \"$2/Drawings/QD000001.QMV\"")},
+          {etc, group(QStringLiteral("G"), data)},
+          {{}, {}, {}, false,
+           [&] {
+               const QByteArray file = QFile::encodeName(data + QStringLiteral("/Drawings/QD000001.QMV"));
+               EXPECT_EQ(modeOf(QFile::decodeName(file)), 0660u);
+               EXPECT_LT(::lgetxattr(file.constData(), "system.posix_acl_access", nullptr, 0), 0);
+           }}},
+         "Removed the access control list of " + data + "/Drawings/QD000001.QMV: it gave rights its mode does not show",
+         {}, etc, data},
+        // Lifted by the tool, every other flag kept; the members then save over it.
+        {"an immutable drawing and an append-only data folder",
+         {},
+         {{etc, readme},
+          {{}, {}, {}, false, sh("chattr +i \"$2/Drawings/QD000001.QMV\" && chattr +a \"$2\"")},
+          {etc, group(QStringLiteral("G"), data)}},
+         "Lifted chattr +i and +a on " + data + "/Drawings/QD000001.QMV: the file system kept it from being changed",
+         {}, etc, data, {}, {}, false, true},
         {"a copy made with cp -al for a second team",
          {},
          {{etc, readme},
@@ -2232,10 +2295,11 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
                              .code,
                          0);
            }},
-          {copy + "-etc", group(QStringLiteral("T"), copy), {}, true}},
-         copy + "/Welka2000.MDB (2 names; the others: find '", {}, copy + "-etc", copy, {}, QStringLiteral("T")},
-        // A member's own drawing hard-linked into his home: every folder is
-        // closed, then the copy keeps his file his, and the share follows.
+          {copy + "-etc", group(QStringLiteral("T"), copy)}},
+         "Gave " + copy + "/Welka2000.MDB a file of its own (a copy, owner, group and mode kept): it had 2 names", {},
+         copy + "-etc", copy, {}, QStringLiteral("T")},
+        // A member's own drawing hard-linked into his home: the copy keeps his
+        // file his, and the share follows in the same run.
         {"a member's drawing hard-linked into his home",
          inHome(first_, home, 0755),
          {{etc, readme},
@@ -2243,9 +2307,36 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
            sh("cp \"$2/Drawings/QD000001.QMV\" \"$2/Drawings/QD000100.QMV\" && "
               "ln \"$2/Drawings/QD000100.QMV\" \"$1/home of a member/QD000100.QMV\"",
               first_)},
+          {etc, group(QStringLiteral("G"), data)}},
+         "Gave " + data + "/Drawings/QD000100.QMV a file of its own (a copy, owner, group and mode kept): it had 2 "
+         "names", {}, etc, data, {home + "/QD000100.QMV"}},
+        // ... under a name with a newline, which no command line carries.
+        {"a member's drawing hard-linked into his home under a name with a newline",
+         inHome(first_, home, 0755),
+         {{etc, readme},
+          {{}, {}, {}, false,
+           sh("cp \"$2/Drawings/QD000001.QMV\" \"$2/Drawings/QD000100\n.QMV\" && "
+              "ln \"$2/Drawings/QD000100\n.QMV\" \"$1/home of a member/QD000100.QMV\"",
+              first_)},
+          {etc, group(QStringLiteral("G"), data)}},
+         "Gave " + data + "/Drawings/QD000100\\n.QMV a file of its own", {}, etc, data, {home + "/QD000100.QMV"}},
+        // A device named like a drawing: never given to the group.
+        {"a device named like a drawing",
+         {},
+         {{etc, readme},
+          {{}, {}, {}, false, sh("mknod -m 600 \"$2/Drawings/QD000050.QMV\" c 1 3")},
           {etc, group(QStringLiteral("G"), data), {}, true}},
-         data + "/Drawings/QD000100.QMV (2 names; the others: find '", {}, etc, data,
-         {home + "/QD000100.QMV"}},
+         "The data folder holds " + data + "/Drawings/QD000050.QMV, a device", {}, {}, {},
+         {data + "/Drawings/QD000050.QMV"}},
+        // A member's own Drawings in root's share: his to take back, so
+        // refused in words, and the share goes on as it was.
+        {"Drawings a member remade as his own",
+         {},
+         {{etc, readme},
+          {{}, {}, {}, false, sh("mv \"$2/Drawings\" \"$2/Drawings.old\" && mkdir -m 2770 \"$2/Drawings\"", second_)},
+          {etc, group(QStringLiteral("G"), data), {}, true},
+          {{}, {}, {}, false, [&] { expectShared(etc, data, {first_, second_}); }}},
+         data + "/Drawings belongs to the user " + second_ + ", not to root or the data folder's owner", {}, {}, {}},
         // The database's second name with a link planted where its copy goes.
         {"the database's second name and a member's link in place of its copy",
          {},
@@ -2254,16 +2345,16 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
            sh("ln \"$2/Welka2000.MDB\" \"$2/mine.MDB\" && ln -s \"$1/root secret/secret.txt\" "
               "\"$2/Welka2000.MDB.neu\"",
               first_)},
-          {etc, group(QStringLiteral("G"), data), {}, true}},
-         data + "/Welka2000.MDB.neu (of the user " + first_, {}, etc, data, secretKept},
-        // Root's own file where the copy goes: no step leads on from there.
+          {etc, group(QStringLiteral("G"), data)}},
+         "Removed " + data + "/Welka2000.MDB.neu: it was a link of the user " + first_, {}, etc, data, secretKept},
+        // Root's own file where a printed copy went: the tool's own copy takes a free name.
         {"the database's second name and a file of root's in place of its copy",
          {},
          {{etc, readme},
           {{}, {}, {}, false, sh("echo kept >\"$2/Welka2000.MDB.neu\"")},
           {{}, {}, {}, false, sh("ln \"$2/Welka2000.MDB\" \"$2/mine.MDB\"", first_)},
-          {etc, group(QStringLiteral("G"), data), {}, true}},
-         data + "/Welka2000.MDB.neu exists there already", {}, {}, {}, {data + "/Welka2000.MDB.neu"}},
+          {etc, group(QStringLiteral("G"), data)}},
+         "Gave " + data + "/Welka2000.MDB a file of its own", {}, etc, data},
         // A member's folder in someone else's closed home is not the home
         // owner's own: nothing there is moved out, in words alone.
         {"a member's data folder in another user's closed home",
@@ -2298,6 +2389,14 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
           {etc, group(QStringLiteral("G"), data), {}, true}},
          "holds nothing but root's drawings; here it does not, so it prints no command", {}, {}, {},
          {elsewhere + "/Drawings", elsewhere + "/Drawings/QD000001.QMV"}},
+        // Nor where others may write it: its entries may change before the command runs.
+        {"an administrator's link for Drawings to a folder everyone may write",
+         {},
+         {{etc, readme},
+          {{}, {}, {}, false, drawingsElsewhere(QStringLiteral("chmod 777 \"$1/kept elsewhere/Drawings\" && "))},
+          {etc, group(QStringLiteral("G"), data), {}, true}},
+         "nobody else may write it, and it holds nothing but root's drawings; here it does not, so it prints no "
+         "command", {}, {}, {}, {elsewhere + "/Drawings"}},
         // Nor where it holds a file of root's the program never made there.
         {"an administrator's link for Drawings to a folder that holds root's notes",
          {},
@@ -2315,9 +2414,9 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
          {{etc, readme},
           {{}, {}, {}, false,
            sh("mkdir -p \"$2/etc/welka2000\" && echo '[x]' >\"$2/etc/welka2000/machine.conf\"", first_)},
-          {etc, group(QStringLiteral("G"), data), {}, true}},
-         "holds " + data + "/etc (of the user " + first_ + ")", {}, {}, {},
-         {data + "/etc", data + "/etc/welka2000/machine.conf"}},
+          {etc, group(QStringLiteral("G"), data)}},
+         "Set " + data + "/etc aside, as welka data-old-etc beside the data folder: an earlier set-up kept the "
+         "machine-wide settings there", {}, etc, data},
         {"an earlier set-up's etc in a member's own data folder",
          sh("mkdir -m 755 \"$1/first's own\" && chown @F \"$1/first's own\""),
          {{own + "/welka-etc", create + QStringList{own + "/welka"}, QStringLiteral("F")},
@@ -2325,7 +2424,8 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
            sh("mkdir -p \"$1/first's own/welka/etc/welka2000\" && echo '[x]' >\"$1/first's own/welka/etc/welka2000/machine.conf\"",
               first_)},
           {own + "/welka-etc", group(QStringLiteral("G"), own + "/welka"), {}, true}},
-         "holds " + own + "/welka/etc (of the user " + first_ + ")", {}, own + "/welka-etc", own + "/welka",
+         "Every member's program reads the machine-wide settings only from a file of root's", {}, own + "/welka-etc",
+         own + "/welka",
          {}, {}, false, false, "Every member's program reads the machine-wide settings only from a file of root's"},
         {"an administrator's link for the database",
          {},
@@ -2367,7 +2467,11 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
         // What stands when the tool first refuses, and the refusal names not.
         QStringList kept;
         Ran last;
-        bool inWords = false;
+        bool inWords = false, keptTaken = false, refusedOnce = false;
+        const Command* lastTool = nullptr;
+        for (const Command& command : layout.commands)
+            if (!command.action)
+                lastTool = &command;
         for (const Command& command : layout.commands) {
             if (command.action) {
                 command.action();
@@ -2376,13 +2480,22 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
                 continue;
             }
             QStringList before = everything(layout);
-            if (command.refused)
+            const bool lastCommand = &command == lastTool;
+            if (command.refused || (!keptTaken && lastCommand)) {
                 kept = fingerprint(layout.kept);
+                keptTaken = true;
+            }
             last = runCommand(command);
             if (!command.refused) {
                 ASSERT_EQ(last.code, 0) << last.output.toStdString();
+                // Where nothing refuses, the tool says what it changed itself.
+                if (lastCommand && !refusedOnce) {
+                    EXPECT_TRUE(last.output.contains(layout.refusal)) << layout.refusal.toStdString() << "\nin: "
+                                                                       << last.output.toStdString();
+                }
                 continue;
             }
+            refusedOnce = true;
             EXPECT_EQ(last.code, 2) << last.output.toStdString();
             EXPECT_TRUE(last.output.contains(layout.refusal)) << layout.refusal.toStdString() << "\nin: "
                                                                << last.output.toStdString();
@@ -2403,6 +2516,8 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
                     break;
                 }
                 ASSERT_FALSE(steps.isEmpty()) << last.output.toStdString();
+                for (const QString& step : steps)
+                    EXPECT_EQ(foldersNotRoots(step), QStringList{}) << step.toStdString();
                 for (const QString& step : steps) {
                     const Ran ran = shell(step);
                     ASSERT_EQ(ran.code, 0) << step.toStdString() << "\n" << ran.output.toStdString();
@@ -2488,13 +2603,13 @@ TEST_F(SharedInstallation, TheSettingsCopyTakesTheJudgedFileOrNothing) {
                    {QStringLiteral("--create-password"), QStringLiteral("--set-netpath"), link}, first_)
                   .code,
               0);
+    // Her home is on the copy's way, which root does not hold: --group says
+    // so in words, and root runs the copy himself once he has checked it.
     const Ran refused = tool(home + QStringLiteral("/welka-etc"), {QStringLiteral("--group"), group_, link});
     ASSERT_EQ(refused.code, 2) << refused.output.toStdString();
-    QStringList steps;
-    for (const QString& line : refused.output.split(QLatin1Char('\n')))
-        if (line.startsWith(QStringLiteral("  ")))
-            steps << line.trimmed();
-    ASSERT_EQ(steps.size(), 1) << refused.output.toStdString();
+    EXPECT_FALSE(refused.output.contains(QStringLiteral("\n  "))) << refused.output.toStdString();
+    const QString copyCommand =
+        QStringLiteral("XDG_CONFIG_DIRS=\"$3\" \"$4\" --copy-settings \"$1\" --settings-owner \"$5\"");
     QFile judged(file);
     ASSERT_TRUE(judged.open(QIODevice::ReadOnly));
     const QByteArray content = judged.readAll();
@@ -2521,7 +2636,7 @@ TEST_F(SharedInstallation, TheSettingsCopyTakesTheJudgedFileOrNothing) {
             const Ran swapped = shell(c.swap, first_, {file, other});
             ASSERT_EQ(swapped.code, 0) << swapped.output.toStdString();
         }
-        const Ran ran = shell(steps.first());
+        const Ran ran = shell(copyCommand, {}, {file, {}, beside, tool_, first_});
         if (c.says.isEmpty()) {
             EXPECT_EQ(ran.code, 0) << ran.output.toStdString();
             const QString copy = beside + QStringLiteral("/welka2000/machine.conf");
@@ -2544,10 +2659,9 @@ TEST_F(SharedInstallation, TheSettingsCopyTakesTheJudgedFileOrNothing) {
             EXPECT_NE(::lstat(QFile::encodeName(beside).constData(), &s), 0) << "the step left " << beside.toStdString();
             EXPECT_EQ(fingerprint({other, QFileInfo(other).path()}), untouched);
         }
-        if (c.swap.startsWith(QStringLiteral("mv")) && c.says.contains(QStringLiteral("symbolic link"))) {
-            // The step it names removes that link, and nothing else.
-            EXPECT_EQ(runPrintedStep(ran.output), 0) << ran.output.toStdString();
-            EXPECT_FALSE(QFileInfo(file).isSymLink());
+        if (c.says.contains(QStringLiteral("symbolic link"))) {
+            // The link lies in her home, which root does not hold: no command removes it.
+            EXPECT_FALSE(ran.output.contains(QStringLiteral("\n  rm "))) << ran.output.toStdString();
             EXPECT_TRUE(QFileInfo::exists(other));
         }
         shell(QStringLiteral("rm -rf \"$2\"; ") + c.undo, {}, {file, beside});
@@ -2558,10 +2672,10 @@ TEST_F(SharedInstallation, TheSettingsCopyTakesTheJudgedFileOrNothing) {
 
 namespace {
 
-// The move out of a home, stopped half-way because its new name was taken
-// after the message, leaves nothing it made: the settings copy and the
-// folder go again, and the data stays where it was.
-TEST_F(SharedInstallation, AMoveOutStoppedHalfWayLeavesNothingItMade) {
+// The move out of a home passes the home, which its owner may change
+// between the message and the run: root is given no command for it, only
+// words, and nothing in the home or in /srv changes.
+TEST_F(SharedInstallation, TheMoveOutOfAHomeIsNoCommandForRoot) {
     if (const QString why = privateSrv(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     const QString base = work_.filePath(QStringLiteral("o'hara move"));
@@ -2576,21 +2690,15 @@ TEST_F(SharedInstallation, AMoveOutStoppedHalfWayLeavesNothingItMade) {
                    {QStringLiteral("--create-password"), QStringLiteral("--set-netpath"), data}, first_)
                   .code,
               0);
+    const QStringList before = state(home) + state(QStringLiteral("/srv"));
     const Ran refused = tool(home + QStringLiteral("/welka-etc"), {QStringLiteral("--group"), group_, data});
     ASSERT_EQ(refused.code, 2) << refused.output.toStdString();
-    QStringList steps;
-    for (const QString& line : refused.output.split(QLatin1Char('\n')))
-        if (line.startsWith(QStringLiteral("  ")))
-            steps << line.trimmed();
-    ASSERT_EQ(steps.size(), 1) << refused.output.toStdString();
-    ASSERT_TRUE(steps.first().contains(QStringLiteral("mkdir '/srv/welka'"))) << steps.first().toStdString();
-
-    ASSERT_TRUE(QDir().mkpath(QStringLiteral("/srv/welka/taken")));   // after the message, before the step
-    const QStringList before = state(home);
-    EXPECT_NE(shell(steps.first()).code, 0);
-    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/srv/welka-etc")));
-    EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/srv/welka/taken")));
-    EXPECT_EQ(state(home), before);
+    EXPECT_TRUE(refused.output.contains(QStringLiteral("Move it out of the home, to /srv/welka.")))
+        << refused.output.toStdString();
+    EXPECT_FALSE(refused.output.contains(QStringLiteral("\n  "))) << refused.output.toStdString();
+    EXPECT_TRUE(refused.output.contains(QStringLiteral("Once that is put right, run the tool again as root: ")))
+        << refused.output.toStdString();
+    EXPECT_EQ(state(home) + state(QStringLiteral("/srv")), before);
     ASSERT_TRUE(ThrowawayAccounts::change(first_, {QStringLiteral("-d"), QStringLiteral("/")}));
 }
 

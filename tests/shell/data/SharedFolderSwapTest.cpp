@@ -1,27 +1,38 @@
 #include "ShellDataFixture.h"
 
 #include "InstallationWay.h"
+#include "RootHands.h"
 #include "SampleData.h"
+#include "SettingsMove.h"
 #include "runtime/Text.h"
 #include "shell/data/DataFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+
+#include <cstdarg>
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/acl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 // A member racing --group: while armed, the first change of the owner of
-// `aimed` (by that name, or through a descriptor of what lies there) is
-// preceded by the member's swap of the name with `swapIn`, as
+// `aimed` (by that name, or through a descriptor of what lies there), or,
+// where `call` is set, the first call of that kind of change, is preceded
+// by the member's swap of the name with `swapIn`, as
 // renameat2(RENAME_EXCHANGE) does it in one step. The tool has judged the
 // entry by then, so only what it changes through shows the swap.
 namespace {
@@ -30,15 +41,25 @@ struct MemberSwap {
     std::string aimed, swapIn;
     bool armed = false, done = false;
     int error = 0;
+    const char* call = nullptr;   // "create", "rename", "unlink", "acl", "flags", "mode"
 };
 MemberSwap swap;
 
-void swapIfAimed(const std::string& path) {
-    if (!swap.armed || swap.done || path != swap.aimed)
-        return;
+void swapNow() {
     swap.done = true;
     if (::renameat2(AT_FDCWD, swap.aimed.c_str(), AT_FDCWD, swap.swapIn.c_str(), RENAME_EXCHANGE) != 0)
         swap.error = errno;
+}
+
+void swapIfAimed(const std::string& path) {
+    if (!swap.armed || swap.done || swap.call != nullptr || path != swap.aimed)
+        return;
+    swapNow();
+}
+
+void swapAtCall(const char* call) {
+    if (swap.armed && !swap.done && swap.call != nullptr && std::strcmp(swap.call, call) == 0)
+        swapNow();
 }
 
 std::string heldBy(int fd) {
@@ -63,6 +84,62 @@ extern "C" int fchownat(int folder, const char* path, uid_t owner, gid_t group, 
     static const auto real =
         reinterpret_cast<int (*)(int, const char*, uid_t, gid_t, int)>(::dlsym(RTLD_NEXT, "fchownat"));
     return real(folder, path, owner, group, flags);
+}
+
+extern "C" int openat(int folder, const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
+        swapAtCall("create");
+    }
+    static const auto real = reinterpret_cast<int (*)(int, const char*, int, ...)>(::dlsym(RTLD_NEXT, "openat"));
+    return real(folder, path, flags, mode);
+}
+
+extern "C" int renameat(int from, const char* name, int to, const char* newName) noexcept {
+    swapAtCall("rename");
+    static const auto real = reinterpret_cast<int (*)(int, const char*, int, const char*)>(::dlsym(RTLD_NEXT, "renameat"));
+    return real(from, name, to, newName);
+}
+
+extern "C" int renameat2(int from, const char* name, int to, const char* newName, unsigned int flags) noexcept {
+    if (!(flags & RENAME_EXCHANGE))   // the member's own swap is no change of the tool's
+        swapAtCall("rename");
+    static const auto real =
+        reinterpret_cast<int (*)(int, const char*, int, const char*, unsigned int)>(::dlsym(RTLD_NEXT, "renameat2"));
+    return real(from, name, to, newName, flags);
+}
+
+extern "C" int unlinkat(int folder, const char* name, int flags) noexcept {
+    swapAtCall("unlink");
+    static const auto real = reinterpret_cast<int (*)(int, const char*, int)>(::dlsym(RTLD_NEXT, "unlinkat"));
+    return real(folder, name, flags);
+}
+
+extern "C" int acl_set_fd(int fd, acl_t acl) {
+    swapAtCall("acl");
+    static const auto real = reinterpret_cast<int (*)(int, acl_t)>(::dlsym(RTLD_NEXT, "acl_set_fd"));
+    return real(fd, acl);
+}
+
+extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
+    va_list arguments;
+    va_start(arguments, request);
+    void* argument = va_arg(arguments, void*);
+    va_end(arguments);
+    if (request == FS_IOC_SETFLAGS)
+        swapAtCall("flags");
+    static const auto real = reinterpret_cast<int (*)(int, unsigned long, ...)>(::dlsym(RTLD_NEXT, "ioctl"));
+    return real(fd, request, argument);
+}
+
+extern "C" int chmod(const char* path, mode_t mode) noexcept {
+    swapAtCall("mode");
+    static const auto real = reinterpret_cast<int (*)(const char*, mode_t)>(::dlsym(RTLD_NEXT, "chmod"));
+    return real(path, mode);
 }
 
 namespace {
@@ -174,11 +251,219 @@ TEST_F(ShellData, TheOtherNamesOfAFileAreSearchedFromTheTopOfItsFileSystem) {
     const InstallationWay::JudgedFolder judged = InstallationWay::JudgeDataFolder(resolved.path, resolved.opened);
     const InstallationWay::Installation installation{data, data, work_.filePath(QStringLiteral("machine.conf")),
                                                      ::getgid()};
-    const QString why = InstallationWay::WhyFilesRefused(installation, judged, {{0, ::getuid()}}).why;
+    InstallationWay::Plan plan;
+    ASSERT_FALSE(InstallationWay::WhyFilesRefused(installation, judged, plan).Refused());
+    ASSERT_EQ(plan.changes.size(), 1u);
+    const QString why = plan.changes.front().why;
     const QString search = QStringLiteral("find %1 -xdev -samefile %2")
                                .arg(QString::fromStdString(rt::ShellQuoted(top.toStdString())),
                                     QString::fromStdString(rt::ShellQuoted(file.toStdString())));
-    EXPECT_TRUE(why.contains(file + QStringLiteral(" (2 names; the others: ") + search + u')')) << why.toStdString();
+    EXPECT_TRUE(why.contains(QStringLiteral("it had 2 names (hard links, as cp -al makes them; the others: ") + search +
+                             u')'))
+        << why.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// Owner, group, mode, access list, flags and content of `path` itself.
+std::string printOf(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat s {};
+    if (::lstat(name.constData(), &s) != 0)
+        return "missing";
+    std::string print = std::to_string(s.st_mode) + " " + std::to_string(s.st_uid) + " " + std::to_string(s.st_gid);
+    char list[1024];
+    const ssize_t size = ::lgetxattr(name.constData(), "system.posix_acl_access", list, sizeof list);
+    print += " acl:" + std::string(list, size > 0 ? static_cast<std::size_t>(size) : 0);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    int flags = 0;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0)
+        print += " flags:" + std::to_string(flags);
+    if (fd >= 0)
+        ::close(fd);
+    QFile file(path);
+    if (S_ISREG(s.st_mode) && file.open(QIODevice::ReadOnly))
+        print += " " + file.readAll().toHex().toStdString();
+    return print;
+}
+
+bool writeFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+bool setFlags(const QString& path, int add) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int flags = 0;
+    const bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                     (flags |= add, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    if (fd >= 0)
+        ::close(fd);
+    return set;
+}
+
+bool addListEntry(const QString& path) {
+    const acl_t acl = acl_from_text("u::rw-,u:4242422:rwx,g::r--,m::rwx,o::---");
+    const bool set = acl != nullptr && acl_set_file(QFile::encodeName(path).constData(), ACL_TYPE_ACCESS, acl) == 0;
+    acl_free(acl);
+    return set;
+}
+
+// Each kind of change --group makes itself inside the data folder, with a
+// member swapping the name right at it for his link to root's file or
+// folder elsewhere: the tool changes only what it judged, through the
+// descriptor it holds, and root's file or folder keeps its owner, group,
+// mode, access list, flags and content.
+TEST_F(ShellData, EachChangeInsideTheShareReachesOnlyWhatWasJudgedWhileAMemberSwapsTheName) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the tool gives files to a group and changes other users' files only as root";
+    constexpr uid_t kMember = 4242420;
+    const QString secretFile = work_.filePath(QStringLiteral("root secret"));
+    const QString secretFolder = work_.filePath(QStringLiteral("root folder"));
+    const QString own = work_.filePath(QStringLiteral("member's own"));
+    ASSERT_TRUE(writeFile(secretFile, "password") && QDir().mkpath(secretFolder) && QDir().mkpath(own));
+    ASSERT_EQ(::chmod(QFile::encodeName(secretFile).constData(), 0600), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(secretFolder).constData(), 0700), 0);
+    const bool lists = addListEntry(secretFile);
+    const bool flags = setFlags(secretFile, FS_NODUMP_FL);
+
+    const QString drawing = QStringLiteral("/Drawings/QD000099.QMV");
+    // `plant` makes, in the data folder, the entry the change is made on.
+    const struct {
+        const char* what;
+        const char* call;
+        QString aimed;   // below the data folder
+        std::function<bool(const QString& data)> plant;
+        bool toFolder = false;   // the member's link leads to root's folder
+        bool needsLists = false, needsFlags = false;
+    } rows[] = {
+        {"another user's link removed", "unlink", drawing,
+         [&](const QString& data) {
+             const QByteArray link = QFile::encodeName(data + drawing);
+             return ::symlink("elsewhere", link.constData()) == 0 && ::lchown(link.constData(), kMember, kMember) == 0;
+         }},
+        {"a file with two names: its copy made", "create", drawing,
+         [&](const QString& data) {
+             return writeFile(data + drawing, "his") &&
+                    ::link(QFile::encodeName(data + drawing).constData(),
+                           QFile::encodeName(own + "/second of " + QFileInfo(data).fileName()).constData()) == 0 &&
+                    ::chown(QFile::encodeName(data + drawing).constData(), kMember, kMember) == 0;
+         }},
+        {"... its copy renamed over the name", "rename", drawing,
+         [&](const QString& data) {
+             return writeFile(data + drawing, "his") &&
+                    ::link(QFile::encodeName(data + drawing).constData(),
+                           QFile::encodeName(own + "/second of " + QFileInfo(data).fileName()).constData()) == 0;
+         }},
+        {"an old etc set aside", "rename", QStringLiteral("/etc"),
+         [&](const QString& data) {
+             return QDir().mkpath(data + "/etc/welka2000") &&
+                    ::chown(QFile::encodeName(data + "/etc").constData(), kMember, kMember) == 0;
+         },
+         true},
+        {"an access list removed", "acl", drawing,
+         [&](const QString& data) { return writeFile(data + drawing, "his") && addListEntry(data + drawing); }, false,
+         true},
+        {"chattr +a lifted", "flags", drawing,
+         [&](const QString& data) { return writeFile(data + drawing, "his") && setFlags(data + drawing, FS_APPEND_FL); },
+         false, false, true},
+    };
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if ((row.needsLists && !lists) || (row.needsFlags && !flags)) {
+            std::printf("skipped \"%s\": the file system here takes no %s\n", row.what,
+                        row.needsLists ? "access control list" : "chattr flags (as tmpfs and overlay)");
+            continue;
+        }
+        const QString data = work_.filePath(QStringLiteral("data %1").arg(++number));
+        SampleData::CreateDataFolder(data, kConnect);
+        ASSERT_TRUE(row.plant(data));
+        const QString link = own + QStringLiteral("/link %1").arg(number);
+        ASSERT_EQ(::symlink(QFile::encodeName(row.toFolder ? secretFolder : secretFile).constData(),
+                            QFile::encodeName(link).constData()),
+                  0);
+        ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), kMember, kMember), 0);
+        const std::string before = printOf(secretFile) + "|" + printOf(secretFolder);
+
+        const InstallationWay::DataFolderName resolved = InstallationWay::ResolveDataFolder(data);
+        ASSERT_TRUE(resolved.refusal.isEmpty()) << resolved.refusal.toStdString();
+        const InstallationWay::JudgedFolder judged = InstallationWay::JudgeDataFolder(resolved.path, resolved.opened);
+        const InstallationWay::Installation installation{data, data, work_.filePath(QStringLiteral("machine.conf")),
+                                                         ::getgid()};
+        InstallationWay::Plan plan;
+        ASSERT_FALSE(InstallationWay::WhyAccessLists(installation, &judged, plan).Refused());
+        ASSERT_FALSE(InstallationWay::WhyFilesRefused(installation, judged, plan).Refused());
+        SettingsMove::SetOldSettingsAside(installation, judged, plan);
+        ASSERT_FALSE(plan.Empty());
+
+        const QString aimed = data + row.aimed;
+        swap = {QFile::encodeName(aimed).toStdString(), QFile::encodeName(link).toStdString(), true, false, 0, row.call};
+        RootHands::Hands hands;
+        std::string refusal;
+        try {
+            InstallationWay::ActInside(judged, plan, hands);
+        } catch (const rt::Error& error) {
+            refusal = error.description();
+            hands.PutBack();
+        }
+        swap.armed = false;
+        ASSERT_TRUE(swap.done) << "the tool never made the change";
+        if (swap.error == EINVAL || swap.error == ENOSYS)
+            GTEST_SKIP() << "this file system swaps no names in one step: " << std::strerror(swap.error);
+        // The kernel renames no file with chattr +a: the member cannot swap it.
+        if (!(row.needsFlags && swap.error == EPERM)) {
+            ASSERT_EQ(swap.error, 0) << std::strerror(swap.error);
+        }
+        EXPECT_EQ(printOf(secretFile) + "|" + printOf(secretFolder), before) << refusal;
+        if (row.needsFlags) {
+            int left = 0;
+            const int fd = ::open(QFile::encodeName(swap.error == 0 ? link : aimed).constData(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::ioctl(fd, FS_IOC_GETFLAGS, &left), 0);
+            ::close(fd);
+            EXPECT_EQ(left & FS_APPEND_FL, 0);
+        }
+    }
+    setFlags(secretFile, 0);
+}
+
+// The same swap at a mode the share sets: root's file keeps its mode, and
+// what the tool changed before it stopped is put back.
+TEST_F(ShellData, AShareThatStopsPutsBackTheModesItChanged) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the tool gives files to a group it is not in only as root";
+    const QString data = work_.filePath(QStringLiteral("data"));
+    SampleData::CreateDataFolder(data, kConnect);
+    const QString drawing = DataFiles::DrawingsFolder(data) + QStringLiteral("/QD000001.QMV");
+    const QString secretFile = work_.filePath(QStringLiteral("root secret"));
+    const QString link = work_.filePath(QStringLiteral("member's link"));
+    ASSERT_TRUE(writeFile(secretFile, "password"));
+    ASSERT_EQ(::chmod(QFile::encodeName(secretFile).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(secretFile, link));
+    ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0700), 0);
+    const std::string folderBefore = printOf(data), secretBefore = printOf(secretFile);
+    const std::string drawingBefore = printOf(drawing);
+
+    const InstallationWay::DataFolderName resolved = InstallationWay::ResolveDataFolder(data);
+    const InstallationWay::JudgedFolder judged = InstallationWay::JudgeDataFolder(resolved.path, resolved.opened);
+    // The data folder's mode is set first, the drawing's later.
+    swap = {QFile::encodeName(drawing).toStdString(), QFile::encodeName(link).toStdString(), true, false, 0, nullptr};
+    std::string refusal;
+    try {
+        InstallationWay::ShareDataFolder(judged, 4242421);
+    } catch (const rt::Error& error) {
+        refusal = error.description();
+    }
+    swap.armed = false;
+    ASSERT_TRUE(swap.done);
+    ASSERT_EQ(swap.error, 0) << std::strerror(swap.error);
+    EXPECT_NE(refusal.find("it is no longer the file or folder the tool judged"), std::string::npos) << refusal;
+    EXPECT_EQ(printOf(secretFile), secretBefore);
+    EXPECT_EQ(printOf(data), folderBefore);
+    EXPECT_EQ(printOf(link), drawingBefore);   // the drawing judged, now under the member's name
 }
 
 }  // namespace
