@@ -629,8 +629,7 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
         fail(kErrFileNotFound, QStringLiteral("Die Datei '%1' wurde nicht gefunden.").arg(path));
     }
     if (!info.isReadable())
-        fail(kErrCannotOpen,
-             QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden: keine Berechtigung zum Lesen.").arg(path));
+        detail::failAccessRefused(path, detail::Access::Read);
 
     auto database = std::shared_ptr<Database>(new Database());
     database->path_ = path;
@@ -640,7 +639,7 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
 
     if (!readOnly && !info.isWritable()) {
         detail::failIfReadOnlyMount(path);
-        detail::failWriteRefused(path);
+        detail::failAccessRefused(path, detail::Access::Write);
     }
 
     // The engine follows an administrator's link in place of the database
