@@ -1342,7 +1342,10 @@ TEST_F(HotJournal, ThatAMemberMayNotReadWithASecondNameIsNeverToldToBeDeleted) {
 // database, given by a member, and her ".neu" link to a root file get no
 // cp or mv, whoever runs the program, but the command by which the tool
 // judges the folder; in root's closed folder the copy is still printed,
-// and run as printed it gives the database a name of its own.
+// and run as printed it gives the database a name of its own. The tool's
+// command is itself judged: it is given where the settings' folders are
+// still to be made below root's (a fresh system has no /etc/xdg), and only
+// in words where the settings' folder or the tool is another user's.
 TEST_F(TwoProcesses, ACommandForRootIsShownOnlyWhereEveryNameInItIsRootsAlone) {
     const std::optional<Members> members = twoMembers();
     if (!members)
@@ -1351,7 +1354,18 @@ TEST_F(TwoProcesses, ACommandForRootIsShownOnlyWhereEveryNameInItIsRootsAlone) {
     const QString second = folder + QStringLiteral("/mine.MDB");
     const QString planted = path_ + QStringLiteral(".neu");
     QTemporaryDir roots;
+    ASSERT_EQ(::chmod(QFile::encodeName(roots.path()).constData(), 0755), 0);
     const QString rootFile = roots.filePath(QStringLiteral("secret"));
+    // Settings folders of the test's own: one still to be made below root's
+    // folder, one of another user.
+    const QString unmade = roots.filePath(QStringLiteral("etc/xdg"));
+    const QString othersSettings = roots.filePath(QStringLiteral("hers"));
+    ASSERT_TRUE(QDir().mkpath(othersSettings + QStringLiteral("/welka2000")));
+    ASSERT_EQ(::chown(QFile::encodeName(othersSettings).constData(), members->member, members->group), 0);
+    const QString groupName = QString::fromLocal8Bit(::getgrgid(members->group)->gr_name);
+    // Beside the member's copy of the helper, where her program looks for
+    // the tool first.
+    const QString foreignTool = QFileInfo(helperProgram()).path() + QStringLiteral("/welka_sampledata");
     const auto contentOf = [](const QString& path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -1375,15 +1389,24 @@ TEST_F(TwoProcesses, ACommandForRootIsShownOnlyWhereEveryNameInItIsRootsAlone) {
     const auto isHers = [&](const QString& path) {
         ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), members->member, members->group), 0);
     };
+    enum class Tool { Words, Command };
     const struct {
         const char* name;
         mode_t folderMode;
         bool plantedLink, byMember, shown;
+        QString settings;   // XDG_CONFIG_DIRS, where the test gives one
+        bool foreignTool;
+        std::optional<Tool> tool;   // how the tool is named, where it is checked
     } cases[] = {
-        {"the group's folder, her program", 02770, true, true, false},
-        {"... root's program", 02770, true, false, false},
-        {"root's closed folder, root's program", 0755, false, false, true},
+        {"the group's folder, her program", 02770, true, true, false, {}, false, {}},
+        {"... root's program", 02770, true, false, false, {}, false, Tool::Command},
+        {"... settings still to be made", 02770, true, false, false, unmade, false, Tool::Command},
+        {"... settings in another user's folder", 02770, true, false, false, othersSettings, false, Tool::Words},
+        {"... her program finds another user's tool", 02770, true, true, false, {}, true, Tool::Words},
+        {"root's closed folder, root's program", 0755, false, false, true, {}, false, {}},
     };
+    const QByteArray settingsBefore = qgetenv("XDG_CONFIG_DIRS");
+    const bool settingsSet = qEnvironmentVariableIsSet("XDG_CONFIG_DIRS");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
@@ -1391,6 +1414,13 @@ TEST_F(TwoProcesses, ACommandForRootIsShownOnlyWhereEveryNameInItIsRootsAlone) {
         if (c.plantedLink) {
             ASSERT_TRUE(QFile::link(rootFile, planted));
             isHers(planted);
+        }
+        if (!c.settings.isEmpty())
+            qputenv("XDG_CONFIG_DIRS", QFile::encodeName(c.settings));
+        if (c.foreignTool) {
+            ASSERT_TRUE(QFile::copy(QStringLiteral(SAMPLEDATA_TOOL), foreignTool));
+            ASSERT_EQ(::chmod(QFile::encodeName(foreignTool).constData(), 0755), 0);
+            isHers(foreignTool);
         }
         QString refused;
         if (c.byMember) {
@@ -1407,6 +1437,11 @@ TEST_F(TwoProcesses, ACommandForRootIsShownOnlyWhereEveryNameInItIsRootsAlone) {
                 refused = QString::fromStdString(error.description());
             }
         }
+        QFile::remove(foreignTool);
+        if (settingsSet)
+            qputenv("XDG_CONFIG_DIRS", settingsBefore);
+        else
+            qunsetenv("XDG_CONFIG_DIRS");
         ASSERT_TRUE(refused.contains(QStringLiteral("hat 2 Namen"))) << refused.toStdString();
         if (!c.shown) {
             EXPECT_FALSE(refused.contains(QStringLiteral("cp -p")) || refused.contains(QStringLiteral("mv ")) ||
@@ -1415,13 +1450,33 @@ TEST_F(TwoProcesses, ACommandForRootIsShownOnlyWhereEveryNameInItIsRootsAlone) {
             EXPECT_TRUE(refused.contains(QStringLiteral("in den Ordner '%1' darf außer seinem Besitzer die Gruppe")
                                              .arg(folder)))
                 << refused.toStdString();
-            // The helper her account runs is a copy outside the build.
-            if (!c.byMember) {
-                EXPECT_TRUE(refused.endsWith(QStringLiteral(" %1 --group %2 %3")
-                                                 .arg(shellQuoted(QStringLiteral(SAMPLEDATA_TOOL)),
-                                                      shellQuoted(QString::fromLocal8Bit(::getgrgid(members->group)->gr_name)),
-                                                      shellQuoted(folder))))
+            const QString tool = c.foreignTool ? foreignTool : QStringLiteral(SAMPLEDATA_TOOL);
+            if (c.tool == Tool::Command) {
+                const QString settings = c.settings.isEmpty() ? QStringLiteral("/etc/xdg") : c.settings;
+                EXPECT_TRUE(refused.endsWith(QStringLiteral(" XDG_CONFIG_DIRS=%1 %2 --group %3 %4")
+                                                 .arg(shellQuoted(settings), shellQuoted(tool),
+                                                      shellQuoted(groupName), shellQuoted(folder))))
                     << refused.toStdString();
+            } else if (c.tool == Tool::Words) {
+                EXPECT_TRUE(refused.contains(QStringLiteral("Auch den Aufruf des Werkzeugs %1").arg(tool)) &&
+                            refused.contains(QStringLiteral("gehört dem Benutzer daemon")))
+                    << refused.toStdString();
+                EXPECT_FALSE(refused.contains(QStringLiteral("XDG_CONFIG_DIRS="))) << refused.toStdString();
+            }
+            if (c.settings == unmade) {
+                // Run as printed, the command reaches the tool, which
+                // judges the folder and tells what blocks the share; it makes
+                // nothing while the folder and the database's settings are
+                // not as a share needs them.
+                QProcess shell;
+                shell.start(QStringLiteral("/bin/sh"),
+                            {QStringLiteral("-c"), partOf(refused.toStdString(), QStringLiteral("einsteht: "))});
+                ASSERT_TRUE(shell.waitForFinished(kHangBoundMs));
+                const QString told = QString::fromLocal8Bit(shell.readAllStandardError());
+                EXPECT_EQ(shell.exitCode(), 2) << told.toStdString();
+                EXPECT_TRUE(told.startsWith(QStringLiteral("Cannot give %1 to the group %2.").arg(folder, groupName)))
+                    << told.toStdString();
+                EXPECT_FALSE(QFileInfo::exists(roots.filePath(QStringLiteral("etc"))));
             }
             continue;
         }
