@@ -1487,6 +1487,25 @@ TEST_F(TwoProcesses, ACommandForRootIsShownOnlyWhereEveryNameInItIsRootsAlone) {
         EXPECT_EQ(namesOf(path_), 1u);
         EXPECT_NO_THROW(open()->Close());
     }
+    // Where the installation is set up with that settings folder, the tool
+    // makes the folders still missing root's and open to all, whatever
+    // root's umask, and the share ends with settings every member reads.
+    const QString fresh = roots.filePath(QStringLiteral("fresh"));
+    ASSERT_TRUE(QDir().mkdir(fresh));
+    int exit = -1;
+    const QString shared =
+        runPrinted(QStringLiteral("umask 077 && XDG_CONFIG_DIRS=%1 %2 --create-password --set-netpath --group %3 %4")
+                       .arg(shellQuoted(unmade), shellQuoted(QStringLiteral(SAMPLEDATA_TOOL)), shellQuoted(groupName),
+                            shellQuoted(fresh)),
+                   &exit);
+    EXPECT_EQ(exit, 0) << shared.toStdString();
+    EXPECT_TRUE(shared.endsWith(QStringLiteral("Shared data folder: %1\n").arg(fresh))) << shared.toStdString();
+    for (const QString& made : {roots.filePath(QStringLiteral("etc")), unmade, unmade + QStringLiteral("/welka2000")}) {
+        struct stat s {};
+        ASSERT_EQ(::stat(QFile::encodeName(made).constData(), &s), 0) << made.toStdString();
+        EXPECT_EQ(s.st_uid, 0u) << made.toStdString();
+        EXPECT_EQ(s.st_mode & 07777, 0755u) << made.toStdString();
+    }
     EXPECT_EQ(contentOf(rootFile), QByteArray("root's own\n"));
     EXPECT_EQ(modeOf(rootFile), 0600u);
 }
