@@ -5,6 +5,7 @@
 
 #include "platform/dao/DaoErrors.h"
 #include "platform/dao/DaoInternal.h"
+#include "platform/settings/Settings.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -1334,6 +1335,73 @@ TEST_F(HotJournal, ThatAMemberMayNotReadWithASecondNameIsNeverToldToBeDeleted) {
         EXPECT_FALSE(kept.contains(QStringLiteral("cp -p"))) << kept.toStdString();
         EXPECT_EQ(fileBytes(), cut);
     }
+}
+
+// A database file of root's group that its members may not read: the
+// program says so in words and, as the file lies in the members' folder,
+// gives root no chgrp or chmod but the tool's command for the folder.
+TEST_F(TwoProcesses, ADatabaseAMemberMayNotReadGetsWordsAndTheToolsCommand) {
+    const std::optional<Members> members = twoMembers();
+    if (!members)
+        GTEST_SKIP() << "needs root and the users 'daemon' and 'nobody' to act as members";
+    const QString folder = dir_.path();
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 0, members->group), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 02770), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(path_).constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path_).constData(), 0660), 0);
+    // Root's tool beside the member's copy of the helper, where her
+    // program finds it.
+    const QString tool = QFileInfo(helperProgram()).path() + QStringLiteral("/welka_sampledata");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SAMPLEDATA_TOOL), tool));
+    ASSERT_EQ(::chmod(QFile::encodeName(tool).constData(), 0755), 0);
+    QString refused;
+    {
+        OtherUser starting(path_, {QStringLiteral("open-shared")}, members->asMember);
+        const QString answer = starting.answer();
+        refused = starting.answer();
+        QFile::remove(tool);
+        if (answer.isEmpty())
+            GTEST_SKIP() << "the user 'daemon' cannot run the helper (a folder on its path is closed to others)";
+        EXPECT_EQ(answer, QStringLiteral("error 3051"));
+    }
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden: sie (Besitzer "
+                                                  "root, Gruppe root, Rechte 660) darf von diesem Benutzer nicht "
+                                                  "gelesen werden.")
+                                       .arg(path_)))
+        << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("in den Ordner '%1' darf außer seinem Besitzer die Gruppe").arg(folder)))
+        << refused.toStdString();
+    const QString settings = QFileInfo(QFileInfo(settings::MachineSettingsFile()).path()).path();
+    EXPECT_TRUE(refused.endsWith(QStringLiteral(" XDG_CONFIG_DIRS=%1 %2 --group %3 %4")
+                                     .arg(shellQuoted(settings), shellQuoted(tool),
+                                          shellQuoted(QString::fromLocal8Bit(::getgrgid(members->group)->gr_name)),
+                                          shellQuoted(folder))))
+        << refused.toStdString();
+    EXPECT_FALSE(refused.contains(QStringLiteral("chgrp")) || refused.contains(QStringLiteral("chmod")))
+        << refused.toStdString();
+}
+
+// A name with a control character is shown escaped in the refusal, which
+// stays one line; the search for the file's other names, which would not
+// find a name given escaped, is then left to root's hand in words.
+TEST_F(TwoProcesses, ANameWithANewlineKeepsTheRefusalOnOneLineAndItsSearchInWords) {
+    const QString folder = dir_.filePath(QStringLiteral("Daten\nneu"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString database = folder + QStringLiteral("/Welka2000.MDB");
+    ASSERT_TRUE(QFile::copy(path_, database));
+    ASSERT_EQ(::link(QFile::encodeName(database).constData(),
+                     QFile::encodeName(folder + QStringLiteral("/zweiter.MDB")).constData()),
+              0);
+    const QString refused = QString::fromStdString(
+        messageOf([&] { workspace_.OpenDatabase(database, false, false, kConnect)->Close(); }));
+    const QString shown = dir_.path() + QStringLiteral("/Daten\\nneu/Welka2000.MDB");
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: die Datenbankdatei "
+                                                  "'%1' hat 2 Namen")
+                                       .arg(shown)))
+        << refused.toStdString();
+    EXPECT_FALSE(refused.contains(u'\n')) << refused.toStdString();
+    EXPECT_FALSE(refused.contains(QStringLiteral("find "))) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("Die anderen Namen sucht ein Verwalter von Hand"))) << refused.toStdString();
 }
 
 // A command a program shows for root names only what root alone holds, in
