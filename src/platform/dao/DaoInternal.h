@@ -165,8 +165,9 @@ public:
     // The sentence by which root has the tool judge the data folder
     // `folder` and give it to `group` (by default the folder's own): its
     // command where root alone holds every folder on its way and on the
-    // settings' way, else in words why not.
-    static QString ToolCommand(const QString& folder, gid_t group = static_cast<gid_t>(-1));
+    // settings' way, else in words why not (`also`: after a command
+    // withheld).
+    static QString ToolCommand(const QString& folder, gid_t group = static_cast<gid_t>(-1), bool also = false);
 
 private:
     QStringList why_;

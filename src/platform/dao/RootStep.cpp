@@ -120,10 +120,10 @@ QString RootStep::Instead(const QString& folder) const {
     return QStringLiteral("Einen Befehl dafür nennt das Programm nicht, denn es kann nicht für jeden Namen darin "
                           "einstehen: %1. ")
                .arg(why_.join(QStringLiteral("; "))) +
-           ToolCommand(folder);
+           ToolCommand(folder, static_cast<gid_t>(-1), true);
 }
 
-QString RootStep::ToolCommand(const QString& folder, gid_t group) {
+QString RootStep::ToolCommand(const QString& folder, gid_t group, bool also) {
     const QString data = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     const QString tool = samplesTool();
     if (tool.isEmpty())
@@ -151,10 +151,11 @@ QString RootStep::ToolCommand(const QString& folder, gid_t group) {
     if (!seen)
         judging.why_ << QStringLiteral("der Ordner '%1' kann nicht nachgesehen werden").arg(steps::Shown(data));
     if (!judging.Vouched())
-        return QStringLiteral("Auch den Aufruf des Werkzeugs %1, das den Ordner '%2' prüft, nennt das Programm "
-                              "nicht als Befehl: %3. Der Verwalter (root) startet es aus einem Build, den nur "
+        return QStringLiteral("%1 Aufruf des Werkzeugs %2, das den Ordner '%3' prüft, nennt das Programm "
+                              "nicht als Befehl: %4. Der Verwalter (root) startet es aus einem Build, den nur "
                               "er ändern kann, mit --group für diesen Ordner.")
-            .arg(steps::Shown(tool), steps::Shown(data), judging.why_.join(QStringLiteral("; ")));
+            .arg(also ? QStringLiteral("Auch den") : QStringLiteral("Den"), steps::Shown(tool), steps::Shown(data),
+                 judging.why_.join(QStringLiteral("; ")));
     return QStringLiteral("Der Verwalter (root) lässt den Ordner von dem Werkzeug prüfen, das nur Schritte "
                           "nennt, für die es einsteht: XDG_CONFIG_DIRS=%1 %2 --group %3 %4")
         .arg(settingsWord, toolWord,
