@@ -320,6 +320,14 @@ TEST_F(SharedFolder, UnreadableSettingsGetAStepOnlyWhereItCanHelpAndReachNothing
         EXPECT_EQ(runAsSecondUser(&output, QStringList{data_, QStringLiteral("--installed")}), 1);
         EXPECT_TRUE(output.contains(c.says)) << output.toStdString();
         EXPECT_FALSE(output.contains(QStringLiteral("chgrp"))) << output.toStdString();
+        // The tool that shares the file is named too, in words: its
+        // settings' folder is the user's.
+        if (c.settings == own) {
+            EXPECT_TRUE(output.contains(QStringLiteral("Den Aufruf des Werkzeugs")) &&
+                        output.contains(QStringLiteral("mit --group für diesen Ordner")) &&
+                        !output.contains(QStringLiteral("XDG_CONFIG_DIRS=")))
+                << output.toStdString();
+        }
     }
     qputenv("XDG_CONFIG_DIRS", before);
 }
