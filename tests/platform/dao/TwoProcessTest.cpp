@@ -1574,6 +1574,40 @@ TEST_F(TwoProcesses, ACommandForRootIsShownOnlyWhereEveryNameInItIsRootsAlone) {
         EXPECT_EQ(s.st_uid, 0u) << made.toStdString();
         EXPECT_EQ(s.st_mode & 07777, 0755u) << made.toStdString();
     }
+    // A slip since: the database is given back to root's group alone. Her
+    // program tells it with the tool's command for that settings folder,
+    // and run as printed the command ends in a share again.
+    const QString freshDatabase = fresh + QStringLiteral("/Welka2000.MDB");
+    ASSERT_EQ(::chown(QFile::encodeName(freshDatabase).constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(freshDatabase).constData(), 0660), 0);
+    const QString rootsTool = QFileInfo(helperProgram()).path() + QStringLiteral("/welka_sampledata");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SAMPLEDATA_TOOL), rootsTool));
+    ASSERT_EQ(::chmod(QFile::encodeName(rootsTool).constData(), 0755), 0);
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(unmade));
+    QString told;
+    {
+        OtherUser starting(freshDatabase, {QStringLiteral("open-shared")}, members->asMember);
+        EXPECT_EQ(starting.answer(), QStringLiteral("error 3051"));
+        told = starting.answer();
+    }
+    QFile::remove(rootsTool);
+    if (settingsSet)
+        qputenv("XDG_CONFIG_DIRS", settingsBefore);
+    else
+        qunsetenv("XDG_CONFIG_DIRS");
+    const QString printed = partOf(told.toStdString(), QStringLiteral("einsteht: "));
+    EXPECT_EQ(printed, QStringLiteral("XDG_CONFIG_DIRS=%1 %2 --group %3 %4")
+                           .arg(shellQuoted(unmade), shellQuoted(rootsTool), shellQuoted(groupName), shellQuoted(fresh)))
+        << told.toStdString();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SAMPLEDATA_TOOL), rootsTool));
+    ASSERT_EQ(::chmod(QFile::encodeName(rootsTool).constData(), 0755), 0);
+    const QString again = runPrinted(printed, &exit);
+    QFile::remove(rootsTool);
+    EXPECT_EQ(exit, 0) << again.toStdString();
+    EXPECT_TRUE(again.endsWith(QStringLiteral("Shared data folder: %1\n").arg(fresh))) << again.toStdString();
+    struct stat regrouped {};
+    ASSERT_EQ(::stat(QFile::encodeName(freshDatabase).constData(), &regrouped), 0);
+    EXPECT_EQ(regrouped.st_gid, members->group);
     EXPECT_EQ(contentOf(rootFile), QByteArray("root's own\n"));
     EXPECT_EQ(modeOf(rootFile), 0600u);
 }
