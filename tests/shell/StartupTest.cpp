@@ -415,6 +415,9 @@ TEST_F(Startup, FailuresShowOneMessageAndWriteNothing) {
         QString prompt;  // whole text, or the end of a general message
         int buttons;
         QString title;
+        // Where set, the prompt's end that follows `prompt` and the tool's
+        // command (or its words) for the folder, which it names.
+        const char* then = nullptr;
     };
     const QString notFound = QString::fromUtf8(
         "Kann die Database nicht finden. Stellen Sie sicher, daß sich die WELKA.MDB im gleichen Verzeichnis wie die "
@@ -443,8 +446,8 @@ TEST_F(Startup, FailuresShowOneMessageAndWriteNothing) {
          },
          "ist eine symbolische Verknüpfung. Das Programm öffnet und ändert sie so nicht. Ein Verwalter prüft, wer sie "
          "dorthin gelegt hat, und löscht sie, wenn niemand mit der Datenbank arbeitet; das Programm legt sie dann neu "
-         "an. [3051] in main ",
-         vb::vbOKOnly, "Welka 2000"},
+         "an. ",
+         vb::vbOKOnly, "Welka 2000", "/program' [3051] in main "},
     };
     for (const Case& c : cases) {
         TestInstallation local;
@@ -453,7 +456,13 @@ TEST_F(Startup, FailuresShowOneMessageAndWriteNothing) {
         EXPECT_FALSE(mdMain::Startup()) << c.what;
         const auto& shown = MessageBoxScript::ShownBoxes();
         ASSERT_EQ(shown.size(), 1u) << c.what;
-        EXPECT_TRUE(shown[0].prompt.endsWith(c.prompt)) << c.what << ": " << shown[0].prompt.toStdString();
+        if (c.then)
+            EXPECT_TRUE(shown[0].prompt.contains(c.prompt) &&
+                        shown[0].prompt.contains(QStringLiteral("--group")) &&
+                        shown[0].prompt.endsWith(QString::fromUtf8(c.then)))
+                << c.what << ": " << shown[0].prompt.toStdString();
+        else
+            EXPECT_TRUE(shown[0].prompt.endsWith(c.prompt)) << c.what << ": " << shown[0].prompt.toStdString();
         EXPECT_EQ(shown[0].buttons, c.buttons) << c.what;
         EXPECT_EQ(shown[0].title, c.title) << c.what;
         EXPECT_EQ(local.userSetting("Calculation Roundoff"), roundoff) << c.what;  // stored text unchanged

@@ -74,9 +74,11 @@ namespace {
 class PrivateSettingsFile {
 public:
     explicit PrivateSettingsFile(const QString& file) : file_(file) {
-        // The folder stays open to every user; only the file is private.
+        // The folders stay open to every user, whatever root's umask (a
+        // fresh system has no /etc/xdg); only the file is private.
+        oldMask_ = ::umask(022);
         QDir().mkpath(QFileInfo(file).path());
-        oldMask_ = ::umask(077);
+        ::umask(077);
     }
     ~PrivateSettingsFile() { ::umask(oldMask_); }
     PrivateSettingsFile(const PrivateSettingsFile&) = delete;

@@ -162,6 +162,12 @@ public:
     // steps (in words where the tool is not found). Sentences; one that
     // ends with that command has no full stop, so that it runs as printed.
     QString Instead(const QString& folder) const;
+    // The sentence by which root has the tool judge the data folder
+    // `folder` and give it to `group` (by default the folder's own): its
+    // command where root alone holds every folder on its way and on the
+    // settings' way, else in words why not (`also`: after a command
+    // withheld).
+    static QString ToolCommand(const QString& folder, gid_t group = static_cast<gid_t>(-1), bool also = false);
 
 private:
     QStringList why_;
@@ -169,8 +175,6 @@ private:
 // The sentence by which the owner of `file`, or an administrator, gives it
 // to the database's users: their `group` and `mode`.
 QString GiveToUsersStep(const QString& file, gid_t group, mode_t mode);
-// The find that shows every name of `file`, from its mount point.
-QString otherNamesSearch(const QString& file);
 // Refuses the opening of `path` (the engine's name `file`), or the change
 // where no opening runs on this thread: the file has `names` names.
 [[noreturn]] void failSeveralNames(const QString& path, const QString& file, nlink_t names);
@@ -187,10 +191,11 @@ void failIfClosedOnTheWay(const QString& database);
 // that refused a write with `error` EROFS (ext4 after an error it found,
 // while the mount still counts as writable).
 void failIfReadOnlyMount(const QString& database, int error = 0);
-// Refuses the opening of `database`, which this user may not write: names
-// its owner, group and mode and the step that gives it to the users of its
-// folder's group.
-[[noreturn]] void failWriteRefused(const QString& database);
+// Refuses the opening of `database`, which this user may not read or
+// write: names its owner, group and mode and the step that gives it to the
+// users of its folder's group.
+enum class Access { Read, Write };
+[[noreturn]] void failAccessRefused(const QString& database, Access access);
 // Raises 3051 where the `file` beside the database, in its `role`
 // ("Journaldatei"), cannot be made because the file system is read-only or
 // the folder takes no new file from this user, or for the system's `error`

@@ -26,13 +26,18 @@
 
 namespace dao::detail {
 
+namespace {
+// A name as a message shows it: a newline in it cannot split the line.
+QString shown(const QString& name) { return steps::Shown(name); }
+}  // namespace
+
 void fail(std::int32_t number, const QString& description) {
     throw rt::Error(number, description.toStdString());
 }
 
 void failDamaged(const QString& path) {
     fail(kErrDatabaseDamaged,
-         QStringLiteral("Die Datenbankdatei '%1' ist beschädigt oder keine Datenbank dieses Programms.").arg(path));
+         QStringLiteral("Die Datenbankdatei '%1' ist beschädigt oder keine Datenbank dieses Programms.").arg(shown(path)));
 }
 
 namespace {
@@ -93,7 +98,7 @@ QString besideRefusal(const QString& database, const QString& role, const QStrin
         openings > 0
             ? QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre %2 '%3' %4.")
             : QStringLiteral("Die Änderung wurde nicht gespeichert: die %2 '%3' der Datenbank '%1' %4.");
-    return refused.arg(database, role, file, what);
+    return refused.arg(shown(database), role, shown(file), what);
 }
 
 }  // namespace
@@ -154,7 +159,7 @@ void failPlanted(const QString& database, const PlantedFile& planted) {
              QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: sie ist %2. Das Programm öffnet sie so "
                             "nicht. Ein Verwalter prüft, wer sie dorthin gelegt hat, und legt die Datenbank wieder "
                             "an ihren Platz.%3")
-                 .arg(database, what,
+                 .arg(shown(database), what,
                       planted.kind == S_IFLNK ? QStringLiteral(" Eine Verknüpfung wird dort nur angenommen, wenn sie "
                                                                "dem Verwalter (root) oder dem Benutzer selbst gehört.")
                                               : QString()));
@@ -196,9 +201,12 @@ void failPlanted(const QString& database, const PlantedFile& planted) {
                            .arg(root.Vouched() ? QStringLiteral(" (%1)").arg(step) : QString(),
                                 root.Vouched() ? QString() : u' ' + ended(root.Instead(folderOf(planted.path)))));
     }
+    // Removing it is a change in a folder the members write: no command
+    // for root, but the tool that judges the folder.
     fail(kErrCannotOpen,
          refused + QStringLiteral(" Ein Verwalter prüft, wer sie dorthin gelegt hat, und löscht sie, wenn niemand mit "
-                                  "der Datenbank arbeitet; das Programm legt sie dann neu an."));
+                                  "der Datenbank arbeitet; das Programm legt sie dann neu an. ") +
+             RootStep::ToolCommand(folderOf(planted.path)));
 }
 
 namespace {
@@ -326,7 +334,7 @@ void failIfClosedOnTheWay(const QString& database) {
         return;
     fail(kErrCannotOpen, QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: der Ordner '%2' %3 darf von "
                                         "diesem Benutzer nicht betreten werden.")
-                                 .arg(database, closed, folderRights(folder)) +
+                                 .arg(shown(database), shown(closed), folderRights(folder)) +
                              rightAdvice(folder));
 }
 
@@ -334,11 +342,11 @@ void failIfReadOnlyMount(const QString& database, int error) {
     if (error == EROFS || onReadOnlyMount(database))
         fail(kErrCannotOpen,
              QStringLiteral("Die Datenbankdatei '%1' kann nicht zum Schreiben geöffnet werden (%2).")
-                     .arg(database, readOnlyMount()) +
+                     .arg(shown(database), readOnlyMount()) +
                  readOnlyMountAdvice());
 }
 
-void failWriteRefused(const QString& database) {
+void failAccessRefused(const QString& database, Access access) {
     struct stat file {};
     struct stat folder {};
     ::stat(QFile::encodeName(database).constData(), &file);
@@ -352,8 +360,9 @@ void failWriteRefused(const QString& database) {
     const gid_t users = folderSeen ? folder.st_gid : file.st_gid;
     const mode_t mode = (file.st_mode & 0666) | 0660;
     QString text = QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden: sie %2 darf von diesem Benutzer "
-                                  "nicht beschrieben werden.")
-                       .arg(database, folderRights(file));
+                                  "nicht %3 werden.")
+                       .arg(shown(database), folderRights(file),
+                            access == Access::Read ? QStringLiteral("gelesen") : QStringLiteral("beschrieben"));
     // The group's right is no help to a user outside it; a step that
     // changes nothing is left out.
     const bool outside = folderSeen && file.st_uid != ::geteuid() && !rt::ProcessHoldsGroup(users);
@@ -385,16 +394,29 @@ void failIfFolderRefuses(const QString& database, const QString& role, const QSt
          besideRefusal(database, role, file,
                        QStringLiteral("kann nicht angelegt werden, denn der Ordner '%1' %2 darf von diesem Benutzer "
                                       "nicht beschrieben werden")
-                           .arg(folder, folderRights(seen))) +
+                           .arg(shown(folder), folderRights(seen))) +
              QStringLiteral(" Jeder Benutzer der Datenbank legt dort Dateien an und löscht sie wieder.") +
              rightAdvice(seen));
 }
 
-// The search for every name of `file`: it reads every folder of the file
-// system, which takes its time on a large file server.
-QString otherNamesSearch(const QString& file) {
-    return QStringLiteral("find %1 -xdev -samefile %2 (auf einem großen Dateiserver kann das Minuten dauern)")
-        .arg(ShellQuoted(mountPointOf(file)), ShellQuoted(file));
+// The sentence that shows the other names of `file` (`which`: "Die
+// anderen", "Alle"). The search only reads, so it may walk folders others
+// write; a name shown escaped would be another name, so that one is
+// searched for by hand.
+QString namesSearch(const QString& file, const QString& which) {
+    const QString top = mountPointOf(file);
+    if (shown(file) == file && shown(top) == top)
+        return QStringLiteral("%1 Namen zeigt: find %2 -xdev -samefile %3 (auf einem großen Dateiserver kann das "
+                              "Minuten dauern)")
+            .arg(which, ShellQuoted(top), ShellQuoted(file));
+    struct stat s {};
+    const bool seen = ::stat(QFile::encodeName(file).constData(), &s) == 0;
+    return QStringLiteral("%1 Namen sucht ein Verwalter von Hand%2 im Dateisystem unter '%3': der Name '%4' enthält ein "
+                          "Steuerzeichen oder einen Rückstrich, und ein Befehl, der ihn so zeigt, fände ihn nicht")
+        .arg(which,
+             seen ? QStringLiteral(" (die Dateien mit der Inode-Nummer %1)").arg(static_cast<qulonglong>(s.st_ino))
+                  : QString(),
+             shown(top), shown(file));
 }
 
 namespace {
@@ -407,24 +429,23 @@ QString severalNamesSteps(const QString& file) {
                          QStringLiteral(" && rm -f %1").arg(root.Path(file + QStringLiteral(".lock"), Use::Removed));
     return QStringLiteral(
                " Eine Änderung über einen Namen ändert die Datei in jedem Ordner, der sie führt: eine harte "
-               "Verknüpfung ist keine Kopie, und das Programm arbeitet mit einer solchen Datei nicht. Die anderen "
-               "Namen zeigt: %1. Ein Verwalter startet das Programm zuerst einmal in jedem dieser Ordner (es beendet "
+               "Verknüpfung ist keine Kopie, und das Programm arbeitet mit einer solchen Datei nicht. %1. Ein Verwalter startet das Programm zuerst einmal in jedem dieser Ordner (es beendet "
                "eine dort unterbrochene Änderung und lehnt dann ab). Danach, wenn niemand mit der Datenbank arbeitet, "
                "erhält jeder Ordner bis auf einen eine eigene Datei, und seine Sperrdatei wird gelöscht%2")
-        .arg(otherNamesSearch(file), root.Vouched() ? QStringLiteral("; für diesen Ordner: ") + step
+        .arg(namesSearch(file, QStringLiteral("Die anderen")), root.Vouched() ? QStringLiteral("; für diesen Ordner: ") + step
                                                     : QStringLiteral(". ") + root.Instead(folderOf(file)));
 }
 
 QString namesOf(const QString& file, nlink_t names) {
     return QStringLiteral("die Datenbankdatei '%1' hat %2 Namen (harte Verknüpfungen, wie cp -al sie anlegt)")
-        .arg(file)
+        .arg(shown(file))
         .arg(names);
 }
 
 // Why the opening of `path` (the engine's name `file`) is refused, with the
 // steps that give every folder a file of its own.
 QString severalNamesOpening(const QString& path, const QString& file, nlink_t names) {
-    return QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: %2.").arg(path, namesOf(file, names)) +
+    return QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: %2.").arg(shown(path), namesOf(file, names)) +
            severalNamesSteps(file);
 }
 
@@ -435,7 +456,7 @@ QString severalNamesOpening(const QString& path, const QString& file, nlink_t na
 void failMoved(const QString& file, bool change) {
     const QString moved = QStringLiteral("der Name '%1' führt nicht mehr zu der Datei, die das Programm geöffnet hat; "
                                          "sie wurde ersetzt oder entfernt.")
-                              .arg(file);
+                              .arg(shown(file));
     if (!change)
         fail(kErrCannotOpen,
              QStringLiteral("Die Daten wurden nicht gelesen: %1 Das Programm beenden und neu starten.").arg(moved));
@@ -470,7 +491,7 @@ void failOlderJournal(const QString& path, const QString& file, const QString& j
                        "in der Sperrdatei ging verloren). Ob seitdem über einen anderen Namen gespeichert wurde, kann "
                        "das Programm nicht wissen; es ändert nichts und lässt die Journaldatei liegen. Die "
                        "Journaldatei nicht löschen.")
-            .arg(path, namesOf(file, names), journal);
+            .arg(shown(path), namesOf(file, names), shown(journal));
     if (!root.Vouched())
         fail(kErrCannotOpen, refused + u' ' + root.Instead(folderOf(file)));
     fail(kErrCannotOpen,
@@ -478,14 +499,14 @@ void failOlderJournal(const QString& path, const QString& file, const QString& j
                         "arbeitet, die Datei und ihre Journaldatei: %1. Hat seit der "
                         "Unterbrechung niemand über einen anderen Namen gearbeitet (der übliche Fall: der Abbruch, "
                         "dann die Aktualisierung), entfernt er alle anderen Namen der Datei mit rm; ein weiterer Name "
-                        "ist keine Kopie, mit ihm geht nichts verloren. Alle Namen zeigt: %2. Dann startet er das "
+                        "ist keine Kopie, mit ihm geht nichts verloren. %2. Dann startet er das "
                         "Programm hier: es nimmt die Änderung an der Datei, die nun einen Namen hat, zurück; danach "
                         "erhält jeder andere Ordner eine Kopie dieser Datei. Hat seitdem jemand über einen anderen "
                         "Namen gearbeitet, legt er die Journaldatei beiseite: %3. Der nächste Start nennt dann "
                         "die Schritte, die jedem Ordner eine eigene Datei geben, und der Start danach prüft die ganze "
                         "Datei; meldet er sie beschädigt, spielt der Verwalter die Sicherung der Installation von vor "
                         "der Unterbrechung zurück.")
-                           .arg(backup, otherNamesSearch(file), aside));
+                           .arg(backup, namesSearch(file, QStringLiteral("Alle")), aside));
 }
 
 void failFromSqlite(sqlite3* db, int rc) {
@@ -541,7 +562,7 @@ void failFromSqlite(sqlite3* db, int rc, const QString& file) {
     case SQLITE_PERM:
     case SQLITE_AUTH:
         fail(kErrCannotOpen,
-             QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden: keine Berechtigung.").arg(file));
+             QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden: keine Berechtigung.").arg(shown(file)));
     case SQLITE_FULL:
     case SQLITE_IOERR: {
         // The system's cause in German where the engine kept it. The engine
@@ -570,9 +591,9 @@ void failFromSqlite(sqlite3* db, int rc, const QString& file) {
                                             "unterbrochenen Änderung aus ihrer Journaldatei '%2' trat ein "
                                             "Datenträger- oder Netzwerkfehler auf (%3). Die Journaldatei nicht "
                                             "löschen; ein Start ohne diesen Fehler nimmt die Änderung zurück.")
-                                 .arg(file, journal, cause));
+                                 .arg(shown(file), shown(journal), cause));
         fail(kErrEngine, QStringLiteral("Datenträger- oder Netzwerkfehler bei der Datenbankdatei '%1' (%2).")
-                             .arg(file, cause));
+                             .arg(shown(file), cause));
     }
     default:
         fail(kErrEngine, QStringLiteral("Fehler des Datenbankmoduls: %1.").arg(message));
@@ -929,12 +950,6 @@ void WriteTransaction::commit() {
 }  // namespace dao::detail
 
 namespace dao {
-
-QString SeveralNamesRefusal(const QString& database, nlink_t names) {
-    return detail::severalNamesOpening(database, database, names);
-}
-
-QString OtherNamesSearch(const QString& file) { return detail::otherNamesSearch(file); }
 
 QString MountPointOf(const QString& file) { return detail::mountPointOf(file); }
 

@@ -172,17 +172,17 @@ int waitForLock(void*, int tries) {
              QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre Sperrdatei '%2' darf nicht "
                             "beschrieben werden (%3). Die Sperrdatei nicht löschen, sie trägt die Sperren der "
                             "Benutzer, die gerade arbeiten. ")
-                     .arg(path, lockPath, cause) +
+                     .arg(steps::Shown(path), steps::Shown(lockPath), cause) +
                  detail::GiveToUsersStep(lockPath, database.group, database.mode & 0666));
     }
     if (QFileInfo::exists(lockPath))
         fail(kErrCannotOpen, QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre Sperrdatei '%2' kann "
                                             "nicht geöffnet werden (%3).")
-                                 .arg(path, lockPath, cause));
+                                 .arg(steps::Shown(path), steps::Shown(lockPath), cause));
     detail::failIfFolderRefuses(path, QStringLiteral("Sperrdatei"), lockPath, lock.error);
     fail(kErrCannotOpen, QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: ihre Sperrdatei '%2' kann "
                                         "nicht angelegt werden (%3).")
-                             .arg(path, lockPath, cause));
+                             .arg(steps::Shown(path), steps::Shown(lockPath), cause));
 }
 
 [[noreturn]] void wrongPassword(const QString& path) {
@@ -215,7 +215,7 @@ struct stat engineFileOf(const QString& path, const QString& engineName) {
         ::close(fd);
     if (!seen)
         fail(kErrCannotOpen, QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden: %2.")
-                                 .arg(path, QString::fromStdString(rt::SystemCause(error))));
+                                 .arg(steps::Shown(path), QString::fromStdString(rt::SystemCause(error))));
     // Swapped for a link or something else since it was looked at.
     if (!S_ISREG(opened.st_mode))
         detail::failPlanted(path, {path, opened.st_mode & S_IFMT, 1});
@@ -295,7 +295,7 @@ sqlite3* openConnection(const QString& path, const QString& engineName, int flag
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK) {
         sqlite3_close_v2(db);
         failIfPlanted(path, engineName, [] {});
-        fail(kErrCannotOpen, QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden.").arg(path));
+        fail(kErrCannotOpen, QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden.").arg(steps::Shown(path)));
     }
     return db;
 }
@@ -612,7 +612,8 @@ std::shared_ptr<Database> Workspace::CreateDatabase(const QString& path, const Q
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_close_v2(db);
-        fail(kErrCannotOpen, QStringLiteral("Die Datenbankdatei '%1' kann nicht angelegt werden: %2.").arg(path, message));
+        fail(kErrCannotOpen,
+             QStringLiteral("Die Datenbankdatei '%1' kann nicht angelegt werden: %2.").arg(steps::Shown(path), message));
     }
     sqlite3_close_v2(db);
     return OpenDatabase(path, true, false, connect);
@@ -629,8 +630,7 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
         fail(kErrFileNotFound, QStringLiteral("Die Datei '%1' wurde nicht gefunden.").arg(path));
     }
     if (!info.isReadable())
-        fail(kErrCannotOpen,
-             QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden: keine Berechtigung zum Lesen.").arg(path));
+        detail::failAccessRefused(path, detail::Access::Read);
 
     auto database = std::shared_ptr<Database>(new Database());
     database->path_ = path;
@@ -640,7 +640,7 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool excl
 
     if (!readOnly && !info.isWritable()) {
         detail::failIfReadOnlyMount(path);
-        detail::failWriteRefused(path);
+        detail::failAccessRefused(path, detail::Access::Write);
     }
 
     // The engine follows an administrator's link in place of the database
@@ -773,7 +773,7 @@ void Database::join() {
         if (error.number() == kErrReadOnly)
             fail(kErrCannotOpen,
                  QStringLiteral("Die Datenbankdatei '%1' kann nicht zum Schreiben geöffnet werden: keine Berechtigung.")
-                     .arg(path_));
+                     .arg(steps::Shown(path_)));
         if (error.number() == kErrDatabaseDamaged)
             failDamaged(path_);
         throw;

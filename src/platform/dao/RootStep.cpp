@@ -117,20 +117,31 @@ QString RootStep::Path(const QString& path, steps::Use use) {
 QString RootStep::Group(gid_t group) { return ShellGroup(group); }
 
 QString RootStep::Instead(const QString& folder) const {
+    return QStringLiteral("Einen Befehl dafür nennt das Programm nicht, denn es kann nicht für jeden Namen darin "
+                          "einstehen: %1. ")
+               .arg(why_.join(QStringLiteral("; "))) +
+           ToolCommand(folder, static_cast<gid_t>(-1), true);
+}
+
+QString RootStep::ToolCommand(const QString& folder, gid_t group, bool also) {
     const QString data = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    QString text = QStringLiteral("Einen Befehl dafür nennt das Programm nicht, denn es kann nicht für jeden Namen darin "
-                                  "einstehen: %1. ")
-                       .arg(why_.join(QStringLiteral("; ")));
     const QString tool = samplesTool();
     if (tool.isEmpty())
-        return text + QStringLiteral("Das Werkzeug welka_sampledata, das den Ordner '%1' prüft und nur Schritte nennt, "
-                                     "für die es einsteht, liegt nicht neben dem Programm; der Verwalter (root) startet "
-                                     "es aus dem Build des Programms mit --group für diesen Ordner.")
-                          .arg(steps::Shown(data));
-    // The command that judges is judged itself: root runs it.
+        return QStringLiteral("Das Werkzeug welka_sampledata, das den Ordner '%1' prüft und nur Schritte nennt, "
+                              "für die es einsteht, liegt nicht neben dem Programm; der Verwalter (root) startet "
+                              "es aus dem Build des Programms mit --group für diesen Ordner.")
+            .arg(steps::Shown(data));
+    // The command that judges is judged itself: root runs it. The tool
+    // makes what is missing of the settings' way (a fresh system has no
+    // /etc/xdg): only its folders there are judged, each root's alone.
     RootStep judging;
     const QString settingsFolder = QFileInfo(QFileInfo(settings::MachineSettingsFile()).path()).path();
-    const QString settingsWord = judging.Path(settingsFolder);
+    if (steps::HoldsControl(settingsFolder) || !QDir::isAbsolutePath(settingsFolder)) {
+        judging.Path(settingsFolder);
+    } else if (const steps::Doubt doubt = steps::Judge(settings::MachineSettingsFile(), steps::Use::Reached, kRoot)) {
+        judging.why_ << whyNot(doubt);
+    }
+    const QString settingsWord = quoted(QDir::cleanPath(settingsFolder));
     const QString toolWord = judging.Path(tool);
     struct stat s {};
     const bool seen = ::stat(QFile::encodeName(data).constData(), &s) == 0;
@@ -140,13 +151,16 @@ QString RootStep::Instead(const QString& folder) const {
     if (!seen)
         judging.why_ << QStringLiteral("der Ordner '%1' kann nicht nachgesehen werden").arg(steps::Shown(data));
     if (!judging.Vouched())
-        return text + QStringLiteral("Auch den Aufruf des Werkzeugs %1, das den Ordner '%2' prüft, nennt das Programm "
-                                     "nicht als Befehl: %3. Der Verwalter (root) startet es aus einem Build, den nur "
-                                     "er ändern kann, mit --group für diesen Ordner.")
-                          .arg(steps::Shown(tool), steps::Shown(data), judging.why_.join(QStringLiteral("; ")));
-    return text + QStringLiteral("Der Verwalter (root) lässt den Ordner von dem Werkzeug prüfen, das nur Schritte "
-                                 "nennt, für die es einsteht: XDG_CONFIG_DIRS=%1 %2 --group %3 %4")
-                      .arg(settingsWord, toolWord, quoted(QString::fromStdString(rt::GroupName(s.st_gid))), quoted(data));
+        return QStringLiteral("%1 Aufruf des Werkzeugs %2, das den Ordner '%3' prüft, nennt das Programm "
+                              "nicht als Befehl: %4. Der Verwalter (root) startet es aus einem Build, den nur "
+                              "er ändern kann, mit --group für diesen Ordner.")
+            .arg(also ? QStringLiteral("Auch den") : QStringLiteral("Den"), steps::Shown(tool), steps::Shown(data),
+                 judging.why_.join(QStringLiteral("; ")));
+    return QStringLiteral("Der Verwalter (root) lässt den Ordner von dem Werkzeug prüfen, das nur Schritte "
+                          "nennt, für die es einsteht: XDG_CONFIG_DIRS=%1 %2 --group %3 %4")
+        .arg(settingsWord, toolWord,
+             quoted(QString::fromStdString(rt::GroupName(group == static_cast<gid_t>(-1) ? s.st_gid : group))),
+             quoted(data));
 }
 
 }  // namespace dao::detail
@@ -159,5 +173,7 @@ QString RootWord(const QString& path, QString& why) {
     why = step.Why();
     return word;
 }
+
+QString ToolCommandForRoot(const QString& folder, gid_t group) { return detail::RootStep::ToolCommand(folder, group); }
 
 }  // namespace dao

@@ -38,18 +38,17 @@ struct SharedFile {
 // the file is never changed, replaced or removed.
 SharedFile OpenBesideDatabase(const QString& path, const FileShare& database);
 
-// Why the program refuses a database with `names` names (hard links), with
-// the steps that give every folder a file of its own, as its opening says.
-QString SeveralNamesRefusal(const QString& database, nlink_t names);
-// The search that shows every name of `file`, from its file system's mount
-// point, as the database's refusal gives it.
-QString OtherNamesSearch(const QString& file);
-// The folder at the top of the file system that holds `file`, where that
-// search starts.
+// The folder at the top of the file system that holds `file`, where the
+// search for its other names starts.
 QString MountPointOf(const QString& file);
 // `path` as one quoted word of a command shown for root, where the rule
 // for such commands vouches for it trusting root alone; else empty, and
 // `why` says why (German).
 QString RootWord(const QString& path, QString& why);
+// The sentence by which root has the sample-data tool share the data folder
+// `folder` with `group` (German): its command line only where root alone
+// holds every folder on the way to the tool, the settings and the folder,
+// else words.
+QString ToolCommandForRoot(const QString& folder, gid_t group);
 
 }  // namespace dao

@@ -41,7 +41,8 @@ QString ForeignLinkOnTheWay(const QString& dataPath) {
     if (refused.part != rt::FileFailure::Part::OthersLink)
         return {};
     return LoadResString(kForeignLink)
-        .arg(dataPath, settings::MachineSettingsFile(), QFile::decodeName(refused.link.c_str()),
+        .arg(mdMain::Shown(dataPath), mdMain::Shown(settings::MachineSettingsFile()),
+             mdMain::Shown(QFile::decodeName(refused.link.c_str())),
              QString::fromStdString(rt::UserName(refused.owner)));
 }
 

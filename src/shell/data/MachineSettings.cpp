@@ -4,6 +4,7 @@
 #include "platform/dao/SharedFiles.h"
 #include "platform/settings/Settings.h"
 #include "platform/strings/ResStrings.h"
+#include "shell/data/DataFiles.h"
 #include "runtime/Error.h"
 #include "runtime/GroupName.h"
 #include "runtime/SystemCause.h"
@@ -41,14 +42,19 @@ bool IsValidDatabasePassword(const QString& password) {
 
 namespace {
 
-// The group to give the settings file to: its own, where the user is in it
-// (then only its mode keeps him out); else the administrator fills it in,
-// for a word the shell takes as it is and chgrp refuses until then.
-QString groupToShareWith(const QString& file) {
-    struct stat s {};
-    if (::stat(file.toLocal8Bit().constData(), &s) == 0 && rt::ProcessHoldsGroup(s.st_gid))
-        return QString::fromStdString(rt::ShellWord(rt::GroupName(s.st_gid)));
-    return QStringLiteral("GRUPPE");
+// How root gives the settings file, with the data folder, to the users'
+// group: the tool's own command, whose --group gives the file mode 640. The
+// group is the file's or the data folder's, where the user is in it (then
+// only a mode keeps him out); where he is in neither, it is not known here,
+// and the command is said in words.
+QString toolForRoot(const QString& file, const QString& dataFolder) {
+    const QString data = dataFolder.isEmpty() ? DataFiles::ChooseDataFolder().path : dataFolder;
+    for (const QString& shared : {file, data}) {
+        struct stat s {};
+        if (::stat(QFile::encodeName(shared).constData(), &s) == 0 && rt::ProcessHoldsGroup(s.st_gid))
+            return dao::ToolCommandForRoot(data, s.st_gid);
+    }
+    return LoadResString(8990).arg(Shown(data));
 }
 
 // Why the settings file cannot be read, and who puts it right. A file its
@@ -57,7 +63,7 @@ QString groupToShareWith(const QString& file) {
 // command: it would change whatever the link leads to.
 QString userName(uid_t uid) { return QString::fromStdString(rt::UserName(uid)); }
 
-QString whyUnreadable(const QString& file, int error) {
+QString whyUnreadable(const QString& file, int error, const QString& dataFolder) {
     const QString cause = QString::fromStdString(rt::SystemCause(error));
     if (const std::optional<settings::LinkedFile> linked = settings::MachineSettingsLink())
         return LoadResString(8977).arg(Shown(file), Shown(linked->link), Shown(linked->target), cause);
@@ -80,10 +86,9 @@ QString whyUnreadable(const QString& file, int error) {
     }
     // A command only where it can reach nothing but the file named.
     QString why;
-    const QString word = dao::RootWord(file, why);
-    if (word.isEmpty())
-        return LoadResString(8979).arg(Shown(file), cause, why);
-    return LoadResString(8952).arg(Shown(file), cause, groupToShareWith(file), word);
+    if (dao::RootWord(file, why).isEmpty())
+        return LoadResString(8979).arg(Shown(file), cause, why, toolForRoot(file, dataFolder));
+    return LoadResString(8952).arg(Shown(file), cause, toolForRoot(file, dataFolder));
 }
 
 
@@ -133,11 +138,11 @@ void RefuseUntrustedSettings() {
                     LoadResString(8962).arg(Shown(refusal->file), RefusalCause(*refusal), LoadResString(advice)).toStdString());
 }
 
-QString DatabaseConnectString() {
+QString DatabaseConnectString(const QString& dataFolder) {
     RefuseUntrustedSettings();
     // A file the user may not read is no missing password: say which file and why.
     if (const int error = settings::MachineSettingsReadError(); error != 0)
-        throw rt::Error(kErrSettingsUnreadable, whyUnreadable(settings::MachineSettingsFile(), error).toStdString());
+        throw rt::Error(kErrSettingsUnreadable, whyUnreadable(settings::MachineSettingsFile(), error, dataFolder).toStdString());
     const QString password =
         settings::MachineValue(QString::fromLatin1(kSettingsKey), QString::fromLatin1(kDatabasePassword))
             .value_or(QString());

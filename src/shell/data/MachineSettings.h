@@ -31,7 +31,9 @@ bool RegKeyExists(const QString& keyPath);
 // with 75 naming the file and the system's cause when the settings file
 // exists but may not be read.
 inline constexpr int kErrSettingsUnreadable = 75;
-QString DatabaseConnectString();
+// `dataFolder` is the data folder the password is for (by default the one
+// the program chooses), which a message for root names.
+QString DatabaseConnectString(const QString& dataFolder = {});
 // Fails with 3051 and the administrator's message naming what is refused
 // and what to do where the machine-wide settings are not taken
 // (settings::MachineSettingsRefusal): another user's link, folder or file on

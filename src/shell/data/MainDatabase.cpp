@@ -16,7 +16,7 @@ std::shared_ptr<dao::Database> OpenMainDatabase(dao::Workspace& workspace,
                                                 const DataFiles::DataFolder& folder,
                                                 dao::Workspace::WholeCheck check) {
     const QString file = DataFiles::DatabaseFile(folder.path);
-    const QString connect = DatabaseConnectString();
+    const QString connect = DatabaseConnectString(folder.path);
     try {
         return workspace.OpenDatabase(file, !folder.shared, false, connect, check);
     } catch (const rt::Error& error) {
@@ -24,7 +24,7 @@ std::shared_ptr<dao::Database> OpenMainDatabase(dao::Workspace& workspace,
         if (error.number() != dao::kErrBadPassword)
             throw;
         throw rt::Error(dao::kErrBadPassword,
-                        LoadResString(8953).arg(file, settings::MachineSettingsFile()).toStdString());
+                        LoadResString(8953).arg(Shown(file), Shown(settings::MachineSettingsFile())).toStdString());
     }
 }
 

@@ -39,6 +39,16 @@ constexpr char kAdvice[] = ". Das Programm öffnet und ändert sie so nicht. Ein
                            "hat, und löscht sie, wenn niemand mit der Datenbank arbeitet; das Programm legt sie dann "
                            "neu an.";
 
+// A planted file's message up to the tool's command for its folder, which
+// follows: removing it is a change in a folder others may write. Where
+// this build is root's, the command; else the same in words.
+std::string beforeTool(const std::string& message) {
+    for (const char* tool : {" Der Verwalter (root) lässt den Ordner von dem Werkzeug prüfen", " Den Aufruf des Werkzeugs "})
+        if (const std::size_t at = message.find(tool); at != std::string::npos && message.find("--group", at) != std::string::npos)
+            return message.substr(0, at);
+    return message;
+}
+
 // A member of the data folder's group plants names where the engine makes
 // its own files; a file outside the folder stands for anything she may not
 // change herself.
@@ -107,7 +117,7 @@ TEST_F(EngineFiles, APlantedJournalEndsTheStartAndChangesNothingOutside) {
         SCOPED_TRACE(planted.name);
         const std::vector<FolderEntry> before = FolderSnapshot(outside_.path());
         plant(planted.plant);
-        EXPECT_EQ(messageOf([&] { open()->Close(); }), startRefused(planted.what));
+        EXPECT_EQ(beforeTool(messageOf([&] { open()->Close(); })), startRefused(planted.what));
         EXPECT_EQ(FolderSnapshot(outside_.path()), before);
         EXPECT_EQ(fileBytes(), database);
         QFile::remove(journal_);
@@ -129,7 +139,7 @@ TEST_F(EngineFiles, AJournalPlantedWhileEditingRefusesTheChangeOnly) {
         rows->Edit();
         rows->Fields(QStringLiteral("vgr-naam")) = QStringLiteral("Geändert");
         plant(planted.plant);
-        EXPECT_EQ(messageOf([&] { rows->Update(); }), editRefused(planted.what));
+        EXPECT_EQ(beforeTool(messageOf([&] { rows->Update(); })), editRefused(planted.what));
         EXPECT_EQ(rows->EditMode(), dao::dbEditInProgress);
         EXPECT_EQ(FolderSnapshot(outside_.path()), before);
         QFile::remove(journal_);
@@ -236,7 +246,7 @@ TEST_F(EngineFiles, AFolderInPlaceOfTheLockFileIsToldAsPlanted) {
     for (const QString& name : {path_, link}) {
         SCOPED_TRACE(name.toStdString());
         dao::Workspace workspace(QString(), QStringLiteral("admin"));
-        EXPECT_EQ(messageOf([&] { workspace.OpenDatabase(name, false, false, kConnect)->Close(); }),
+        EXPECT_EQ(beforeTool(messageOf([&] { workspace.OpenDatabase(name, false, false, kConnect)->Close(); })),
                   "Die Datenbank '" + name.toStdString() + "' kann nicht geöffnet werden: ihre Sperrdatei '" +
                       lock.toStdString() + "' ist ein Verzeichnis" + kAdvice);
     }

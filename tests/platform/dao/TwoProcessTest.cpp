@@ -5,6 +5,7 @@
 
 #include "platform/dao/DaoErrors.h"
 #include "platform/dao/DaoInternal.h"
+#include "platform/settings/Settings.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -1336,13 +1337,83 @@ TEST_F(HotJournal, ThatAMemberMayNotReadWithASecondNameIsNeverToldToBeDeleted) {
     }
 }
 
+// A database file of root's group that its members may not read: the
+// program says so in words and, as the file lies in the members' folder,
+// gives root no chgrp or chmod but the tool's command for the folder.
+TEST_F(TwoProcesses, ADatabaseAMemberMayNotReadGetsWordsAndTheToolsCommand) {
+    const std::optional<Members> members = twoMembers();
+    if (!members)
+        GTEST_SKIP() << "needs root and the users 'daemon' and 'nobody' to act as members";
+    const QString folder = dir_.path();
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 0, members->group), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 02770), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(path_).constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path_).constData(), 0660), 0);
+    // Root's tool beside the member's copy of the helper, where her
+    // program finds it.
+    const QString tool = QFileInfo(helperProgram()).path() + QStringLiteral("/welka_sampledata");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SAMPLEDATA_TOOL), tool));
+    ASSERT_EQ(::chmod(QFile::encodeName(tool).constData(), 0755), 0);
+    QString refused;
+    {
+        OtherUser starting(path_, {QStringLiteral("open-shared")}, members->asMember);
+        const QString answer = starting.answer();
+        refused = starting.answer();
+        QFile::remove(tool);
+        if (answer.isEmpty())
+            GTEST_SKIP() << "the user 'daemon' cannot run the helper (a folder on its path is closed to others)";
+        EXPECT_EQ(answer, QStringLiteral("error 3051"));
+    }
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("Die Datenbankdatei '%1' kann nicht geöffnet werden: sie (Besitzer "
+                                                  "root, Gruppe root, Rechte 660) darf von diesem Benutzer nicht "
+                                                  "gelesen werden.")
+                                       .arg(path_)))
+        << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("in den Ordner '%1' darf außer seinem Besitzer die Gruppe").arg(folder)))
+        << refused.toStdString();
+    const QString settings = QFileInfo(QFileInfo(settings::MachineSettingsFile()).path()).path();
+    EXPECT_TRUE(refused.endsWith(QStringLiteral(" XDG_CONFIG_DIRS=%1 %2 --group %3 %4")
+                                     .arg(shellQuoted(settings), shellQuoted(tool),
+                                          shellQuoted(QString::fromLocal8Bit(::getgrgid(members->group)->gr_name)),
+                                          shellQuoted(folder))))
+        << refused.toStdString();
+    EXPECT_FALSE(refused.contains(QStringLiteral("chgrp")) || refused.contains(QStringLiteral("chmod")))
+        << refused.toStdString();
+}
+
+// A name with a control character is shown escaped in the refusal, which
+// stays one line; the search for the file's other names, which would not
+// find a name given escaped, is then left to root's hand in words.
+TEST_F(TwoProcesses, ANameWithANewlineKeepsTheRefusalOnOneLineAndItsSearchInWords) {
+    const QString folder = dir_.filePath(QStringLiteral("Daten\nneu"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString database = folder + QStringLiteral("/Welka2000.MDB");
+    ASSERT_TRUE(QFile::copy(path_, database));
+    ASSERT_EQ(::link(QFile::encodeName(database).constData(),
+                     QFile::encodeName(folder + QStringLiteral("/zweiter.MDB")).constData()),
+              0);
+    const QString refused = QString::fromStdString(
+        messageOf([&] { workspace_.OpenDatabase(database, false, false, kConnect)->Close(); }));
+    const QString shown = dir_.path() + QStringLiteral("/Daten\\nneu/Welka2000.MDB");
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("Die Datenbank '%1' kann nicht geöffnet werden: die Datenbankdatei "
+                                                  "'%1' hat 2 Namen")
+                                       .arg(shown)))
+        << refused.toStdString();
+    EXPECT_FALSE(refused.contains(u'\n')) << refused.toStdString();
+    EXPECT_FALSE(refused.contains(QStringLiteral("find "))) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("Die anderen Namen sucht ein Verwalter von Hand"))) << refused.toStdString();
+}
+
 // A command a program shows for root names only what root alone holds, in
 // folders nobody else may write: a member could put a link of hers in
 // place of any other name. In the shared folder a second name of the
 // database, given by a member, and her ".neu" link to a root file get no
 // cp or mv, whoever runs the program, but the command by which the tool
 // judges the folder; in root's closed folder the copy is still printed,
-// and run as printed it gives the database a name of its own.
+// and run as printed it gives the database a name of its own. The tool's
+// command is itself judged: it is given where the settings' folders are
+// still to be made below root's (a fresh system has no /etc/xdg), and only
+// in words where the settings' folder or the tool is another user's.
 TEST_F(TwoProcesses, ACommandForRootIsShownOnlyWhereEveryNameInItIsRootsAlone) {
     const std::optional<Members> members = twoMembers();
     if (!members)
@@ -1351,7 +1422,18 @@ TEST_F(TwoProcesses, ACommandForRootIsShownOnlyWhereEveryNameInItIsRootsAlone) {
     const QString second = folder + QStringLiteral("/mine.MDB");
     const QString planted = path_ + QStringLiteral(".neu");
     QTemporaryDir roots;
+    ASSERT_EQ(::chmod(QFile::encodeName(roots.path()).constData(), 0755), 0);
     const QString rootFile = roots.filePath(QStringLiteral("secret"));
+    // Settings folders of the test's own: one still to be made below root's
+    // folder, one of another user.
+    const QString unmade = roots.filePath(QStringLiteral("etc/xdg"));
+    const QString othersSettings = roots.filePath(QStringLiteral("hers"));
+    ASSERT_TRUE(QDir().mkpath(othersSettings + QStringLiteral("/welka2000")));
+    ASSERT_EQ(::chown(QFile::encodeName(othersSettings).constData(), members->member, members->group), 0);
+    const QString groupName = QString::fromLocal8Bit(::getgrgid(members->group)->gr_name);
+    // Beside the member's copy of the helper, where her program looks for
+    // the tool first.
+    const QString foreignTool = QFileInfo(helperProgram()).path() + QStringLiteral("/welka_sampledata");
     const auto contentOf = [](const QString& path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -1375,15 +1457,24 @@ TEST_F(TwoProcesses, ACommandForRootIsShownOnlyWhereEveryNameInItIsRootsAlone) {
     const auto isHers = [&](const QString& path) {
         ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), members->member, members->group), 0);
     };
+    enum class Tool { Words, Command };
     const struct {
         const char* name;
         mode_t folderMode;
         bool plantedLink, byMember, shown;
+        QString settings;   // XDG_CONFIG_DIRS, where the test gives one
+        bool foreignTool;
+        std::optional<Tool> tool;   // how the tool is named, where it is checked
     } cases[] = {
-        {"the group's folder, her program", 02770, true, true, false},
-        {"... root's program", 02770, true, false, false},
-        {"root's closed folder, root's program", 0755, false, false, true},
+        {"the group's folder, her program", 02770, true, true, false, {}, false, {}},
+        {"... root's program", 02770, true, false, false, {}, false, Tool::Command},
+        {"... settings still to be made", 02770, true, false, false, unmade, false, Tool::Command},
+        {"... settings in another user's folder", 02770, true, false, false, othersSettings, false, Tool::Words},
+        {"... her program finds another user's tool", 02770, true, true, false, {}, true, Tool::Words},
+        {"root's closed folder, root's program", 0755, false, false, true, {}, false, {}},
     };
+    const QByteArray settingsBefore = qgetenv("XDG_CONFIG_DIRS");
+    const bool settingsSet = qEnvironmentVariableIsSet("XDG_CONFIG_DIRS");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
@@ -1391,6 +1482,13 @@ TEST_F(TwoProcesses, ACommandForRootIsShownOnlyWhereEveryNameInItIsRootsAlone) {
         if (c.plantedLink) {
             ASSERT_TRUE(QFile::link(rootFile, planted));
             isHers(planted);
+        }
+        if (!c.settings.isEmpty())
+            qputenv("XDG_CONFIG_DIRS", QFile::encodeName(c.settings));
+        if (c.foreignTool) {
+            ASSERT_TRUE(QFile::copy(QStringLiteral(SAMPLEDATA_TOOL), foreignTool));
+            ASSERT_EQ(::chmod(QFile::encodeName(foreignTool).constData(), 0755), 0);
+            isHers(foreignTool);
         }
         QString refused;
         if (c.byMember) {
@@ -1407,6 +1505,11 @@ TEST_F(TwoProcesses, ACommandForRootIsShownOnlyWhereEveryNameInItIsRootsAlone) {
                 refused = QString::fromStdString(error.description());
             }
         }
+        QFile::remove(foreignTool);
+        if (settingsSet)
+            qputenv("XDG_CONFIG_DIRS", settingsBefore);
+        else
+            qunsetenv("XDG_CONFIG_DIRS");
         ASSERT_TRUE(refused.contains(QStringLiteral("hat 2 Namen"))) << refused.toStdString();
         if (!c.shown) {
             EXPECT_FALSE(refused.contains(QStringLiteral("cp -p")) || refused.contains(QStringLiteral("mv ")) ||
@@ -1415,13 +1518,33 @@ TEST_F(TwoProcesses, ACommandForRootIsShownOnlyWhereEveryNameInItIsRootsAlone) {
             EXPECT_TRUE(refused.contains(QStringLiteral("in den Ordner '%1' darf außer seinem Besitzer die Gruppe")
                                              .arg(folder)))
                 << refused.toStdString();
-            // The helper her account runs is a copy outside the build.
-            if (!c.byMember) {
-                EXPECT_TRUE(refused.endsWith(QStringLiteral(" %1 --group %2 %3")
-                                                 .arg(shellQuoted(QStringLiteral(SAMPLEDATA_TOOL)),
-                                                      shellQuoted(QString::fromLocal8Bit(::getgrgid(members->group)->gr_name)),
-                                                      shellQuoted(folder))))
+            const QString tool = c.foreignTool ? foreignTool : QStringLiteral(SAMPLEDATA_TOOL);
+            if (c.tool == Tool::Command) {
+                const QString settings = c.settings.isEmpty() ? QStringLiteral("/etc/xdg") : c.settings;
+                EXPECT_TRUE(refused.endsWith(QStringLiteral(" XDG_CONFIG_DIRS=%1 %2 --group %3 %4")
+                                                 .arg(shellQuoted(settings), shellQuoted(tool),
+                                                      shellQuoted(groupName), shellQuoted(folder))))
                     << refused.toStdString();
+            } else if (c.tool == Tool::Words) {
+                EXPECT_TRUE(refused.contains(QStringLiteral("Auch den Aufruf des Werkzeugs %1").arg(tool)) &&
+                            refused.contains(QStringLiteral("gehört dem Benutzer daemon")))
+                    << refused.toStdString();
+                EXPECT_FALSE(refused.contains(QStringLiteral("XDG_CONFIG_DIRS="))) << refused.toStdString();
+            }
+            if (c.settings == unmade) {
+                // Run as printed, the command reaches the tool, which
+                // judges the folder and tells what blocks the share; it makes
+                // nothing while the folder and the database's settings are
+                // not as a share needs them.
+                QProcess shell;
+                shell.start(QStringLiteral("/bin/sh"),
+                            {QStringLiteral("-c"), partOf(refused.toStdString(), QStringLiteral("einsteht: "))});
+                ASSERT_TRUE(shell.waitForFinished(kHangBoundMs));
+                const QString told = QString::fromLocal8Bit(shell.readAllStandardError());
+                EXPECT_EQ(shell.exitCode(), 2) << told.toStdString();
+                EXPECT_TRUE(told.startsWith(QStringLiteral("Cannot give %1 to the group %2.").arg(folder, groupName)))
+                    << told.toStdString();
+                EXPECT_FALSE(QFileInfo::exists(roots.filePath(QStringLiteral("etc"))));
             }
             continue;
         }
@@ -1432,6 +1555,59 @@ TEST_F(TwoProcesses, ACommandForRootIsShownOnlyWhereEveryNameInItIsRootsAlone) {
         EXPECT_EQ(namesOf(path_), 1u);
         EXPECT_NO_THROW(open()->Close());
     }
+    // Where the installation is set up with that settings folder, the tool
+    // makes the folders still missing root's and open to all, whatever
+    // root's umask, and the share ends with settings every member reads.
+    const QString fresh = roots.filePath(QStringLiteral("fresh"));
+    ASSERT_TRUE(QDir().mkdir(fresh));
+    int exit = -1;
+    const QString shared =
+        runPrinted(QStringLiteral("umask 077 && XDG_CONFIG_DIRS=%1 %2 --create-password --set-netpath --group %3 %4")
+                       .arg(shellQuoted(unmade), shellQuoted(QStringLiteral(SAMPLEDATA_TOOL)), shellQuoted(groupName),
+                            shellQuoted(fresh)),
+                   &exit);
+    EXPECT_EQ(exit, 0) << shared.toStdString();
+    EXPECT_TRUE(shared.endsWith(QStringLiteral("Shared data folder: %1\n").arg(fresh))) << shared.toStdString();
+    for (const QString& made : {roots.filePath(QStringLiteral("etc")), unmade, unmade + QStringLiteral("/welka2000")}) {
+        struct stat s {};
+        ASSERT_EQ(::stat(QFile::encodeName(made).constData(), &s), 0) << made.toStdString();
+        EXPECT_EQ(s.st_uid, 0u) << made.toStdString();
+        EXPECT_EQ(s.st_mode & 07777, 0755u) << made.toStdString();
+    }
+    // A slip since: the database is given back to root's group alone. Her
+    // program tells it with the tool's command for that settings folder,
+    // and run as printed the command ends in a share again.
+    const QString freshDatabase = fresh + QStringLiteral("/Welka2000.MDB");
+    ASSERT_EQ(::chown(QFile::encodeName(freshDatabase).constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(freshDatabase).constData(), 0660), 0);
+    const QString rootsTool = QFileInfo(helperProgram()).path() + QStringLiteral("/welka_sampledata");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SAMPLEDATA_TOOL), rootsTool));
+    ASSERT_EQ(::chmod(QFile::encodeName(rootsTool).constData(), 0755), 0);
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(unmade));
+    QString told;
+    {
+        OtherUser starting(freshDatabase, {QStringLiteral("open-shared")}, members->asMember);
+        EXPECT_EQ(starting.answer(), QStringLiteral("error 3051"));
+        told = starting.answer();
+    }
+    QFile::remove(rootsTool);
+    if (settingsSet)
+        qputenv("XDG_CONFIG_DIRS", settingsBefore);
+    else
+        qunsetenv("XDG_CONFIG_DIRS");
+    const QString printed = partOf(told.toStdString(), QStringLiteral("einsteht: "));
+    EXPECT_EQ(printed, QStringLiteral("XDG_CONFIG_DIRS=%1 %2 --group %3 %4")
+                           .arg(shellQuoted(unmade), shellQuoted(rootsTool), shellQuoted(groupName), shellQuoted(fresh)))
+        << told.toStdString();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SAMPLEDATA_TOOL), rootsTool));
+    ASSERT_EQ(::chmod(QFile::encodeName(rootsTool).constData(), 0755), 0);
+    const QString again = runPrinted(printed, &exit);
+    QFile::remove(rootsTool);
+    EXPECT_EQ(exit, 0) << again.toStdString();
+    EXPECT_TRUE(again.endsWith(QStringLiteral("Shared data folder: %1\n").arg(fresh))) << again.toStdString();
+    struct stat regrouped {};
+    ASSERT_EQ(::stat(QFile::encodeName(freshDatabase).constData(), &regrouped), 0);
+    EXPECT_EQ(regrouped.st_gid, members->group);
     EXPECT_EQ(contentOf(rootFile), QByteArray("root's own\n"));
     EXPECT_EQ(modeOf(rootFile), 0600u);
 }

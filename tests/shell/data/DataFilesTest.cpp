@@ -320,6 +320,43 @@ TEST_F(ShellData, NewFilesTakeTheDatabasesModeFromItsOpening) {
     }
 }
 
+// The password that does not open the database is told naming the
+// database and the settings file escaped: a newline in a name cannot split
+// the message.
+TEST_F(ShellData, AWrongPasswordNamesTheDatabaseEscaped) {
+    const QString data = work_.filePath(QStringLiteral("Daten\nneu"));
+    ASSERT_TRUE(QDir().mkdir(data));
+    SampleData::CreateDataFolder(data, kConnect);
+    setMachine(mdMain::kDatabasePassword, "27182818");
+    dao::Workspace workspace(QString(), QStringLiteral("admin"));
+    QString told;
+    try {
+        mdMain::OpenMainDatabase(workspace, {data, false});
+    } catch (const rt::Error& error) {
+        EXPECT_EQ(error.number(), dao::kErrBadPassword);
+        told = QString::fromStdString(error.description());
+    }
+    EXPECT_TRUE(told.contains(QStringLiteral("zur Datenbank '%1/Daten\\nneu/Welka2000.MDB'").arg(work_.path())))
+        << told.toStdString();
+    EXPECT_FALSE(told.contains(u'\n')) << told.toStdString();
+}
+
+// Another user's link on the way to the data folder is named escaped, as
+// are the data folder and the settings file (8960).
+TEST_F(ShellData, AnotherUsersLinkOnTheWayIsNamedEscaped) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the link to another user";
+    const QString target = work_.filePath(QStringLiteral("real"));
+    ASSERT_TRUE(QDir().mkpath(target + QStringLiteral("/data")));
+    const QString link = work_.filePath(QStringLiteral("zu\nweg"));
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+    ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
+    const QString told = DataFiles::ForeignLinkOnTheWay(link + QStringLiteral("/data"));
+    EXPECT_TRUE(told.contains(QStringLiteral("über die symbolische Verknüpfung '%1/zu\\nweg'").arg(work_.path())))
+        << told.toStdString();
+    EXPECT_FALSE(told.contains(u'\n')) << told.toStdString();
+}
+
 TEST_F(ShellData, MainDatabaseOpensWithThePasswordSetting) {
     SampleData::CreateDataFolder(work_.path(), kConnect);
     dao::Workspace workspace(QString(), QStringLiteral("admin"));

@@ -5,6 +5,7 @@
 #include "SampleData.h"
 
 #include "platform/mdraw/Drawing.h"
+#include "runtime/Text.h"
 #include "runtime/WholeFile.h"
 #include "shell/data/DataFiles.h"
 #include "shell/data/LoadTempFiles.h"
@@ -319,19 +320,29 @@ TEST_F(SharedFolder, UnreadableSettingsGetAStepOnlyWhereItCanHelpAndReachNothing
         EXPECT_EQ(runAsSecondUser(&output, QStringList{data_, QStringLiteral("--installed")}), 1);
         EXPECT_TRUE(output.contains(c.says)) << output.toStdString();
         EXPECT_FALSE(output.contains(QStringLiteral("chgrp"))) << output.toStdString();
+        // The tool that shares the file is named too, in words: its
+        // settings' folder is the user's.
+        if (c.settings == own) {
+            EXPECT_TRUE(output.contains(QStringLiteral("Den Aufruf des Werkzeugs")) &&
+                        output.contains(QStringLiteral("mit --group für diesen Ordner")) &&
+                        !output.contains(QStringLiteral("XDG_CONFIG_DIRS=")))
+                << output.toStdString();
+        }
     }
     qputenv("XDG_CONFIG_DIRS", before);
 }
 
-// A settings file the second user may not read is named with the step
-// that gives it to his group; run as printed, also where its path holds a
-// blank and an apostrophe, it lets him read the password and work.
+// A settings file the second user may not read is named with the tool's
+// command that gives it, with the data folder, to his group; run as
+// printed, also where its path holds a blank and an apostrophe, it lets him
+// read the password and work.
 TEST_F(SharedFolder, UnreadableSettingsAreNamedWithTheStepThatSharesThem) {
     ASSERT_EQ(::chmod(QFile::encodeName(system_.path()).constData(), 0755), 0);
     const QString etc = system_.path() + QStringLiteral("/O'Hara e tc");
     ASSERT_TRUE(QDir().mkdir(etc));
     setenv("XDG_CONFIG_DIRS", QFile::encodeName(etc).constData(), 1);
     setMachine(mdMain::kDatabasePassword, kPassword);
+    setMachine(mdMain::kNetPath, data_);
     const QString file = settings::MachineSettingsFile();
     ASSERT_TRUE(file.startsWith(etc)) << file.toStdString();
     ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(file).path()).constData(), 0755), 0);
@@ -350,8 +361,10 @@ TEST_F(SharedFolder, UnreadableSettingsAreNamedWithTheStepThatSharesThem) {
     ASSERT_TRUE(output.startsWith("Die Einstellungsdatei '" + file + "' kann nicht gelesen werden"))
         << output.toStdString();
     ASSERT_TRUE(output.endsWith(QStringLiteral(" [75]"))) << output.toStdString();
-    const QString step = output.section(QStringLiteral(" mit: "), -1).chopped(5);
-    EXPECT_TRUE(step.startsWith(QStringLiteral("chgrp nogroup "))) << step.toStdString();
+    const auto quoted = [](const QString& text) { return QString::fromStdString(rt::ShellQuoted(text.toStdString())); };
+    const QString step = output.section(QStringLiteral("einsteht: "), -1).chopped(5);
+    EXPECT_EQ(step, QStringLiteral("XDG_CONFIG_DIRS=%1 %2 --group 'nogroup' %3")
+                        .arg(quoted(etc), quoted(QStringLiteral(SAMPLEDATA_TOOL)), quoted(data_)));
     QProcess shell;
     shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), step});
     ASSERT_TRUE(shell.waitForFinished(kHangBoundMs));
@@ -629,15 +642,29 @@ TEST_F(SharedFolder, ASecondUserWorksInAFolderSharedAsTheReadmeSays) {
                                   "' kann nicht gelesen werden: Zugriff verweigert."))
         << output.toStdString();
     EXPECT_TRUE(output.endsWith("[75]")) << output.toStdString();
-    // The hint names the file's group only where the user is in it.
+    // The tool's command names the file's group only where the user is in
+    // it; else the group is left to root, in words.
     const QString settingsFile = settings::MachineSettingsFile();
-    EXPECT_TRUE(output.contains("chgrp GRUPPE '" + settingsFile + "' && chmod 640")) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("startet das Werkzeug welka_sampledata mit --group, dem Namen der Gruppe "
+                                               "der Benutzer und dem Datenordner '%1'")
+                                    .arg(folder)))
+        << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("GRUPPE")) || output.contains(QStringLiteral("chgrp")))
+        << output.toStdString();
     ASSERT_EQ(::chown(settingsFile.toLocal8Bit().constData(), 0, group_), 0);
     EXPECT_EQ(runAsSecondUser(&output, QStringList{folder, QStringLiteral("--installed")}), 1);
-    EXPECT_TRUE(output.contains("chgrp nogroup '" + settingsFile + "' && chmod 640 '" + settingsFile + "'"))
+    const QString printed = output.section(QStringLiteral("einsteht: "), -1).chopped(5);
+    EXPECT_TRUE(printed.startsWith(QStringLiteral("XDG_CONFIG_DIRS=")) &&
+                printed.endsWith(QStringLiteral(" --group 'nogroup' '%1'").arg(folder)))
         << output.toStdString();
 
-    ASSERT_EQ(tool({QStringLiteral("--group"), QStringLiteral("nogroup"), folder}), 0);
+    // Run as printed, it shares the folder and the settings.
+    int exit = -1;
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), printed});
+    if (shell.waitForFinished(kHangBoundMs) && shell.exitStatus() == QProcess::NormalExit)
+        exit = shell.exitCode();
+    ASSERT_EQ(exit, 0) << shell.readAllStandardError().toStdString();
     EXPECT_EQ(modeOf(folder).mode, 02770u);
     EXPECT_EQ(modeOf(drawings).mode, 02775u);
     for (const QString& path : {DataFiles::DatabaseFile(folder), lock, drawing, DataFiles::CabPictureFile(folder)}) {
@@ -687,9 +714,18 @@ TEST_F(SharedFolder, AJournalPlantedByAGroupMemberLeadsNowhere) {
     const QString journal = database() + QStringLiteral("-journal");
     const QString ln = QStandardPaths::findExecutable(QStringLiteral("ln"));
     const QString mkfifo = QStandardPaths::findExecutable(QStringLiteral("mkfifo"));
-    const std::string advice = ". Das Programm öffnet und ändert sie so nicht. Ein Verwalter prüft, wer sie dorthin "
-                               "gelegt hat, und löscht sie, wenn niemand mit der Datenbank arbeitet; das Programm "
-                               "legt sie dann neu an.";
+    // Removing it is a change in the members' folder: no command for it,
+    // but the tool's that judges the folder.
+    const auto quoted = [](const QString& text) { return rt::ShellQuoted(text.toStdString()); };
+    struct stat folder {};
+    ASSERT_EQ(::stat(QFile::encodeName(data_).constData(), &folder), 0);
+    const std::string advice =
+        ". Das Programm öffnet und ändert sie so nicht. Ein Verwalter prüft, wer sie dorthin gelegt hat, und löscht "
+        "sie, wenn niemand mit der Datenbank arbeitet; das Programm legt sie dann neu an. Der Verwalter (root) lässt "
+        "den Ordner von dem Werkzeug prüfen, das nur Schritte nennt, für die es einsteht: XDG_CONFIG_DIRS=" +
+        quoted(QFileInfo(QFileInfo(settings::MachineSettingsFile()).path()).path()) + " " +
+        quoted(QStringLiteral(SAMPLEDATA_TOOL)) + " --group " + quoted(QString::fromLocal8Bit(::getgrgid(folder.st_gid)->gr_name)) +
+        " " + quoted(data_);
     const std::string atStart = "Die Datenbank '" + database().toStdString() +
                                 "' kann nicht geöffnet werden: ihre Journaldatei '" + journal.toStdString() + "' ist ";
     const std::string atEdit = "Die Änderung wurde nicht gespeichert: die Journaldatei '" + journal.toStdString() +

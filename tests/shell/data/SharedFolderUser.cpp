@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
             if (const QString why = DataFiles::ForeignLinkOnTheWay(data); !why.isEmpty())
                 throw rt::Error(0, why.toStdString());
         }
-        const QString connect = installed ? mdMain::DatabaseConnectString() : given;
+        const QString connect = installed ? mdMain::DatabaseConnectString(data) : given;
         dao::Workspace workspace(QString(), QStringLiteral("admin"));
         auto db = workspace.OpenDatabase(DataFiles::DatabaseFile(data), false, false, connect);
         // As a member may do while the program runs.
