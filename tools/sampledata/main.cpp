@@ -25,7 +25,10 @@
 // prints the step that puts it right and ends with 2; afterwards it reads
 // every right back as each member.
 // Settings that exist are judged before they are read or written, and a
-// folder of another user is not filled.
+// folder of another user is not filled. Without --group the settings' way,
+// and the data folder's way where the tool fills it or names it in
+// NetPath, must be in the hands of root and the runner alone; the fill
+// then works through the folder it reached, never by its name.
 // --vehicles adds N generated vehicles, spread over every type or all of
 // type T. --check-old-settings only says whether the settings an earlier
 // set-up left in <folder>/etc may move beside it, or that there are none.
@@ -162,6 +165,40 @@ InstallationWay::Refusal whySettingsIncomplete(const InstallationWay::Installati
                                 .arg(file));
     }
     return {};
+}
+
+// Why the tool may not fill the data folder `named` or name it in NetPath:
+// someone but root and the runner could change the way to it (a folder on
+// it others may write, another user's folder or link, another user's entry
+// in a sticky folder), and so put a folder of his choosing in its place.
+// Empty when nobody can.
+QString whyDataWayRefused(const QString& named, bool filling, const InstallationWay::Trusted& trusted) {
+    const steps::Doubt doubt = steps::Judge(named, steps::Use::Reached, trusted, nullptr, &trusted);
+    if (!doubt)
+        return {};
+    return QStringLiteral("The tool %1 only where nobody but root and the user running it can change the way to it, "
+                          "and on the way to %2 %3. Nothing was changed. Name a data folder whose way is in those "
+                          "hands (a folder of root's outside any home, or one in your own home, for yourself).")
+        .arg(filling ? QStringLiteral("fills a data folder") : QStringLiteral("names a data folder in NetPath"),
+             InstallationWay::Shown(named), steps::WhyNot(doubt));
+}
+
+// Why the settings may be neither read nor written: someone but root and
+// the runner could change them or the way to them. `writes`: the run would
+// write them, which the refusal says first.
+InstallationWay::Refusal whySettingsWayRefused(const QString& file, const InstallationWay::Trusted& trusted,
+                                               bool writes) {
+    InstallationWay::Refusal refused = InstallationWay::WhySettingsWayReplaceable(file, trusted);
+    if (refused.Refused() && writes) {
+        refused.why.prepend(QStringLiteral("The tool writes the machine-wide settings file %1 only where nobody but "
+                                           "root and the user running it can change it or the way to it, and writes "
+                                           "nothing now. ")
+                                .arg(InstallationWay::Shown(file)));
+        if (::geteuid() == 0)
+            refused.why.append(QStringLiteral(" A single user's installation is set up by that user, running the tool "
+                                              "herself."));
+    }
+    return refused;
 }
 
 }  // namespace
@@ -312,15 +349,13 @@ int main(int argc, char** argv) {
     const bool folderExists = resolved.opened.fd() >= 0 && ::fstat(resolved.opened.fd(), &found) == 0;
     const bool databaseExists = QFileInfo::exists(DataFiles::DatabaseFile(folder));
     // Settings another user made, may change or leads to are neither read
-    // nor written, and a folder of another user is not filled. The owner of
-    // an installation's data folder is its owner's too (his settings beside
-    // it); --group judges the settings with the whole way below.
+    // nor written, and a folder of another user is not filled. Nobody but
+    // root and the runner is trusted with the settings' way, the data
+    // folder's owner neither: a single user's installation is set up by that
+    // user. --group judges the settings with the whole way below.
     if (!sharing) {
-        InstallationWay::Trusted settingsTrusted = trusted;
-        if (databaseExists)
-            settingsTrusted.users.push_back(found.st_uid);
         if (const InstallationWay::Refusal refused =
-                InstallationWay::WhySettingsWayReplaceable(settingsFile, settingsTrusted);
+                whySettingsWayRefused(settingsFile, trusted, parser.isSet(createPassword) || parser.isSet(setNetPath));
             refused.Refused())
             return refuse(refused);
     }
@@ -334,6 +369,12 @@ int main(int argc, char** argv) {
                                        .arg(InstallationWay::Shown(folder),
                                             InstallationWay::Shown(QString::fromStdString(rt::UserName(found.st_uid))))),
                       true);
+    }
+    // The first run fills, and names in NetPath, only a folder whose way
+    // nobody else can change. --group judges the way with its members'.
+    if (!sharing && (!databaseExists || parser.isSet(setNetPath))) {
+        if (const QString why = whyDataWayRefused(named, !databaseExists, trusted); !why.isEmpty())
+            return refuse({why});
     }
     InstallationWay::Installation installation{named, folder, settingsFile, groupId};
     InstallationWay::JudgedFolder judged;
@@ -405,28 +446,15 @@ int main(int argc, char** argv) {
                 !guard.finish(parser.isSet(groupOption) ? &groupId : nullptr))
                 return cannotWrite();
         }
-        const bool exists = QFileInfo::exists(DataFiles::DatabaseFile(folder));
-        if (!exists && SampleData::CreateDataFolder(folder, mdMain::DatabaseConnectString(), generated, generatedType))
+        const bool exists = databaseExists;
+        if (!exists && SampleData::FillDataFolder(resolved, mdMain::DatabaseConnectString(), generated, generatedType))
             std::printf("The folder %s was empty: it is now closed to other users (mode 0700), as a folder the tool "
                         "makes is; --group gives it to a group.\n",
                         qPrintable(InstallationWay::Shown(folder)));
         if (parser.isSet(groupOption)) {
             if (!exists) {
-                // What the tool made is judged as it now is: the folder
-                // reached again where it had to be made, the same one where
-                // it was only filled.
-                if (!folderExists) {
-                    resolved = InstallationWay::ResolveDataFolder(named);
-                    if (!resolved.refusal.isEmpty() || resolved.path != folder) {
-                        std::fprintf(stderr, "%s\n",
-                                     qPrintable(resolved.refusal.isEmpty()
-                                                    ? QStringLiteral("%1 changed while the tool made it; run the tool "
-                                                                     "again.")
-                                                          .arg(InstallationWay::Shown(named))
-                                                    : resolved.refusal));
-                        return 1;
-                    }
-                }
+                // What the tool made is judged as it now is, in the folder it
+                // filled (and made, where it had to).
                 judged = InstallationWay::JudgeDataFolder(folder, resolved.opened);
                 // A folder just made may have taken an access control list from its parent.
                 if (const InstallationWay::Refusal refused = InstallationWay::WhyNotShareable(judged, trusted);
