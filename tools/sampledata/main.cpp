@@ -49,6 +49,8 @@
 #include "runtime/Text.h"
 #include "shell/data/DataFiles.h"
 #include "shell/data/MachineSettings.h"
+#include "platform/dao/Dao.h"
+#include "platform/dao/DaoErrors.h"
 #include "platform/settings/Settings.h"
 
 #include <QCommandLineParser>
@@ -199,6 +201,44 @@ InstallationWay::Refusal whySettingsWayRefused(const QString& file, const Instal
                                               "herself."));
     }
     return refused;
+}
+
+// Why no member could open the database in the held data folder `held`
+// (named `folder`) with the settings' password, told before any change.
+// The engine reads it through a read-only connection of the folder held,
+// which makes no lock file and rolls nothing back; a journal left beside
+// the database is told as that.
+QString whyDatabaseUnopened(int held, const QString& folder, const QString& settingsFile) {
+    const QString database = DataFiles::DatabaseFile(folder);
+    const QByteArray journal = QByteArray(DataFiles::kDatabaseFileName) + "-journal";
+    struct stat left {};
+    if (::fstatat(held, journal.constData(), &left, AT_SYMLINK_NOFOLLOW) == 0)
+        return QStringLiteral("The journal %1 lies beside the database %2: a change to it is being saved right now, or "
+                              "one was cut off (a program ended or the machine stopped while it saved), which only an "
+                              "opening that may write the database rolls back. The tool neither rolls it back nor "
+                              "shares a database in that state. Let every running program end; where the journal "
+                              "stays, the user who set the installation up starts the program once, which rolls the "
+                              "change back. Then run --group again. Nothing was changed.")
+            .arg(InstallationWay::Shown(folder + QLatin1Char('/') + QString::fromLatin1(journal)),
+                 InstallationWay::Shown(database));
+    const QString engineName = QString::fromStdString(rt::DescriptorPath(held));
+    try {
+        dao::Workspace workspace(QString(), QStringLiteral("admin"));
+        workspace.OpenDatabase(DataFiles::DatabaseFile(engineName), false, true, mdMain::DatabaseConnectString())
+            ->Close();
+    } catch (const rt::Error& error) {
+        if (error.number() == dao::kErrBadPassword)
+            return QStringLiteral("The database password in the settings file %1 does not open the database %2: no "
+                                  "member could start with these settings. Put back the settings file the "
+                                  "installation was set up with (from a backup), or name its folder in "
+                                  "XDG_CONFIG_DIRS, and run --group again. Nothing was changed.")
+                .arg(InstallationWay::Shown(settingsFile), InstallationWay::Shown(database));
+        return QStringLiteral("The database %1 does not open with the settings' password, so no member could start "
+                              "(%2). Nothing was changed.")
+            .arg(InstallationWay::Shown(database),
+                 QString::fromStdString(error.message()).replace(engineName, folder));
+    }
+    return {};
 }
 
 }  // namespace
@@ -430,6 +470,11 @@ int main(int argc, char** argv) {
                                   sharing, trusted);
         refused.Refused())
         return refuse(refused);
+    // The settings' password must open the database before it is shared.
+    if (sharing && databaseExists) {
+        if (const QString why = whyDatabaseUnopened(resolved.opened.fd(), folder, settingsFile); !why.isEmpty())
+            return refuse({why});
+    }
     const auto cannotWrite = [&] {
         std::fprintf(stderr, "Cannot write the machine-wide settings file %s\n",
                      qPrintable(InstallationWay::Shown(settingsFile)));

@@ -1401,6 +1401,19 @@ protected:
         }
     }
 
+    // Whether --group refused (2) in the words `says` holds; where it is
+    // empty, the folder is shared instead.
+    bool refusedAsSaid(const Ran& ran, const QString& says) const {
+        if (says.isEmpty()) {
+            EXPECT_EQ(ran.code, 0) << ran.output.toStdString();
+            expectShared();
+            return false;
+        }
+        EXPECT_EQ(ran.code, 2) << ran.output.toStdString();
+        EXPECT_TRUE(ran.output.contains(says)) << ran.output.toStdString();
+        return true;
+    }
+
     QString owner_, member_, outsider_, group_;
     ThrowawayAccounts accounts_;
     const QString data_ = work_.filePath(QStringLiteral("data"));
@@ -1655,6 +1668,55 @@ TEST_F(GroupTool, StepsShownToAMemberSayWhoseTheyAre) {
     }
 }
 
+// --group shares a database only where the settings' password opens it:
+// a wrong one, well-formed, and a journal left beside the database are
+// each refused in words before any change, and the look makes no lock file
+// and leaves the journal where it lies.
+TEST_F(GroupTool, ADatabaseTheSettingsPasswordDoesNotOpenIsNotShared) {
+    const QString database = DataFiles::DatabaseFile(data_);
+    const QString lock = database + QStringLiteral(".lock");
+    const QString journal = database + QStringLiteral("-journal");
+    const struct {
+        const char* name;
+        QString password;   // put in the settings after the first run; empty: kept
+        bool journal;
+        QString says;
+    } cases[] = {
+        {"a wrong password", QStringLiteral("12345678"), false,
+         "The database password in the settings file " + beside_ + "/welka2000/machine.conf does not open the "
+             "database " + database + ": no member could start with these settings."},
+        {"a journal left beside the database", {}, true, "The journal " + journal + " lies beside the database " + database},
+        {"the right password", {}, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& left : {data_, beside_})
+            QDir(left).removeRecursively();
+        ASSERT_EQ(run({QStringLiteral("--create-password"), QStringLiteral("--set-netpath"), data_}).code, 0);
+        if (!c.password.isEmpty())
+            setMachine(mdMain::kDatabasePassword, c.password);
+        ASSERT_TRUE(QFile::remove(lock));
+        if (c.journal) {
+            ASSERT_TRUE(writeFile(journal, QByteArray(4096, 'j'), 0600));
+        }
+        const QStringList before = QDir(data_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const mode_t mode = modeOf(data_);
+
+        const Ran ran = run({QStringLiteral("--group"), group_, data_});
+        if (!refusedAsSaid(ran, c.says))
+            continue;
+        EXPECT_FALSE(ran.output.contains(QStringLiteral("Shared data folder"))) << ran.output.toStdString();
+        EXPECT_EQ(QDir(data_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before)
+            << "a lock file was made, or the journal rolled back";
+        EXPECT_EQ(modeOf(data_), mode);
+        if (c.journal) {
+            QFile left(journal);
+            ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+            EXPECT_EQ(left.readAll(), QByteArray(4096, 'j'));
+        }
+    }
+}
+
 // An access control list on the settings file or a folder on its way is
 // refused with its entries and what they let whom do; the setfacl it
 // prints, run as printed, lets --group share the folder.
@@ -1695,13 +1757,8 @@ TEST_F(GroupTool, AnAclOnTheWayToTheSettingsIsNamedWithTheStepThatRemovesIt) {
         const mode_t before = modeOf(file);  // the list's mask shows as the group's bits
 
         const Ran ran = run({QStringLiteral("--group"), group_, data_});
-        if (c.says.isEmpty()) {
-            EXPECT_EQ(ran.code, 0) << ran.output.toStdString();
-            expectShared();
+        if (!refusedAsSaid(ran, c.says))
             continue;
-        }
-        EXPECT_EQ(ran.code, 2) << ran.output.toStdString();
-        EXPECT_TRUE(ran.output.contains(c.says)) << ran.output.toStdString();
         EXPECT_EQ(modeOf(data_), 0700u);
         EXPECT_EQ(modeOf(file), before);
         ASSERT_EQ(runPrintedStep(ran.output), 0) << ran.output.toStdString();
