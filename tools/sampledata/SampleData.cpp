@@ -269,7 +269,8 @@ int openFolderIn(int folder, const std::string& name) {
 }
 
 [[noreturn]] void cannot(const std::string& what, const QString& path, int error) {
-    throw rt::Error(75, "Cannot " + what + " " + path.toStdString() + ": " + std::strerror(error));
+    throw rt::Error(75, "Cannot " + what + " " + rt::ShownName(QFile::encodeName(path).toStdString()) + ": " +
+                            std::strerror(error));
 }
 
 // Makes the folders `resolved` misses, each in the one held above it; the
@@ -318,8 +319,8 @@ bool emptyFolder(int folder) {
     return empty;
 }
 
-// Makes the new file `name` in the held folder `folder` (named `path`)
-// with `data`; a name that exists, a link too, is refused.
+// Makes the file `path` names, new, in the held folder `folder` (its
+// folder) with `data`; a name that exists, a link too, is refused.
 void writeNew(int folder, const QString& path, const QByteArray& data) {
     const std::string name = QFile::encodeName(QFileInfo(path).fileName()).toStdString();
     const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

@@ -387,7 +387,9 @@ int main(int argc, char** argv) {
     // leads to later.
     struct stat found {};
     const bool folderExists = resolved.opened.fd() >= 0 && ::fstat(resolved.opened.fd(), &found) == 0;
-    const bool databaseExists = QFileInfo::exists(DataFiles::DatabaseFile(folder));
+    struct stat database {};
+    const bool databaseExists =
+        folderExists && ::fstatat(resolved.opened.fd(), DataFiles::kDatabaseFileName, &database, 0) == 0;
     // Settings another user made, may change or leads to are neither read
     // nor written, and a folder of another user is not filled. Nobody but
     // root and the runner is trusted with the settings' way, the data
