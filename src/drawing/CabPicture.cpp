@@ -69,11 +69,9 @@ void Line(mdraw::Drawing& drawing, const std::vector<Pt>& points, std::uint32_t 
     drawing.LineWidth(width);
 }
 
-}  // namespace
-
-void Write(const QString& path) {
+// Draws the picture, chosen whole.
+void draw(mdraw::Drawing& drawing) {
     using namespace mdDrawing::detail;
-    mdraw::Drawing drawing;
     drawing.PageWidth(static_cast<std::int32_t>(kWidth));
     drawing.PageHeight(static_cast<std::int32_t>(kHeight));
     drawing.DrawingWidth(static_cast<std::int32_t>(kWidth));
@@ -112,7 +110,20 @@ void Write(const QString& path) {
     Line(drawing, arch, kOutline, 3);
 
     drawing.Navigate(13);
+}
+
+}  // namespace
+
+void Write(const QString& path) {
+    mdraw::Drawing drawing;
+    draw(drawing);
     drawing.SaveFile(path, 3);
+}
+
+QByteArray FileData() {
+    mdraw::Drawing drawing;
+    draw(drawing);
+    return drawing.FileData(3);
 }
 
 }  // namespace CabPicture

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -18,5 +19,7 @@ inline constexpr std::int32_t kHeight = 2680;
 
 // Writes the picture as an insertable picture file (SaveFile mode 3).
 void Write(const QString& path);
+// The bytes Write writes.
+QByteArray FileData();
 
 }  // namespace CabPicture

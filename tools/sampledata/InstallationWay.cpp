@@ -77,6 +77,16 @@ Refusal settingsLink(const QString& file) {
 }  // namespace
 
 void SetNetPathStep(StepWriter& steps, const QString& settingsFile, const QString& folder) {
+    // The tool, run as root, writes settings only on a way root alone holds.
+    const Trusted root{{0}};
+    struct stat s {};
+    const bool exists = ::lstat(QFile::encodeName(settingsFile).constData(), &s) == 0;
+    if (const steps::Doubt doubt = steps::Judge(settingsFile, exists ? Use::Kept : Use::Made, root, nullptr, &root)) {
+        steps.Cannot(QStringLiteral("root's run of the tool would write the settings file %1, and %2")
+                         .arg(Shown(settingsFile), steps::WhyNot(doubt)));
+        steps.Line({});
+        return;
+    }
     steps.Line(QStringLiteral("XDG_CONFIG_DIRS=%1 %2 --set-netpath %3")
                    .arg(steps.Path(settingsFolderOf(settingsFile)),
                         steps.Path(QCoreApplication::applicationFilePath()), steps.Path(folder)));
@@ -138,7 +148,9 @@ DataFolderName ResolveDataFolder(const QString& named) {
             QString rest = QFile::decodeName(rt::PathInFolder(folder.fd(), name).c_str());
             for (std::size_t after = at + 1; after < names.size(); ++after)
                 rest += QLatin1Char('/') + QFile::decodeName(names[after].c_str());
-            return {QDir::cleanPath(rest), {}, {}};
+            std::vector<std::string> toMake{name};
+            toMake.insert(toMake.end(), names.begin() + static_cast<std::ptrdiff_t>(at) + 1, names.end());
+            return {QDir::cleanPath(rest), {}, {}, {}, std::move(folder), std::move(toMake)};
         }
         if (!S_ISDIR(seen.st_mode))
             return {{}, {}, QStringLiteral("%1 is not a folder.").arg(shown)};

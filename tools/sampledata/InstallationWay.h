@@ -32,9 +32,13 @@ void SetNetPathStep(StepWriter& steps, const QString& settingsFile, const QStrin
 // leads nowhere, or what stopped the look-up.
 // Where the folder exists, `opened` is the folder the walk reached, so
 // that what follows acts on it and not on whatever the name leads to later.
+// Where it is missing, `parent` is the last folder the walk reached and
+// `missing` the names still to be made in it, one below the other.
 struct DataFolderName {
     QString path, note, refusal;
     rt::OpenFolder opened = {};
+    rt::OpenFolder parent = {};
+    std::vector<std::string> missing = {};
 };
 DataFolderName ResolveDataFolder(const QString& named);
 

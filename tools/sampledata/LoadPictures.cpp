@@ -1,7 +1,6 @@
 #include "LoadPictures.h"
 
 #include "platform/mdraw/Drawing.h"
-#include "shell/data/DataFiles.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -98,7 +97,7 @@ void Container(mdraw::Drawing& d) {
 
 }  // namespace
 
-void WriteLoadPictures(const QString& dataPath, int ldNumber, LoadPicture picture) {
+LoadPictureFiles MakeLoadPictures(LoadPicture picture) {
     mdraw::Drawing d;
     d.PageWidth(kWidth);
     d.PageHeight(kHeight);
@@ -108,9 +107,11 @@ void WriteLoadPictures(const QString& dataPath, int ldNumber, LoadPicture pictur
     case LoadPicture::Coil: Coil(d); break;
     case LoadPicture::Container: Container(d); break;
     }
-    d.SaveFile(DataFiles::LoadDrawingFile(dataPath, ldNumber), mdraw::kFileWholeDrawing);
+    LoadPictureFiles files;
+    files.drawing = d.FileData(mdraw::kFileWholeDrawing);
     d.Navigate(mdraw::kNavigateAll);
-    d.SaveFile(DataFiles::LoadPictureFile(dataPath, ldNumber), mdraw::kFileChosenAsPicture);
+    files.picture = d.FileData(mdraw::kFileChosenAsPicture);
+    return files;
 }
 
 }  // namespace SampleData

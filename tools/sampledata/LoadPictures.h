@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <QByteArray>
 
 // The drawings of the sample load library: an editable drawing (QD) and an
 // insertable picture (QP) per load definition, drawn from the drawing
@@ -10,8 +10,11 @@ namespace SampleData {
 // Which picture a definition gets, by its place in LoadLibrary().
 enum class LoadPicture { Pallets, Excavator, Coil, Container };
 
-// Writes the QD and QP files of load definition `ldNumber` into the
-// Drawings folder of `dataPath`.
-void WriteLoadPictures(const QString& dataPath, int ldNumber, LoadPicture picture);
+// The bytes of a definition's QD file (the editable drawing) and QP file
+// (the insertable picture).
+struct LoadPictureFiles {
+    QByteArray drawing, picture;
+};
+LoadPictureFiles MakeLoadPictures(LoadPicture picture);
 
 }  // namespace SampleData

@@ -1,5 +1,6 @@
 #include "SampleData.h"
 
+#include "InstallationWay.h"
 #include "LoadPictures.h"
 #include "drawing/CabPicture.h"
 #include "platform/dao/Dao.h"
@@ -8,6 +9,7 @@
 #include "shell/data/Schema.h"
 
 #include "runtime/GroupName.h"
+#include "runtime/Text.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +19,7 @@
 #include <cstring>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,19 +30,6 @@
 namespace SampleData {
 
 namespace {
-
-// Whether `name` is a folder holding nothing at all.
-bool emptyFolder(const QByteArray& name) {
-    DIR* folder = ::opendir(name.constData());
-    if (folder == nullptr)
-        return false;
-    bool empty = true;
-    while (const struct dirent* entry = ::readdir(folder))
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            empty = false;
-    ::closedir(folder);
-    return empty;
-}
 
 // Builds the 34 data columns from named values.
 struct Chassis {
@@ -270,46 +260,160 @@ std::vector<int> AddLoadLibrary(dao::Database& db) {
     return numbers;
 }
 
+namespace {
+
+// The folder `name` in the held folder `folder`, opened without following
+// a link; -1 where it is none.
+int openFolderIn(int folder, const std::string& name) {
+    return ::openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+[[noreturn]] void cannot(const std::string& what, const QString& path, int error) {
+    throw rt::Error(75, "Cannot " + what + " " + rt::ShownName(QFile::encodeName(path).toStdString()) + ": " +
+                            std::strerror(error));
+}
+
+// Makes the folders `resolved` misses, each in the one held above it; the
+// last, the data folder, for its owner only. One made meanwhile (the
+// settings written into it) is taken only from root or the runner.
+void makeMissing(InstallationWay::DataFolderName& resolved) {
+    rt::OpenFolder folder = std::move(resolved.parent);
+    for (std::size_t at = 0; at < resolved.missing.size(); ++at) {
+        const std::string& name = resolved.missing[at];
+        const bool last = at + 1 == resolved.missing.size();
+        if (name == "." || name == ".." || folder.fd() < 0)
+            cannot("make the folder", resolved.path, EINVAL);
+        const bool made = ::mkdirat(folder.fd(), name.c_str(), last ? 0700 : 0777) == 0;
+        if (!made && errno != EEXIST)
+            cannot("make the folder", resolved.path, errno);
+        const std::string path = rt::PathInFolder(folder.fd(), name);
+        folder.reset(openFolderIn(folder.fd(), name));
+        struct stat s {};
+        if (folder.fd() < 0 || ::fstat(folder.fd(), &s) != 0)
+            cannot("open the folder", resolved.path, errno);
+        if (!made && s.st_uid != 0 && s.st_uid != ::geteuid())
+            throw rt::Error(75, QStringLiteral("The folder %1 was made by the user %2 while the tool made it; "
+                                               "nothing was written there.")
+                                    .arg(QString::fromStdString(rt::ShownName(path)),
+                                         QString::fromStdString(rt::UserName(s.st_uid)))
+                                    .toStdString());
+    }
+    resolved.opened = std::move(folder);
+    resolved.missing.clear();
+}
+
+// Whether the held folder `folder` holds nothing at all.
+bool emptyFolder(int folder) {
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listed = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (listed == nullptr) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    bool empty = true;
+    while (const struct dirent* entry = ::readdir(listed))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            empty = false;
+    ::closedir(listed);
+    return empty;
+}
+
+// Makes the file `path` names, new, in the held folder `folder` (its
+// folder) with `data`; a name that exists, a link too, is refused.
+void writeNew(int folder, const QString& path, const QByteArray& data) {
+    const std::string name = QFile::encodeName(QFileInfo(path).fileName()).toStdString();
+    const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        cannot("make the file", path, errno);
+    qsizetype written = 0;
+    while (written < data.size()) {
+        const ssize_t part = ::write(fd, data.constData() + written, static_cast<std::size_t>(data.size() - written));
+        if (part < 0 && errno == EINTR)
+            continue;
+        if (part <= 0) {
+            const int error = part < 0 ? errno : ENOSPC;
+            ::close(fd);
+            cannot("write the file", path, error);
+        }
+        written += part;
+    }
+    if (::close(fd) != 0)
+        cannot("write the file", path, errno);
+}
+
+}  // namespace
+
+bool FillDataFolder(InstallationWay::DataFolderName& resolved, const QString& connect, int generated,
+                    int generatedType) {
+    // A new folder is its owner's alone, as a shared one is its group's:
+    // whoever may read the database's lock file may lock it. A folder found
+    // empty (made by an administrator, or before the first run) is taken as
+    // one the tool makes.
+    const QString& folder = resolved.path;
+    const bool made = resolved.opened.fd() < 0;
+    if (made)
+        makeMissing(resolved);
+    const int held = resolved.opened.fd();
+    const bool found = !made && emptyFolder(held);
+    if (made || found) {
+        if (const int error = InstallationWay::ChangeHeld(held, static_cast<gid_t>(-1), 0700); error != 0) {
+            struct stat s {};
+            ::fstat(held, &s);
+            throw rt::Error(75, QStringLiteral("Cannot close the empty folder %1 to other users (chmod 700): %2. The "
+                                               "tool fills only a folder it makes or can close; its owner %3 may run "
+                                               "it there.")
+                                    .arg(folder, QString::fromLocal8Bit(std::strerror(error)),
+                                         QString::fromStdString(rt::UserName(s.st_uid)))
+                                    .toStdString());
+        }
+    }
+    const QString drawingsPath = DataFiles::DrawingsFolder(folder);
+    if (::mkdirat(held, DataFiles::kDrawingsFolderName, 0777) != 0 && errno != EEXIST)
+        cannot("make the folder", drawingsPath, errno);
+    const rt::OpenFolder drawings(openFolderIn(held, DataFiles::kDrawingsFolderName));
+    if (drawings.fd() < 0)
+        cannot("open the folder", drawingsPath, errno);
+
+    // The engine is given the folder held, not its name: it makes the
+    // database (O_EXCL), its lock file and journals there.
+    const QString heldName = QString::fromStdString(rt::DescriptorPath(held));
+    std::shared_ptr<dao::Database> db;
+    try {
+        db = WelkaSchema::CreateDatabaseFile(DataFiles::DatabaseFile(heldName), connect);
+        db->BeginTrans();
+        AddVehicles(*db);
+        AddGeneratedVehicles(*db, generated, generatedType);
+        const std::vector<int> numbers = AddLoadLibrary(*db);
+        db->CommitTrans();
+        db->Close();
+        writeNew(held, DataFiles::CabPictureFile(folder), CabPicture::FileData());
+        // LoadLibrary() lists pallets, excavator, coils and containers in this order.
+        constexpr LoadPicture kPictures[] = {LoadPicture::Pallets, LoadPicture::Excavator, LoadPicture::Coil,
+                                             LoadPicture::Container};
+        for (std::size_t i = 0; i < numbers.size() && i < std::size(kPictures); ++i) {
+            const LoadPictureFiles files = MakeLoadPictures(kPictures[i]);
+            writeNew(drawings.fd(), DataFiles::LoadDrawingFile(folder, numbers[i]), files.drawing);
+            writeNew(drawings.fd(), DataFiles::LoadPictureFile(folder, numbers[i]), files.picture);
+        }
+    } catch (const rt::Error& error) {
+        // The engine's words name the folder as it was given.
+        throw rt::Error(error.number(), QString::fromStdString(error.description())
+                                            .replace(heldName, folder)
+                                            .toStdString());
+    }
+    return found;
+}
+
 bool CreateDataFolder(const QString& folder, const QString& connect) {
     return CreateDataFolder(folder, connect, 0, 0);
 }
 
 bool CreateDataFolder(const QString& folder, const QString& connect, int generated, int generatedType) {
-    // A new folder is its owner's alone, as a shared one is its group's:
-    // whoever may read the database's lock file may lock it. A folder found
-    // empty (made by an administrator, or before the first run) is taken as
-    // one the tool makes.
-    const QByteArray name = QFile::encodeName(folder);
-    const bool made = !QFileInfo::exists(folder);
-    const bool found = !made && emptyFolder(name);
-    if (made && !QDir().mkpath(folder))
-        throw rt::Error(rt::kFileNotFound, "Cannot make the folder " + folder.toStdString());
-    if ((made || found) && ::chmod(name.constData(), 0700) != 0) {
-        const int error = errno;
-        struct stat s {};
-        ::stat(name.constData(), &s);
-        throw rt::Error(75, QStringLiteral("Cannot close the empty folder %1 to other users (chmod 700): %2. The tool "
-                                           "fills only a folder it makes or can close; its owner %3 may run it there.")
-                                .arg(folder, QString::fromLocal8Bit(std::strerror(error)),
-                                     QString::fromStdString(rt::UserName(s.st_uid)))
-                                .toStdString());
-    }
-    if (!QDir().mkpath(DataFiles::DrawingsFolder(folder)))
-        throw rt::Error(rt::kFileNotFound, "Cannot make the folder " + DataFiles::DrawingsFolder(folder).toStdString());
-    auto db = WelkaSchema::CreateDatabaseFile(DataFiles::DatabaseFile(folder), connect);
-    db->BeginTrans();
-    AddVehicles(*db);
-    AddGeneratedVehicles(*db, generated, generatedType);
-    const std::vector<int> numbers = AddLoadLibrary(*db);
-    db->CommitTrans();
-    db->Close();
-    CabPicture::Write(DataFiles::CabPictureFile(folder));
-    // LoadLibrary() lists pallets, excavator, coils and containers in this order.
-    constexpr LoadPicture kPictures[] = {LoadPicture::Pallets, LoadPicture::Excavator, LoadPicture::Coil,
-                                         LoadPicture::Container};
-    for (std::size_t i = 0; i < numbers.size() && i < std::size(kPictures); ++i)
-        WriteLoadPictures(folder, numbers[i], kPictures[i]);
-    return found;
+    InstallationWay::DataFolderName resolved = InstallationWay::ResolveDataFolder(QDir(folder).absolutePath());
+    if (!resolved.refusal.isEmpty())
+        throw rt::Error(rt::kFileNotFound, resolved.refusal.toStdString());
+    return FillDataFolder(resolved, connect, generated, generatedType);
 }
 
 }  // namespace SampleData

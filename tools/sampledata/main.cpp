@@ -27,7 +27,10 @@
 // only where root alone holds its way (else words and the tool's own command
 // line) and ends with 2; afterwards it reads every right back as each member.
 // Settings that exist are judged before they are read or written, and a
-// folder of another user is not filled.
+// folder of another user is not filled. Without --group the settings' way,
+// and the data folder's way where the tool fills it or names it in
+// NetPath, must be in the hands of root and the runner alone; the fill
+// then works through the folder it reached, never by its name.
 // --vehicles adds N generated vehicles, spread over every type or all of
 // type T. --check-old-settings only says whether the settings an earlier
 // set-up left in <folder>/etc may move beside it, or that there are none.
@@ -49,6 +52,8 @@
 #include "runtime/Text.h"
 #include "shell/data/DataFiles.h"
 #include "shell/data/MachineSettings.h"
+#include "platform/dao/Dao.h"
+#include "platform/dao/DaoErrors.h"
 #include "platform/settings/Settings.h"
 
 #include <QCommandLineParser>
@@ -196,6 +201,89 @@ void tellRunAgain() {
         std::fprintf(stderr, "Once that is put right, run the tool again as root, with the same options.\n");
     else
         std::fprintf(stderr, "Once that is put right, run the tool again as root: %s\n", qPrintable(line));
+}
+
+// Why the tool may not fill the data folder `named` or name it in NetPath:
+// someone but root and the runner could change the way to it (a folder on
+// it others may write, another user's folder or link, another user's entry
+// in a sticky folder), and so put a folder of his choosing in its place.
+// Empty when nobody can.
+QString whyDataWayRefused(const QString& named, bool filling, const InstallationWay::Trusted& trusted) {
+    const steps::Doubt doubt = steps::Judge(named, steps::Use::Reached, trusted, nullptr, &trusted);
+    if (!doubt)
+        return {};
+    return QStringLiteral("The tool %1 only where nobody but root and the user running it can change the way to it, "
+                          "and on the way to %2 %3. Nothing was changed. Name a data folder whose way is in those "
+                          "hands (a folder of root's outside any home, or one in your own home, for yourself).")
+        .arg(filling ? QStringLiteral("fills a data folder") : QStringLiteral("names a data folder in NetPath"),
+             InstallationWay::Shown(named), steps::WhyNot(doubt));
+}
+
+// Why the settings may be neither read nor written: someone but root and
+// the runner could change them or the way to them. `writes`: the run would
+// write them, which the refusal says first.
+InstallationWay::Refusal whySettingsWayRefused(const QString& file, const InstallationWay::Trusted& trusted,
+                                               bool writes) {
+    InstallationWay::Refusal refused = InstallationWay::WhySettingsWayReplaceable(file, trusted);
+    if (refused.Refused() && writes) {
+        refused.why.prepend(QStringLiteral("The tool writes the machine-wide settings file %1 only where nobody but "
+                                           "root and the user running it can change it or the way to it, and writes "
+                                           "nothing now. ")
+                                .arg(InstallationWay::Shown(file)));
+        if (::geteuid() == 0)
+            refused.why.append(QStringLiteral(" A single user's installation is set up by that user, running the tool "
+                                              "herself."));
+    }
+    return refused;
+}
+
+// Why no member could open the database in the held data folder `held`
+// (named `folder`) with the settings' password, told before any change.
+// The engine reads it through a read-only connection of the folder held,
+// which makes no lock file and rolls nothing back; a journal left beside
+// the database is told as that.
+QString whyDatabaseUnopened(int held, const QString& folder, const QString& settingsFile) {
+    const QString database = DataFiles::DatabaseFile(folder);
+    const QByteArray journal = QByteArray(DataFiles::kDatabaseFileName) + "-journal";
+    struct stat left {};
+    if (::fstatat(held, journal.constData(), &left, AT_SYMLINK_NOFOLLOW) == 0)
+        return QStringLiteral("The journal %1 lies beside the database %2: a change to it is being saved right now, or "
+                              "one was cut off (a program ended or the machine stopped while it saved), which only an "
+                              "opening that may write the database rolls back. The tool neither rolls it back nor "
+                              "shares a database in that state. Let every running program end; where the journal "
+                              "stays, the user who set the installation up starts the program once, which rolls the "
+                              "change back. Then run --group again. Nothing was changed.")
+            .arg(InstallationWay::Shown(folder + QLatin1Char('/') + QString::fromLatin1(journal)),
+                 InstallationWay::Shown(database));
+    const QString engineName = QString::fromStdString(rt::DescriptorPath(held));
+    const QString wrongPassword =
+        QStringLiteral("The database password in the settings file %1 does not open the database %2: no member could "
+                       "start with these settings. Put back the settings file the installation was set up with (from a "
+                       "backup), or name its folder in XDG_CONFIG_DIRS, and run --group again. Nothing was changed.")
+            .arg(InstallationWay::Shown(settingsFile), InstallationWay::Shown(database));
+    // The engine opens no file with several names; the tool gives it a file
+    // of its own later, so its pages alone answer for the password now.
+    struct stat seen {};
+    if (::fstatat(held, DataFiles::kDatabaseFileName, &seen, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(seen.st_mode) &&
+        seen.st_nlink > 1) {
+        const QString connect = mdMain::DatabaseConnectString();
+        return dao::PasswordShownWrong(DataFiles::DatabaseFile(engineName), connect.mid(connect.indexOf(u'=') + 1))
+                   ? wrongPassword
+                   : QString();
+    }
+    try {
+        dao::Workspace workspace(QString(), QStringLiteral("admin"));
+        workspace.OpenDatabase(DataFiles::DatabaseFile(engineName), false, true, mdMain::DatabaseConnectString())
+            ->Close();
+    } catch (const rt::Error& error) {
+        if (error.number() == dao::kErrBadPassword)
+            return wrongPassword;
+        return QStringLiteral("The database %1 does not open with the settings' password, so no member could start "
+                              "(%2). Nothing was changed.")
+            .arg(InstallationWay::Shown(database),
+                 QString::fromStdString(error.message()).replace(engineName, folder));
+    }
+    return {};
 }
 
 }  // namespace
@@ -347,17 +435,17 @@ int main(int argc, char** argv) {
     // leads to later.
     struct stat found {};
     const bool folderExists = resolved.opened.fd() >= 0 && ::fstat(resolved.opened.fd(), &found) == 0;
-    const bool databaseExists = QFileInfo::exists(DataFiles::DatabaseFile(folder));
+    struct stat database {};
+    const bool databaseExists =
+        folderExists && ::fstatat(resolved.opened.fd(), DataFiles::kDatabaseFileName, &database, 0) == 0;
     // Settings another user made, may change or leads to are neither read
-    // nor written, and a folder of another user is not filled. The owner of
-    // an installation's data folder is its owner's too (his settings beside
-    // it); --group judges the settings with the whole way below.
+    // nor written, and a folder of another user is not filled. Nobody but
+    // root and the runner is trusted with the settings' way, the data
+    // folder's owner neither: a single user's installation is set up by that
+    // user. --group judges the settings with the whole way below.
     if (!sharing) {
-        InstallationWay::Trusted settingsTrusted = trusted;
-        if (databaseExists)
-            settingsTrusted.users.push_back(found.st_uid);
         if (const InstallationWay::Refusal refused =
-                InstallationWay::WhySettingsWayReplaceable(settingsFile, settingsTrusted);
+                whySettingsWayRefused(settingsFile, trusted, parser.isSet(createPassword) || parser.isSet(setNetPath));
             refused.Refused())
             return refuse(refused);
     }
@@ -371,6 +459,12 @@ int main(int argc, char** argv) {
                                        .arg(InstallationWay::Shown(folder),
                                             InstallationWay::Shown(QString::fromStdString(rt::UserName(found.st_uid))))),
                       true);
+    }
+    // The first run fills, and names in NetPath, only a folder whose way
+    // nobody else can change. --group judges the way with its members'.
+    if (!sharing && (!databaseExists || parser.isSet(setNetPath))) {
+        if (const QString why = whyDataWayRefused(named, !databaseExists, trusted); !why.isEmpty())
+            return refuse({why});
     }
     InstallationWay::Installation installation{named, folder, settingsFile, groupId};
     InstallationWay::JudgedFolder judged;
@@ -428,6 +522,11 @@ int main(int argc, char** argv) {
                                   sharing, trusted);
         refused.Refused())
         return refuse(refused);
+    // The settings' password must open the database before it is shared.
+    if (sharing && databaseExists) {
+        if (const QString why = whyDatabaseUnopened(resolved.opened.fd(), folder, settingsFile); !why.isEmpty())
+            return refuse({why});
+    }
     // Each change the tool makes itself is told, with why; where the run
     // fails, every mode, owner, list and flag it changed goes back.
     RootHands::Hands hands;
@@ -455,28 +554,15 @@ int main(int argc, char** argv) {
                 !guard.finish(parser.isSet(groupOption) ? &groupId : nullptr))
                 return cannotWrite();
         }
-        const bool exists = QFileInfo::exists(DataFiles::DatabaseFile(folder));
-        if (!exists && SampleData::CreateDataFolder(folder, mdMain::DatabaseConnectString(), generated, generatedType))
+        const bool exists = databaseExists;
+        if (!exists && SampleData::FillDataFolder(resolved, mdMain::DatabaseConnectString(), generated, generatedType))
             std::printf("The folder %s was empty: it is now closed to other users (mode 0700), as a folder the tool "
                         "makes is; --group gives it to a group.\n",
                         qPrintable(InstallationWay::Shown(folder)));
         if (parser.isSet(groupOption)) {
             if (!exists) {
-                // What the tool made is judged as it now is: the folder
-                // reached again where it had to be made, the same one where
-                // it was only filled.
-                if (!folderExists) {
-                    resolved = InstallationWay::ResolveDataFolder(named);
-                    if (!resolved.refusal.isEmpty() || resolved.path != folder) {
-                        std::fprintf(stderr, "%s\n",
-                                     qPrintable(resolved.refusal.isEmpty()
-                                                    ? QStringLiteral("%1 changed while the tool made it; run the tool "
-                                                                     "again.")
-                                                          .arg(InstallationWay::Shown(named))
-                                                    : resolved.refusal));
-                        return 1;
-                    }
-                }
+                // What the tool made is judged as it now is, in the folder it
+                // filled (and made, where it had to).
                 judged = InstallationWay::JudgeDataFolder(folder, resolved.opened);
                 // A folder just made may have taken an access control list from its parent.
                 plan = {};

@@ -67,6 +67,12 @@ using Criteria = std::vector<Criterion>;
 // fails with 3077.
 Criteria ParseCriteria(const QString& text);
 
+// True only when the pages of the database file `path` show `password` to be
+// wrong (every page sealed, none with it); read without the engine, so it
+// also answers for a file the engine refuses to open, such as one with
+// several names.
+bool PasswordShownWrong(const QString& path, const QString& password);
+
 class Field {
 public:
     QString Name() const;

@@ -205,3 +205,9 @@ bool KeyShownWrong(const QString& path, const QString& password) {
 }
 
 }  // namespace dao::detail
+
+namespace dao {
+
+bool PasswordShownWrong(const QString& path, const QString& password) { return detail::KeyShownWrong(path, password); }
+
+}  // namespace dao

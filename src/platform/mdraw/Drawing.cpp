@@ -956,11 +956,15 @@ void Drawing::LoadFile(const QString& path, std::int32_t mode, rt::Links links, 
         reportSelectionChange(before);
 }
 
-void Drawing::SaveFile(const QString& path, std::int32_t mode, const rt::PrepareNewFile& prepare, int folder) const {
+QByteArray Drawing::FileData(std::int32_t mode) const {
     if (mode != kFileWholeDrawing && mode != kFileChosenAsPicture)
         invalidCall("Unknown file mode " + std::to_string(mode) + ".");
     const State& s = *d_;
-    const QByteArray data = s.picture(mode, mode == kFileWholeDrawing ? s.topLevel() : s.chosen());
+    return s.picture(mode, mode == kFileWholeDrawing ? s.topLevel() : s.chosen());
+}
+
+void Drawing::SaveFile(const QString& path, std::int32_t mode, const rt::PrepareNewFile& prepare, int folder) const {
+    const QByteArray data = FileData(mode);
 
     if (const rt::FileFailure failure =
             rt::WriteWholeFile(QFile::encodeName(path).toStdString(),

@@ -230,6 +230,8 @@ public:
     void LoadFile(const QString& path, std::int32_t mode, rt::Links links = rt::Links::Refuse, int folder = AT_FDCWD);
     void SaveFile(const QString& path, std::int32_t mode, const rt::PrepareNewFile& prepare = {},
                   int folder = AT_FDCWD) const;
+    // The bytes SaveFile writes in `mode`, for a writer that makes the file itself.
+    QByteArray FileData(std::int32_t mode) const;
     // Why the last LoadFile could not read its file (what the name leads to,
     // the system's cause), in German; empty when it could, or when the file
     // is missing or its content is at fault.

@@ -1401,6 +1401,19 @@ protected:
         }
     }
 
+    // Whether --group refused (2) in the words `says` holds; where it is
+    // empty, the folder is shared instead.
+    bool refusedAsSaid(const Ran& ran, const QString& says) const {
+        if (says.isEmpty()) {
+            EXPECT_EQ(ran.code, 0) << ran.output.toStdString();
+            expectShared();
+            return false;
+        }
+        EXPECT_EQ(ran.code, 2) << ran.output.toStdString();
+        EXPECT_TRUE(ran.output.contains(says)) << ran.output.toStdString();
+        return true;
+    }
+
     QString owner_, member_, outsider_, group_;
     ThrowawayAccounts accounts_;
     const QString data_ = work_.filePath(QStringLiteral("data"));
@@ -1541,6 +1554,81 @@ TEST_F(GroupTool, AFolderTheUserMayNotUseIsToldBeforeAnythingIsWritten) {
     }
 }
 
+// The first run fills, and names in NetPath, only a folder whose way
+// nobody but root and the runner can change; it writes settings only where
+// nobody else can change their way, the data folder's owner included. A
+// refusal is in words and changes nothing. A single user sets up her own
+// installation in her home (umask 002, a group of her own), which root
+// may neither fill nor name nor write the settings of.
+TEST_F(GroupTool, TheFirstRunTakesOnlyAWayInTheHandsOfRootAndTheRunner) {
+    const QString team = work_.filePath(QStringLiteral("team"));
+    const QString sticky = work_.filePath(QStringLiteral("sticky"));
+    const QString home = work_.filePath(QStringLiteral("home of a member"));
+    const QString herSettings = home + QStringLiteral("/welka-etc");
+    ASSERT_TRUE(QDir().mkpath(team) && QDir().mkpath(sticky + "/his") && QDir().mkpath(sticky + "/root's") &&
+                QDir().mkpath(home));
+    give(team, QStringLiteral("root"), group_);
+    ASSERT_EQ(::chmod(QFile::encodeName(team).constData(), 0775), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(sticky).constData(), 01777), 0);
+    give(sticky + "/his", outsider_);
+    give(home, member_, member_);
+    ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 0775), 0);
+    const QString refusedBy = QStringLiteral("The tool fills a data folder only where nobody but root and the user "
+                                             "running it can change the way to it, and on the way to ");
+    const QString herFile = herSettings + QStringLiteral("/welka2000/machine.conf");
+    const struct {
+        const char* name;
+        QString user;   // empty: root
+        QString settings, folder;
+        QStringList options;
+        QString says;   // empty: done
+    } runs[] = {
+        {"a team folder the group may write", {}, beside_, team + "/welka", {"--create-password", "--set-netpath"},
+         refusedBy + team + "/welka the group " + group_ + " may write the folder " + team},
+        {"another user's folder in a sticky one", {}, beside_, sticky + "/his/welka",
+         {"--create-password", "--set-netpath"}, refusedBy + sticky + "/his/welka everyone may write the folder " + sticky},
+        {"root's folder in a sticky one", {}, beside_, sticky + "/root's/welka", {"--create-password", "--set-netpath"}, {}},
+        {"made in a sticky folder", {}, beside_, sticky + "/welka", {"--create-password", "--set-netpath"}, {}},
+        {"a single user's own, by her", member_, herSettings, home + "/welka", {"--create-password", "--set-netpath"}, {}},
+        {"... filled by root", {}, beside_, home + "/welka 2", {"--create-password", "--set-netpath"},
+         refusedBy + home + "/welka 2 the folder " + home + " belongs to the user " + member_},
+        {"... named by root", {}, beside_, home + "/welka", {"--set-netpath"},
+         "names a data folder in NetPath only where nobody but root and the user running it can change the way to it, "
+         "and on the way to " + home + "/welka the folder " + home + " belongs to the user " + member_},
+        {"... her settings written by root", {}, herSettings, team + "/x", {"--set-netpath"},
+         "The tool writes the machine-wide settings file " + herFile +
+             " only where nobody but root and the user running it can change it or the way to it, and writes nothing now."},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        qputenv("XDG_CONFIG_DIRS", r.settings.toLocal8Bit());
+        const QString file = r.settings + QStringLiteral("/welka2000/machine.conf");
+        QFile settings(file);
+        const QByteArray before = settings.open(QIODevice::ReadOnly) ? settings.readAll() : QByteArray();
+        settings.close();
+        const QStringList arguments = r.options + QStringList{r.folder};
+        const Ran ran = r.user.isEmpty()
+                            ? run(arguments)
+                            : ActsAsOthers::run(QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                                            QStringLiteral("umask 002; exec \"$0\" \"$@\""), tool_} +
+                                                    arguments,
+                                                r.user);
+        if (r.says.isEmpty()) {
+            EXPECT_EQ(ran.code, 0) << ran.output.toStdString();
+            EXPECT_TRUE(QFileInfo::exists(DataFiles::DatabaseFile(r.folder)));
+            EXPECT_EQ(modeOf(r.folder), 0700u);
+            EXPECT_EQ(machine(mdMain::kNetPath), r.folder);
+            continue;
+        }
+        EXPECT_EQ(ran.code, 2) << ran.output.toStdString();
+        EXPECT_TRUE(ran.output.contains(r.says)) << ran.output.toStdString();
+        EXPECT_FALSE(ran.output.contains(QStringLiteral("\n  "))) << "a command was shown: " << ran.output.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(r.folder) && r.folder != home + "/welka") << r.folder.toStdString();
+        settings.open(QIODevice::ReadOnly);
+        EXPECT_EQ(settings.readAll(), before) << "the settings were written";
+    }
+}
+
 // A member running the tool is told which steps are root's: another
 // user's link on her settings' way is root's to remove, a folder of her
 // own hers to make.
@@ -1573,6 +1661,55 @@ TEST_F(GroupTool, StepsShownToAMemberSayWhoseTheyAre) {
         EXPECT_EQ(ran.code, 2) << ran.output.toStdString();
         EXPECT_TRUE(ran.output.contains(QStringLiteral("\n  ") + c.step + u'\n')) << ran.output.toStdString();
         EXPECT_EQ(ran.output.contains(forRoot), c.root) << ran.output.toStdString();
+    }
+}
+
+// --group shares a database only where the settings' password opens it:
+// a wrong one, well-formed, and a journal left beside the database are
+// each refused in words before any change, and the look makes no lock file
+// and leaves the journal where it lies.
+TEST_F(GroupTool, ADatabaseTheSettingsPasswordDoesNotOpenIsNotShared) {
+    const QString database = DataFiles::DatabaseFile(data_);
+    const QString lock = database + QStringLiteral(".lock");
+    const QString journal = database + QStringLiteral("-journal");
+    const struct {
+        const char* name;
+        QString password;   // put in the settings after the first run; empty: kept
+        bool journal;
+        QString says;
+    } cases[] = {
+        {"a wrong password", QStringLiteral("12345678"), false,
+         "The database password in the settings file " + beside_ + "/welka2000/machine.conf does not open the "
+             "database " + database + ": no member could start with these settings."},
+        {"a journal left beside the database", {}, true, "The journal " + journal + " lies beside the database " + database},
+        {"the right password", {}, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& left : {data_, beside_})
+            QDir(left).removeRecursively();
+        ASSERT_EQ(run({QStringLiteral("--create-password"), QStringLiteral("--set-netpath"), data_}).code, 0);
+        if (!c.password.isEmpty())
+            setMachine(mdMain::kDatabasePassword, c.password);
+        ASSERT_TRUE(QFile::remove(lock));
+        if (c.journal) {
+            ASSERT_TRUE(writeFile(journal, QByteArray(4096, 'j'), 0600));
+        }
+        const QStringList before = QDir(data_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const mode_t mode = modeOf(data_);
+
+        const Ran ran = run({QStringLiteral("--group"), group_, data_});
+        if (!refusedAsSaid(ran, c.says))
+            continue;
+        EXPECT_FALSE(ran.output.contains(QStringLiteral("Shared data folder"))) << ran.output.toStdString();
+        EXPECT_EQ(QDir(data_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before)
+            << "a lock file was made, or the journal rolled back";
+        EXPECT_EQ(modeOf(data_), mode);
+        if (c.journal) {
+            QFile left(journal);
+            ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+            EXPECT_EQ(left.readAll(), QByteArray(4096, 'j'));
+        }
     }
 }
 
@@ -1616,13 +1753,8 @@ TEST_F(GroupTool, AnAclOnTheWayToTheSettingsIsNamedWithTheStepThatRemovesIt) {
         const mode_t before = modeOf(file);  // the list's mask shows as the group's bits
 
         const Ran ran = run({QStringLiteral("--group"), group_, data_});
-        if (c.says.isEmpty()) {
-            EXPECT_EQ(ran.code, 0) << ran.output.toStdString();
-            expectShared();
+        if (!refusedAsSaid(ran, c.says))
             continue;
-        }
-        EXPECT_EQ(ran.code, 2) << ran.output.toStdString();
-        EXPECT_TRUE(ran.output.contains(c.says)) << ran.output.toStdString();
         EXPECT_EQ(modeOf(data_), 0700u);
         EXPECT_EQ(modeOf(file), before);
         ASSERT_EQ(runPrintedStep(ran.output), 0) << ran.output.toStdString();
@@ -2174,7 +2306,7 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
         {"root's link in a folder the group may write",
          sh("mkdir -m 700 \"$2\" && mkdir -m 2775 \"$1/shared pub\" && chgrp @G \"$1/shared pub\" && "
             "ln -s \"$2\" \"$1/shared pub/welka\""),
-         {{etc, create + QStringList{pub + "/welka"}}, {etc, group(QStringLiteral("G"), pub + "/welka"), {}, true}},
+         {{etc, create + QStringList{data}}, {etc, group(QStringLiteral("G"), pub + "/welka"), {}, true}},
          "others may write the folder " + pub, Command{etc, group(QStringLiteral("G"), data)}, etc, data},
         {"a parent everyone may write", sh("mkdir -m 777 \"$1/above\""),
          {{above + "/welka-etc", create + group(QStringLiteral("G"), above + "/d"), {}, true}},
@@ -2235,7 +2367,10 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
            {}, true}},
          "NetPath names " + own + "/link, which passes the link " + own + "/link of the user " + first_,
          Command{own + "/welka-etc", group(QStringLiteral("G"), own + "/welka")}, own + "/welka-etc", own + "/welka",
-         {}, {}, false, false, unvouched},
+         {}, {}, false, false,
+         // Root writes no settings in a member's folder: no --set-netpath is shown for them.
+         "root's run of the tool would write the settings file " + own + "/welka-etc/welka2000/machine.conf, and the "
+         "folder " + own + " belongs to the user " + first_},
         {"an empty folder the outsider made in a sticky folder",
          both(sh("mkdir -m 1777 \"$1/sticky tmp\""), sh("mkdir -m 777 \"$1/sticky tmp/welka data\"", outsider_)),
          {{etc, create + group(QStringLiteral("G"), sticky + "/welka data"), {}, true}}, "fills no folder of another user",

@@ -13,10 +13,13 @@
 #include <QProcess>
 
 #include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include <cstdarg>
 
@@ -86,6 +89,42 @@ extern "C" int fchownat(int folder, const char* path, uid_t owner, gid_t group, 
     return real(folder, path, owner, group, flags);
 }
 
+// A user racing the first run's fill: while armed, at the fill's first
+// change of the kind aimed at (the data folder's mode, the making of
+// Drawings in it, or the engine's open of the database) the data folder's
+// name is swapped for a link to another folder in one step. The fill has
+// reached the folder by then, so only what it does by name shows the swap.
+namespace {
+
+struct FillSwap {
+    enum class At { Mode, Drawings, EngineOpen };
+    std::string folder, swapIn;
+    At at = At::Mode;
+    bool armed = false, done = false;
+    int error = 0;
+};
+FillSwap fillSwap;
+
+void fillSwapIf(FillSwap::At at, bool aimed) {
+    if (!fillSwap.armed || fillSwap.done || fillSwap.at != at || !aimed)
+        return;
+    fillSwap.done = true;
+    if (::renameat2(AT_FDCWD, fillSwap.folder.c_str(), AT_FDCWD, fillSwap.swapIn.c_str(), RENAME_EXCHANGE) != 0)
+        fillSwap.error = errno;
+}
+
+// Whether `path` names the data folder itself, also as /proc/self/fd/N.
+bool namesFillFolder(const std::string& path) {
+    constexpr std::string_view descriptors = "/proc/self/fd/";
+    if (path.compare(0, descriptors.size(), descriptors) == 0)
+        return heldBy(std::atoi(path.c_str() + descriptors.size())) == fillSwap.folder;
+    return path == fillSwap.folder;
+}
+
+std::string folderOf(const std::string& path) { return path.substr(0, path.find_last_of('/')); }
+
+}  // namespace
+
 extern "C" int openat(int folder, const char* path, int flags, ...) {
     mode_t mode = 0;
     if (flags & (O_CREAT | O_TMPFILE)) {
@@ -138,8 +177,44 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
 
 extern "C" int chmod(const char* path, mode_t mode) noexcept {
     swapAtCall("mode");
+    if (fillSwap.armed)
+        fillSwapIf(FillSwap::At::Mode, namesFillFolder(path));
     static const auto real = reinterpret_cast<int (*)(const char*, mode_t)>(::dlsym(RTLD_NEXT, "chmod"));
     return real(path, mode);
+}
+
+extern "C" int mkdir(const char* path, mode_t mode) {
+    if (fillSwap.armed)
+        fillSwapIf(FillSwap::At::Drawings, folderOf(path) == fillSwap.folder);
+    static const auto real = reinterpret_cast<int (*)(const char*, mode_t)>(::dlsym(RTLD_NEXT, "mkdir"));
+    return real(path, mode);
+}
+
+extern "C" int mkdirat(int folder, const char* path, mode_t mode) {
+    if (fillSwap.armed)
+        fillSwapIf(FillSwap::At::Drawings, folder == AT_FDCWD ? folderOf(path) == fillSwap.folder
+                                                              : heldBy(folder) == fillSwap.folder);
+    static const auto real = reinterpret_cast<int (*)(int, const char*, mode_t)>(::dlsym(RTLD_NEXT, "mkdirat"));
+    return real(folder, path, mode);
+}
+
+// The engine opens its files with open64.
+extern "C" int open64(const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list rest;
+        va_start(rest, flags);
+        mode = static_cast<mode_t>(va_arg(rest, int));
+        va_end(rest);
+    }
+    if (fillSwap.armed) {
+        const std::string name(path);
+        constexpr std::string_view database = "/Welka2000.MDB";
+        fillSwapIf(FillSwap::At::EngineOpen,
+                   name.size() > database.size() && name.compare(name.size() - database.size(), database.size(), database) == 0);
+    }
+    static const auto real = reinterpret_cast<int (*)(const char*, int, ...)>(::dlsym(RTLD_NEXT, "open64"));
+    return real(path, flags, mode);
 }
 
 namespace {
@@ -226,6 +301,71 @@ TEST_F(ShellData, GroupChangesOnlyTheEntriesItJudgedWhileAMemberSwapsThem) {
         ASSERT_EQ(::renameat2(AT_FDCWD, QFile::encodeName(row.aimed).constData(), AT_FDCWD,
                               QFile::encodeName(link).constData(), RENAME_EXCHANGE),
                   0);
+    }
+}
+
+// The fill works in the folder it reached: whatever the data folder's name
+// leads to once it has begun, the mode, Drawings, the database with its lock
+// file and every picture land in that folder, and the folder the name was
+// swapped to stays as it was.
+TEST_F(ShellData, TheFirstFillWorksInTheFolderItReachedWhileItsNameIsSwapped) {
+    const std::string other = QFile::encodeName(work_.filePath(QStringLiteral("root folder"))).toStdString();
+    const std::string link = QFile::encodeName(work_.filePath(QStringLiteral("swapped in"))).toStdString();
+    const struct {
+        const char* what;
+        FillSwap::At at;
+        bool made;   // the tool makes the folder, else it finds it empty
+    } rows[] = {
+        {"the mode of a folder found empty", FillSwap::At::Mode, false},
+        {"Drawings", FillSwap::At::Drawings, false},
+        {"the engine's open", FillSwap::At::EngineOpen, false},
+        {"the engine's open in a folder it made", FillSwap::At::EngineOpen, true},
+    };
+    int row = 0;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const QString data = work_.filePath(QStringLiteral("welka %1").arg(++row));
+        const std::string name = QFile::encodeName(data).toStdString();
+        QDir(QFile::decodeName(other.c_str())).removeRecursively();
+        ASSERT_EQ(::mkdir(other.c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(other.c_str(), 0755), 0);
+        if (!r.made) {
+            ASSERT_EQ(::mkdir(name.c_str(), 0755), 0);
+        }
+        ::unlink(link.c_str());
+        ASSERT_EQ(::symlink(other.c_str(), link.c_str()), 0);
+
+        fillSwap = {name, link, r.at, true};
+        std::string failure;
+        try {
+            SampleData::CreateDataFolder(data, kConnect);
+        } catch (const rt::Error& error) {
+            failure = error.description();
+        }
+        fillSwap.armed = false;
+        ASSERT_TRUE(fillSwap.done) << "the fill never reached the change aimed at";
+        if (fillSwap.error == EINVAL || fillSwap.error == ENOSYS)
+            GTEST_SKIP() << "this file system swaps no names in one step: " << std::strerror(fillSwap.error);
+        ASSERT_EQ(fillSwap.error, 0) << std::strerror(fillSwap.error);
+        EXPECT_EQ(failure, "");
+
+        // The other folder is untouched; the folder reached, now named by
+        // the link's old name, holds everything, closed to others.
+        EXPECT_EQ(QDir(QFile::decodeName(other.c_str()))
+                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden)
+                      .join(QStringLiteral(", "))
+                      .toStdString(),
+                  "");
+        EXPECT_EQ(rightsOf(QFile::decodeName(other.c_str())).mode & 07777, 0755u);
+        const QString held = QFile::decodeName(link.c_str());
+        EXPECT_EQ(rightsOf(held).mode & 07777, 0700u);
+        for (const QString& file : {DataFiles::DatabaseFile(held), DataFiles::DatabaseFile(held) + QStringLiteral(".lock"),
+                                    DataFiles::CabPictureFile(held), DataFiles::LoadDrawingFile(held, 1),
+                                    DataFiles::LoadPictureFile(held, 1)})
+            EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
+
+        ASSERT_EQ(::unlink(name.c_str()), 0);   // the link now
+        ASSERT_EQ(::rename(link.c_str(), name.c_str()), 0);
     }
 }
 
