@@ -1,3 +1,4 @@
+#include "AclList.h"
 #include "HangBound.h"
 
 #include "platform/settings/Settings.h"
@@ -10,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <future>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -248,7 +251,14 @@ bool endsWithoutWaiting(Read read, const QStringList& fifos) {
 // the reads give nothing and a write is refused and leaves the file as it
 // was; a folder others may write is the start's to refuse. A sticky folder
 // passes an entry of this user's.
+// Lets the user `user` read and write `path` by an entry of its access
+// control list, as setfacl -m u:<user>:rw would: 0 or the system's error.
+int letWrite(const QString& path, uid_t user) {
+    return SetAclList(path, "system.posix_acl_access", {{0x01, 6}, {0x02, 6, user}, {0x04, 0}, {0x10, 6}, {0x20, 0}});
+}
+
 TEST_F(Settings, MachineSettingsOnlyFromARegularFileOnATrustedWay) {
+    constexpr uid_t kOther = 4243;
     using Cause = settings::Refusal::Cause;
     const QString base = QFileInfo(system_.path()).canonicalFilePath();
     const QString real = base + QStringLiteral("/real");
@@ -318,9 +328,35 @@ TEST_F(Settings, MachineSettingsOnlyFromARegularFileOnATrustedWay) {
         {"a file far beyond any real size",
          [&] { ASSERT_EQ(::truncate(QFile::encodeName(file).constData(), 100 << 20), 0); }, QStringLiteral("real"),
          Cause::TooLarge, QStringLiteral("real/welka2000/machine.conf")},
+        // The file itself by the rule of the folders: a slip for 0640, also
+        // while the group has nobody in it yet.
+        {"a file a group without members may write",
+         [&] {
+             mode(QStringLiteral("real/welka2000/machine.conf"), 0660);
+             ASSERT_EQ(::chown(QFile::encodeName(file).constData(), static_cast<uid_t>(-1), 65534), 0);
+         },
+         QStringLiteral("real"), Cause::OpenFile, QStringLiteral("real/welka2000/machine.conf"), 0, true},
+        {"a file everyone may write", [&] { mode(QStringLiteral("real/welka2000/machine.conf"), 0666); },
+         QStringLiteral("real"), Cause::OpenFile, QStringLiteral("real/welka2000/machine.conf"), 0, true},
+        {"a file another user may write by its access control list",
+         [&] {
+             mode(QStringLiteral("real/welka2000/machine.conf"), 0600);
+             ASSERT_EQ(letWrite(file, kOther), 0);
+         },
+         QStringLiteral("real"), Cause::OpenFile, QStringLiteral("real/welka2000/machine.conf"), 0, true},
     };
+    const bool listsCanBeSet = [&] {
+        emptyFolder(base);
+        const QString probe = base + QStringLiteral("/probe");
+        write(probe, {});
+        return letWrite(probe, kOther) == 0;
+    }();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (QByteArray(c.name).contains("access control list") && !listsCanBeSet) {
+            std::puts("skipped: no access control list can be set here");
+            continue;
+        }
         emptyFolder(base);
         ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
         write(file, content);
@@ -342,8 +378,9 @@ TEST_F(Settings, MachineSettingsOnlyFromARegularFileOnATrustedWay) {
             {file, base + QStringLiteral("/pipe")}));
         if (!c.refused || c.read) {
             EXPECT_EQ(netPath.value_or(""), "/srv/ours");
-            EXPECT_TRUE(written);
         }
+        // Written only where nobody but root and this user may change the way.
+        EXPECT_EQ(written, !c.refused);
         if (!c.refused) {
             EXPECT_FALSE(refusal.has_value()) << refusal->at.toStdString();
             continue;
@@ -359,10 +396,16 @@ TEST_F(Settings, MachineSettingsOnlyFromARegularFileOnATrustedWay) {
         if (*c.refused == Cause::TooLarge) {
             EXPECT_EQ(refusal->size, 100 << 20);
         }
-        if (c.read)
-            continue;
-        EXPECT_FALSE(netPath.has_value());
-        EXPECT_FALSE(written);
+        if (*c.refused == Cause::OpenFile) {
+            EXPECT_EQ(refusal->everyone, c.name == std::string("a file everyone may write"));
+            EXPECT_EQ(refusal->group, c.name == std::string("a file a group without members may write"));
+            EXPECT_EQ(refusal->users, c.name == std::string("a file another user may write by its access control list")
+                                          ? std::vector<uid_t>{kOther}
+                                          : std::vector<uid_t>{});
+        }
+        if (!c.read) {
+            EXPECT_FALSE(netPath.has_value());
+        }
         if (QFileInfo(file).isFile() && *c.refused != Cause::TooLarge) {
             QFile settingsFile(file);
             ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));

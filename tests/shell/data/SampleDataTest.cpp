@@ -1,5 +1,6 @@
 #include "ShellDataFixture.h"
 
+#include "AclList.h"
 #include "HangBound.h"
 #include "InstallationWay.h"
 #include "SampleData.h"
@@ -1176,27 +1177,7 @@ TEST_F(StartScript, EndsWithTheProgramsStatus) {
 // control list, or of a folder's default list, as setfacl -m u:<user>:rwx
 // (-d) would: the entries in the kernel's order, after the list's version.
 int addAclEntry(const QString& path, const char* attribute, uid_t user) {
-    constexpr quint32 kNoId = 0xffffffffu;
-    const struct {
-        quint16 tag, permissions;
-        quint32 id;
-    } entries[] = {{0x01, 7, kNoId}, {0x02, 7, user}, {0x04, 5, kNoId}, {0x10, 7, kNoId}, {0x20, 5, kNoId}};
-    QByteArray list;
-    const auto add = [&list](auto value) {
-        char bytes[sizeof value];
-        qToLittleEndian(value, bytes);
-        list.append(bytes, sizeof bytes);
-    };
-    add(quint32{2});
-    for (const auto& entry : entries) {
-        add(entry.tag);
-        add(entry.permissions);
-        add(entry.id);
-    }
-    return ::setxattr(QFile::encodeName(path).constData(), attribute, list.constData(),
-                      static_cast<size_t>(list.size()), 0) == 0
-               ? 0
-               : errno;
+    return SetAclList(path, attribute, {{0x01, 7}, {0x02, 7, user}, {0x04, 5}, {0x10, 7}, {0x20, 5}});
 }
 
 // The same layouts of settings other users could have written, judged by
