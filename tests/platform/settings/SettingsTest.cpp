@@ -2,27 +2,90 @@
 #include "HangBound.h"
 
 #include "platform/settings/Settings.h"
+#include "platform/steps/StepWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <future>
 #include <optional>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// Fault injectors: a swap armed by a test runs once, right at the first
+// create of a name holding "machine.conf" (the store's own files: a lock,
+// a temporary, the file).
+namespace {
+std::function<void()> atFirstCreate;
+
+void beforeOpen(const char* path, int flags) {
+    if ((flags & O_CREAT) && atFirstCreate && std::string_view(path).find("machine.conf") != std::string_view::npos)
+        std::exchange(atFirstCreate, nullptr)();
+}
+
+template <typename Real>
+Real next(const char* name) {
+    return reinterpret_cast<Real>(::dlsym(RTLD_NEXT, name));
+}
+}  // namespace
+
+extern "C" int open(const char* path, int flags, ...) {
+    va_list rest;
+    va_start(rest, flags);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(rest, mode_t) : 0;
+    va_end(rest);
+    beforeOpen(path, flags);
+    static const auto real = next<int (*)(const char*, int, ...)>("open");
+    return real(path, flags, mode);
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+    va_list rest;
+    va_start(rest, flags);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(rest, mode_t) : 0;
+    va_end(rest);
+    beforeOpen(path, flags);
+    static const auto real = next<int (*)(const char*, int, ...)>("open64");
+    return real(path, flags, mode);
+}
+
+extern "C" int openat(int folder, const char* path, int flags, ...) {
+    va_list rest;
+    va_start(rest, flags);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(rest, mode_t) : 0;
+    va_end(rest);
+    beforeOpen(path, flags);
+    static const auto real = next<int (*)(int, const char*, int, ...)>("openat");
+    return real(folder, path, flags, mode);
+}
+
+extern "C" int openat64(int folder, const char* path, int flags, ...) {
+    va_list rest;
+    va_start(rest, flags);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(rest, mode_t) : 0;
+    va_end(rest);
+    beforeOpen(path, flags);
+    static const auto real = next<int (*)(int, const char*, int, ...)>("openat64");
+    return real(folder, path, flags, mode);
+}
 
 namespace {
 
@@ -516,4 +579,81 @@ TEST_F(Settings, NeitherStoreIsTakenFromAnotherUsersHands) {
         ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
         EXPECT_EQ(settingsFile.readAll(), content);
     }
+}
+
+// A write acts on the folders its way was judged on: the settings folder
+// swapped for a link to another folder right at the store's first create
+// leaves that folder untouched, whatever becomes of the write.
+TEST_F(Settings, AWriteActsOnTheFolderItJudged) {
+    const QString base = QFileInfo(system_.path()).canonicalFilePath();
+    const QString etc = base + QStringLiteral("/etc");
+    const QString other = base + QStringLiteral("/other");
+    const QByteArray roots = "[Software]\nHarbelund%20BV\\Welka%202000\\User%20Settings\\NetPath=/srv/roots\n";
+    ASSERT_TRUE(QDir().mkpath(other));
+    {
+        QFile file(other + QStringLiteral("/machine.conf"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(roots);
+    }
+    setenv("XDG_CONFIG_DIRS", QFile::encodeName(etc).constData(), 1);
+    ASSERT_TRUE(settings::SetMachineValue(kKey, "NetPath", "/srv/ours"));
+
+    bool swapped = false;
+    atFirstCreate = [&] {
+        swapped = QFile::rename(etc + QStringLiteral("/welka2000"), etc + QStringLiteral("/held")) &&
+                  QFile::link(other, etc + QStringLiteral("/welka2000"));
+    };
+    const bool written = settings::SetMachineValue(kKey, "NetPath", "/srv/his");
+    atFirstCreate = nullptr;
+
+    ASSERT_TRUE(swapped) << "the store made no file";
+    EXPECT_EQ(QDir(other).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("machine.conf")});
+    QFile file(other + QStringLiteral("/machine.conf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), roots);
+    // Written, where at all, into the folder judged.
+    if (written) {
+        QFile held(etc + QStringLiteral("/held/machine.conf"));
+        ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(held.readAll().contains("NetPath=/srv/his"));
+    }
+}
+
+// The judge of a start walks the user database (to tell a user's own
+// group) at most once in a run, and not at all for folders whose group may
+// not write. Each run is a fresh process that counts its walks.
+TEST_F(Settings, TheUserDatabaseIsWalkedAtMostOncePerRun) {
+    const QString base = QFileInfo(system_.path()).canonicalFilePath();
+    ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/etc/welka2000")));
+    {
+        QFile file(base + QStringLiteral("/etc/welka2000/machine.conf"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Software]\nHarbelund%20BV\\Welka%202000\\User%20Settings\\NetPath=/srv/ours\n");
+    }
+    const QString closed = base + QStringLiteral("/closed");
+    const QString open = base + QStringLiteral("/open");
+    ASSERT_TRUE(QDir().mkpath(closed) && QDir().mkpath(open));
+    ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0775), 0);
+    const auto walks = [&](const QStringList& steps) {
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), base + QStringLiteral("/etc"));
+        run.setProcessEnvironment(env);
+        run.start(QStringLiteral(WELKA_USER_DATABASE_WALKS), steps);
+        if (!run.waitForFinished(kHangBoundMs) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
+            return -1;
+        return run.readAllStandardOutput().trimmed().toInt();
+    };
+    const QString writers = QStringLiteral("writers");
+    EXPECT_EQ(walks({writers, closed}), 0) << "a folder its group may not write";
+    // The test's folder is its owner's, in the owner's group: whether that
+    // group is his alone needs the walk.
+    EXPECT_EQ(walks({writers, open}), 1);
+    EXPECT_EQ(walks({writers, open, writers, open}), 1);
+    EXPECT_LE(walks({writers, open, QStringLiteral("refusal"), QStringLiteral("refusal"), QStringLiteral("judge"),
+                     base + QStringLiteral("/etc/welka2000/machine.conf")}),
+              1)
+        << "the program's and the tool's judges of one start";
 }
