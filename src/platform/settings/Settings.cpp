@@ -435,7 +435,8 @@ std::optional<QByteArray> withValue(const QByteArray& before, const QString& gro
         store.setValue(key, data);
         store.endGroup();
         store.sync();
-        if (store.status() != QSettings::NoError)
+        // Lines the form cannot take are dropped, as when the store is read.
+        if (store.status() == QSettings::AccessError)
             return std::nullopt;
     }
     QFile in(copy);
