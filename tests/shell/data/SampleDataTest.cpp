@@ -9,6 +9,7 @@
 
 #include "platform/dao/Dao.h"
 #include "platform/dao/DaoErrors.h"
+#include "runtime/Text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -1342,6 +1343,17 @@ TEST_F(StartScript, SettingsFileOthersMayWriteIsNotTaken) {
         EXPECT_TRUE(started.errors.contains(QStringLiteral("the file %1 of the user root may be written by others too")
                                                 .arg(file)))
             << started.errors.toStdString();
+        if (::geteuid() != 0)
+            continue;
+        // Root alone holds the test's folders: his step, run as printed,
+        // leaves the file to its owner, and the start goes on.
+        const QString quoted = QString::fromStdString(rt::ShellQuoted(file.toStdString()));
+        EXPECT_TRUE(started.errors.contains(QStringLiteral("\n  chmod go-w %1\n").arg(quoted)))
+            << started.errors.toStdString();
+        EXPECT_EQ(runPrintedStep(started.errors), 0);
+        const Started again = start(data_);
+        EXPECT_EQ(again.exitCode, 0) << again.errors.toStdString();
+        EXPECT_EQ(again.output, QStringLiteral("settings:") + beside_);
     }
 }
 
