@@ -1,5 +1,6 @@
 #include "platform/steps/Writers.h"
 
+#include "runtime/AdministratorsLinks.h"
 #include "runtime/GroupName.h"
 
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/xattr.h>
@@ -58,16 +60,28 @@ std::optional<std::vector<AclEntry>> AclEntries(const QString& path, const char*
 
 std::optional<std::vector<AclEntry>> AclEntries(int fd, const char* attribute) {
     // A descriptor opened with O_PATH carries no attributes of its own: the
-    // kernel's name for it leads to the very file.
+    // kernel's name for it leads to the very file; without /proc, a folder
+    // is opened again through it.
     const std::string held = "/proc/self/fd/" + std::to_string(fd);
-    bool pathOnly = false;
+    enum class Through { Fd, Proc, Reopened } through = Through::Fd;
+    rt::OpenFolder reopened;
     return readList([&](void* buffer, std::size_t size) {
-        ssize_t got = pathOnly ? -1 : ::fgetxattr(fd, attribute, buffer, size);
-        if (pathOnly || (got < 0 && errno == EBADF)) {
-            pathOnly = true;
-            got = ::getxattr(held.c_str(), attribute, buffer, size);
+        if (through == Through::Fd) {
+            const ssize_t got = ::fgetxattr(fd, attribute, buffer, size);
+            if (got >= 0 || errno != EBADF)
+                return got;
+            through = Through::Proc;
         }
-        return got;
+        if (through == Through::Proc) {
+            const ssize_t got = ::getxattr(held.c_str(), attribute, buffer, size);
+            if (got >= 0 || errno != ENOENT)
+                return got;
+            reopened.reset(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (reopened.fd() < 0)
+                return got;
+            through = Through::Reopened;
+        }
+        return ::fgetxattr(reopened.fd(), attribute, buffer, size);
     });
 }
 
