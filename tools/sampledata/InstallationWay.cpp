@@ -75,6 +75,10 @@ Refusal settingsLink(const QString& file, const Trusted& trusted) {
 }  // namespace
 
 void SetNetPathStep(StepWriter& steps, const QString& settingsFile, const QString& folder) {
+    // Root's run writes the settings only where nobody but root may change
+    // anything on their way.
+    if (const steps::Doubt doubt = steps::Judge(settingsFile, steps::Use::Reached, steps::Trusted{{0}}))
+        steps.Cannot(steps::WhyNot(doubt));
     steps.Line(QStringLiteral("XDG_CONFIG_DIRS=%1 %2 --set-netpath %3")
                    .arg(steps.Path(settingsFolderOf(settingsFile)),
                         steps.Path(QCoreApplication::applicationFilePath()), steps.Path(folder)));

@@ -2313,7 +2313,10 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
            {}, true}},
          "NetPath names " + own + "/link, which passes the link " + own + "/link of the user " + first_,
          Command{own + "/welka-etc", group(QStringLiteral("G"), own + "/welka")}, own + "/welka-etc", own + "/welka",
-         {}, {}, false, false, "Every member's program reads the machine-wide settings only from a file of root's"},
+         // Root writes no settings in her folder: she may change them.
+         {}, {}, false, false,
+         "Name the folder itself in NetPath. The tool prints no command for this where it cannot vouch for what the "
+         "command would reach: the folder " + own + " belongs to the user " + first_},
         {"an empty folder the outsider made in a sticky folder",
          both(sh("mkdir -m 1777 \"$1/sticky tmp\""), sh("mkdir -m 777 \"$1/sticky tmp/welka data\"", outsider_)),
          {{etc, create + group(QStringLiteral("G"), sticky + "/welka data"), {}, true}}, "fills no folder of another user",
