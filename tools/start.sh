@@ -20,11 +20,11 @@ fi
 data=${WELKA_DATA:-sample-data}
 [[ $data = /* ]] || data=$root/$data
 # A desktop session may set XDG_CONFIG_DIRS without them; they are then put
-# first.
+# first. An entry that is no full path counts for nothing, as for the program.
 has_settings() {
   local dir IFS=:
   for dir in $XDG_CONFIG_DIRS; do
-    [ -e "$dir/welka2000/machine.conf" ] && return 0
+    [[ $dir = /* ]] && [ -e "$dir/welka2000/machine.conf" ] && return 0
   done
   return 1
 }

@@ -284,6 +284,21 @@ TEST_F(Startup, SettingsThatCannotBeTakenEndTheStartSayingWhatToDo) {
                     "Einstellungen und legt sie als Datei von root in einen Ordner, der root gehört und den kein "
                     "anderer Benutzer ändern darf. [3051] in main ";
          }},
+        // Root alone holds the way to the test's file as root: the command is his.
+        {"a file others may write", false,
+         [](TestInstallation& i) {
+             ::chmod(QFile::encodeName(i.path("etc") + "/welka2000/machine.conf").constData(), 0666);
+             return i.path("etc");
+         },
+         [](TestInstallation& i) {
+             return "die Datei '" + i.path("etc") + "/welka2000/machine.conf' des Benutzers " +
+                    QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name) +
+                    " dürfen auch andere ändern: jeder Benutzer. Wer sie ändern darf, könnte seine Einstellungen "
+                    "hineinschreiben, mit seinem Datenordner und Kennwort. Ein Verwalter prüft, was sie enthält, und "
+                    "nimmt allen außer ihrem Besitzer das Recht, sie zu ändern" +
+                    (::geteuid() == 0 ? ": chmod go-w '" + i.path("etc") + "/welka2000/machine.conf' [3051] in main "
+                                      : QStringLiteral(". Einen Befehl dafür nennt das Programm nicht"));
+         }},
         {"a file of another user", true,
          [](TestInstallation& i) {
              ::chown(QFile::encodeName(i.path("etc") + "/welka2000/machine.conf").constData(), 65534, 65534);
@@ -312,7 +327,8 @@ TEST_F(Startup, SettingsThatCannotBeTakenEndTheStartSayingWhatToDo) {
             << shown[0].prompt.toStdString() << "\n" << expected.toStdString();
         EXPECT_TRUE(settings::MachineSettingsFile().startsWith(qEnvironmentVariable("XDG_CONFIG_DIRS").section(u':', 0, 0) + file));
         EXPECT_TRUE(shown[0].prompt.endsWith("[3051] in main ")) << shown[0].prompt.toStdString();
-        EXPECT_FALSE(shown[0].prompt.contains("chgrp") || shown[0].prompt.contains("chmod"));
+        EXPECT_FALSE(shown[0].prompt.contains("chgrp") ||
+                     (shown[0].prompt.contains("chmod") && QByteArray(c.what) != "a file others may write"));
         EXPECT_FALSE(QFileInfo::exists(database + ".lock")) << "the database was opened";
         frmSplash::Unload();
     }
@@ -432,6 +448,20 @@ TEST_F(Startup, FailuresShowOneMessageAndWriteNothing) {
          notFound, vb::vbExclamation, "Database Pfad fehlerhaft"},
         {"NetPath missing", [](TestInstallation& i) { i.setMachineValue("NetPath", i.path("gone")); },
          "ist kein gültiger Pfad. [3044] in main ", vb::vbOKOnly, "Welka 2000"},
+        {"no settings file",
+         [](TestInstallation&) { QFile::remove(settings::MachineSettingsFile()); },
+         "/welka2000/machine.conf'. Ein Verwalter legt die Einstellungen an (das Werkzeug welka_sampledata mit --create-password --set-netpath) oder nennt "
+         "ihren Ordner in XDG_CONFIG_DIRS. [3051] in main ",
+         vb::vbOKOnly, "Welka 2000"},
+        {"a settings file holding no settings",
+         [](TestInstallation&) {
+             QFile file(settings::MachineSettingsFile());
+             file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+         },
+         "enthält keine Einstellungen: keiner der Einträge, die das Programm liest (NetPath, DatabasePassword, "
+         "DetectV1), steht darin. Ein Verwalter prüft, was sie enthält, und legt die Einstellungen dieser Installation "
+         "an ihre Stelle. [3051] in main ",
+         vb::vbOKOnly, "Welka 2000"},
         {"wrong password",
          [](TestInstallation& i) {
              i.createDatabase(i.programDir());

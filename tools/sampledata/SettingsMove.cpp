@@ -4,6 +4,7 @@
 #include "platform/settings/Settings.h"
 #include "runtime/AdministratorsLinks.h"
 #include "runtime/GroupName.h"
+#include "runtime/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -201,6 +203,73 @@ QString closedOnTheWay(const QString& folder) {
     return {};
 }
 
+// Why the program would not take the settings `file`, as its judge of
+// their way says (settings::MachineSettingsRefusal), in the tool's words.
+QString whyNotTaken(const settings::Refusal& refusal) {
+    using Cause = settings::Refusal::Cause;
+    const QString at = Shown(refusal.at);
+    const QString kind = QString::fromStdString(rt::KindName(refusal.kind));
+    switch (refusal.cause) {
+    case Cause::OthersLink:
+        return QStringLiteral("the way to them leads through the link %1 of the user %2").arg(at, userOf(refusal.owner));
+    case Cause::OthersFolder:
+        return QStringLiteral("the way to them passes the folder %1 of the user %2").arg(at, userOf(refusal.owner));
+    case Cause::OpenFolder:
+        return QStringLiteral("the way to them passes the folder %1 of the user %2, which others may write too")
+            .arg(at, userOf(refusal.owner));
+    case Cause::OthersFile:
+        return QStringLiteral("the file %1 belongs to the user %2").arg(at, userOf(refusal.owner));
+    case Cause::NotRegular:
+        return QStringLiteral("at the file's place %1 stands %2").arg(at, kind);
+    case Cause::NotFolder:
+        return QStringLiteral("%1 on the way to them is no folder but %2")
+            .arg(at, refusal.kind == S_IFREG ? QStringLiteral("a regular file") : kind);
+    case Cause::Loop:
+        return QStringLiteral("the way to them leads through the link %1, and the links from there go round in a loop "
+                              "(more than 40 in a row)")
+            .arg(at);
+    case Cause::TooLarge:
+        return QStringLiteral("the file %1 is %2 bytes, far more than any settings file of the program")
+            .arg(at)
+            .arg(refusal.size);
+    case Cause::OpenFile: {
+        steps::Writers writers;
+        writers.group = refusal.group;
+        writers.everyone = refusal.everyone;
+        writers.listed = refusal.listed;
+        writers.users = refusal.users;
+        struct stat s {};
+        s.st_gid = refusal.gid;
+        return QStringLiteral("the file %1 of the user %2 may be written by others too: %3")
+            .arg(at, userOf(refusal.owner), steps::WhoWrites(writers, s));
+    }
+    }
+    return {};
+}
+
+// The program's judge of the settings `file`: where it would refuse them,
+// nothing starts, and the refusal names what it names.
+bool refusedAsTheProgramWould(const QString& file) {
+    const std::optional<settings::Refusal> refusal = settings::MachineSettingsRefusalAt(file);
+    if (!refusal)
+        return false;
+    const QString why = QStringLiteral("The machine-wide settings %1 (the data folder and the database password) are "
+                                       "not taken: %2. Nothing is started.")
+                            .arg(Shown(file), whyNotTaken(*refusal));
+    if (refusal->cause != settings::Refusal::Cause::OpenFile) {
+        tell({why + QStringLiteral(" Whoever set up the installation puts them right there, as a regular file of "
+                                   "root's in folders nobody else may write.")});
+        return true;
+    }
+    // A command for root only where root alone holds every name on its way.
+    StepWriter steps(Trusted{{0}});
+    steps.Line(QStringLiteral("chmod go-w %1").arg(steps.Path(refusal->at)));
+    tell(steps.Refuse(why + QStringLiteral(" Whoever may write them could put settings of his own there (his data "
+                                           "folder, his password). Root checks what they hold, then takes the right "
+                                           "to write them from all but their owner:")));
+    return true;
+}
+
 }  // namespace
 
 QString WhyNotMovable(const QString& dataFolder) { return judgeOld(dataFolder).why; }
@@ -227,6 +296,11 @@ Start CheckStart(const QString& settingsFolder, const QString& dataFolder) {
         return Start::Refused;
     }
     struct stat seen {};
+    // What stands there (a loop of links too) is judged as the program
+    // judges it; a file that cannot be looked up is told below.
+    const bool standsThere = ::stat(encoded(file).constData(), &seen) == 0 || errno == ELOOP || errno == ENOTDIR;
+    if (standsThere && refusedAsTheProgramWould(file))
+        return Start::Refused;
     const bool oldThere = ::lstat(encoded(old).constData(), &seen) == 0;
     const auto leaveOld = [&](const QString& taken) {
         if (oldThere)

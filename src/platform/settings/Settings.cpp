@@ -1,14 +1,16 @@
 #include "platform/settings/Settings.h"
 
-#include "platform/steps/Writers.h"
+#include "platform/steps/StepWriter.h"
 
 #include "runtime/AdministratorsLinks.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <cerrno>
@@ -36,12 +38,16 @@ QString fileIn(const QString& dir, const char* name) {
     return QDir(dir).filePath(QString::fromLatin1(kFolder) + u'/' + QString::fromLatin1(name));
 }
 
-QStringList systemConfigDirs() {
+// The folders XDG_CONFIG_DIRS names, or the system's; `ignored` gets the
+// entries that are no full path, which the base directory rules pass over.
+QStringList systemConfigDirs(QStringList* ignored = nullptr) {
     QStringList dirs;
     const QString env = qEnvironmentVariable("XDG_CONFIG_DIRS");
     for (const QString& dir : env.split(u':', Qt::SkipEmptyParts)) {
         if (QDir::isAbsolutePath(dir))
             dirs << dir;
+        else if (ignored)
+            *ignored << dir;
     }
     if (dirs.isEmpty())
         dirs << QStringLiteral("/etc/xdg");
@@ -81,13 +87,19 @@ enum class Hands {
 struct Way {
     enum class End { Missing, Open, Refused, Failed };
     End end = End::Missing;
-    rt::OpenFolder file;   // Open: the file, opened for reading
-    struct stat seen {};   // Open: what `file` is
-    Refusal refusal;       // Refused
-    int error = 0;         // Failed: the system's error
-    QString firstLink;     // the first link met, if any
-    QString reached;       // the file's own path, once its folder was reached
+    rt::OpenFolder file;     // Open: the file, opened for reading
+    struct stat seen {};     // Open: what `file` is
+    rt::OpenFolder folder;   // Open, or Missing with only the file's name missing: the folder holding it
+    struct stat folderSeen {};
+    std::string name;        // the file's name in `folder`
+    Refusal refusal;         // Refused
+    int error = 0;           // Failed: the system's error
+    QString firstLink;       // the first link met, if any
+    QString reached;         // the file's own path, once its folder was reached
 };
+
+// Root and this user: whom a settings file is taken from.
+steps::Trusted trustedHands() { return steps::Trusted{{0, ::geteuid()}}; }
 
 QString shownPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
@@ -107,7 +119,9 @@ bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 // entry by the folder it is taken from.
 class WayWalk {
 public:
-    WayWalk(const QString& file, Hands hands) : file_(file), hands_(hands) {}
+    // `make`: the folders missing on the way are made (for a write), each
+    // in the folder judged before it.
+    WayWalk(const QString& file, Hands hands, bool make = false) : file_(file), hands_(hands), make_(make) {}
 
     Way run() {
         walk();
@@ -128,13 +142,21 @@ private:
             if (name == ".")
                 continue;
             const std::string at = join(folderPath_, name);
-            // Judged before what it holds: nothing is made in a folder refused.
-            if (!judgeFolder())
-                return false;
             struct stat seen {};
-            if (::fstatat(folder_.fd(), name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0)
-                return fail(errno, at);
-            if (!judgeEntry(seen, at))
+            if (::fstatat(folder_.fd(), name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
+                const int error = errno;
+                // Nothing is made, or told missing, in a folder refused.
+                if (!judgeStep(nullptr, at))
+                    return false;
+                if (error != ENOENT)
+                    return fail(error, at);
+                if (names_.empty())
+                    return missing(name, at);
+                if (!make_ || ::mkdirat(folder_.fd(), name.c_str(), 0755) != 0 ||
+                    ::fstatat(folder_.fd(), name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0)
+                    return fail(make_ && errno != ENOENT ? errno : ENOENT, at);
+            }
+            if (!judgeStep(&seen, at))
                 return false;
             if (S_ISLNK(seen.st_mode)) {
                 if (!follow(name, seen, at))
@@ -172,6 +194,19 @@ private:
         return false;
     }
 
+    // Only the file's own name is missing: its folder is held for a write.
+    bool missing(const std::string& name, const std::string& at) {
+        fail(ENOENT, at);
+        holdFolder(name);
+        return false;
+    }
+
+    void holdFolder(const std::string& name) {
+        way_.folder = std::move(folder_);
+        way_.folderSeen = folderSeen_;
+        way_.name = name;
+    }
+
     bool refuse(Refusal::Cause cause, const std::string& at, const struct stat& seen) {
         way_.end = Way::End::Refused;
         way_.refusal.cause = cause;
@@ -183,33 +218,26 @@ private:
         return false;
     }
 
-    // Whether anyone but the owner of the folder reached may write it, by the
-    // one rule the tool judges by too: a group of the owner's alone (a
-    // umask of 002 with a group per user) is no one else.
-    bool othersWrite() const {
-        return steps::WritersOf(QFile::decodeName(folderPath_.c_str()), folderSeen_).Any();
-    }
-
-    // The folder reached so far, whose entries are taken next.
-    bool judgeFolder() {
+    // The folder reached so far and the entry `at` taken from it (nullptr:
+    // none there), by the one rule every judge of a way applies.
+    bool judgeStep(const struct stat* entry, const std::string& at) {
         if (hands_ == Hands::Links)
             return true;
-        if (!trustedOwner(folderSeen_.st_uid))
+        const steps::Trusted trusted = trustedHands();
+        if (!trusted.Holds(folderSeen_.st_uid))
             return refuse(Refusal::Cause::OthersFolder, folderPath_, folderSeen_);
-        // In a sticky folder only an entry's owner can replace it.
-        if (hands_ == Hands::Installation && othersWrite() && (folderSeen_.st_mode & S_ISVTX) == 0)
-            return refuse(Refusal::Cause::OpenFolder, folderPath_, folderSeen_);
-        return true;
-    }
-
-    // The entry `at` taken from it.
-    bool judgeEntry(const struct stat& entry, const std::string& at) {
-        if (hands_ != Hands::Installation || !othersWrite() || trustedOwner(entry.st_uid))
+        if (hands_ != Hands::Installation)
             return true;
-        return refuse(S_ISLNK(entry.st_mode)  ? Refusal::Cause::OthersLink
-                      : S_ISDIR(entry.st_mode) ? Refusal::Cause::OthersFolder
-                                               : Refusal::Cause::OthersFile,
-                      at, entry);
+        const steps::Writers writers = steps::WritersOf(folder_.fd(), folderSeen_);
+        if (steps::JudgeStep(folderSeen_, writers, entry, trusted) == steps::Step::Held)
+            return true;
+        // In a sticky folder only the entry, not in those hands, is refused.
+        if (entry == nullptr || !(folderSeen_.st_mode & S_ISVTX))
+            return refuse(Refusal::Cause::OpenFolder, folderPath_, folderSeen_);
+        return refuse(S_ISLNK(entry->st_mode)  ? Refusal::Cause::OthersLink
+                      : S_ISDIR(entry->st_mode) ? Refusal::Cause::OthersFolder
+                                                : Refusal::Cause::OthersFile,
+                      at, *entry);
     }
 
     // Takes the link `name` to what its text names.
@@ -250,14 +278,30 @@ private:
             return refuse(Refusal::Cause::NotRegular, at, way_.seen);
         if (hands_ == Hands::Installation && !trustedOwner(way_.seen.st_uid))
             return refuse(Refusal::Cause::OthersFile, at, way_.seen);
+        // The last name by the rule of the folders: its content may be
+        // another user's where he may write it.
+        if (hands_ == Hands::Installation) {
+            const steps::Writers writers = steps::WritersOf(fd, way_.seen);
+            if (!steps::FileHeld(way_.seen, writers, trustedHands())) {
+                refuse(Refusal::Cause::OpenFile, at, way_.seen);
+                way_.refusal.group = writers.group;
+                way_.refusal.everyone = writers.everyone;
+                way_.refusal.listed = writers.listed;
+                way_.refusal.gid = way_.seen.st_gid;
+                way_.refusal.users = writers.users;
+                return false;
+            }
+        }
         if (way_.seen.st_size > kLargestSettingsFile)
             return refuse(Refusal::Cause::TooLarge, at, way_.seen);
         way_.end = Way::End::Open;
+        holdFolder(name);
         return true;
     }
 
     QString file_;
     Hands hands_;
+    bool make_ = false;
     std::deque<std::string> names_;
     rt::OpenFolder folder_;
     struct stat folderSeen_ {};
@@ -266,7 +310,7 @@ private:
     Way way_;
 };
 
-Way examine(const QString& file, Hands hands) { return WayWalk(file, hands).run(); }
+Way examine(const QString& file, Hands hands, bool make = false) { return WayWalk(file, hands, make).run(); }
 
 // A file's values, parsed once while it stays the same file.
 struct Parsed {
@@ -370,47 +414,131 @@ struct Ownership {
 
 Ownership ownershipOf(const struct stat& s) { return {s.st_uid, s.st_gid, static_cast<mode_t>(s.st_mode & 07777)}; }
 
-// The store is written as a new file, which would belong to the writer with
-// the writer's default mode: the machine-wide file given to a group (it
-// holds the database key) would be lost to that group. The new file is
-// changed through the descriptor its judged way opened, never by its name.
-bool restoreOwnership(const QString& file, Hands hands, const Ownership& wanted) {
-    const Way way = examine(file, hands);
-    if (way.end != Way::End::Open)
-        return false;
-    const int fd = way.file.fd();
-    const Ownership now = ownershipOf(way.seen);
-    if ((now.owner != wanted.owner || now.group != wanted.group) && ::fchown(fd, wanted.owner, wanted.group) != 0)
-        return false;
-    if (now.mode != wanted.mode && ::fchmod(fd, wanted.mode) != 0)
-        return false;
-    struct stat after {};
-    return ::fstat(fd, &after) == 0 && ownershipOf(after) == wanted;
+// The file's text with the value set, as the store writes it: the store
+// works on a copy in a private folder of this process, never on the file.
+std::optional<QByteArray> withValue(const QByteArray& before, const QString& group, const QString& key,
+                                    const QString& data) {
+    const QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return std::nullopt;
+    const QString copy = scratch.filePath(QStringLiteral("settings.conf"));
+    {
+        QFile out(copy);
+        if (!out.open(QIODevice::WriteOnly) || out.write(before) != before.size() || !out.flush())
+            return std::nullopt;
+    }
+    {
+        QSettings store(copy, QSettings::IniFormat);
+        if (store.status() == QSettings::AccessError)
+            return std::nullopt;
+        store.beginGroup(group);
+        store.setValue(key, data);
+        store.endGroup();
+        store.sync();
+        // Lines the form cannot take are dropped, as when the store is read.
+        if (store.status() == QSettings::AccessError)
+            return std::nullopt;
+    }
+    QFile in(copy);
+    if (!in.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return in.readAll();
 }
 
-bool writeValue(const QString& file, Hands hands, const QString& group, const QString& key, const QString& data) {
-    std::optional<Ownership> before;
-    {
-        const Way way = examine(file, hands);
-        // A store that cannot be read as it is must not be rewritten from nothing.
-        if (way.end == Way::End::Refused || way.end == Way::End::Failed)
+bool writeAll(int fd, const QByteArray& bytes) {
+    for (qsizetype put = 0; put < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + put, static_cast<std::size_t>(bytes.size() - put));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
             return false;
-        if (way.end == Way::End::Open)
-            before = ownershipOf(way.seen);
+        put += n;
     }
-    // Only its owner (or root) can write a file and keep it the owner's.
-    if (before && before->owner != ::geteuid() && ::geteuid() != 0)
+    return true;
+}
+
+// The bytes of the file a way opened, as judged.
+std::optional<QByteArray> bytesOf(const Way& way) {
+    QByteArray bytes(static_cast<qsizetype>(way.seen.st_size), '\0');
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(way.file.fd(), bytes.data() + got, static_cast<std::size_t>(bytes.size() - got), got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return std::nullopt;
+        got += n;
+    }
+    return bytes;
+}
+
+// The store is written where its way was judged, in the folder that way
+// holds open: a new file made there (never over a name), given the old
+// file's owner, group and mode through its descriptor (the machine-wide
+// file given to a group holds the database key), then renamed over the old
+// one in that same folder. Nobody can swap a name on the way between the
+// judgement and the write. A way refused, or a folder that is not this
+// user's own for his settings, is written nothing.
+bool writeValue(const QString& file, Hands hands, const QString& group, const QString& key, const QString& data) {
+    const Way way = examine(file, hands, true);
+    // A store that cannot be read as it is must not be rewritten from nothing.
+    const bool exists = way.end == Way::End::Open;
+    if (!exists && !(way.end == Way::End::Missing && way.folder.fd() >= 0))
         return false;
-    QSettings store(file, QSettings::IniFormat);
-    if (store.status() == QSettings::AccessError)
+    if (hands == Hands::User && way.folderSeen.st_uid != ::geteuid())
         return false;
-    store.beginGroup(group);
-    store.setValue(key, data);
-    store.endGroup();
-    store.sync();
-    if (store.status() == QSettings::AccessError)
+    std::optional<Ownership> before;
+    QByteArray old;
+    if (exists) {
+        before = ownershipOf(way.seen);
+        // Only its owner (or root) can write a file and keep it the owner's.
+        if (before->owner != ::geteuid() && ::geteuid() != 0)
+            return false;
+        const std::optional<QByteArray> bytes = bytesOf(way);
+        if (!bytes)
+            return false;
+        old = *bytes;
+    }
+    const std::optional<QByteArray> text = withValue(old, group, key, data);
+    if (!text)
         return false;
-    return !before || restoreOwnership(file, hands, *before);
+
+    const int folder = way.folder.fd();
+    std::string temporary;
+    rt::OpenFolder made;
+    for (int attempt = 0; attempt < 100 && made.fd() < 0; ++attempt) {
+        temporary = "." + way.name + "." + QByteArray::number(QRandomGenerator::global()->generate(), 36).toStdString();
+        // In place of a file, private until it has that file's owner and
+        // mode; a new file gets the mode the store would give it (umask).
+        made.reset(::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            exists ? 0600 : 0666));
+        if (made.fd() < 0 && errno != EEXIST)
+            return false;
+    }
+    if (made.fd() < 0)
+        return false;
+    const auto undo = [&] {
+        ::unlinkat(folder, temporary.c_str(), 0);
+        return false;
+    };
+    struct stat now {};
+    if (!writeAll(made.fd(), *text) || ::fstat(made.fd(), &now) != 0)
+        return undo();
+    const Ownership wanted = before.value_or(ownershipOf(now));
+    if ((now.st_uid != wanted.owner || now.st_gid != wanted.group) && ::fchown(made.fd(), wanted.owner, wanted.group) != 0)
+        return undo();
+    if (::fchmod(made.fd(), wanted.mode) != 0 || ::fsync(made.fd()) != 0 || ::fstat(made.fd(), &now) != 0 ||
+        ownershipOf(now) != wanted)
+        return undo();
+    // The name must still be what was judged: the file read, or none.
+    struct stat there {};
+    const bool present = ::fstatat(folder, way.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
+    if (present != exists || (exists && !sameFile(there, way.seen)))
+        return undo();
+    if (::renameat(folder, temporary.c_str(), folder, way.name.c_str()) != 0)
+        return undo();
+    struct stat placed {};
+    return ::fstatat(folder, way.name.c_str(), &placed, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(placed, now);
 }
 
 std::optional<OthersLink> othersLinkTo(const QString& file) {
@@ -481,13 +609,15 @@ std::optional<QString> MachineValue(const QString& keyPath, const QString& value
 }
 
 bool SetMachineValue(const QString& keyPath, const QString& valueName, const QString& data) {
-    return writeValue(MachineSettingsFile(), Hands::Links, groupOf(keyPath), valueName, data);
+    // Written only where nobody but root and this user may change the way.
+    return writeValue(MachineSettingsFile(), Hands::Installation, groupOf(keyPath), valueName, data);
 }
 
 std::optional<OthersLink> MachineSettingsOthersLink() { return othersLinkTo(MachineSettingsFile()); }
 
-std::optional<Refusal> MachineSettingsRefusal() {
-    const QString file = MachineSettingsFile();
+std::optional<Refusal> MachineSettingsRefusal() { return MachineSettingsRefusalAt(MachineSettingsFile()); }
+
+std::optional<Refusal> MachineSettingsRefusalAt(const QString& file) {
     if (const std::optional<OthersLink> link = othersLinkTo(file)) {
         Refusal refusal;
         refusal.file = file;
@@ -496,6 +626,18 @@ std::optional<Refusal> MachineSettingsRefusal() {
         return refusal;
     }
     return refusalOf(file, Hands::Installation);
+}
+
+MachineSettingsPlaces MachineSettingsSearch() {
+    MachineSettingsPlaces places;
+    for (const QString& dir : systemConfigDirs(&places.ignored))
+        places.files << fileIn(dir, kMachineFile);
+    return places;
+}
+
+bool MachineSettingsExist() {
+    const Way way = examine(MachineSettingsFile(), Hands::Links);
+    return way.end != Way::End::Missing;
 }
 
 std::optional<Refusal> UserSettingsRefusal() { return refusalOf(UserSettingsFile(), Hands::User); }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -76,6 +78,7 @@ struct Refusal {
         NotFolder,     // `at`, where a folder belongs, is `kind`
         Loop,          // the links from `at` on lead round in a loop
         TooLarge,      // the file is `size` bytes
+        OpenFile,      // the file `at` of `owner` may be written by others too: `group`, `everyone`, `users`
     };
     Cause cause = Cause::OthersLink;
     QString file;   // the settings file as looked for
@@ -83,6 +86,11 @@ struct Refusal {
     uid_t owner = 0;
     mode_t kind = 0;
     qint64 size = 0;
+    // OpenFile: who else may write it: its group `gid` (or, `listed`, a
+    // group its access control list names), everyone, users the list names.
+    bool group = false, everyone = false, listed = false;
+    gid_t gid = 0;
+    std::vector<uid_t> users;
 };
 // Far beyond any settings file the program or an administrator writes.
 inline constexpr qint64 kLargestSettingsFile = 1 << 20;
@@ -100,5 +108,21 @@ std::optional<LinkedFile> MachineSettingsLink();
 // Where the two files are looked for or written now.
 QString UserSettingsFile();
 QString MachineSettingsFile();
+
+// Every place the machine-wide file is looked for, in order, and the
+// entries of XDG_CONFIG_DIRS passed over because they are no full path.
+struct MachineSettingsPlaces {
+    QStringList files;
+    QStringList ignored;
+};
+MachineSettingsPlaces MachineSettingsSearch();
+// Whether the machine-wide file exists where it is looked for (a file
+// refused or unreadable exists).
+bool MachineSettingsExist();
+
+// Why the machine-wide file `file`, wherever it lies, is not taken from
+// trusted hands, by the rule of MachineSettingsRefusal: for a judge of
+// settings the program is about to be given.
+std::optional<Refusal> MachineSettingsRefusalAt(const QString& file);
 
 }  // namespace settings

@@ -20,6 +20,22 @@ namespace steps {
 
 bool Trusted::Holds(uid_t user) const { return std::find(users.begin(), users.end(), user) != users.end(); }
 
+Step JudgeStep(const struct stat& folder, const Writers& writers, const struct stat* entry, const Trusted& trusted,
+               bool anyEntry) {
+    if (!trusted.Holds(folder.st_uid))
+        return Step::ForeignFolder;
+    if (!writers.Any())
+        return Step::Held;
+    // Sticky: only an entry's owner (or the folder's) may rename or remove it.
+    const bool sticky = folder.st_mode & S_ISVTX;
+    const bool entryHeld = entry == nullptr || trusted.Holds(entry->st_uid) || anyEntry;
+    return sticky && entryHeld ? Step::Held : Step::OthersWrite;
+}
+
+bool FileHeld(const struct stat& file, const Writers& writers, const Trusted& trusted) {
+    return trusted.Holds(file.st_uid) && !writers.Any();
+}
+
 bool HoldsControl(const QString& text) {
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
 }
@@ -106,20 +122,17 @@ Doubt Judge(const QString& path, Use use, const Trusted& trusted, QString* reach
             doubt.error = errno;
             return doubted(Doubt::Kind::FolderUnreadable);
         }
-        if (!trusted.Holds(doubt.in.st_uid))
-            return doubted(Doubt::Kind::ForeignFolder);
         const bool exists = ::lstat(entryPath.c_str(), &doubt.seen) == 0;
         if (!exists)
             doubt.seen = {};
         const bool link = exists && S_ISLNK(doubt.seen.st_mode);
         const bool itself = last && use == Use::Removed;
-        if (doubt.writers = WritersOf(doubt.folder, doubt.in); doubt.writers.Any()) {
-            // Sticky: only an entry's owner may rename it.
-            const bool sticky = doubt.in.st_mode & S_ISVTX;
-            const bool entryHeld = !exists || trusted.Holds(doubt.seen.st_uid) || itself;
-            if (!(sticky && entryHeld))
-                return doubted(Doubt::Kind::OthersWrite);
-        }
+        doubt.writers = WritersOf(doubt.folder, doubt.in);
+        const Step step = JudgeStep(doubt.in, doubt.writers, exists ? &doubt.seen : nullptr, trusted, itself);
+        if (step == Step::ForeignFolder)
+            return doubted(Doubt::Kind::ForeignFolder);
+        if (step == Step::OthersWrite)
+            return doubted(Doubt::Kind::OthersWrite);
         if (!exists) {
             // The rest is made; what is to be removed is gone already.
             if (use == Use::Made || reaching || (last && use == Use::Removed))

@@ -30,6 +30,18 @@ struct Trusted {
     bool Holds(uid_t user) const;
 };
 
+// The rule at one step of a way, the same for every judge of one: the
+// folder an entry is taken from is in trusted hands, and nobody else may
+// write it (`writers`), unless it is sticky and the entry taken (nullptr:
+// none yet) is in those hands too, or `anyEntry` (the entry itself is
+// removed or otherwise not taken as it stands).
+enum class Step { Held, ForeignFolder, OthersWrite };
+Step JudgeStep(const struct stat& folder, const Writers& writers, const struct stat* entry, const Trusted& trusted,
+               bool anyEntry = false);
+// The same rule for the file at the end of a way that is read as it is: in
+// trusted hands, and nobody else may write it.
+bool FileHeld(const struct stat& file, const Writers& writers, const Trusted& trusted);
+
 // The names of a path as the kernel meets them, from "/": "." and ".."
 // applied to the folder reached, a link's text walked in its place. The
 // judges of a way decide at each name; this only keeps their place.

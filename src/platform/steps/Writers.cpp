@@ -1,30 +1,32 @@
 #include "platform/steps/Writers.h"
 
+#include "runtime/AdministratorsLinks.h"
 #include "runtime/GroupName.h"
 
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
+#include <map>
+#include <mutex>
 #include <string>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/xattr.h>
 
 namespace steps {
 
-std::optional<std::vector<AclEntry>> AclEntries(const QString& path, const char* attribute) {
-    const QByteArray name = QFile::encodeName(path);
-    const ssize_t size = ::lgetxattr(name.constData(), attribute, nullptr, 0);
-    if (size < 0)
-        return errno == ENODATA || errno == ENOTSUP ? std::optional(std::vector<AclEntry>{}) : std::nullopt;
+namespace {
+
+// The list as the kernel keeps it: a version, then entries in the kernel's
+// order, each little-endian on every machine.
+std::optional<std::vector<AclEntry>> entriesOf(const std::vector<unsigned char>& list) {
     constexpr std::size_t kHeader = 4, kEntry = 8;
-    std::vector<unsigned char> list(static_cast<std::size_t>(size));
-    if (::lgetxattr(name.constData(), attribute, list.data(), list.size()) != size || list.size() < kHeader ||
-        (list.size() - kHeader) % kEntry != 0)
+    if (list.size() < kHeader || (list.size() - kHeader) % kEntry != 0)
         return std::nullopt;
-    // Little-endian on every machine.
     const auto field = [&list](std::size_t at, std::size_t bytes) {
         quint32 value = 0;
         for (std::size_t i = bytes; i-- > 0;)
@@ -37,6 +39,52 @@ std::optional<std::vector<AclEntry>> AclEntries(const QString& path, const char*
     return entries;
 }
 
+// `get(buffer, size)` as getxattr: none where there is no list.
+template <typename Get>
+std::optional<std::vector<AclEntry>> readList(const Get& get) {
+    const ssize_t size = get(nullptr, 0);
+    if (size < 0)
+        return errno == ENODATA || errno == ENOTSUP ? std::optional(std::vector<AclEntry>{}) : std::nullopt;
+    std::vector<unsigned char> list(static_cast<std::size_t>(size));
+    if (get(list.data(), list.size()) != size)
+        return std::nullopt;
+    return entriesOf(list);
+}
+
+}  // namespace
+
+std::optional<std::vector<AclEntry>> AclEntries(const QString& path, const char* attribute) {
+    const QByteArray name = QFile::encodeName(path);
+    return readList([&](void* buffer, std::size_t size) { return ::lgetxattr(name.constData(), attribute, buffer, size); });
+}
+
+std::optional<std::vector<AclEntry>> AclEntries(int fd, const char* attribute) {
+    // A descriptor opened with O_PATH carries no attributes of its own: the
+    // kernel's name for it leads to the very file; without /proc, a folder
+    // is opened again through it.
+    const std::string held = "/proc/self/fd/" + std::to_string(fd);
+    enum class Through { Fd, Proc, Reopened } through = Through::Fd;
+    rt::OpenFolder reopened;
+    return readList([&](void* buffer, std::size_t size) {
+        if (through == Through::Fd) {
+            const ssize_t got = ::fgetxattr(fd, attribute, buffer, size);
+            if (got >= 0 || errno != EBADF)
+                return got;
+            through = Through::Proc;
+        }
+        if (through == Through::Proc) {
+            const ssize_t got = ::getxattr(held.c_str(), attribute, buffer, size);
+            if (got >= 0 || errno != ENOENT)
+                return got;
+            reopened.reset(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (reopened.fd() < 0)
+                return got;
+            through = Through::Reopened;
+        }
+        return ::fgetxattr(reopened.fd(), attribute, buffer, size);
+    });
+}
+
 quint16 AclMask(const std::vector<AclEntry>& entries) {
     quint16 mask = 7;
     for (const AclEntry& entry : entries)
@@ -44,6 +92,51 @@ quint16 AclMask(const std::vector<AclEntry>& entries) {
             mask = entry.rights;
     return mask;
 }
+
+namespace {
+
+// The users whose primary group each group is. A walk of every user costs
+// milliseconds and a start judges many folders: it is read once, and again
+// only when the file of local users is another or has changed.
+class PrimaryGroups {
+public:
+    // Whether a user but `user` has `gid` as his primary group.
+    bool OthersIn(gid_t gid, const std::string& user) {
+        const std::lock_guard<std::mutex> lock(guard_);
+        struct stat passwd {};
+        if (::stat("/etc/passwd", &passwd) != 0)
+            passwd = {};
+        if (!read_ || !same(passwd)) {
+            users_.clear();
+            ::setpwent();
+            while (const struct passwd* entry = ::getpwent())
+                users_.emplace(entry->pw_gid, entry->pw_name);
+            ::endpwent();
+            read_ = true;
+            passwd_ = passwd;
+        }
+        const auto [from, to] = users_.equal_range(gid);
+        return std::any_of(from, to, [&user](const auto& entry) { return entry.second != user; });
+    }
+
+private:
+    bool same(const struct stat& s) const {
+        return s.st_dev == passwd_.st_dev && s.st_ino == passwd_.st_ino && s.st_size == passwd_.st_size &&
+               s.st_mtim.tv_sec == passwd_.st_mtim.tv_sec && s.st_mtim.tv_nsec == passwd_.st_mtim.tv_nsec;
+    }
+
+    std::mutex guard_;
+    bool read_ = false;
+    struct stat passwd_ {};
+    std::multimap<gid_t, std::string> users_;
+};
+
+PrimaryGroups& primaryGroups() {
+    static PrimaryGroups groups;
+    return groups;
+}
+
+}  // namespace
 
 bool PrivateGroup(gid_t gid, uid_t uid) {
     const struct passwd* owner = ::getpwuid(uid);
@@ -56,23 +149,19 @@ bool PrivateGroup(gid_t gid, uid_t uid) {
     for (char** member = group->gr_mem; *member != nullptr; ++member)
         if (user != *member)
             return false;
-    bool alone = true;
-    ::setpwent();
-    while (const struct passwd* other = ::getpwent())
-        if (other->pw_gid == gid && user != other->pw_name)
-            alone = false;
-    ::endpwent();
-    return alone;
+    return !primaryGroups().OthersIn(gid, user);
 }
 
-Writers WritersOf(const QString& path, const struct stat& s) {
+namespace {
+
+// The rule on a list read (or not) for what `s` shows. The owner's private
+// group is asked after only where its group may write at all.
+Writers writersFrom(const std::optional<std::vector<AclEntry>>& list, const struct stat& s) {
     constexpr quint16 kWrite = 2;
     Writers writers;
-    const bool privateGroup = PrivateGroup(s.st_gid, s.st_uid);
-    const std::optional<std::vector<AclEntry>> list =
-        S_ISLNK(s.st_mode) ? std::optional(std::vector<AclEntry>{}) : AclEntries(path, "system.posix_acl_access");
+    const auto groupOthers = [&s] { return !PrivateGroup(s.st_gid, s.st_uid); };
     if (list && list->empty()) {
-        writers.group = (s.st_mode & S_IWGRP) && !privateGroup;
+        writers.group = (s.st_mode & S_IWGRP) && groupOthers();
         writers.everyone = s.st_mode & S_IWOTH;
         return writers;
     }
@@ -87,7 +176,7 @@ Writers WritersOf(const QString& path, const struct stat& s) {
             continue;
         if (entry.tag == kAclUser && (mask & kWrite))
             writers.users.push_back(static_cast<uid_t>(entry.id));
-        else if (entry.tag == kAclGroupObj && (mask & kWrite) && !privateGroup)
+        else if (entry.tag == kAclGroupObj && (mask & kWrite) && !writers.group && groupOthers())
             writers.group = true;
         else if (entry.tag == kAclGroup && (mask & kWrite))
             writers.group = true;
@@ -95,6 +184,20 @@ Writers WritersOf(const QString& path, const struct stat& s) {
             writers.everyone = true;
     }
     return writers;
+}
+
+}  // namespace
+
+Writers WritersOf(const QString& path, const struct stat& s) {
+    return writersFrom(S_ISLNK(s.st_mode) ? std::optional(std::vector<AclEntry>{})
+                                          : AclEntries(path, "system.posix_acl_access"),
+                       s);
+}
+
+Writers WritersOf(int fd, const struct stat& s) {
+    return writersFrom(S_ISLNK(s.st_mode) ? std::optional(std::vector<AclEntry>{})
+                                          : AclEntries(fd, "system.posix_acl_access"),
+                       s);
 }
 
 QString WhoWrites(const Writers& writers, const struct stat& s) {

@@ -25,13 +25,16 @@ inline constexpr quint16 kAclUser = 0x02, kAclGroupObj = 0x04, kAclGroup = 0x08,
 // "system.posix_acl_default") on `path` itself, a link not followed: none
 // where it carries no such list; nullopt where the list cannot be read whole.
 std::optional<std::vector<AclEntry>> AclEntries(const QString& path, const char* attribute);
+// The same, of what the descriptor `fd` holds (one opened with O_PATH too).
+std::optional<std::vector<AclEntry>> AclEntries(int fd, const char* attribute);
 // The rights the list's mask leaves its named entries and its group: all
 // where it has no mask.
 quint16 AclMask(const std::vector<AclEntry>& entries);
 
 // Whether the group `gid` lets in nobody but the user `uid`: it bears the
 // user's name, lists no other member and is no other user's primary group.
-// Where that cannot be told, it counts as shared.
+// Where that cannot be told, it counts as shared. The user database is
+// walked once per process (again only where /etc/passwd changed).
 bool PrivateGroup(gid_t gid, uid_t uid);
 
 // Who but the owner may write `path` (as `s` shows it): users its access
@@ -44,6 +47,8 @@ struct Writers {
     bool Any() const { return !users.empty() || group || everyone; }
 };
 Writers WritersOf(const QString& path, const struct stat& s);
+// The same, the list read through the descriptor `fd` that `s` is of.
+Writers WritersOf(int fd, const struct stat& s);
 // Who else may write, as the tool words a reason.
 QString WhoWrites(const Writers& writers, const struct stat& s);
 

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <cerrno>
 
@@ -113,9 +114,54 @@ QString RefusalCause(const settings::Refusal& refusal) {
     case Cause::Loop: return LoadResString(8968).arg(at);
     case Cause::TooLarge:
         return LoadResString(8969).arg(at, QString::number(refusal.size), QString::number(settings::kLargestSettingsFile));
+    case Cause::OpenFile: {
+        QStringList who;
+        for (const uid_t user : refusal.users)
+            who << LoadResString(8984).arg(userName(user));
+        if (refusal.group)
+            who << (refusal.listed ? LoadResString(8985)
+                                   : LoadResString(8982).arg(QString::fromStdString(rt::GroupName(refusal.gid))));
+        if (refusal.everyone)
+            who << LoadResString(8983);
+        return LoadResString(8981).arg(at, userName(refusal.owner), who.join(QStringLiteral(", ")));
+    }
     }
     return {};
 }
+
+namespace {
+
+// What root does about a settings file others may write: a command only
+// where root alone holds every name on its way.
+QString openFileAdvice(const QString& file) {
+    QString why;
+    const QString word = dao::RootWord(file, why);
+    return word.isEmpty() ? LoadResString(8987).arg(why) : LoadResString(8986).arg(word);
+}
+
+// No settings file anywhere the program looks: every place is named.
+[[noreturn]] void refuseMissingSettings() {
+    const settings::MachineSettingsPlaces places = settings::MachineSettingsSearch();
+    QStringList looked;
+    for (const QString& file : places.files)
+        looked << QStringLiteral("'%1'").arg(Shown(file));
+    QString text = LoadResString(8988).arg(looked.join(QStringLiteral(", ")));
+    for (const QString& entry : places.ignored)
+        text += u' ' + LoadResString(8989).arg(Shown(entry));
+    throw rt::Error(dao::kErrCannotOpen, (text + u' ' + LoadResString(8992)).toStdString());
+}
+
+// A file in which none of the entries the program reads is found (an
+// empty one, random bytes) holds no settings: no password is missing from it.
+bool holdsNoSettings() {
+    const QString key = QString::fromLatin1(kSettingsKey);
+    for (const char* value : {kNetPath, kDatabasePassword, kDetectV1})
+        if (settings::MachineValue(key, QString::fromLatin1(value)))
+            return false;
+    return !settings::MachineKeyExists(QString::fromLatin1(kVersion1Key));
+}
+
+}  // namespace
 
 void RefuseUntrustedSettings() {
     using Cause = settings::Refusal::Cause;
@@ -134,8 +180,8 @@ void RefuseUntrustedSettings() {
     case Cause::TooLarge: advice = 8975; break;
     default: break;
     }
-    throw rt::Error(dao::kErrCannotOpen,
-                    LoadResString(8962).arg(Shown(refusal->file), RefusalCause(*refusal), LoadResString(advice)).toStdString());
+    const QString what = refusal->cause == Cause::OpenFile ? openFileAdvice(refusal->at) : LoadResString(advice);
+    throw rt::Error(dao::kErrCannotOpen, LoadResString(8962).arg(Shown(refusal->file), RefusalCause(*refusal), what).toStdString());
 }
 
 QString DatabaseConnectString(const QString& dataFolder) {
@@ -143,6 +189,10 @@ QString DatabaseConnectString(const QString& dataFolder) {
     // A file the user may not read is no missing password: say which file and why.
     if (const int error = settings::MachineSettingsReadError(); error != 0)
         throw rt::Error(kErrSettingsUnreadable, whyUnreadable(settings::MachineSettingsFile(), error, dataFolder).toStdString());
+    if (!settings::MachineSettingsExist())
+        refuseMissingSettings();
+    if (holdsNoSettings())
+        throw rt::Error(dao::kErrCannotOpen, LoadResString(8993).arg(Shown(settings::MachineSettingsFile())).toStdString());
     const QString password =
         settings::MachineValue(QString::fromLatin1(kSettingsKey), QString::fromLatin1(kDatabasePassword))
             .value_or(QString());

@@ -1,25 +1,91 @@
+#include "AclList.h"
 #include "HangBound.h"
 
 #include "platform/settings/Settings.h"
+#include "platform/steps/StepWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <future>
 #include <optional>
+#include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// Fault injectors: a swap armed by a test runs once, right at the first
+// create of a name holding "machine.conf" (the store's own files: a lock,
+// a temporary, the file).
+namespace {
+std::function<void()> atFirstCreate;
+
+void beforeOpen(const char* path, int flags) {
+    if ((flags & O_CREAT) && atFirstCreate && std::string_view(path).find("machine.conf") != std::string_view::npos)
+        std::exchange(atFirstCreate, nullptr)();
+}
+
+template <typename Real>
+Real next(const char* name) {
+    return reinterpret_cast<Real>(::dlsym(RTLD_NEXT, name));
+}
+}  // namespace
+
+extern "C" int open(const char* path, int flags, ...) {
+    va_list rest;
+    va_start(rest, flags);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(rest, mode_t) : 0;
+    va_end(rest);
+    beforeOpen(path, flags);
+    static const auto real = next<int (*)(const char*, int, ...)>("open");
+    return real(path, flags, mode);
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+    va_list rest;
+    va_start(rest, flags);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(rest, mode_t) : 0;
+    va_end(rest);
+    beforeOpen(path, flags);
+    static const auto real = next<int (*)(const char*, int, ...)>("open64");
+    return real(path, flags, mode);
+}
+
+extern "C" int openat(int folder, const char* path, int flags, ...) {
+    va_list rest;
+    va_start(rest, flags);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(rest, mode_t) : 0;
+    va_end(rest);
+    beforeOpen(path, flags);
+    static const auto real = next<int (*)(int, const char*, int, ...)>("openat");
+    return real(folder, path, flags, mode);
+}
+
+extern "C" int openat64(int folder, const char* path, int flags, ...) {
+    va_list rest;
+    va_start(rest, flags);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(rest, mode_t) : 0;
+    va_end(rest);
+    beforeOpen(path, flags);
+    static const auto real = next<int (*)(int, const char*, int, ...)>("openat64");
+    return real(folder, path, flags, mode);
+}
 
 namespace {
 
@@ -248,7 +314,14 @@ bool endsWithoutWaiting(Read read, const QStringList& fifos) {
 // the reads give nothing and a write is refused and leaves the file as it
 // was; a folder others may write is the start's to refuse. A sticky folder
 // passes an entry of this user's.
+// Lets the user `user` read and write `path` by an entry of its access
+// control list, as setfacl -m u:<user>:rw would: 0 or the system's error.
+int letWrite(const QString& path, uid_t user) {
+    return SetAclList(path, "system.posix_acl_access", {{0x01, 6}, {0x02, 6, user}, {0x04, 0}, {0x10, 6}, {0x20, 0}});
+}
+
 TEST_F(Settings, MachineSettingsOnlyFromARegularFileOnATrustedWay) {
+    constexpr uid_t kOther = 4243;
     using Cause = settings::Refusal::Cause;
     const QString base = QFileInfo(system_.path()).canonicalFilePath();
     const QString real = base + QStringLiteral("/real");
@@ -318,9 +391,35 @@ TEST_F(Settings, MachineSettingsOnlyFromARegularFileOnATrustedWay) {
         {"a file far beyond any real size",
          [&] { ASSERT_EQ(::truncate(QFile::encodeName(file).constData(), 100 << 20), 0); }, QStringLiteral("real"),
          Cause::TooLarge, QStringLiteral("real/welka2000/machine.conf")},
+        // The file itself by the rule of the folders: a slip for 0640, also
+        // while the group has nobody in it yet.
+        {"a file a group without members may write",
+         [&] {
+             mode(QStringLiteral("real/welka2000/machine.conf"), 0660);
+             ASSERT_EQ(::chown(QFile::encodeName(file).constData(), static_cast<uid_t>(-1), 65534), 0);
+         },
+         QStringLiteral("real"), Cause::OpenFile, QStringLiteral("real/welka2000/machine.conf"), 0, true},
+        {"a file everyone may write", [&] { mode(QStringLiteral("real/welka2000/machine.conf"), 0666); },
+         QStringLiteral("real"), Cause::OpenFile, QStringLiteral("real/welka2000/machine.conf"), 0, true},
+        {"a file another user may write by its access control list",
+         [&] {
+             mode(QStringLiteral("real/welka2000/machine.conf"), 0600);
+             ASSERT_EQ(letWrite(file, kOther), 0);
+         },
+         QStringLiteral("real"), Cause::OpenFile, QStringLiteral("real/welka2000/machine.conf"), 0, true},
     };
+    const bool listsCanBeSet = [&] {
+        emptyFolder(base);
+        const QString probe = base + QStringLiteral("/probe");
+        write(probe, {});
+        return letWrite(probe, kOther) == 0;
+    }();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (QByteArray(c.name).contains("access control list") && !listsCanBeSet) {
+            std::puts("skipped: no access control list can be set here");
+            continue;
+        }
         emptyFolder(base);
         ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
         write(file, content);
@@ -342,8 +441,9 @@ TEST_F(Settings, MachineSettingsOnlyFromARegularFileOnATrustedWay) {
             {file, base + QStringLiteral("/pipe")}));
         if (!c.refused || c.read) {
             EXPECT_EQ(netPath.value_or(""), "/srv/ours");
-            EXPECT_TRUE(written);
         }
+        // Written only where nobody but root and this user may change the way.
+        EXPECT_EQ(written, !c.refused);
         if (!c.refused) {
             EXPECT_FALSE(refusal.has_value()) << refusal->at.toStdString();
             continue;
@@ -359,10 +459,16 @@ TEST_F(Settings, MachineSettingsOnlyFromARegularFileOnATrustedWay) {
         if (*c.refused == Cause::TooLarge) {
             EXPECT_EQ(refusal->size, 100 << 20);
         }
-        if (c.read)
-            continue;
-        EXPECT_FALSE(netPath.has_value());
-        EXPECT_FALSE(written);
+        if (*c.refused == Cause::OpenFile) {
+            EXPECT_EQ(refusal->everyone, c.name == std::string("a file everyone may write"));
+            EXPECT_EQ(refusal->group, c.name == std::string("a file a group without members may write"));
+            EXPECT_EQ(refusal->users, c.name == std::string("a file another user may write by its access control list")
+                                          ? std::vector<uid_t>{kOther}
+                                          : std::vector<uid_t>{});
+        }
+        if (!c.read) {
+            EXPECT_FALSE(netPath.has_value());
+        }
         if (QFileInfo(file).isFile() && *c.refused != Cause::TooLarge) {
             QFile settingsFile(file);
             ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
@@ -473,4 +579,81 @@ TEST_F(Settings, NeitherStoreIsTakenFromAnotherUsersHands) {
         ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
         EXPECT_EQ(settingsFile.readAll(), content);
     }
+}
+
+// A write acts on the folders its way was judged on: the settings folder
+// swapped for a link to another folder right at the store's first create
+// leaves that folder untouched, whatever becomes of the write.
+TEST_F(Settings, AWriteActsOnTheFolderItJudged) {
+    const QString base = QFileInfo(system_.path()).canonicalFilePath();
+    const QString etc = base + QStringLiteral("/etc");
+    const QString other = base + QStringLiteral("/other");
+    const QByteArray roots = "[Software]\nHarbelund%20BV\\Welka%202000\\User%20Settings\\NetPath=/srv/roots\n";
+    ASSERT_TRUE(QDir().mkpath(other));
+    {
+        QFile file(other + QStringLiteral("/machine.conf"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(roots);
+    }
+    setenv("XDG_CONFIG_DIRS", QFile::encodeName(etc).constData(), 1);
+    ASSERT_TRUE(settings::SetMachineValue(kKey, "NetPath", "/srv/ours"));
+
+    bool swapped = false;
+    atFirstCreate = [&] {
+        swapped = QFile::rename(etc + QStringLiteral("/welka2000"), etc + QStringLiteral("/held")) &&
+                  QFile::link(other, etc + QStringLiteral("/welka2000"));
+    };
+    const bool written = settings::SetMachineValue(kKey, "NetPath", "/srv/his");
+    atFirstCreate = nullptr;
+
+    ASSERT_TRUE(swapped) << "the store made no file";
+    EXPECT_EQ(QDir(other).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("machine.conf")});
+    QFile file(other + QStringLiteral("/machine.conf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), roots);
+    // Written, where at all, into the folder judged.
+    if (written) {
+        QFile held(etc + QStringLiteral("/held/machine.conf"));
+        ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(held.readAll().contains("NetPath=/srv/his"));
+    }
+}
+
+// The judge of a start walks the user database (to tell a user's own
+// group) at most once in a run, and not at all for folders whose group may
+// not write. Each run is a fresh process that counts its walks.
+TEST_F(Settings, TheUserDatabaseIsWalkedAtMostOncePerRun) {
+    const QString base = QFileInfo(system_.path()).canonicalFilePath();
+    ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/etc/welka2000")));
+    {
+        QFile file(base + QStringLiteral("/etc/welka2000/machine.conf"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Software]\nHarbelund%20BV\\Welka%202000\\User%20Settings\\NetPath=/srv/ours\n");
+    }
+    const QString closed = base + QStringLiteral("/closed");
+    const QString open = base + QStringLiteral("/open");
+    ASSERT_TRUE(QDir().mkpath(closed) && QDir().mkpath(open));
+    ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0775), 0);
+    const auto walks = [&](const QStringList& steps) {
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), base + QStringLiteral("/etc"));
+        run.setProcessEnvironment(env);
+        run.start(QStringLiteral(WELKA_USER_DATABASE_WALKS), steps);
+        if (!run.waitForFinished(kHangBoundMs) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
+            return -1;
+        return run.readAllStandardOutput().trimmed().toInt();
+    };
+    const QString writers = QStringLiteral("writers");
+    EXPECT_EQ(walks({writers, closed}), 0) << "a folder its group may not write";
+    // The test's folder is its owner's, in the owner's group: whether that
+    // group is his alone needs the walk.
+    EXPECT_EQ(walks({writers, open}), 1);
+    EXPECT_EQ(walks({writers, open, writers, open}), 1);
+    EXPECT_LE(walks({writers, open, QStringLiteral("refusal"), QStringLiteral("refusal"), QStringLiteral("judge"),
+                     base + QStringLiteral("/etc/welka2000/machine.conf")}),
+              1)
+        << "the program's and the tool's judges of one start";
 }

@@ -361,7 +361,8 @@ TEST_F(ShellData, MainDatabaseOpensWithThePasswordSetting) {
     SampleData::CreateDataFolder(work_.path(), kConnect);
     dao::Workspace workspace(QString(), QStringLiteral("admin"));
     const DataFiles::DataFolder folder{work_.path(), false};
-    EXPECT_EQ(errorOf([&] { mdMain::OpenMainDatabase(workspace, folder); }), dao::kErrBadPassword);
+    // No settings file at all is told as that, not as a missing password.
+    EXPECT_EQ(errorOf([&] { mdMain::OpenMainDatabase(workspace, folder); }), dao::kErrCannotOpen);
     setMachine(mdMain::kDatabasePassword, "27182818");
     EXPECT_EQ(errorOf([&] { mdMain::OpenMainDatabase(workspace, folder); }), dao::kErrBadPassword);
     setMachine(mdMain::kDatabasePassword, kPassword);

@@ -1,5 +1,6 @@
 #include "ShellDataFixture.h"
 
+#include "AclList.h"
 #include "HangBound.h"
 #include "InstallationWay.h"
 #include "SampleData.h"
@@ -8,6 +9,7 @@
 
 #include "platform/dao/Dao.h"
 #include "platform/dao/DaoErrors.h"
+#include "runtime/Text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -872,8 +874,9 @@ TEST_F(StartScript, ItsPrintedStepsRunUnderShAsPrinted) {
 }
 
 // A settings file the user may not look up is told as that, with the folder
-// that stops him; only one that is not there leaves the program to the
-// system's settings.
+// that stops him; one he reaches through another user's folder is refused
+// as the program refuses it; only one that is not there leaves the program
+// to the system's settings.
 TEST_F(StartScript, SettingsBehindAFolderTheUserMayNotPassAreToldApartFromNone) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "acting as another user needs root";
@@ -919,7 +922,9 @@ TEST_F(StartScript, SettingsBehindAFolderTheUserMayNotPassAreToldApartFromNone) 
          "the user " + other_ + " may not pass the folder " + home + " (owner " + owner_ + ", group " + owner_ +
              ", mode 0700)"},
         {"not there: the system's", 0755, false, 0, QStringLiteral("settings:none"), {}},
-        {"there", 0755, true, 0, QStringLiteral("settings:") + data + QStringLiteral("-etc"), {}},
+        // As the program judges them: the way passes the data folder's owner's home.
+        {"there, in another user's folder", 0755, true, 1, {},
+         "are not taken: the way to them passes the folder " + home + " of the user " + owner_ + ". Nothing is started."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1176,27 +1181,7 @@ TEST_F(StartScript, EndsWithTheProgramsStatus) {
 // control list, or of a folder's default list, as setfacl -m u:<user>:rwx
 // (-d) would: the entries in the kernel's order, after the list's version.
 int addAclEntry(const QString& path, const char* attribute, uid_t user) {
-    constexpr quint32 kNoId = 0xffffffffu;
-    const struct {
-        quint16 tag, permissions;
-        quint32 id;
-    } entries[] = {{0x01, 7, kNoId}, {0x02, 7, user}, {0x04, 5, kNoId}, {0x10, 7, kNoId}, {0x20, 5, kNoId}};
-    QByteArray list;
-    const auto add = [&list](auto value) {
-        char bytes[sizeof value];
-        qToLittleEndian(value, bytes);
-        list.append(bytes, sizeof bytes);
-    };
-    add(quint32{2});
-    for (const auto& entry : entries) {
-        add(entry.tag);
-        add(entry.permissions);
-        add(entry.id);
-    }
-    return ::setxattr(QFile::encodeName(path).constData(), attribute, list.constData(),
-                      static_cast<size_t>(list.size()), 0) == 0
-               ? 0
-               : errno;
+    return SetAclList(path, attribute, {{0x01, 7}, {0x02, 7, user}, {0x04, 5}, {0x10, 7}, {0x20, 5}});
 }
 
 // The same layouts of settings other users could have written, judged by
@@ -1293,6 +1278,145 @@ TEST_F(StartScript, SettingsOthersMayWriteByAnAclOrALinkAreNeitherMovedNorShared
             EXPECT_EQ(modeOf(data_), 0700u);
             EXPECT_EQ(modeOf(file), before);
         }
+    }
+}
+
+// A settings file beside the data folder that others may write could hold
+// any member's data folder and password: tools/start.sh starts nothing on
+// it, and names the file, by its group (also one nobody is in yet), by
+// everyone, or by an entry of its access control list.
+TEST_F(StartScript, SettingsFileOthersMayWriteIsNotTaken) {
+    const uid_t member = ::geteuid() == 0 ? ThrowawayAccounts::uid(other_) : 4243;
+    const QString file = conf(beside_);
+    const auto mode = [&file](mode_t m) { ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), m), 0); };
+    const auto group = [&file](gid_t g) {
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), static_cast<uid_t>(-1), g), 0);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+        bool needsRoot;
+    } layouts[] = {
+        {"0660, a group with a member",
+         [&] {
+             ASSERT_TRUE(ThrowawayAccounts::change(other_, {QStringLiteral("-G"), owner_}));
+             group(ThrowawayAccounts::gid(owner_));
+             mode(0660);
+         },
+         true},
+        {"0660, a group nobody is in yet",
+         [&] {
+             const QString empty = QStringLiteral("wlkgrp") + QString::number(::getpid());
+             ASSERT_TRUE(accounts_.addGroup(empty));
+             group(ThrowawayAccounts::gid(empty));
+             mode(0660);
+         },
+         true},
+        {"0666", [&] { mode(0666); }, false},
+        {"0600 and an entry of its access control list",
+         [&] {
+             mode(0600);
+             const int error = SetAclList(file, "system.posix_acl_access",
+                                          {{0x01, 6}, {0x02, 6, member}, {0x04, 0}, {0x10, 6}, {0x20, 0}});
+             if (error != 0)
+                 GTEST_SKIP() << "no access control list can be set here: " << std::strerror(error);
+         },
+         false},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        if (layout.needsRoot && ::geteuid() != 0) {
+            std::puts("skipped: giving the settings file another group needs root");
+            continue;
+        }
+        QDir(beside_).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(data_));
+        ASSERT_TRUE(writeFile(file, "[Software]\nHarbelund%20BV\\Welka%202000\\User%20Settings\\NetPath=/srv/ours\n",
+                              0644));
+        layout.plant();
+        if (::testing::Test::IsSkipped())
+            return;
+
+        const Started started = start(data_);
+        EXPECT_EQ(started.exitCode, 1) << started.errors.toStdString();
+        EXPECT_TRUE(started.output.isEmpty()) << "the program was started";
+        EXPECT_TRUE(started.errors.contains(QStringLiteral("the file %1 of the user root may be written by others too")
+                                                .arg(file)))
+            << started.errors.toStdString();
+        if (::geteuid() != 0)
+            continue;
+        // Root alone holds the test's folders: his step, run as printed,
+        // leaves the file to its owner, and the start goes on.
+        const QString quoted = QString::fromStdString(rt::ShellQuoted(file.toStdString()));
+        EXPECT_TRUE(started.errors.contains(QStringLiteral("\n  chmod go-w %1\n").arg(quoted)))
+            << started.errors.toStdString();
+        EXPECT_EQ(runPrintedStep(started.errors), 0);
+        const Started again = start(data_);
+        EXPECT_EQ(again.exitCode, 0) << again.errors.toStdString();
+        EXPECT_EQ(again.output, QStringLiteral("settings:") + beside_);
+    }
+}
+
+// A start refused for its settings says its own cause: no settings file
+// anywhere looked (a relative entry of XDG_CONFIG_DIRS said to be passed
+// over), a file that holds no settings, a loop of links in the settings
+// folder beside the data folder (named by the tool before the program
+// starts); a password missing beside a data folder is told as that.
+TEST_F(StartScript, RefusedSettingsAreToldByTheirOwnCause) {
+    ASSERT_TRUE(QFile::remove(build_ + QStringLiteral("/src/app/welka2000")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(WELKA_SETTINGS_START), build_ + QStringLiteral("/src/app/welka2000")));
+    const QString none = work_.filePath(QStringLiteral("none"));
+    QByteArray junk;
+    for (int i = 0; i < 4096; ++i)
+        junk.append(static_cast<char>((i * 7919 + 13) % 251));
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+        QString xdg;
+        QStringList told;
+    } cases[] = {
+        {"no settings file", [] {}, QStringLiteral("relative/etc:") + none,
+         {QStringLiteral("Es gibt keine Einstellungsdatei dieser Installation"),
+          QStringLiteral("Gesucht wurde in: '%1/welka2000/machine.conf'.").arg(none),
+          QStringLiteral("Der Eintrag 'relative/etc' in XDG_CONFIG_DIRS ist kein vollständiger Pfad und wurde "
+                         "übergangen.")}},
+        {"random bytes", [&] { ASSERT_TRUE(writeFile(conf(beside_), junk)); }, {},
+         {QStringLiteral("Die Einstellungsdatei '%1' enthält keine Einstellungen").arg(conf(beside_))}},
+        {"an empty file", [&] { ASSERT_TRUE(writeFile(conf(beside_), {})); }, {},
+         {QStringLiteral("Die Einstellungsdatei '%1' enthält keine Einstellungen").arg(conf(beside_))}},
+        {"a data folder without a password",
+         [&] {
+             ASSERT_TRUE(writeFile(conf(beside_),
+                                   "[Software]\nHarbelund%20BV\\Welka%202000\\User%20Settings\\NetPath=" +
+                                       QFile::encodeName(data_) + "\n"));
+         },
+         {},
+         {QStringLiteral("Das Datenbankkennwort dieser Installation fehlt oder hat nicht 8 Ziffern (Einstellung "
+                         "DatabasePassword in %1). [3031]")
+              .arg(conf(beside_))}},
+        {"a loop of links in the settings folder",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(beside_));
+             ASSERT_TRUE(QFile::link(beside_ + QStringLiteral("/loop"), beside_ + QStringLiteral("/welka2000")));
+             ASSERT_TRUE(QFile::link(beside_ + QStringLiteral("/welka2000"), beside_ + QStringLiteral("/loop")));
+         },
+         {},
+         {QStringLiteral("The machine-wide settings %1 (the data folder and the database password) are not taken: "
+                         "the way to them leads through the link %2/welka2000, and the links from there go round in "
+                         "a loop")
+              .arg(conf(beside_), beside_)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(beside_).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(data_));
+        c.plant();
+
+        const Started started = start(data_, c.xdg);
+        EXPECT_EQ(started.exitCode, 1) << started.errors.toStdString();
+        EXPECT_TRUE(started.output.isEmpty()) << started.output.toStdString();
+        for (const QString& told : c.told)
+            EXPECT_TRUE(started.errors.contains(told)) << started.errors.toStdString() << "\n" << told.toStdString();
     }
 }
 
