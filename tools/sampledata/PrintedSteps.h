@@ -9,7 +9,6 @@ using steps::Refusal;
 using steps::Shown;
 using steps::StepWriter;
 using steps::Trusted;
-using steps::WayNames;
 
 // Whom a command shown to root may trust with its way: root alone. The data
 // folder's owner, the settings' owner and a member running the tool may each

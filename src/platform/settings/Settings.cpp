@@ -1,6 +1,7 @@
 #include "platform/settings/Settings.h"
 
 #include "platform/steps/StepWriter.h"
+#include "platform/steps/Walk.h"
 
 #include "runtime/AdministratorsLinks.h"
 
@@ -14,8 +15,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
-#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -31,8 +30,6 @@ namespace {
 constexpr const char* kFolder = "welka2000";
 constexpr const char* kUserFile = "user.conf";
 constexpr const char* kMachineFile = "machine.conf";
-// As the kernel's own limit on links met in one path.
-constexpr int kMaxLinkHops = 40;
 
 QString fileIn(const QString& dir, const char* name) {
     return QDir(dir).filePath(QString::fromLatin1(kFolder) + u'/' + QString::fromLatin1(name));
@@ -103,25 +100,17 @@ steps::Trusted trustedHands() { return steps::Trusted{{0, ::geteuid()}}; }
 
 QString shownPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
-std::string join(const std::string& folder, const std::string& name) {
-    return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
-std::string parentOf(const std::string& folder) {
-    const std::size_t slash = folder.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : folder.substr(0, slash);
-}
-
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Walks to a settings file from the root folder one name at a time, never
-// letting the kernel follow a link or block on what it opens, judging each
-// entry by the folder it is taken from.
+// Walks to a settings file by the one walk of a way (steps::Walk), judging
+// each entry by the folder it is taken from, and opens the file in the
+// folder that walk holds.
 class WayWalk {
 public:
     // `make`: the folders missing on the way are made (for a write), each
     // in the folder judged before it.
-    WayWalk(const QString& file, Hands hands, bool make = false) : file_(file), hands_(hands), make_(make) {}
+    WayWalk(const QString& file, Hands hands, bool make = false)
+        : file_(file), hands_(hands), make_(make), walk_(QFile::encodeName(file).toStdString()) {}
 
     Way run() {
         walk();
@@ -131,80 +120,61 @@ public:
 private:
     // False where the walk ended before the file was opened.
     bool walk() {
-        const std::string path = QFile::encodeName(file_).toStdString();
-        for (const std::string& name : rt::PathNames(path))
-            names_.push_back(name);
-        if (path.empty() || path.front() != '/' || !toRoot())
-            return fail(path.empty() || path.front() != '/' ? ENOENT : errno);
-        while (!names_.empty()) {
-            const std::string name = names_.front();
-            names_.pop_front();
-            if (name == ".")
+        if (!walk_.Held())
+            return fail(walk_.Error());
+        while (walk_.Next()) {
+            if (walk_.Name() == ".")
                 continue;
-            const std::string at = join(folderPath_, name);
-            struct stat seen {};
-            if (::fstatat(folder_.fd(), name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
-                const int error = errno;
+            const std::string at = walk_.EntryPath();
+            if (!walk_.Exists()) {
+                const int error = walk_.Error();
                 // Nothing is made, or told missing, in a folder refused.
                 if (!judgeStep(nullptr, at))
                     return false;
                 if (error != ENOENT)
                     return fail(error, at);
-                if (names_.empty())
-                    return missing(name, at);
-                if (!make_ || ::mkdirat(folder_.fd(), name.c_str(), 0755) != 0 ||
-                    ::fstatat(folder_.fd(), name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0)
+                if (walk_.Last())
+                    return missing(at);
+                if (!make_ || !walk_.Make(0755))
                     return fail(make_ && errno != ENOENT ? errno : ENOENT, at);
             }
+            const struct stat seen = walk_.Seen();
             if (!judgeStep(&seen, at))
                 return false;
             if (S_ISLNK(seen.st_mode)) {
-                if (!follow(name, seen, at))
+                if (!follow(seen, at))
                     return false;
                 continue;
             }
-            if (names_.empty())
-                return open(name, seen, at);
+            if (walk_.Last())
+                return open(seen, at);
             if (!S_ISDIR(seen.st_mode))
                 return refuse(Refusal::Cause::NotFolder, at, seen);
-            rt::OpenFolder next(::openat(folder_.fd(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            struct stat again {};
-            if (next.fd() < 0 || ::fstat(next.fd(), &again) != 0)
+            if (!walk_.Enter())
                 return fail(errno, at);
-            if (!sameFile(seen, again))
-                return fail(EAGAIN, at);
-            folder_ = std::move(next);
-            folderSeen_ = again;
-            folderPath_ = name == ".." ? parentOf(folderPath_) : at;
         }
-        return refuse(Refusal::Cause::NotRegular, folderPath_, folderSeen_);
-    }
-
-    bool toRoot() {
-        folder_.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        folderPath_ = "/";
-        return folder_.fd() >= 0 && ::fstat(folder_.fd(), &folderSeen_) == 0;
+        return refuse(Refusal::Cause::NotRegular, walk_.FolderPath(), walk_.FolderSeen());
     }
 
     bool fail(int error, const std::string& at = {}) {
         way_.end = error == ENOENT ? Way::End::Missing : Way::End::Failed;
         way_.error = error;
-        if (names_.empty() && !at.empty())
+        if (walk_.Last() && !at.empty())
             way_.reached = shownPath(at);
         return false;
     }
 
     // Only the file's own name is missing: its folder is held for a write.
-    bool missing(const std::string& name, const std::string& at) {
+    bool missing(const std::string& at) {
         fail(ENOENT, at);
-        holdFolder(name);
+        holdFolder();
         return false;
     }
 
-    void holdFolder(const std::string& name) {
-        way_.folder = std::move(folder_);
-        way_.folderSeen = folderSeen_;
-        way_.name = name;
+    void holdFolder() {
+        way_.folderSeen = walk_.FolderSeen();
+        way_.name = walk_.Name();
+        way_.folder = walk_.TakeFolder();
     }
 
     bool refuse(Refusal::Cause cause, const std::string& at, const struct stat& seen) {
@@ -218,57 +188,47 @@ private:
         return false;
     }
 
-    // The folder reached so far and the entry `at` taken from it (nullptr:
-    // none there), by the one rule every judge of a way applies.
+    // The folder held and the entry `at` taken from it (nullptr: none
+    // there), by the one rule every judge of a way applies.
     bool judgeStep(const struct stat* entry, const std::string& at) {
         if (hands_ == Hands::Links)
             return true;
         const steps::Trusted trusted = trustedHands();
-        if (!trusted.Holds(folderSeen_.st_uid))
-            return refuse(Refusal::Cause::OthersFolder, folderPath_, folderSeen_);
+        const struct stat& folder = walk_.FolderSeen();
+        if (!trusted.Holds(folder.st_uid))
+            return refuse(Refusal::Cause::OthersFolder, walk_.FolderPath(), folder);
         if (hands_ != Hands::Installation)
             return true;
-        const steps::Writers writers = steps::WritersOf(folder_.fd(), folderSeen_);
-        if (steps::JudgeStep(folderSeen_, writers, entry, trusted) == steps::Step::Held)
+        const steps::Writers writers = steps::WritersOf(walk_.Folder(), folder);
+        if (steps::JudgeStep(folder, writers, entry, trusted) == steps::Step::Held)
             return true;
         // In a sticky folder only the entry, not in those hands, is refused.
-        if (entry == nullptr || !(folderSeen_.st_mode & S_ISVTX))
-            return refuse(Refusal::Cause::OpenFolder, folderPath_, folderSeen_);
+        if (entry == nullptr || !(folder.st_mode & S_ISVTX))
+            return refuse(Refusal::Cause::OpenFolder, walk_.FolderPath(), folder);
         return refuse(S_ISLNK(entry->st_mode)  ? Refusal::Cause::OthersLink
                       : S_ISDIR(entry->st_mode) ? Refusal::Cause::OthersFolder
                                                 : Refusal::Cause::OthersFile,
                       at, *entry);
     }
 
-    // Takes the link `name` to what its text names.
-    bool follow(const std::string& name, const struct stat& link, const std::string& at) {
+    // Takes the link `at` to what its text names.
+    bool follow(const struct stat& link, const std::string& at) {
         if (way_.firstLink.isEmpty())
             way_.firstLink = shownPath(at);
-        if (++hops_ > kMaxLinkHops)
+        const steps::Walk::Followed followed = walk_.Follow();
+        if (followed == steps::Walk::Followed::TooMany)
             return refuse(Refusal::Cause::Loop, QFile::encodeName(way_.firstLink).toStdString(), link);
         if (!trustedOwner(link.st_uid))
             return refuse(Refusal::Cause::OthersLink, at, link);
-        std::vector<char> text(static_cast<std::size_t>(link.st_size > 0 ? link.st_size : PATH_MAX) + 1);
-        const ssize_t length = ::readlinkat(folder_.fd(), name.c_str(), text.data(), text.size());
-        struct stat again {};
-        // A link is never changed in place, only replaced.
-        if (length <= 0 || static_cast<std::size_t>(length) >= text.size() ||
-            ::fstatat(folder_.fd(), name.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(again, link) ||
-            again.st_uid != link.st_uid)
-            return fail(length == 0 ? ENOENT : EAGAIN, at);
-        const std::string target(text.data(), static_cast<std::size_t>(length));
-        if (target.front() == '/' && !toRoot())
-            return fail(errno, at);
-        const std::vector<std::string> parts = rt::PathNames(target);
-        names_.insert(names_.begin(), parts.begin(), parts.end());
-        return true;
+        return followed == steps::Walk::Followed::Yes || fail(errno, at);
     }
 
-    bool open(const std::string& name, const struct stat& seen, const std::string& at) {
+    bool open(const struct stat& seen, const std::string& at) {
         way_.reached = shownPath(at);
         if (!S_ISREG(seen.st_mode))
             return refuse(Refusal::Cause::NotRegular, at, seen);
-        const int fd = ::openat(folder_.fd(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        const int fd =
+            ::openat(walk_.Folder(), walk_.Name().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             return fail(errno, at);
         way_.file.reset(fd);
@@ -295,18 +255,14 @@ private:
         if (way_.seen.st_size > kLargestSettingsFile)
             return refuse(Refusal::Cause::TooLarge, at, way_.seen);
         way_.end = Way::End::Open;
-        holdFolder(name);
+        holdFolder();
         return true;
     }
 
     QString file_;
     Hands hands_;
     bool make_ = false;
-    std::deque<std::string> names_;
-    rt::OpenFolder folder_;
-    struct stat folderSeen_ {};
-    std::string folderPath_;
-    int hops_ = 0;
+    steps::Walk walk_;
     Way way_;
 };
 

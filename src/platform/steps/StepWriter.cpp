@@ -1,16 +1,16 @@
 #include "platform/steps/StepWriter.h"
 
+#include "platform/steps/Walk.h"
+
 #include "runtime/AdministratorsLinks.h"
 #include "runtime/GroupName.h"
 #include "runtime/Text.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <string>
 
 #include <sys/stat.h>
@@ -46,42 +46,6 @@ QString userOf(uid_t user) { return QString::fromStdString(rt::UserName(user)); 
 
 }  // namespace
 
-void WayNames::push(const std::string& text) {
-    const std::vector<std::string> names = rt::PathNames(text);
-    rest_.insert(rest_.begin(), names.begin(), names.end());
-}
-
-bool WayNames::Next(std::string& name) {
-    if (rest_.empty())
-        return false;
-    name = rest_.front();
-    rest_.pop_front();
-    if (name == "..")
-        current_ = QFile::encodeName(QFileInfo(QFile::decodeName(current_.c_str())).path()).toStdString();
-    return true;
-}
-
-std::string WayNames::Entry(const std::string& name) const {
-    std::string entry = current_;
-    if (entry != "/")
-        entry += '/';
-    return entry + name;
-}
-
-WayNames::Followed WayNames::Follow(const std::string& entry) {
-    if (++hops_ > 40)
-        return Followed::TooMany;
-    std::vector<char> text(PATH_MAX + 1);
-    const ssize_t length = ::readlink(entry.c_str(), text.data(), text.size() - 1);
-    if (length <= 0)
-        return Followed::Unreadable;
-    const std::string target(text.data(), static_cast<std::size_t>(length));
-    if (target.front() == '/')
-        current_.assign(1, '/');   // not = "/": GCC 12 warns wrongly on that
-    push(target);
-    return Followed::Yes;
-}
-
 QString Shown(const QString& name) { return QString::fromStdString(rt::ShownName(name.toStdString())); }
 
 Doubt Judge(const QString& path, Use use, const Trusted& trusted, QString* reached, const Trusted* links) {
@@ -96,38 +60,43 @@ Doubt Judge(const QString& path, Use use, const Trusted& trusted, QString* reach
         return doubted(Doubt::Kind::ControlCharacter);
     if (!reaching && !QDir::isAbsolutePath(path))
         return doubted(Doubt::Kind::NotAbsolute);
-    // The quoted word is the clean path; the way to a name is walked as named.
-    WayNames names(reaching ? path : QDir::cleanPath(path));
-    std::string name;
-    while (names.Next(name)) {
-        const bool last = names.Last();
-        const std::string& current = names.Folder();
-        if (name == "." || name == "..") {
+    // The quoted word is the clean path; the way to a name is walked as
+    // named, from "/" as every way.
+    std::string way = QFile::encodeName(reaching ? path : QDir::cleanPath(path)).toStdString();
+    if (way.empty() || way.front() != '/')
+        way.insert(0, 1, '/');
+    Walk walk(way);
+    const auto unreadable = [&](const std::string& folder, int error) {
+        if (use == Use::Made)
+            return Doubt{};   // made by the step, below a folder judged already
+        doubt.folder = QFile::decodeName(folder.c_str());
+        doubt.error = error;
+        return doubted(Doubt::Kind::FolderUnreadable);
+    };
+    if (!walk.Held())
+        return unreadable("/", walk.Error());
+    while (walk.Next()) {
+        const bool last = walk.Last();
+        if (walk.Dot()) {
+            if (!walk.Enter())
+                return unreadable(walk.EntryPath(), errno);
             if (last && !reaching && use != Use::Made) {
                 // What the path ends at is the folder reached.
-                doubt.entry = QFile::decodeName(current.c_str());
-                if (::lstat(current.c_str(), &doubt.seen) != 0 || !trusted.Holds(doubt.seen.st_uid))
+                doubt.entry = QFile::decodeName(walk.FolderPath().c_str());
+                doubt.seen = walk.FolderSeen();
+                if (!trusted.Holds(doubt.seen.st_uid))
                     return doubted(Doubt::Kind::ForeignReached);
             }
             continue;
         }
-        doubt.folder = QFile::decodeName(current.c_str());
-        const std::string entryPath = names.Entry(name);
-        doubt.entry = QFile::decodeName(entryPath.c_str());
-        doubt.in = {};
-        doubt.seen = {};
-        if (::lstat(current.c_str(), &doubt.in) != 0) {
-            if (use == Use::Made)
-                return {};   // made by the step, below a folder judged already
-            doubt.error = errno;
-            return doubted(Doubt::Kind::FolderUnreadable);
-        }
-        const bool exists = ::lstat(entryPath.c_str(), &doubt.seen) == 0;
-        if (!exists)
-            doubt.seen = {};
+        doubt.folder = QFile::decodeName(walk.FolderPath().c_str());
+        doubt.entry = QFile::decodeName(walk.EntryPath().c_str());
+        doubt.in = walk.FolderSeen();
+        doubt.seen = walk.Seen();
+        const bool exists = walk.Exists();
         const bool link = exists && S_ISLNK(doubt.seen.st_mode);
         const bool itself = last && use == Use::Removed;
-        doubt.writers = WritersOf(doubt.folder, doubt.in);
+        doubt.writers = WritersOf(walk.Folder(), doubt.in);
         const Step step = JudgeStep(doubt.in, doubt.writers, exists ? &doubt.seen : nullptr, trusted, itself);
         if (step == Step::ForeignFolder)
             return doubted(Doubt::Kind::ForeignFolder);
@@ -146,10 +115,10 @@ Doubt Judge(const QString& path, Use use, const Trusted& trusted, QString* reach
         if (link) {
             if (!(links ? *links : trusted).Holds(doubt.seen.st_uid))
                 return doubted(Doubt::Kind::ForeignLink);
-            if (const WayNames::Followed followed = names.Follow(entryPath); followed != WayNames::Followed::Yes)
-                return doubted(followed == WayNames::Followed::TooMany ? Doubt::Kind::TooManyLinks
-                                                                        : Doubt::Kind::LinkUnreadable);
-            if (last && names.Last() && !reaching)
+            if (const Walk::Followed followed = walk.Follow(); followed != Walk::Followed::Yes)
+                return doubted(followed == Walk::Followed::TooMany ? Doubt::Kind::TooManyLinks
+                                                                   : Doubt::Kind::LinkUnreadable);
+            if (last && walk.Last() && !reaching)
                 return doubted(Doubt::Kind::LinkNowhere);
             continue;
         }
@@ -165,10 +134,11 @@ Doubt Judge(const QString& path, Use use, const Trusted& trusted, QString* reach
         }
         if (!S_ISDIR(doubt.seen.st_mode))
             return doubted(Doubt::Kind::NotFolder);
-        names.Enter(entryPath);
+        if (!walk.Enter())
+            return unreadable(walk.EntryPath(), errno);
     }
     if (reaching && reached)
-        *reached = QFile::decodeName(names.Folder().c_str());
+        *reached = QFile::decodeName(walk.FolderPath().c_str());
     return {};
 }
 

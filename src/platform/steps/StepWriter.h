@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -41,31 +40,6 @@ Step JudgeStep(const struct stat& folder, const Writers& writers, const struct s
 // The same rule for the file at the end of a way that is read as it is: in
 // trusted hands, and nobody else may write it.
 bool FileHeld(const struct stat& file, const Writers& writers, const Trusted& trusted);
-
-// The names of a path as the kernel meets them, from "/": "." and ".."
-// applied to the folder reached, a link's text walked in its place. The
-// judges of a way decide at each name; this only keeps their place.
-class WayNames {
-public:
-    explicit WayNames(const QString& path) { push(QFile::encodeName(path).toStdString()); }
-    // The next name, false when none is left; ".." has moved Folder() up.
-    bool Next(std::string& name);
-    // No name is left after the one Next gave.
-    bool Last() const { return rest_.empty(); }
-    const std::string& Folder() const { return current_; }
-    std::string Entry(const std::string& name) const;
-    void Enter(const std::string& entry) { current_ = entry; }
-    // Walks the text of the link `entry` in its place.
-    enum class Followed { Yes, TooMany, Unreadable };
-    Followed Follow(const std::string& entry);
-
-private:
-    void push(const std::string& text);
-
-    std::deque<std::string> rest_;
-    std::string current_ = "/";
-    int hops_ = 0;
-};
 
 // A name as a message shows it (rt::ShownName).
 QString Shown(const QString& name);
@@ -108,8 +82,8 @@ struct Doubt {
     bool EntryExists() const { return seen.st_mode != 0; }
 };
 
-// Walks `path` from "/" as the kernel would, judging each folder met and
-// each link by the rule above for `use`; a link is judged by `links` where
+// Walks `path` from "/" as the kernel would (steps::Walk), judging each
+// folder met and each link by the rule above for `use`; a link is judged by `links` where
 // given. For Use::Reached, `reached` is then the path the name leads to
 // (empty where what is missing is left to be made), and the name is not
 // judged as a command's word (control characters, a full path).

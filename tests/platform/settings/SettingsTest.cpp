@@ -27,6 +27,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -656,4 +657,103 @@ TEST_F(Settings, TheUserDatabaseIsWalkedAtMostOncePerRun) {
                      base + QStringLiteral("/etc/welka2000/machine.conf")}),
               1)
         << "the program's and the tool's judges of one start";
+}
+
+namespace {
+
+// A user made for one test, with a group of his own, and removed with it.
+class ThrowawayUser {
+public:
+    ThrowawayUser() : name_(QStringLiteral("welkaset%1").arg(::getpid())) {
+        if (!run(QStringLiteral("useradd"), {QStringLiteral("-M"), QStringLiteral("-U"), QStringLiteral("-s"),
+                                             QStringLiteral("/usr/sbin/nologin"), name_}))
+            return;
+        made_ = true;
+        if (const passwd* user = ::getpwnam(name_.toLocal8Bit().constData()))
+            ids_ = {user->pw_uid, user->pw_gid};
+    }
+    ~ThrowawayUser() {
+        if (made_)
+            run(QStringLiteral("userdel"), {name_});
+    }
+    ThrowawayUser(const ThrowawayUser&) = delete;
+    ThrowawayUser& operator=(const ThrowawayUser&) = delete;
+
+    bool made() const { return ids_.has_value(); }
+    uid_t uid() const { return ids_->first; }
+    gid_t group() const { return ids_->second; }
+    // Runs `act` with this process acting as him (root's saved ids bring root back).
+    void As(const std::function<void()>& act) const {
+        const gid_t own = group();
+        if (::setgroups(1, &own) != 0 || ::setresgid(own, own, 0) != 0 || ::setresuid(uid(), uid(), 0) != 0)
+            std::abort();
+        act();
+        if (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0 || ::setgroups(0, nullptr) != 0)
+            std::abort();   // the other tests must not run as him
+    }
+
+private:
+    static bool run(const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.start(program, arguments);
+        return process.waitForFinished(kHangBoundMs) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    }
+    const QString name_;
+    bool made_ = false;
+    std::optional<std::pair<uid_t, gid_t>> ids_;
+};
+
+}  // namespace
+
+// A user's settings are written only into a folder of his own: root's
+// folder, though he may write it, is read but not written (his file there
+// could be taken for root's), while a folder he makes there is his.
+TEST_F(Settings, AUsersSettingsAreWrittenOnlyInAFolderOfHisOwn) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    const ThrowawayUser user;
+    if (!user.made())
+        GTEST_SKIP() << "no throwaway user could be made (useradd)";
+    const QString config = home_.path();
+    const QString folder = config + QStringLiteral("/welka2000");
+    ASSERT_EQ(::chmod(QFile::encodeName(config).constData(), 0777), 0);
+    const struct {
+        const char* name;
+        bool there, root;   // the settings folder is there, root's or his
+        bool written;
+    } cases[] = {
+        {"root's folder he may write", true, true, false},
+        {"his own folder", true, false, true},
+        {"a folder he makes in root's", false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        if (c.there) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), c.root ? 0 : user.uid(), c.root ? 0 : user.group()),
+                      0);
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+        }
+        bool passes = false, written = false;
+        QString read;
+        user.As([&] {
+            passes = ::access(QFile::encodeName(config).constData(), X_OK) == 0;
+            written = settings::SaveSetting("Welka 2000", "User Settings", "Print Language", "4");
+            read = settings::GetSetting("Welka 2000", "User Settings", "Print Language", "");
+        });
+        if (!passes)
+            GTEST_SKIP() << "the user may not pass the folders above " << config.toStdString()
+                         << ": set TMPDIR to a folder others may pass";
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(read, c.written ? QStringLiteral("4") : QString());
+        struct stat made {};
+        if (!c.written) {
+            EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+            continue;
+        }
+        ASSERT_EQ(::stat(QFile::encodeName(folder + QStringLiteral("/user.conf")).constData(), &made), 0);
+        EXPECT_EQ(made.st_uid, user.uid());
+    }
 }
