@@ -159,7 +159,10 @@ Refusal WhySettingsForeign(const QString& file, const Trusted& trusted);
 // member (the group's listed members and those whose primary group it is;
 // a stand-in with the group alone where it has none). Needs root, which
 // --group asks for first; without it no member can be judged, a refusal.
-Refusal WhyMembersCannotReach(const Installation& installation);
+// Where the way passes the home the data folder lies in, and it is the home
+// owner's own folder there, no refusal: `moveOut` then says why the tool
+// moves it out.
+Refusal WhyMembersCannotReach(const Installation& installation, QString& moveOut);
 
 // Why --group would share what it should not, all in one refusal: root's
 // link for Drawings or the database whose target the group may not use, a

@@ -38,6 +38,7 @@
 // settings beside the data folder runs it.
 
 #include "InstallationWay.h"
+#include "MoveOut.h"
 #include "RootHands.h"
 #include "SampleData.h"
 #include "SettingsChecks.h"
@@ -60,6 +61,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -198,6 +200,22 @@ void tellRunAgain() {
         std::fprintf(stderr, "Once that is put right, run the tool again as root: %s\n", qPrintable(line));
 }
 
+// The command the members start the program with on the data folder
+// `folder`, from the checkout this tool was built in.
+QString membersStart(const QString& folder) {
+    for (QDir up(QCoreApplication::applicationDirPath());; ) {
+        const QString script = up.filePath(QStringLiteral("tools/start.sh"));
+        if (QFileInfo(script).isFile())
+            return QStringLiteral("Every member starts the program with: WELKA_DATA=%1 bash %2")
+                .arg(InstallationWay::Shown(folder), InstallationWay::Shown(script));
+        if (!up.cdUp())
+            break;
+    }
+    return QStringLiteral("Every member starts the program with WELKA_DATA=%1 bash tools/start.sh, in the checkout "
+                          "this tool was built from.")
+        .arg(InstallationWay::Shown(folder));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -321,12 +339,12 @@ int main(int argc, char** argv) {
     }
     if (!resolved.note.isEmpty())
         std::printf("%s\n", qPrintable(resolved.note));
-    const QString folder = resolved.path;
+    QString folder = resolved.path;
     if (const QString why = whyNotEnterable(folder); !why.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(why));
         return 2;
     }
-    const QString settingsFile = settings::MachineSettingsFile();
+    QString settingsFile = settings::MachineSettingsFile();
     // `forRunner`: the steps are the runner's own; else they are root's,
     // and a member running the tool is told so.
     const auto refuse = [&](const InstallationWay::Refusal& refusal, bool forRunner = false) {
@@ -376,6 +394,8 @@ int main(int argc, char** argv) {
     InstallationWay::JudgedFolder judged;
     // What --group changes itself inside what it shares, judged here.
     InstallationWay::Plan plan;
+    // A data folder it cannot share where it lies, moved out to /srv.
+    std::unique_ptr<MoveOut::Move> move;
     if (sharing) {
         if (folderExists) {
             trusted.users.push_back(found.st_uid);
@@ -409,29 +429,63 @@ int main(int argc, char** argv) {
                 refused.Refused())
                 return refuse(refused);
         }
-        if (const InstallationWay::Refusal refused = InstallationWay::WhyMembersCannotReach(installation);
+        QString moveOut;
+        if (const InstallationWay::Refusal refused = InstallationWay::WhyMembersCannotReach(installation, moveOut);
             refused.Refused())
             return refuse(refused);
-        // installation.named is the name the members take, as chosen above.
-        if (const InstallationWay::Refusal refused = InstallationWay::WhyNetPathRefused(installation);
-            refused.Refused())
-            return refuse(refused);
+        // installation.named is the name the members take, as chosen above;
+        // a folder moved out is named anew.
+        if (moveOut.isEmpty()) {
+            if (const InstallationWay::Refusal refused = InstallationWay::WhyNetPathRefused(installation);
+                refused.Refused())
+                return refuse(refused);
+        }
         if (folderExists)
             SettingsMove::SetOldSettingsAside(installation, judged, plan);
-        // Last: a data folder in its owner's closed home has its way out above.
+        // Last: a data folder in its owner's closed home moves out, and so
+        // does a member's own folder with her own settings beside it.
         if (const InstallationWay::Refusal refused = InstallationWay::WhySettingsNotRoots(settingsFile);
-            refused.Refused())
-            return refuse(refused);
+            refused.Refused() && moveOut.isEmpty()) {
+            struct stat file {};
+            if (!folderExists || found.st_uid == 0 ||
+                ::lstat(QFile::encodeName(settingsFile).constData(), &file) != 0 || file.st_uid != found.st_uid)
+                return refuse(refused);
+            moveOut = QStringLiteral("its settings %1 are the user %2's own, and every member's program reads the "
+                                     "machine-wide settings only from a file of root's, through folders of root's.")
+                          .arg(InstallationWay::Shown(settingsFile),
+                               InstallationWay::Shown(QString::fromStdString(rt::UserName(found.st_uid))));
+        }
+        if (!moveOut.isEmpty()) {
+            if (!folderExists)
+                return refuse({moveOut + QStringLiteral(" Nothing was changed. Keep the data folder outside any home, "
+                                                        "such as a folder of root's in /srv, and name that.")});
+            move = std::make_unique<MoveOut::Move>();
+            if (const QString why = move->Judge(judged, settingsFile, moveOut); !why.isEmpty())
+                return refuse({why});
+            // The installation as it will be: judged before the first change.
+            installation.named = installation.folder = move->Folder();
+            installation.settingsFile = move->SettingsFile();
+            QString again;
+            if (const InstallationWay::Refusal refused = InstallationWay::WhyMembersCannotReach(installation, again);
+                refused.Refused() || !again.isEmpty())
+                return refuse(refused.Refused() ? refused : InstallationWay::Refusal{again});
+            if (const InstallationWay::Refusal refused =
+                    InstallationWay::WhySettingsNotRoots(installation.settingsFile);
+                refused.Refused())
+                return refuse(refused);
+        }
     }
     if (const InstallationWay::Refusal refused =
-            whySettingsIncomplete(installation, databaseExists, parser.isSet(createPassword), parser.isSet(setNetPath),
-                                  sharing, trusted);
+            whySettingsIncomplete(installation, databaseExists, parser.isSet(createPassword),
+                                  parser.isSet(setNetPath) || move, sharing, trusted);
         refused.Refused())
         return refuse(refused);
     // Each change the tool makes itself is told, with why; where the run
     // fails, every mode, owner, list and flag it changed goes back.
     RootHands::Hands hands;
-    const auto tell = [&hands] {
+    const auto tell = [&hands, &move] {
+        for (const QString& change : move ? move->Told() : QStringList())
+            std::printf("%s\n", qPrintable(change));
         for (const QString& change : hands.Told())
             std::printf("%s\n", qPrintable(change));
         std::fflush(stdout);
@@ -441,6 +495,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Cannot write the machine-wide settings file %s\n",
                      qPrintable(InstallationWay::Shown(settingsFile)));
         if (const QString left = hands.PutBack(); !left.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(left));
+        if (const QString left = move ? move->PutBack() : QString(); !left.isEmpty())
             std::fprintf(stderr, "%s\n", qPrintable(left));
         return 1;
     };
@@ -489,13 +545,21 @@ int main(int argc, char** argv) {
                 // What the changes left, as it now is.
                 judged = InstallationWay::JudgeDataFolder(folder, resolved.opened);
             }
+            if (move) {
+                // The folder where it now lies, with root's settings beside it.
+                move->Act(resolved.opened);
+                folder = move->Folder();
+                judged = InstallationWay::JudgeDataFolder(folder, resolved.opened);
+                settingsFile = move->SettingsFile();
+                qputenv("XDG_CONFIG_DIRS", QFile::encodeName(QFileInfo(QFileInfo(settingsFile).path()).path()));
+            }
             InstallationWay::ShareDataFolder(judged, groupId, hands);
-            if (exists && !PrivateSettingsFile(settingsFile).finish(&groupId))
+            if ((exists || move) && !PrivateSettingsFile(settingsFile).finish(&groupId))
                 return cannotWrite();
         }
-        if (parser.isSet(setNetPath)) {
+        if (parser.isSet(setNetPath) || move) {
             const PrivateSettingsFile guard(settingsFile);
-            if (!settings::SetMachineValue(key, QString::fromLatin1(mdMain::kNetPath), named) ||
+            if (!settings::SetMachineValue(key, QString::fromLatin1(mdMain::kNetPath), installation.named) ||
                 !guard.finish(parser.isSet(groupOption) ? &groupId : nullptr))
                 return cannotWrite();
         }
@@ -503,6 +567,8 @@ int main(int argc, char** argv) {
         tell();
         std::fprintf(stderr, "%s\n", error.message().c_str());
         if (const QString left = hands.PutBack(); !left.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(left));
+        if (const QString left = move ? move->PutBack() : QString(); !left.isEmpty())
             std::fprintf(stderr, "%s\n", qPrintable(left));
         return 1;
     }
@@ -515,5 +581,7 @@ int main(int argc, char** argv) {
     }
     hands.Keep();
     std::printf("%s data folder: %s\n", sharing ? "Shared" : "Sample", qPrintable(InstallationWay::Shown(folder)));
+    if (move)
+        std::printf("%s\n", qPrintable(membersStart(folder)));
     return 0;
 }

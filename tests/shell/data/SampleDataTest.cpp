@@ -320,15 +320,9 @@ TEST_F(ShellData, GroupRefusesSettingsAMemberCouldReplace) {
              giveToNobody(settings);
          },
          true},
-        // A member's settings serve no other member: their programs read
-        // only root's.
-        {"a member's data folder and settings beside it", data + QStringLiteral("-etc"), 0,
-         "Every member's program reads the machine-wide settings only from a file of root's",
-         [](const QString& settings, const QString& file, const QString& folder) {
-             for (const QString& path : {folder, settings, QFileInfo(file).path(), file})
-                 giveToNobody(path);
-         },
-         true},
+        // A member's own data folder with her settings beside it is moved
+        // to /srv, with root's copy of them: a layout of
+        // SharedInstallation.EveryLayoutEndsInAShareOrAStepThatLeadsToOne.
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1985,17 +1979,6 @@ protected:
         }
         return foreign;
     }
-    // A folder of its own for /srv, seen by this test and what it starts.
-    static QString privateSrv() {
-        if (::unshare(CLONE_NEWNS) != 0)
-            return QStringLiteral("no mount namespace of its own: ") + QString::fromLocal8Bit(std::strerror(errno));
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("welka-test-srv", "/srv", "tmpfs", 0, "mode=0755") != 0)
-            return QStringLiteral("no tmpfs on /srv in a namespace of its own: ") +
-                   QString::fromLocal8Bit(std::strerror(errno));
-        return {};
-    }
-
     QString first_, second_, outsider_, admin_, primary_, group_, team_, passing_, empty_;
     ThrowawayAccounts accounts_;
 };
@@ -2123,21 +2106,19 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
         {"root's data folder in a member's closed home", inHome(first_, home, 0700),
          {{etc, readme.mid(0, 4) + QStringList{home + "/welka"}, {}, true}},
          "the folder " + home + " belongs to the user " + first_, {}, {}, {}, {home}},
-        // Her own folder in her closed home moves out, to a name that is free;
-        // the move's command names her home, which root does not hold, so it
-        // is said in words.
+        // Her own folder in her closed home moves out, to a name that is free,
+        // by the tool itself in the same run.
         {"a member's own data folder in her closed home, with /srv/welka and /srv/welka-etc taken",
          both(inHome(first_, home, 0700),
               sh("mkdir -m 755 /srv/welka /srv/welka-etc && echo other >/srv/welka/other && mkdir /srv/welka-etc/welka2000 && "
                  "echo '[x]' >/srv/welka-etc/welka2000/machine.conf && chmod 600 /srv/welka-etc/welka2000/machine.conf")),
          {{home + "/welka-etc", create + QStringList{home + "/welka"}, QStringLiteral("F")},
-          {home + "/welka-etc", group(QStringLiteral("G"), home + "/welka"), {}, true}},
-         "It lies in the home folder " + home + ", which stays closed. Move it out of the home, to /srv/welka-2.",
-         Command{QStringLiteral("/srv/welka-2-etc"), group(QStringLiteral("G"), QStringLiteral("/srv/welka-2"))},
+          {home + "/welka-etc", group(QStringLiteral("G"), home + "/welka")}},
+         "Copied " + home + "/welka to /srv/welka-2, on another file system, and compared the copy: The member ", {},
          QStringLiteral("/srv/welka-2-etc"), QStringLiteral("/srv/welka-2"),
          {QStringLiteral("/srv/welka"), QStringLiteral("/srv/welka/other"), QStringLiteral("/srv/welka-etc"),
-          QStringLiteral("/srv/welka-etc/welka2000/machine.conf")},
-         {}, true, false, unvouched},
+          QStringLiteral("/srv/welka-etc/welka2000/machine.conf"), home + "/welka-etc/welka2000/machine.conf"},
+         {}, true},
         {"a member's link in her closed home to a folder an administrator made for her",
          both(inHome(first_, home, 0700),
               sh("mkdir -m 700 \"$2\" && chown @F \"$2\" && ln -s \"$2\" \"$1/home of a member/welka\" && "
@@ -2417,16 +2398,19 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
           {etc, group(QStringLiteral("G"), data)}},
          "Set " + data + "/etc aside, as welka data-old-etc beside the data folder: an earlier set-up kept the "
          "machine-wide settings there", {}, etc, data},
+        // Her own folder with her own settings beside it moves to /srv with
+        // root's copy of them; the earlier set-up's etc is set aside first.
         {"an earlier set-up's etc in a member's own data folder",
          sh("mkdir -m 755 \"$1/first's own\" && chown @F \"$1/first's own\""),
          {{own + "/welka-etc", create + QStringList{own + "/welka"}, QStringLiteral("F")},
           {{}, {}, {}, false,
            sh("mkdir -p \"$1/first's own/welka/etc/welka2000\" && echo '[x]' >\"$1/first's own/welka/etc/welka2000/machine.conf\"",
               first_)},
-          {own + "/welka-etc", group(QStringLiteral("G"), own + "/welka"), {}, true}},
-         "Every member's program reads the machine-wide settings only from a file of root's", {}, own + "/welka-etc",
-         own + "/welka",
-         {}, {}, false, false, "Every member's program reads the machine-wide settings only from a file of root's"},
+          {own + "/welka-etc", group(QStringLiteral("G"), own + "/welka")}},
+         "Copied " + own + "/welka to /srv/welka, on another file system, and compared the copy: its settings " + own +
+             "/welka-etc/welka2000/machine.conf are the user " + first_ + "'s own",
+         {}, QStringLiteral("/srv/welka-etc"), QStringLiteral("/srv/welka"),
+         {own + "/welka-etc/welka2000/machine.conf"}, {}, true},
         {"an administrator's link for the database",
          {},
          {{etc, readme},
@@ -2672,13 +2656,75 @@ TEST_F(SharedInstallation, TheSettingsCopyTakesTheJudgedFileOrNothing) {
 
 namespace {
 
-// The move out of a home passes the home, which its owner may change
-// between the message and the run: root is given no command for it, only
-// words, and nothing in the home or in /srv changes.
-TEST_F(SharedInstallation, TheMoveOutOfAHomeIsNoCommandForRoot) {
+// A data folder that is its owner's own folder in her closed home moves
+// out in the same --group run, by the tool itself: to /srv/welka with root's
+// copy of her settings beside it, NetPath naming it, and both members start
+// and save there. On the file system of /srv it is one rename; onto another
+// it is copied, compared, and only then are the originals removed.
+TEST_F(SharedInstallation, TheMoveOutOfAHomeEndsInAShareBothMembersStartAndSaveIn) {
     if (const QString why = privateSrv(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    const QString base = work_.filePath(QStringLiteral("o'hara move"));
+    const struct {
+        const char* name;
+        QString base;   // the home's folder
+        QString told;
+    } cases[] = {
+        {"on the file system of /srv", QStringLiteral("/srv/homes"), QStringLiteral("Moved %1 to /srv/welka: ")},
+        {"onto another file system", work_.filePath(QStringLiteral("o'hara move")),
+         QStringLiteral("Copied %1 to /srv/welka, on another file system, and compared the copy")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString home = c.base + QStringLiteral("/home of a member");
+        const QString data = home + QStringLiteral("/welka");
+        ASSERT_TRUE(QDir().mkpath(home));
+        ASSERT_EQ(::chmod(QFile::encodeName(c.base).constData(), 0755), 0);
+        give(home, first_);
+        ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 0700), 0);
+        ASSERT_TRUE(ThrowawayAccounts::change(first_, {QStringLiteral("-d"), home}));
+        ASSERT_EQ(tool(home + QStringLiteral("/welka-etc"),
+                       {QStringLiteral("--create-password"), QStringLiteral("--set-netpath"), data}, first_)
+                      .code,
+                  0);
+        const QStringList hers = fingerprint({home + QStringLiteral("/welka-etc/welka2000/machine.conf")});
+        const QString drawing = DataFiles::DrawingsFolder(data) + QStringLiteral("/QD000001.QMV");
+        struct stat before {};
+        ASSERT_EQ(::lstat(QFile::encodeName(drawing).constData(), &before), 0);
+        const Ran shared = tool(home + QStringLiteral("/welka-etc"), {QStringLiteral("--group"), group_, data});
+        ASSERT_EQ(shared.code, 0) << shared.output.toStdString();
+        EXPECT_TRUE(shared.output.contains(c.told.arg(data))) << shared.output.toStdString();
+        EXPECT_TRUE(shared.output.contains(QStringLiteral("WELKA_DATA=/srv/welka bash "))) << shared.output.toStdString();
+        EXPECT_FALSE(shared.output.contains(QStringLiteral("\n  "))) << shared.output.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(data));
+        // Her own settings stay hers, as they were; root's copy names the new place.
+        EXPECT_EQ(fingerprint({home + QStringLiteral("/welka-etc/welka2000/machine.conf")}), hers);
+        const QString settings = QStringLiteral("/srv/welka-etc/welka2000/machine.conf");
+        struct stat s {};
+        ASSERT_EQ(::lstat(QFile::encodeName(settings).constData(), &s), 0);
+        EXPECT_EQ(s.st_uid, 0u);
+        EXPECT_EQ(s.st_gid, ThrowawayAccounts::gid(group_));
+        EXPECT_EQ(s.st_mode & 07777, 0640u);
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains("NetPath=/srv/welka\n"));
+        // The drawing kept its owner; where it was renamed, it is the same file.
+        struct stat after {};
+        ASSERT_EQ(::lstat("/srv/welka/Drawings/QD000001.QMV", &after), 0);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_dev == before.st_dev, c.base.startsWith(QStringLiteral("/srv/")));
+        expectShared(QStringLiteral("/srv/welka-etc"), QStringLiteral("/srv/welka"), {first_, second_});
+        shell(QStringLiteral("rm -rf /srv/welka /srv/welka-etc \"$1\""), {}, {c.base});
+        ASSERT_TRUE(ThrowawayAccounts::change(first_, {QStringLiteral("-d"), QStringLiteral("/")}));
+    }
+}
+
+// A copy onto a file system with too little room stops part-way: what it
+// made in /srv goes again, through the folders it holds, the originals stay
+// as they were, and the run ends in words.
+TEST_F(SharedInstallation, AMoveOutThatRunsOutOfRoomRemovesWhatItMade) {
+    if (const QString why = privateSrv("mode=0755,size=64k"); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString base = work_.filePath(QStringLiteral("o'hara full"));
     const QString home = base + QStringLiteral("/home of a member");
     const QString data = home + QStringLiteral("/welka");
     ASSERT_TRUE(QDir().mkpath(home));
@@ -2687,18 +2733,26 @@ TEST_F(SharedInstallation, TheMoveOutOfAHomeIsNoCommandForRoot) {
     ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 0700), 0);
     ASSERT_TRUE(ThrowawayAccounts::change(first_, {QStringLiteral("-d"), home}));
     ASSERT_EQ(tool(home + QStringLiteral("/welka-etc"),
-                   {QStringLiteral("--create-password"), QStringLiteral("--set-netpath"), data}, first_)
+                   {QStringLiteral("--create-password"), QStringLiteral("--set-netpath"), data, QStringLiteral("--vehicles"),
+                    QStringLiteral("200")},
+                   first_)
                   .code,
               0);
-    const QStringList before = state(home) + state(QStringLiteral("/srv"));
-    const Ran refused = tool(home + QStringLiteral("/welka-etc"), {QStringLiteral("--group"), group_, data});
-    ASSERT_EQ(refused.code, 2) << refused.output.toStdString();
-    EXPECT_TRUE(refused.output.contains(QStringLiteral("Move it out of the home, to /srv/welka.")))
-        << refused.output.toStdString();
-    EXPECT_FALSE(refused.output.contains(QStringLiteral("\n  "))) << refused.output.toStdString();
-    EXPECT_TRUE(refused.output.contains(QStringLiteral("Once that is put right, run the tool again as root: ")))
-        << refused.output.toStdString();
-    EXPECT_EQ(state(home) + state(QStringLiteral("/srv")), before);
+    ASSERT_GT(QFileInfo(DataFiles::DatabaseFile(data)).size(), 64 * 1024) << "the database fits the tiny /srv";
+    QStringList paths{home};
+    for (QDirIterator entry(home, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+         entry.hasNext();)
+        paths << entry.next();
+    const QStringList before = fingerprint(paths);
+    const Ran full = tool(home + QStringLiteral("/welka-etc"), {QStringLiteral("--group"), group_, data});
+    EXPECT_EQ(full.code, 1) << full.output.toStdString();
+    EXPECT_TRUE(full.output.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << full.output.toStdString();
+    EXPECT_TRUE(full.output.contains(QStringLiteral("The folder is where it was, and nothing the tool made for it is left.")))
+        << full.output.toStdString();
+    EXPECT_EQ(QDir(QStringLiteral("/srv")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{});
+    EXPECT_EQ(fingerprint(paths).join(u'\n').toStdString(), before.join(u'\n').toStdString());
     ASSERT_TRUE(ThrowawayAccounts::change(first_, {QStringLiteral("-d"), QStringLiteral("/")}));
 }
 
