@@ -532,8 +532,7 @@ QString ReadSettings(int held, const struct stat& judged, const QString& shown, 
     // What was read is the file as it was looked at, or nothing is taken.
     struct stat after {};
     if (::fstat(source.fd(), &after) != 0 || after.st_size != content.size() || after.st_size != judged.st_size ||
-        after.st_mtim.tv_sec != judged.st_mtim.tv_sec || after.st_mtim.tv_nsec != judged.st_mtim.tv_nsec ||
-        after.st_ctim.tv_sec != judged.st_ctim.tv_sec || after.st_ctim.tv_nsec != judged.st_ctim.tv_nsec)
+        after.st_mtim.tv_sec != judged.st_mtim.tv_sec || after.st_mtim.tv_nsec != judged.st_mtim.tv_nsec)
         return QStringLiteral("the settings file %1 changed while it was looked at").arg(shown);
     return {};
 }

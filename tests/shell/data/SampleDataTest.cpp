@@ -3,6 +3,7 @@
 #include "HangBound.h"
 #include "InstallationWay.h"
 #include "SampleData.h"
+#include "SettingsMove.h"
 #include "shell/data/DataFiles.h"
 #include "shell/data/Schema.h"
 
@@ -30,6 +31,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -2604,6 +2606,7 @@ TEST_F(SharedInstallation, TheSettingsCopyTakesTheJudgedFileOrNothing) {
         const char* name;
         QString swap, undo;   // as the owner, and as root afterwards; $1 the file
         QString says;         // empty: copied
+        bool byRoot = false;  // the swap made by root, not by the owner
     } cases[] = {
         {"the file judged", {}, {}, {}},
         {"a link to another team's settings", QStringLiteral("mv \"$1\" \"$1.alt\" && ln -s \"$2\" \"$1\""),
@@ -2613,11 +2616,17 @@ TEST_F(SharedInstallation, TheSettingsCopyTakesTheJudgedFileOrNothing) {
          "The settings file " + file + " has 2 names"},
         {"a pipe", QStringLiteral("mv \"$1\" \"$1.alt\" && mkfifo \"$1\""), QStringLiteral("rm -f \"$1\" && mv \"$1.alt\" \"$1\""),
          file + " is no regular file."},
+        // Her folder holds another user's regular file by now (moved there by
+        // root here; by anyone who may write the folder in life).
+        {"another user's regular file moved into place",
+         QStringLiteral("mv \"$1\" \"$1.alt\" && cp \"$1.alt\" \"$1\" && chown \"$3\" \"$1\""),
+         QStringLiteral("rm -f \"$1\" && mv \"$1.alt\" \"$1\""),
+         "The settings file " + file + " belongs to the user " + second_ + ", not to " + first_, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (!c.swap.isEmpty()) {
-            const Ran swapped = shell(c.swap, first_, {file, other});
+            const Ran swapped = shell(c.swap, c.byRoot ? QString() : first_, {file, other, second_});
             ASSERT_EQ(swapped.code, 0) << swapped.output.toStdString();
         }
         const Ran ran = shell(copyCommand, {}, {file, {}, beside, tool_, first_});
@@ -2655,6 +2664,54 @@ TEST_F(SharedInstallation, TheSettingsCopyTakesTheJudgedFileOrNothing) {
 }  // namespace
 
 namespace {
+
+// The settings copy raced: another process swaps the file's name with a
+// link, over and over. What the copy meets in its one look is what it
+// says: a copy of the file, or the link with where it leads, never a
+// cause it did not meet (a loop of links, a link that leads nowhere).
+TEST_F(ShellData, ARacedSettingsCopyNamesWhatItsOneLookMet) {
+    const QString folder = work_.filePath(QStringLiteral("racer"));
+    const QString file = folder + QStringLiteral("/machine.conf");
+    const QString target = work_.filePath(QStringLiteral("other team/machine.conf"));
+    const QString to = work_.filePath(QStringLiteral("copy-etc/welka2000/machine.conf"));
+    ASSERT_TRUE(writeFile(file, "[Harbelund%20BV]\nDatabasePassword=12345678\n", 0600));
+    ASSERT_TRUE(writeFile(target, "[Harbelund%20BV]\nNetPath=/other\n", 0600));
+    ASSERT_TRUE(QFile::link(target, folder + QStringLiteral("/link")));
+    const QByteArray a = QFile::encodeName(file), b = QFile::encodeName(folder + QStringLiteral("/link"));
+    const pid_t racer = ::fork();
+    ASSERT_GE(racer, 0);
+    if (racer == 0) {
+        for (;;)
+            if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) != 0)
+                ::_exit(1);
+    }
+    int copied = 0, links = 0;
+    QStringList unsound;
+    for (int round = 0; round < 400; ++round) {
+        const InstallationWay::Refusal refused = SettingsMove::CopySettings(file, ::getuid(), to);
+        if (!refused.Refused()) {
+            QFile copy(to);
+            if (!copy.open(QIODevice::ReadOnly) || !copy.readAll().contains("DatabasePassword=12345678"))
+                unsound << QStringLiteral("a copy of something else");
+            ++copied;
+            QDir(work_.filePath(QStringLiteral("copy-etc"))).removeRecursively();
+        } else if (refused.why.contains(QStringLiteral("is a symbolic link of the user ")) &&
+                   refused.why.contains(QStringLiteral(" to ") + target + QStringLiteral(", not the file judged"))) {
+            ++links;
+        } else if (!refused.why.contains(QStringLiteral("changed while it was looked at"))) {
+            unsound << refused.why;
+        }
+        EXPECT_FALSE(QFileInfo::exists(work_.filePath(QStringLiteral("copy-etc"))) && refused.Refused());
+    }
+    ::kill(racer, SIGKILL);
+    int status = 0;
+    ::waitpid(racer, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the racer could not swap the names";
+    unsound.removeDuplicates();
+    EXPECT_EQ(unsound, QStringList{});
+    EXPECT_GT(copied + links, 0);
+    std::printf("%d copied, %d links met\n", copied, links);
+}
 
 // A data folder that is its owner's own folder in her closed home moves
 // out in the same --group run, by the tool itself: to /srv/welka with root's
