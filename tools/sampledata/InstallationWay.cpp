@@ -1009,6 +1009,28 @@ Refusal WhyMembersCannotReach(const Installation& installation, QString& moveOut
     return {};
 }
 
+QString WhyMembersCannotStart(unsigned int group, const QString& script, const QString& program,
+                              const QString& folder) {
+    std::vector<Piece> pieces;
+    addFolders(pieces, QFileInfo(script).path());
+    pieces.push_back({script, R_OK});
+    addFolders(pieces, QFileInfo(program).path());
+    pieces.push_back({program, X_OK});
+    for (const Member& member : membersOf(group, pieces)) {
+        const int refused = firstRefused(member, pieces);
+        if (refused == -1)
+            continue;
+        const QString where = refused == kJudgeFailed ? QStringLiteral("the checkout")
+                                                      : Shown(pieces[static_cast<std::size_t>(refused)].path);
+        return QStringLiteral("The member %1 cannot reach %2, so no member can start the program with %3 and the build "
+                              "it names. The checkout and its build must lie where the members may read them (not in "
+                              "root's home or any home closed to them); build it there, and every member starts the "
+                              "program with WELKA_DATA=%4 bash tools/start.sh from it.")
+            .arg(Shown(member.name), where, Shown(script), Shown(folder));
+    }
+    return {};
+}
+
 Refusal WhyNetPathRefused(const Installation& installation) {
     const rt::FileFailure failure = rt::OthersLinkOnTheWay(
         QFile::encodeName(installation.named).toStdString(), [](const struct stat& link) { return link.st_uid == 0; });

@@ -175,6 +175,13 @@ Refusal WhyMembersCannotReach(const Installation& installation, QString& moveOut
 // lifted.
 Refusal WhyFilesRefused(const Installation& installation, const JudgedFolder& judged, Plan& plan);
 
+// Why the members of `group` could not start the program with the start
+// script `script` and the build's program `program` (a checkout under root's
+// home, say), as the kernel judges each member, on the data folder
+// `folder`; empty where they can.
+QString WhyMembersCannotStart(unsigned int group, const QString& script, const QString& program,
+                              const QString& folder);
+
 // Why the name the members' program takes to the data folder (NetPath,
 // `installation.named`) would fail them: a link on it that is not root's,
 // which their program does not follow. Where a member must pass a home,

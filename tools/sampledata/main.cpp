@@ -200,14 +200,20 @@ void tellRunAgain() {
         std::fprintf(stderr, "Once that is put right, run the tool again as root: %s\n", qPrintable(line));
 }
 
-// The command the members start the program with on the data folder
-// `folder`, from the checkout this tool was built in.
-QString membersStart(const QString& folder) {
+// The command the members of `group` start the program with on the data
+// folder `folder`, from the checkout this tool was built in; in words where
+// they cannot reach it.
+QString membersStart(const QString& folder, gid_t group) {
     for (QDir up(QCoreApplication::applicationDirPath());; ) {
         const QString script = up.filePath(QStringLiteral("tools/start.sh"));
-        if (QFileInfo(script).isFile())
+        if (QFileInfo(script).isFile()) {
+            if (const QString why = InstallationWay::WhyMembersCannotStart(
+                    group, script, QCoreApplication::applicationFilePath(), folder);
+                !why.isEmpty())
+                return why;
             return QStringLiteral("Every member starts the program with: WELKA_DATA=%1 bash %2")
                 .arg(InstallationWay::Shown(folder), InstallationWay::Shown(script));
+        }
         if (!up.cdUp())
             break;
     }
@@ -582,6 +588,6 @@ int main(int argc, char** argv) {
     hands.Keep();
     std::printf("%s data folder: %s\n", sharing ? "Shared" : "Sample", qPrintable(InstallationWay::Shown(folder)));
     if (move)
-        std::printf("%s\n", qPrintable(membersStart(folder)));
+        std::printf("%s\n", qPrintable(membersStart(folder, groupId)));
     return 0;
 }

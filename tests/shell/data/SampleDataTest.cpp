@@ -2721,17 +2721,39 @@ TEST_F(ShellData, ARacedSettingsCopyNamesWhatItsOneLookMet) {
 TEST_F(SharedInstallation, TheMoveOutOfAHomeEndsInAShareBothMembersStartAndSaveIn) {
     if (const QString why = privateSrv(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
+    // The tool run from a checkout's build, which the members may read, or
+    // one in a folder closed to them (as root's home).
+    const auto checkout = [this](const QString& folder, mode_t mode) {
+        const QString tool = folder + QStringLiteral("/checkout/build/tools/sampledata/welka_sampledata");
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(tool).path()) && QFile::copy(tool_, tool) &&
+                    writeFile(folder + QStringLiteral("/checkout/tools/start.sh"), "exit 1\n"));
+        EXPECT_EQ(::chmod(QFile::encodeName(folder).constData(), mode), 0);
+        for (QString up = QFileInfo(tool).path(); up != folder; up = QFileInfo(up).path())
+            EXPECT_EQ(::chmod(QFile::encodeName(up).constData(), 0755), 0);
+        EXPECT_EQ(::chmod(QFile::encodeName(tool).constData(), 0755), 0);
+        return tool;
+    };
+    const QString open = checkout(work_.filePath(QStringLiteral("open")), 0755);
+    const QString closed = checkout(work_.filePath(QStringLiteral("root's home")), 0700);
     const struct {
         const char* name;
         QString base;   // the home's folder
         QString told;
+        QString tool, start;
     } cases[] = {
-        {"on the file system of /srv", QStringLiteral("/srv/homes"), QStringLiteral("Moved %1 to /srv/welka: ")},
+        {"on the file system of /srv", QStringLiteral("/srv/homes"), QStringLiteral("Moved %1 to /srv/welka: "), open,
+         "Every member starts the program with: WELKA_DATA=/srv/welka bash " + work_.filePath(QStringLiteral("open")) +
+             "/checkout/tools/start.sh\n"},
         {"onto another file system", work_.filePath(QStringLiteral("o'hara move")),
-         QStringLiteral("Copied %1 to /srv/welka, on another file system, and compared the copy")},
+         QStringLiteral("Copied %1 to /srv/welka, on another file system, and compared the copy"), closed,
+         "cannot reach " + work_.filePath(QStringLiteral("root's home")) + ", so no member can start the program with " +
+             work_.filePath(QStringLiteral("root's home")) + "/checkout/tools/start.sh and the build it names. The "
+             "checkout and its build must lie where the members may read them"},
     };
+    const QString copied = tool_;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        tool_ = copied;
         const QString home = c.base + QStringLiteral("/home of a member");
         const QString data = home + QStringLiteral("/welka");
         ASSERT_TRUE(QDir().mkpath(home));
@@ -2747,10 +2769,12 @@ TEST_F(SharedInstallation, TheMoveOutOfAHomeEndsInAShareBothMembersStartAndSaveI
         const QString drawing = DataFiles::DrawingsFolder(data) + QStringLiteral("/QD000001.QMV");
         struct stat before {};
         ASSERT_EQ(::lstat(QFile::encodeName(drawing).constData(), &before), 0);
+        tool_ = c.tool;
         const Ran shared = tool(home + QStringLiteral("/welka-etc"), {QStringLiteral("--group"), group_, data});
+        tool_ = copied;
         ASSERT_EQ(shared.code, 0) << shared.output.toStdString();
         EXPECT_TRUE(shared.output.contains(c.told.arg(data))) << shared.output.toStdString();
-        EXPECT_TRUE(shared.output.contains(QStringLiteral("WELKA_DATA=/srv/welka bash "))) << shared.output.toStdString();
+        EXPECT_TRUE(shared.output.contains(c.start)) << shared.output.toStdString();
         EXPECT_FALSE(shared.output.contains(QStringLiteral("\n  "))) << shared.output.toStdString();
         EXPECT_FALSE(QFileInfo::exists(data));
         // Her own settings stay hers, as they were; root's copy names the new place.
