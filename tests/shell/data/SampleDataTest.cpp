@@ -2121,6 +2121,16 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
          {QStringLiteral("/srv/welka"), QStringLiteral("/srv/welka/other"), QStringLiteral("/srv/welka-etc"),
           QStringLiteral("/srv/welka-etc/welka2000/machine.conf"), home + "/welka-etc/welka2000/machine.conf"},
          {}, true},
+        // Onto another file system a pipe has no copy: refused before any change.
+        {"a member's own data folder in her closed home, holding her pipe",
+         inHome(first_, home, 0700),
+         {{home + "/welka-etc", create + QStringList{home + "/welka"}, QStringLiteral("F")},
+          {{}, {}, {}, false, sh("mkfifo \"$1/home of a member/welka/pipe\"", first_)},
+          {home + "/welka-etc", group(QStringLiteral("G"), home + "/welka"), {}, true}},
+         "/srv lies on another file system, where the tool copies it, and " + home +
+             "/welka/pipe is neither a file, a folder nor a link (a device, a pipe or a socket), which has no copy. "
+             "Nothing was changed.",
+         {}, {}, {}, {home + "/welka", home + "/welka/pipe"}, {}, true},
         {"a member's link in her closed home to a folder an administrator made for her",
          both(inHome(first_, home, 0700),
               sh("mkdir -m 700 \"$2\" && chown @F \"$2\" && ln -s \"$2\" \"$1/home of a member/welka\" && "
