@@ -955,7 +955,7 @@ void addFolders(std::vector<Piece>& pieces, const QString& path) {
 
 }  // namespace
 
-Refusal WhyMembersCannotReach(const Installation& installation, QString& moveOut) {
+Refusal WhyMembersCannotReach(const Installation& installation, OutOfTheWay& out) {
     // The settings file's folders, the name in NetPath up to the data
     // folder, and the folders above the folder behind it.
     std::vector<Piece> pieces;
@@ -987,12 +987,16 @@ Refusal WhyMembersCannotReach(const Installation& installation, QString& moveOut
                                                  .arg(Shown(home));
                 if (Refusal notOwn = whyNotOutOfTheHome(inHome, installation, home, homeOwner); notOwn.Refused())
                     return notOwn;
-                moveOut = inHome;
+                out = {inHome};
                 return {};
             }
-            return besideTheData(why + QStringLiteral(" It is the home folder %1 or lies in it, which stays closed.")
-                                           .arg(Shown(home)),
-                                 installation);
+            const QString closed =
+                why + QStringLiteral(" It is the home folder %1 or lies in it, which stays closed.").arg(Shown(home));
+            if (struct stat folder {}; ::lstat(QFile::encodeName(installation.folder).constData(), &folder) == 0) {
+                out = {closed, true};
+                return {};
+            }
+            return besideTheData(closed, installation);
         }
         StepWriter steps(RootAlone());
         if (SettingsChecks::HasAccessControlList(blocked, SettingsChecks::Follow::Link)) {

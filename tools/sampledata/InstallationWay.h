@@ -159,10 +159,15 @@ Refusal WhySettingsForeign(const QString& file, const Trusted& trusted);
 // member (the group's listed members and those whose primary group it is;
 // a stand-in with the group alone where it has none). Needs root, which
 // --group asks for first; without it no member can be judged, a refusal.
-// Where the way passes the home the data folder lies in, and it is the home
-// owner's own folder there, no refusal: `moveOut` then says why the tool
-// moves it out.
-Refusal WhyMembersCannotReach(const Installation& installation, QString& moveOut);
+// Where the way passes a home and the data folder exists, no refusal:
+// `out` then says why the tool moves the folder out (the home owner's own
+// folder in that home), or copies the settings beside it (a folder outside
+// the home).
+struct OutOfTheWay {
+    QString why;               // empty: nothing to put right
+    bool folderStays = false;  // only the settings go beside the data folder
+};
+Refusal WhyMembersCannotReach(const Installation& installation, OutOfTheWay& out);
 
 // Why --group would share what it should not, all in one refusal: root's
 // link for Drawings or the database whose target the group may not use, a

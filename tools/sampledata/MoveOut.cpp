@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -335,20 +336,25 @@ struct Move::Held {
     struct stat folderStat {}, settingsStat {}, srvStat {};
     std::string name, targetName, etcName;
     QString path, settingsPath;
-    bool settingsPlaced = false, moved = false, copied = false;
+    bool stays = false, settingsPlaced = false, moved = false, copied = false;
 };
 
 Move::Move() : held_(std::make_unique<Held>()) {}
 Move::~Move() = default;
 
-QString Move::Judge(const InstallationWay::JudgedFolder& judged, const QString& settingsFile, const QString& why) {
+QString Move::Judge(const InstallationWay::JudgedFolder& judged, const QString& settingsFile, const QString& why,
+                   bool folderStays) {
     Held& h = *held_;
     why_ = why;
+    h.stays = folderStays;
     h.path = judged.path;
     h.folderStat = judged.folderStat;
     h.name = QFile::encodeName(QFileInfo(judged.path).fileName()).toStdString();
     const QString nothing = QStringLiteral(" Nothing was changed.");
     const auto refuse = [&](const QString& what) {
+        if (folderStays)
+            return QStringLiteral("The tool would put root's copy of the settings beside %1, as %2; but %3.%4")
+                .arg(Shown(judged.path), why, what, nothing);
         return QStringLiteral("The tool would move %1 out, to a free name in %2, as %3; but %4.%5")
             .arg(Shown(judged.path), QString::fromLatin1(kSrv), why, what, nothing);
     };
@@ -360,6 +366,24 @@ QString Move::Judge(const InstallationWay::JudgedFolder& judged, const QString& 
         !same(s, judged.folderStat))
         return refuse(QStringLiteral("%1 is no longer the folder judged").arg(Shown(judged.path)));
     h.folder.reset(::fcntl(judged.folder.fd(), F_DUPFD_CLOEXEC, 0));
+    if (folderStays) {
+        // The settings go beside the folder, in its parent, which root alone must hold.
+        h.srv.reset(::fcntl(h.parent.fd(), F_DUPFD_CLOEXEC, 0));
+        target_ = judged.path;
+        h.targetName = h.name;
+        h.etcName = h.name + "-etc";
+        struct stat taken {};
+        if (::fstatat(h.srv.fd(), h.etcName.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+            return refuse(QStringLiteral("%1 exists already, and the tool writes over nothing: check what it holds and "
+                                         "set it aside, then run --group again")
+                              .arg(Shown(target_ + QStringLiteral("-etc"))));
+        if (const QString doubt = steps::WhyNot(
+                steps::Judge(target_ + QStringLiteral("-etc"), steps::Use::Made, InstallationWay::RootAlone()));
+            !doubt.isEmpty())
+            return refuse(QStringLiteral("root alone may not hold the way to %1: %2")
+                              .arg(Shown(target_ + QStringLiteral("-etc")), doubt));
+        return judgeSettings(judged, settingsFile, refuse);
+    }
     // /srv on a way root alone holds, as every name the tool makes there.
     const QString srv = QString::fromLatin1(kSrv);
     h.srv.reset(::open(kSrv, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -384,15 +408,8 @@ QString Move::Judge(const InstallationWay::JudgedFolder& judged, const QString& 
         if (const QString doubt = steps::WhyNot(steps::Judge(made, steps::Use::Made, InstallationWay::RootAlone()));
             !doubt.isEmpty())
             return refuse(QStringLiteral("root alone may not hold the way to %1: %2").arg(Shown(made), doubt));
-    // The settings as judged, held to be read when they are copied.
-    h.settingsPath = settingsFile;
-    h.settings.reset(::open(QFile::encodeName(settingsFile).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (h.settings.fd() < 0 || ::fstat(h.settings.fd(), &h.settingsStat) != 0)
-        return refuse(QStringLiteral("the settings file %1 cannot be opened: %2").arg(Shown(settingsFile), cause(errno)));
-    if (!S_ISREG(h.settingsStat.st_mode) || h.settingsStat.st_nlink != 1 ||
-        (h.settingsStat.st_uid != 0 && h.settingsStat.st_uid != judged.folderStat.st_uid))
-        return refuse(QStringLiteral("the settings file %1 is not a regular file of root's or of %2 with one name")
-                          .arg(Shown(settingsFile), userOf(judged.folderStat.st_uid)));
+    if (QString doubt = judgeSettings(judged, settingsFile, refuse); !doubt.isEmpty())
+        return doubt;
     if (h.srvStat.st_dev != judged.folderStat.st_dev) {
         // Another file system: copied, so everything in it must have a copy.
         const rt::OpenFolder readable(RootHands::Reopen(judged.folder.fd(), judged.folderStat));
@@ -405,11 +422,28 @@ QString Move::Judge(const InstallationWay::JudgedFolder& judged, const QString& 
     return {};
 }
 
+QString Move::judgeSettings(const InstallationWay::JudgedFolder& judged, const QString& settingsFile,
+                            const std::function<QString(const QString&)>& refuse) {
+    Held& h = *held_;
+    // The settings as judged, held to be read when they are copied.
+    h.settingsPath = settingsFile;
+    h.settings.reset(::open(QFile::encodeName(settingsFile).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (h.settings.fd() < 0 || ::fstat(h.settings.fd(), &h.settingsStat) != 0)
+        return refuse(QStringLiteral("the settings file %1 cannot be opened: %2").arg(Shown(settingsFile), cause(errno)));
+    if (!S_ISREG(h.settingsStat.st_mode) || h.settingsStat.st_nlink != 1 ||
+        (h.settingsStat.st_uid != 0 && h.settingsStat.st_uid != judged.folderStat.st_uid))
+        return refuse(QStringLiteral("the settings file %1 is not a regular file of root's or of %2 with one name")
+                          .arg(Shown(settingsFile), userOf(judged.folderStat.st_uid)));
+    return {};
+}
+
 void Move::Act(rt::OpenFolder& moved) {
     Held& h = *held_;
     const QString settingsCopy = SettingsFile();
     const auto fail = [&](const QString& what) {
-        QString words = QStringLiteral("Cannot move %1 to %2: %3.").arg(Shown(h.path), Shown(target_), what);
+        QString words = h.stays ? QStringLiteral("Cannot put root's copy of the settings beside %1: %2.")
+                                      .arg(Shown(h.path), what)
+                                : QStringLiteral("Cannot move %1 to %2: %3.").arg(Shown(h.path), Shown(target_), what);
         if (const QString left = PutBack(); !left.isEmpty())
             words += QLatin1Char(' ') + left;
         else {
@@ -425,6 +459,12 @@ void Move::Act(rt::OpenFolder& moved) {
     if (const QString why = PlaceSettings(h.srv.fd(), h.etcName, settingsCopy, content); !why.isEmpty())
         fail(why);
     h.settingsPlaced = true;
+    if (h.stays) {
+        told_ << QStringLiteral("Copied the settings %1 to %2, root's, beside the data folder: %3")
+                     .arg(Shown(h.settingsPath), Shown(settingsCopy), why_);
+        moved.reset(::fcntl(h.folder.fd(), F_DUPFD_CLOEXEC, 0));
+        return;
+    }
     told_ << QStringLiteral("Copied the settings to %1, root's, beside the folder's new place: every member's "
                             "program reads them only from a file of root's.")
                  .arg(Shown(settingsCopy));

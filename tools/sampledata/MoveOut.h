@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,7 +40,10 @@ public:
     // the data folder's owner with one name, held to be read, and, where
     // /srv lies on another file system, every entry one the tool can copy.
     // `why` says why the folder moves. Empty where it may move; else words.
-    QString Judge(const InstallationWay::JudgedFolder& judged, const QString& settingsFile, const QString& why);
+    // Where `folderStays`, the folder is not moved: only the copy of the
+    // settings is put beside it, in its parent, which root alone must hold.
+    QString Judge(const InstallationWay::JudgedFolder& judged, const QString& settingsFile, const QString& why,
+                  bool folderStays = false);
 
     // The folder it goes to, and its settings file.
     const QString& Folder() const { return target_; }
@@ -62,6 +66,9 @@ public:
     const QStringList& Told() const { return told_; }
 
 private:
+    QString judgeSettings(const InstallationWay::JudgedFolder& judged, const QString& settingsFile,
+                          const std::function<QString(const QString&)>& refuse);
+
     struct Held;
     std::unique_ptr<Held> held_;
     QString target_, why_;

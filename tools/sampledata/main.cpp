@@ -435,13 +435,13 @@ int main(int argc, char** argv) {
                 refused.Refused())
                 return refuse(refused);
         }
-        QString moveOut;
-        if (const InstallationWay::Refusal refused = InstallationWay::WhyMembersCannotReach(installation, moveOut);
+        InstallationWay::OutOfTheWay out;
+        if (const InstallationWay::Refusal refused = InstallationWay::WhyMembersCannotReach(installation, out);
             refused.Refused())
             return refuse(refused);
         // installation.named is the name the members take, as chosen above;
         // a folder moved out is named anew.
-        if (moveOut.isEmpty()) {
+        if (out.why.isEmpty()) {
             if (const InstallationWay::Refusal refused = InstallationWay::WhyNetPathRefused(installation);
                 refused.Refused())
                 return refuse(refused);
@@ -451,30 +451,30 @@ int main(int argc, char** argv) {
         // Last: a data folder in its owner's closed home moves out, and so
         // does a member's own folder with her own settings beside it.
         if (const InstallationWay::Refusal refused = InstallationWay::WhySettingsNotRoots(settingsFile);
-            refused.Refused() && moveOut.isEmpty()) {
+            refused.Refused() && out.why.isEmpty()) {
             struct stat file {};
             if (!folderExists || found.st_uid == 0 ||
                 ::lstat(QFile::encodeName(settingsFile).constData(), &file) != 0 || file.st_uid != found.st_uid)
                 return refuse(refused);
-            moveOut = QStringLiteral("its settings %1 are the user %2's own, and every member's program reads the "
+            out.why = QStringLiteral("its settings %1 are the user %2's own, and every member's program reads the "
                                      "machine-wide settings only from a file of root's, through folders of root's.")
                           .arg(InstallationWay::Shown(settingsFile),
                                InstallationWay::Shown(QString::fromStdString(rt::UserName(found.st_uid))));
         }
-        if (!moveOut.isEmpty()) {
+        if (!out.why.isEmpty()) {
             if (!folderExists)
-                return refuse({moveOut + QStringLiteral(" Nothing was changed. Keep the data folder outside any home, "
+                return refuse({out.why + QStringLiteral(" Nothing was changed. Keep the data folder outside any home, "
                                                         "such as a folder of root's in /srv, and name that.")});
             move = std::make_unique<MoveOut::Move>();
-            if (const QString why = move->Judge(judged, settingsFile, moveOut); !why.isEmpty())
+            if (const QString why = move->Judge(judged, settingsFile, out.why, out.folderStays); !why.isEmpty())
                 return refuse({why});
             // The installation as it will be: judged before the first change.
             installation.named = installation.folder = move->Folder();
             installation.settingsFile = move->SettingsFile();
-            QString again;
+            InstallationWay::OutOfTheWay again;
             if (const InstallationWay::Refusal refused = InstallationWay::WhyMembersCannotReach(installation, again);
-                refused.Refused() || !again.isEmpty())
-                return refuse(refused.Refused() ? refused : InstallationWay::Refusal{again});
+                refused.Refused() || !again.why.isEmpty())
+                return refuse(refused.Refused() ? refused : InstallationWay::Refusal{again.why});
             if (const InstallationWay::Refusal refused =
                     InstallationWay::WhySettingsNotRoots(installation.settingsFile);
                 refused.Refused())

@@ -2131,14 +2131,18 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
              "/welka/pipe is neither a file, a folder nor a link (a device, a pipe or a socket), which has no copy. "
              "Nothing was changed.",
          {}, {}, {}, {home + "/welka", home + "/welka/pipe"}, {}, true},
+        // The README's link example: her settings lie in her closed home,
+        // her folder outside it. The tool puts root's copy of them beside the
+        // folder itself, names the folder in NetPath, and shares it in one run.
         {"a member's link in her closed home to a folder an administrator made for her",
          both(inHome(first_, home, 0700),
               sh("mkdir -m 700 \"$2\" && chown @F \"$2\" && ln -s \"$2\" \"$1/home of a member/welka\" && "
                  "chown -h @F \"$1/home of a member/welka\"")),
          {{home + "/welka-etc", create + QStringList{home + "/welka"}, QStringLiteral("F")},
-          {home + "/welka-etc", group(QStringLiteral("G"), home + "/welka"), {}, true}},
-         "cannot pass the folder " + home, Command{etc, group(QStringLiteral("G"), data)}, etc, data, {}, {}, false, false,
-         unvouched},
+          {home + "/welka-etc", group(QStringLiteral("G"), home + "/welka")}},
+         "Copied the settings " + home + "/welka-etc/welka2000/machine.conf to " + etc +
+             "/welka2000/machine.conf, root's, beside the data folder: The member ",
+         {}, etc, data, {home + "/welka-etc/welka2000/machine.conf"}},
         // Another user's home, an administrator's too: root's link there is his to replace.
         {"root's link in an administrator's closed home",
          both(inHome(admin_, adminHome, 0700), sh("mkdir -m 700 \"$2\" && ln -s \"$2\" \"$1/root's home/welka\"")),
@@ -2571,11 +2575,10 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
         GTEST_SKIP() << "layouts this machine cannot give: " << skipped.join(QStringLiteral("; ")).toStdString();
 }
 
-// The step that keeps the settings beside the data folder copies the file
-// it judged: a regular file of its owner with one name. What the owner put
-// in its place after the refusal (a link to another team's settings, a
-// second name, a pipe) is refused by that same line, which then leaves
-// nothing; a link is named with its target and the step that removes it.
+// --copy-settings copies the file it is given only where it is a regular
+// file of the owner named with one name. What the owner put in its place
+// (a link to another team's settings, a second name, a pipe, another user's
+// file) is refused, and nothing is left; a link is named with its target.
 TEST_F(SharedInstallation, TheSettingsCopyTakesTheJudgedFileOrNothing) {
     const QString base = work_.filePath(QStringLiteral("o'hara copy"));
     const QString data = base + QStringLiteral("/welka data");
@@ -2599,11 +2602,6 @@ TEST_F(SharedInstallation, TheSettingsCopyTakesTheJudgedFileOrNothing) {
                    {QStringLiteral("--create-password"), QStringLiteral("--set-netpath"), link}, first_)
                   .code,
               0);
-    // Her home is on the copy's way, which root does not hold: --group says
-    // so in words, and root runs the copy himself once he has checked it.
-    const Ran refused = tool(home + QStringLiteral("/welka-etc"), {QStringLiteral("--group"), group_, link});
-    ASSERT_EQ(refused.code, 2) << refused.output.toStdString();
-    EXPECT_FALSE(refused.output.contains(QStringLiteral("\n  "))) << refused.output.toStdString();
     const QString copyCommand =
         QStringLiteral("XDG_CONFIG_DIRS=\"$3\" \"$4\" --copy-settings \"$1\" --settings-owner \"$5\"");
     QFile judged(file);
