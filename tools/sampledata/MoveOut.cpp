@@ -296,6 +296,10 @@ private:
 
     QString copyLink(int from, const std::string& name, const struct stat& s, const QString& inner, int to,
                      const QString& copy) {
+        // Another user's links were removed before the move: one now is new.
+        if (s.st_uid != 0)
+            return QStringLiteral("%1 is a link of the user %2 that was put there while the tool ran")
+                .arg(Shown(inner), userOf(s.st_uid));
         char text[4096];
         const ssize_t length = ::readlinkat(from, name.c_str(), text, sizeof text - 1);
         if (length < 0 || length >= static_cast<ssize_t>(sizeof text) - 1)

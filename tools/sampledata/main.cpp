@@ -26,6 +26,12 @@
 // and says each change; a refusal changes nothing, prints a step for root
 // only where root alone holds its way (else words and the tool's own command
 // line) and ends with 2; afterwards it reads every right back as each member.
+// A data folder it cannot share where it lies (its owner's own folder in his
+// home, or a member's own folder with her own settings beside it) it moves
+// itself to a free name in /srv with root's copy of the settings beside it
+// (MoveOut), and where only the settings' way passes a home it puts that
+// copy beside the data folder; NetPath then names the folder, and the
+// members' start command is named.
 // Settings that exist are judged before they are read or written, and a
 // folder of another user is not filled.
 // --vehicles adds N generated vehicles, spread over every type or all of
@@ -35,7 +41,7 @@
 // with its settings beside it (SettingsMove::CheckStart). --copy-settings
 // puts a copy of a user's settings file in the settings folder named in
 // XDG_CONFIG_DIRS, which it makes: the step --group prints to keep the
-// settings beside the data folder runs it.
+// settings beside a data folder it is still to make runs it.
 
 #include "InstallationWay.h"
 #include "MoveOut.h"

@@ -523,4 +523,51 @@ TEST_F(ShellData, TheMoveOutPutsBackWhatArrivedWhereAMemberSwappedTheName) {
     EXPECT_TRUE(move.Told().isEmpty());
 }
 
+// Onto another file system: the member swaps a drawing for her link to a
+// file of root's while the tool makes what it copies into. The copy stops,
+// removes what it made in /srv, and the originals stay; root's file is
+// neither copied nor changed.
+TEST_F(ShellData, AMoveOutCopyStopsWhereAMemberSwapsANameMeanwhile) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the tool moves another user's folder to /srv only as root";
+    if (const QString why = privateSrv(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    constexpr uid_t kMember = 4242421;
+    const QString data = work_.filePath(QStringLiteral("welka"));
+    const QString settings = work_.filePath(QStringLiteral("machine.conf"));
+    const QString secretFile = work_.filePath(QStringLiteral("root secret"));
+    const QString link = work_.filePath(QStringLiteral("her link"));
+    ASSERT_TRUE(writeFile(secretFile, "password") && writeFile(settings, "[Harbelund%20BV]\n"));
+    ASSERT_EQ(::chmod(QFile::encodeName(secretFile).constData(), 0600), 0);
+    SampleData::CreateDataFolder(data, kConnect);
+    ASSERT_EQ(::symlink(QFile::encodeName(secretFile).constData(), QFile::encodeName(link).constData()), 0);
+    ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), kMember, kMember), 0);
+    const QString drawing = DataFiles::DrawingsFolder(data) + QStringLiteral("/QD000001.QMV");
+    const std::string before = printOf(secretFile), drawingBefore = printOf(drawing);
+
+    const InstallationWay::DataFolderName resolved = InstallationWay::ResolveDataFolder(data);
+    ASSERT_TRUE(resolved.refusal.isEmpty()) << resolved.refusal.toStdString();
+    const InstallationWay::JudgedFolder judged = InstallationWay::JudgeDataFolder(resolved.path, resolved.opened);
+    MoveOut::Move move;
+    ASSERT_EQ(move.Judge(judged, settings, QStringLiteral("it lies in a home")), QString());
+
+    swap = {QFile::encodeName(drawing).toStdString(), QFile::encodeName(link).toStdString(), true, false, 0, "create"};
+    rt::OpenFolder moved;
+    std::string refusal;
+    try {
+        move.Act(moved);
+    } catch (const rt::Error& error) {
+        refusal = error.description();
+    }
+    swap.armed = false;
+    ASSERT_TRUE(swap.done) << "the tool never made a file";
+    ASSERT_EQ(swap.error, 0) << std::strerror(swap.error);
+    EXPECT_NE(refusal.find("that was put there while the tool ran"), std::string::npos) << refusal;
+    EXPECT_EQ(printOf(secretFile), before);
+    EXPECT_EQ(QDir(QStringLiteral("/srv")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{});
+    EXPECT_TRUE(QFileInfo::exists(DataFiles::DatabaseFile(data)));
+    EXPECT_EQ(printOf(link), drawingBefore);   // the drawing judged, under the member's name
+}
+
 }  // namespace
