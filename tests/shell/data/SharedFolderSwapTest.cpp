@@ -467,6 +467,31 @@ TEST_F(ShellData, AShareThatStopsPutsBackTheModesItChanged) {
     EXPECT_EQ(printOf(link), drawingBefore);   // the drawing judged, now under the member's name
 }
 
+// The move of the data folder `data` to /srv, judged with the settings file
+// `settings`, made while the member swaps `aimed` with `swapIn` at the first
+// change of the kind `call`: the words the move ended with, empty where it
+// went through.
+std::string moveWhileSwapped(const QString& data, const QString& settings, const QString& aimed,
+                             const QString& swapIn, const char* call) {
+    const InstallationWay::DataFolderName resolved = InstallationWay::ResolveDataFolder(data);
+    EXPECT_TRUE(resolved.refusal.isEmpty()) << resolved.refusal.toStdString();
+    const InstallationWay::JudgedFolder judged = InstallationWay::JudgeDataFolder(resolved.path, resolved.opened);
+    MoveOut::Move move;
+    EXPECT_EQ(move.Judge(judged, settings, QStringLiteral("it lies in a home")), QString());
+    EXPECT_EQ(move.Folder(), QStringLiteral("/srv/") + QFileInfo(data).fileName());
+    swap = {QFile::encodeName(aimed).toStdString(), QFile::encodeName(swapIn).toStdString(), true, false, 0, call};
+    rt::OpenFolder moved;
+    std::string refusal;
+    try {
+        move.Act(moved);
+    } catch (const rt::Error& error) {
+        refusal = error.description();
+    }
+    swap.armed = false;
+    EXPECT_TRUE(move.Told().isEmpty() || refusal.empty());
+    return refusal;
+}
+
 // The member swaps her data folder's name for her link to a folder of
 // root's right at the rename that moves it out to /srv: the link is what
 // arrives, so it goes back, root's folder stays as it was, nothing of the
@@ -489,22 +514,7 @@ TEST_F(ShellData, TheMoveOutPutsBackWhatArrivedWhereAMemberSwappedTheName) {
     ASSERT_EQ(::symlink(QFile::encodeName(secretFolder).constData(), QFile::encodeName(link).constData()), 0);
     const std::string before = printOf(secretFolder) + "|" + printOf(secretFolder + QStringLiteral("/secret"));
 
-    const InstallationWay::DataFolderName resolved = InstallationWay::ResolveDataFolder(data);
-    ASSERT_TRUE(resolved.refusal.isEmpty()) << resolved.refusal.toStdString();
-    const InstallationWay::JudgedFolder judged = InstallationWay::JudgeDataFolder(resolved.path, resolved.opened);
-    MoveOut::Move move;
-    ASSERT_EQ(move.Judge(judged, settings, QStringLiteral("it lies in a home")), QString());
-    ASSERT_EQ(move.Folder(), QStringLiteral("/srv/welka"));
-
-    swap = {QFile::encodeName(data).toStdString(), QFile::encodeName(link).toStdString(), true, false, 0, "rename"};
-    rt::OpenFolder moved;
-    std::string refusal;
-    try {
-        move.Act(moved);
-    } catch (const rt::Error& error) {
-        refusal = error.description();
-    }
-    swap.armed = false;
+    const std::string refusal = moveWhileSwapped(data, settings, data, link, "rename");
     ASSERT_TRUE(swap.done) << "the tool never renamed";
     if (swap.error == EINVAL || swap.error == ENOSYS)
         GTEST_SKIP() << "this file system swaps no names in one step: " << std::strerror(swap.error);
@@ -520,7 +530,6 @@ TEST_F(ShellData, TheMoveOutPutsBackWhatArrivedWhereAMemberSwappedTheName) {
     // Each name holds what the member left there: her link, and the folder judged.
     EXPECT_TRUE(QFileInfo(data).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(DataFiles::DatabaseFile(link)));
-    EXPECT_TRUE(move.Told().isEmpty());
 }
 
 // Onto another file system: the member swaps a drawing for her link to a
@@ -545,21 +554,7 @@ TEST_F(ShellData, AMoveOutCopyStopsWhereAMemberSwapsANameMeanwhile) {
     const QString drawing = DataFiles::DrawingsFolder(data) + QStringLiteral("/QD000001.QMV");
     const std::string before = printOf(secretFile), drawingBefore = printOf(drawing);
 
-    const InstallationWay::DataFolderName resolved = InstallationWay::ResolveDataFolder(data);
-    ASSERT_TRUE(resolved.refusal.isEmpty()) << resolved.refusal.toStdString();
-    const InstallationWay::JudgedFolder judged = InstallationWay::JudgeDataFolder(resolved.path, resolved.opened);
-    MoveOut::Move move;
-    ASSERT_EQ(move.Judge(judged, settings, QStringLiteral("it lies in a home")), QString());
-
-    swap = {QFile::encodeName(drawing).toStdString(), QFile::encodeName(link).toStdString(), true, false, 0, "create"};
-    rt::OpenFolder moved;
-    std::string refusal;
-    try {
-        move.Act(moved);
-    } catch (const rt::Error& error) {
-        refusal = error.description();
-    }
-    swap.armed = false;
+    const std::string refusal = moveWhileSwapped(data, settings, drawing, link, "create");
     ASSERT_TRUE(swap.done) << "the tool never made a file";
     ASSERT_EQ(swap.error, 0) << std::strerror(swap.error);
     EXPECT_NE(refusal.find("that was put there while the tool ran"), std::string::npos) << refusal;
