@@ -424,34 +424,22 @@ QString homeOf(const QString& path, uid_t* owner = nullptr) {
 }
 
 // The steps that put a copy of the settings beside the data folder `folder`
-// (in `etc`, made by the same step) and name the folder in NetPath; `move`
-// moves the folder there first, once the settings are in place.
-void settingsBeside(StepWriter& steps, const QString& settingsFile, const QString& etc, const QString& folder,
-                    const QString& move = {}) {
-    const bool moved = !move.isEmpty();
+// (in `etc`, made by the same step) and name the folder in NetPath.
+void settingsBeside(StepWriter& steps, const QString& settingsFile, const QString& etc, const QString& folder) {
     const QString tool = steps.Path(QCoreApplication::applicationFilePath());
-    // Neither is there yet where the step moves the folder: it makes both.
     const QString etcWord = steps.Path(etc, Use::Made);
-    const QString folderWord = steps.Path(folder, moved ? Use::Made : Use::Kept);
+    const QString folderWord = steps.Path(folder);
     struct stat file {};
-    // Where the move fails, what the step made for it goes again, so that
-    // the next run finds the names free.
-    const auto moving = [&](const QString& undo) {
-        return moved ? QStringLiteral("{ %1 || { %2; false; }; } && ").arg(move, undo) : QString();
-    };
     if (::lstat(QFile::encodeName(settingsFile).constData(), &file) != 0) {
-        steps.Line(QStringLiteral("mkdir %1 && ").arg(etcWord) + moving(QStringLiteral("rmdir %1").arg(etcWord)) +
-                   QStringLiteral("XDG_CONFIG_DIRS=%1 %2 --create-password --set-netpath %3").arg(etcWord, tool, folderWord));
+        steps.Line(QStringLiteral("mkdir %1 && XDG_CONFIG_DIRS=%1 %2 --create-password --set-netpath %3")
+                       .arg(etcWord, tool, folderWord));
         return;
     }
     // The tool copies the file judged, of its owner, with one name: a link or
     // another file met when the step runs is refused, and nothing is made.
-    const QString copied = steps.Path(etc + QStringLiteral("/welka2000/machine.conf"), Use::Made);
     steps.Line(QStringLiteral("XDG_CONFIG_DIRS=%1 %2 --copy-settings %3 --settings-owner %4 && ")
                    .arg(etcWord, tool, steps.Path(settingsFile),
                         steps.Word(QString::fromStdString(rt::UserName(file.st_uid)))) +
-               moving(QStringLiteral("rm -f %1 && rmdir %2 %3")
-                          .arg(copied, steps.Path(etc + QStringLiteral("/welka2000"), Use::Made), etcWord)) +
                QStringLiteral("XDG_CONFIG_DIRS=%1 %2 --set-netpath %3").arg(etcWord, tool, folderWord));
 }
 
@@ -477,37 +465,17 @@ Refusal besideTheData(const QString& why, const Installation& installation) {
     return steps.Refuse(why + besideWords(etc, installation.folder));
 }
 
-// A data folder inside its owner's home moved out, to a free name in /srv,
-// with its settings beside it.
-Refusal outOfTheHome(const QString& why, const Installation& installation,
-                     const QString& home, uid_t homeOwner) {
+// Why a data folder inside its owner's home cannot move out: only the
+// home owner's own folder inside it does. Empty where it may move.
+Refusal whyNotOutOfTheHome(const QString& why, const Installation& installation, const QString& home,
+                           uid_t homeOwner) {
     struct stat folder {};
-    if (::stat(QFile::encodeName(installation.folder).constData(), &folder) != 0 || folder.st_uid != homeOwner ||
-        installation.folder == home)
-        return {why + QStringLiteral(" The tool moves a data folder out of a home only where it is the home owner's "
-                                     "own folder inside it; here it is not, and it changes nothing in another user's "
-                                     "home. Keep the data folder outside any home, such as a folder of root's in "
-                                     "/srv.")};
-    const QString name = QFileInfo(installation.folder).fileName();
-    QString target;
-    for (int n = 1; n < 100 && target.isEmpty(); ++n) {
-        const QString candidate = QStringLiteral("/srv/") + name + (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
-        struct stat s {};
-        if (::lstat(QFile::encodeName(candidate).constData(), &s) != 0 && errno == ENOENT &&
-            ::lstat(QFile::encodeName(candidate + QStringLiteral("-etc")).constData(), &s) != 0 && errno == ENOENT)
-            target = candidate;
-    }
-    if (target.isEmpty())
-        return {why + QStringLiteral(" Keep the data folder outside any home; /srv holds no free name for it.")};
-    StepWriter steps(RootAlone());
-    const QString etc = target + QStringLiteral("-etc");
-    // Made without -p, after the settings: the step stops if it exists by
-    // then; a move that fails removes the empty folder it made.
-    const QString move = QStringLiteral("mkdir %1 && { mv -T %2 %1 || { rmdir %1; false; }; }")
-                             .arg(steps.Path(target, Use::Made), steps.Path(installation.folder));
-    settingsBeside(steps, installation.settingsFile, etc, target, move);
-    return steps.Refuse(why + QStringLiteral(" Move it out of the home, to %1.").arg(Shown(target)) +
-                        besideWords(etc, target));
+    if (::stat(QFile::encodeName(installation.folder).constData(), &folder) == 0 && folder.st_uid == homeOwner &&
+        installation.folder != home)
+        return {};
+    return {why + QStringLiteral(" The tool moves a data folder out of a home only where it is the home owner's own "
+                                 "folder inside it; here it is not, and it changes nothing in another user's home. "
+                                 "Keep the data folder outside any home, such as a folder of root's in /srv.")};
 }
 
 enum class WayEnd { DataFolder, SettingsFile };
@@ -999,7 +967,7 @@ void addFolders(std::vector<Piece>& pieces, const QString& path) {
 
 }  // namespace
 
-Refusal WhyMembersCannotReach(const Installation& installation) {
+Refusal WhyMembersCannotReach(const Installation& installation, OutOfTheWay& out) {
     // The settings file's folders, the name in NetPath up to the data
     // folder, and the folders above the folder behind it.
     std::vector<Piece> pieces;
@@ -1026,13 +994,21 @@ Refusal WhyMembersCannotReach(const Installation& installation) {
         uid_t homeOwner = 0;
         const QString home = homeOf(blocked, &homeOwner);
         if (!home.isEmpty()) {
-            if (installation.folder.startsWith(home + QLatin1Char('/')) || installation.folder == home)
-                return outOfTheHome(why + QStringLiteral(" It lies in the home folder %1, which stays closed.")
-                                              .arg(Shown(home)),
-                                    installation, home, homeOwner);
-            return besideTheData(why + QStringLiteral(" It is the home folder %1 or lies in it, which stays closed.")
-                                           .arg(Shown(home)),
-                                 installation);
+            if (installation.folder.startsWith(home + QLatin1Char('/')) || installation.folder == home) {
+                const QString inHome = why + QStringLiteral(" It lies in the home folder %1, which stays closed.")
+                                                 .arg(Shown(home));
+                if (Refusal notOwn = whyNotOutOfTheHome(inHome, installation, home, homeOwner); notOwn.Refused())
+                    return notOwn;
+                out = {inHome};
+                return {};
+            }
+            const QString closed =
+                why + QStringLiteral(" It is the home folder %1 or lies in it, which stays closed.").arg(Shown(home));
+            if (struct stat folder {}; ::lstat(QFile::encodeName(installation.folder).constData(), &folder) == 0) {
+                out = {closed, true};
+                return {};
+            }
+            return besideTheData(closed, installation);
         }
         StepWriter steps(RootAlone());
         if (SettingsChecks::HasAccessControlList(blocked, SettingsChecks::Follow::Link)) {
@@ -1045,6 +1021,28 @@ Refusal WhyMembersCannotReach(const Installation& installation) {
         }
         steps.Line(QStringLiteral("chmod o+x %1").arg(steps.Path(blocked)));
         return steps.Refuse(why + QStringLiteral(" Keep the data folder elsewhere, or let everyone pass that folder:"));
+    }
+    return {};
+}
+
+QString WhyMembersCannotStart(unsigned int group, const QString& script, const QString& program,
+                              const QString& folder) {
+    std::vector<Piece> pieces;
+    addFolders(pieces, QFileInfo(script).path());
+    pieces.push_back({script, R_OK});
+    addFolders(pieces, QFileInfo(program).path());
+    pieces.push_back({program, X_OK});
+    for (const Member& member : membersOf(group, pieces)) {
+        const int refused = firstRefused(member, pieces);
+        if (refused == -1)
+            continue;
+        const QString where = refused == kJudgeFailed ? QStringLiteral("the checkout")
+                                                      : Shown(pieces[static_cast<std::size_t>(refused)].path);
+        return QStringLiteral("The member %1 cannot reach %2, so no member can start the program with %3 and the build "
+                              "it names. The checkout and its build must lie where the members may read them (not in "
+                              "root's home or any home closed to them); build it there, and every member starts the "
+                              "program with WELKA_DATA=%4 bash tools/start.sh from it.")
+            .arg(Shown(member.name), where, Shown(script), Shown(folder));
     }
     return {};
 }

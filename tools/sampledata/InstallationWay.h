@@ -163,7 +163,15 @@ Refusal WhySettingsForeign(const QString& file, const Trusted& trusted);
 // member (the group's listed members and those whose primary group it is;
 // a stand-in with the group alone where it has none). Needs root, which
 // --group asks for first; without it no member can be judged, a refusal.
-Refusal WhyMembersCannotReach(const Installation& installation);
+// Where the way passes a home and the data folder exists, no refusal:
+// `out` then says why the tool moves the folder out (the home owner's own
+// folder in that home), or copies the settings beside it (a folder outside
+// the home).
+struct OutOfTheWay {
+    QString why;               // empty: nothing to put right
+    bool folderStays = false;  // only the settings go beside the data folder
+};
+Refusal WhyMembersCannotReach(const Installation& installation, OutOfTheWay& out);
 
 // Why --group would share what it should not, all in one refusal: root's
 // link for Drawings or the database whose target the group may not use, a
@@ -175,6 +183,13 @@ Refusal WhyMembersCannotReach(const Installation& installation);
 // and chattr +i or +a on what it changes, the settings file included, is
 // lifted.
 Refusal WhyFilesRefused(const Installation& installation, const JudgedFolder& judged, Plan& plan);
+
+// Why the members of `group` could not start the program with the start
+// script `script` and the build's program `program` (a checkout under root's
+// home, say), as the kernel judges each member, on the data folder
+// `folder`; empty where they can.
+QString WhyMembersCannotStart(unsigned int group, const QString& script, const QString& program,
+                              const QString& folder);
 
 // Why the name the members' program takes to the data folder (NetPath,
 // `installation.named`) would fail them: a link on it that is not root's,

@@ -1,5 +1,6 @@
 #include "SettingsMove.h"
 
+#include "MoveOut.h"
 #include "SettingsChecks.h"
 #include "platform/settings/Settings.h"
 #include "runtime/AdministratorsLinks.h"
@@ -367,32 +368,27 @@ void SetOldSettingsAside(const InstallationWay::Installation& installation,
 }
 
 Refusal CopySettings(const QString& from, uid_t owner, const QString& to) {
-    const QString welka = QFileInfo(to).path();
-    const QString etc = QFileInfo(welka).path();
+    const QString etc = QFileInfo(QFileInfo(to).path()).path();
     const QString nothing = QStringLiteral(" Nothing was copied.");
-    // Without following a link, and without waiting on a pipe for a writer.
-    const rt::OpenFolder source(
-        ::open(encoded(from).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const auto words = [&nothing](QString why) {
+        why[0] = why[0].toUpper();
+        return Refusal{why + QLatin1Char('.') + nothing};
+    };
+    // One look at the name, no link followed: what it met is what is told,
+    // and read through that same descriptor.
+    const rt::OpenFolder held(::open(encoded(from).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat s {};
-    if (source.fd() < 0) {
-        const int error = errno;
-        const rt::OpenFolder above(::open(encoded(QFileInfo(from).path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        const QByteArray name = encoded(QFileInfo(from).fileName());
-        if (error == ELOOP && above.fd() >= 0 && ::fstatat(above.fd(), name.constData(), &s, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISLNK(s.st_mode)) {
-            StepWriter steps(InstallationWay::RootAlone());
-            steps.Line(QStringLiteral("rm %1").arg(steps.Path(from, Use::Removed)));
-            return steps.Refuse(QStringLiteral("The settings file %1 is a symbolic link of the user %2 to %3, not the "
-                                               "file judged: the copy follows no link, and what it leads to is not "
-                                               "the installation's.%4 Check who put it there and remove it (as "
-                                               "root), then run --group again:")
-                                    .arg(Shown(from), userOf(s.st_uid), Shown(linkText(above.fd(), name.constData())),
-                                         nothing));
-        }
-        return {QStringLiteral("The settings file %1 cannot be read: %2.%3").arg(Shown(from), cause(error), nothing)};
-    }
-    if (::fstat(source.fd(), &s) != 0)
+    if (held.fd() < 0 || ::fstat(held.fd(), &s) != 0)
         return {QStringLiteral("The settings file %1 cannot be read: %2.%3").arg(Shown(from), cause(errno), nothing)};
+    if (S_ISLNK(s.st_mode)) {
+        StepWriter steps(InstallationWay::RootAlone());
+        steps.Line(QStringLiteral("rm %1").arg(steps.Path(from, Use::Removed)));
+        return steps.Refuse(QStringLiteral("The settings file %1 is a symbolic link of the user %2 to %3, not the "
+                                           "file judged: the copy follows no link, and what it leads to is not "
+                                           "the installation's.%4 Check who put it there and remove it (as "
+                                           "root), then run --group again:")
+                                .arg(Shown(from), userOf(s.st_uid), Shown(linkText(held.fd(), "")), nothing));
+    }
     if (!S_ISREG(s.st_mode))
         return {QStringLiteral("%1 is no regular file.%2 Put the installation's settings file there, then run --group "
                                "again.")
@@ -408,68 +404,18 @@ Refusal CopySettings(const QString& from, uid_t owner, const QString& to) {
         return {QStringLiteral("The settings file %1 belongs to the user %2, not to %3, whose file was judged: it was "
                                "replaced since.%4 Check it, then run --group again.")
                     .arg(Shown(from), userOf(s.st_uid), userOf(owner), nothing)};
-    // Far beyond any settings file: not read into root's memory.
-    constexpr off_t kMost = 1 << 20;
-    if (s.st_size > kMost)
-        return {QStringLiteral("The settings file %1 holds %2 bytes, far more than any settings file.%3")
-                    .arg(Shown(from))
-                    .arg(s.st_size)
-                    .arg(nothing)};
     QByteArray content;
-    for (char buffer[65536];;) {
-        const ssize_t got = ::read(source.fd(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return {QStringLiteral("The settings file %1 cannot be read: %2.%3").arg(Shown(from), cause(errno), nothing)};
-        if (got == 0)
-            break;
-        content.append(buffer, static_cast<int>(got));
-        if (content.size() > kMost)
-            return {QStringLiteral("The settings file %1 grew while it was read.%2").arg(Shown(from), nothing)};
-    }
-
+    if (const QString why = MoveOut::ReadSettings(held.fd(), s, Shown(from), content); !why.isEmpty())
+        return words(why);
     // The settings folder, its welka2000 and the file, each made new and
-    // reached by the descriptor of the one above; undone on a failure.
+    // reached by the descriptor of the one above.
     const rt::OpenFolder above(::open(encoded(QFileInfo(etc).path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    const QByteArray etcName = encoded(QFileInfo(etc).fileName());
-    if (above.fd() < 0 || ::mkdirat(above.fd(), etcName.constData(), 0755) != 0)
-        return {QStringLiteral("The settings folder %1 cannot be made: %2; the copy writes over nothing.%3")
-                    .arg(Shown(etc), cause(errno), nothing)};
-    rt::OpenFolder etcFolder(::openat(above.fd(), etcName.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    rt::OpenFolder welkaFolder;
-    bool welkaMade = false, fileMade = false;
-    const auto undo = [&](const QString& what, int error) {
-        if (fileMade)
-            ::unlinkat(welkaFolder.fd(), "machine.conf", 0);
-        if (welkaMade)
-            ::unlinkat(etcFolder.fd(), "welka2000", AT_REMOVEDIR);
-        ::unlinkat(above.fd(), etcName.constData(), AT_REMOVEDIR);
-        return Refusal{QStringLiteral("%1 cannot be made: %2.%3").arg(Shown(what), cause(error), nothing)};
-    };
-    // Open to every user, to find the file; only the file is private.
-    if (etcFolder.fd() < 0 || InstallationWay::ChangeHeld(etcFolder.fd(), static_cast<gid_t>(-1), 0755) != 0 ||
-        ::mkdirat(etcFolder.fd(), "welka2000", 0755) != 0)
-        return undo(welka, errno);
-    welkaMade = true;
-    welkaFolder.reset(::openat(etcFolder.fd(), "welka2000", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (welkaFolder.fd() < 0 || InstallationWay::ChangeHeld(welkaFolder.fd(), static_cast<gid_t>(-1), 0755) != 0)
-        return undo(welka, errno);
-    const rt::OpenFolder copy(
-        ::openat(welkaFolder.fd(), "machine.conf", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (copy.fd() < 0)
-        return undo(to, errno);
-    fileMade = true;
-    for (qsizetype written = 0; written < content.size();) {
-        const ssize_t put = ::write(copy.fd(), content.constData() + written, static_cast<size_t>(content.size() - written));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0)
-            return undo(to, errno);
-        written += put;
-    }
-    if (::fchmod(copy.fd(), 0600) != 0 || ::fsync(copy.fd()) != 0)
-        return undo(to, errno);
+    if (above.fd() < 0)
+        return {QStringLiteral("The settings folder %1 cannot be made: %2.%3").arg(Shown(etc), cause(errno), nothing)};
+    if (const QString why =
+            MoveOut::PlaceSettings(above.fd(), encoded(QFileInfo(etc).fileName()).toStdString(), to, content);
+        !why.isEmpty())
+        return words(why);
     return {};
 }
 

@@ -41,10 +41,12 @@ void SetOldSettingsAside(const InstallationWay::Installation& installation,
                          const InstallationWay::JudgedFolder& judged, InstallationWay::Plan& plan);
 
 // Copies the settings file `from`, which must be a regular file of the user
-// `owner` with one name (met without following a link and without waiting
-// on a pipe), to `to`, whose settings folder (two folders up) the copy
-// makes and must not exist yet: a private file of the runner (0600) with
-// the same content. A refusal leaves nothing it made.
+// `owner` with one name, to `to`, whose settings folder (two folders up) the
+// copy makes and must not exist yet: a private file of the runner (0600)
+// with the same content. The name is looked at once, without following a
+// link, and read through that descriptor: a refusal names what that look
+// met (a link, with where it leads, or a file that changed while it was
+// looked at) and leaves nothing it made.
 InstallationWay::Refusal CopySettings(const QString& from, uid_t owner, const QString& to);
 
 }  // namespace SettingsMove

@@ -26,6 +26,12 @@
 // and says each change; a refusal changes nothing, prints a step for root
 // only where root alone holds its way (else words and the tool's own command
 // line) and ends with 2; afterwards it reads every right back as each member.
+// A data folder it cannot share where it lies (its owner's own folder in his
+// home, or a member's own folder with her own settings beside it) it moves
+// itself to a free name in /srv with root's copy of the settings beside it
+// (MoveOut), and where only the settings' way passes a home it puts that
+// copy beside the data folder; NetPath then names the folder, and the
+// members' start command is named.
 // Settings that exist are judged before they are read or written, and a
 // folder of another user is not filled. Without --group the settings' way,
 // and the data folder's way where the tool fills it or names it in
@@ -38,9 +44,10 @@
 // with its settings beside it (SettingsMove::CheckStart). --copy-settings
 // puts a copy of a user's settings file in the settings folder named in
 // XDG_CONFIG_DIRS, which it makes: the step --group prints to keep the
-// settings beside the data folder runs it.
+// settings beside a data folder it is still to make runs it.
 
 #include "InstallationWay.h"
+#include "MoveOut.h"
 #include "RootHands.h"
 #include "SampleData.h"
 #include "SettingsChecks.h"
@@ -65,6 +72,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -256,6 +264,10 @@ QString whyDatabaseUnopened(int held, const QString& folder, const QString& sett
             .arg(InstallationWay::Shown(folder + QLatin1Char('/') + QString::fromLatin1(journal)),
                  InstallationWay::Shown(database));
     const QString engineName = QString::fromStdString(rt::DescriptorPath(held));
+    // The settings as the tool judged them, which may still be a member's
+    // the run is about to move or copy: not the members' program's rule.
+    const QString password = mdMain::RegGetString(QString::fromLatin1(mdMain::kSettingsKey),
+                                                  QString::fromLatin1(mdMain::kDatabasePassword), {});
     const QString wrongPassword =
         QStringLiteral("The database password in the settings file %1 does not open the database %2: no member could "
                        "start with these settings. Put back the settings file the installation was set up with (from a "
@@ -266,14 +278,11 @@ QString whyDatabaseUnopened(int held, const QString& folder, const QString& sett
     struct stat seen {};
     if (::fstatat(held, DataFiles::kDatabaseFileName, &seen, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(seen.st_mode) &&
         seen.st_nlink > 1) {
-        const QString connect = mdMain::DatabaseConnectString();
-        return dao::PasswordShownWrong(DataFiles::DatabaseFile(engineName), connect.mid(connect.indexOf(u'=') + 1))
-                   ? wrongPassword
-                   : QString();
+        return dao::PasswordShownWrong(DataFiles::DatabaseFile(engineName), password) ? wrongPassword : QString();
     }
     try {
         dao::Workspace workspace(QString(), QStringLiteral("admin"));
-        workspace.OpenDatabase(DataFiles::DatabaseFile(engineName), false, true, mdMain::DatabaseConnectString())
+        workspace.OpenDatabase(DataFiles::DatabaseFile(engineName), false, true, QStringLiteral(";pwd=") + password)
             ->Close();
     } catch (const rt::Error& error) {
         if (error.number() == dao::kErrBadPassword)
@@ -284,6 +293,28 @@ QString whyDatabaseUnopened(int held, const QString& folder, const QString& sett
                  QString::fromStdString(error.message()).replace(engineName, folder));
     }
     return {};
+}
+
+// The command the members of `group` start the program with on the data
+// folder `folder`, from the checkout this tool was built in; in words where
+// they cannot reach it.
+QString membersStart(const QString& folder, gid_t group) {
+    for (QDir up(QCoreApplication::applicationDirPath());; ) {
+        const QString script = up.filePath(QStringLiteral("tools/start.sh"));
+        if (QFileInfo(script).isFile()) {
+            if (const QString why = InstallationWay::WhyMembersCannotStart(
+                    group, script, QCoreApplication::applicationFilePath(), folder);
+                !why.isEmpty())
+                return why;
+            return QStringLiteral("Every member starts the program with: WELKA_DATA=%1 bash %2")
+                .arg(InstallationWay::Shown(folder), InstallationWay::Shown(script));
+        }
+        if (!up.cdUp())
+            break;
+    }
+    return QStringLiteral("Every member starts the program with WELKA_DATA=%1 bash tools/start.sh, in the checkout "
+                          "this tool was built from.")
+        .arg(InstallationWay::Shown(folder));
 }
 
 }  // namespace
@@ -409,12 +440,12 @@ int main(int argc, char** argv) {
     }
     if (!resolved.note.isEmpty())
         std::printf("%s\n", qPrintable(resolved.note));
-    const QString folder = resolved.path;
+    QString folder = resolved.path;
     if (const QString why = whyNotEnterable(folder); !why.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(why));
         return 2;
     }
-    const QString settingsFile = settings::MachineSettingsFile();
+    QString settingsFile = settings::MachineSettingsFile();
     // `forRunner`: the steps are the runner's own; else they are root's,
     // and a member running the tool is told so.
     const auto refuse = [&](const InstallationWay::Refusal& refusal, bool forRunner = false) {
@@ -470,6 +501,8 @@ int main(int argc, char** argv) {
     InstallationWay::JudgedFolder judged;
     // What --group changes itself inside what it shares, judged here.
     InstallationWay::Plan plan;
+    // A data folder it cannot share where it lies, moved out to /srv.
+    std::unique_ptr<MoveOut::Move> move;
     if (sharing) {
         if (folderExists) {
             trusted.users.push_back(found.st_uid);
@@ -503,23 +536,55 @@ int main(int argc, char** argv) {
                 refused.Refused())
                 return refuse(refused);
         }
-        if (const InstallationWay::Refusal refused = InstallationWay::WhyMembersCannotReach(installation);
+        InstallationWay::OutOfTheWay out;
+        if (const InstallationWay::Refusal refused = InstallationWay::WhyMembersCannotReach(installation, out);
             refused.Refused())
             return refuse(refused);
-        // installation.named is the name the members take, as chosen above.
-        if (const InstallationWay::Refusal refused = InstallationWay::WhyNetPathRefused(installation);
-            refused.Refused())
-            return refuse(refused);
+        // installation.named is the name the members take, as chosen above;
+        // a folder moved out is named anew.
+        if (out.why.isEmpty()) {
+            if (const InstallationWay::Refusal refused = InstallationWay::WhyNetPathRefused(installation);
+                refused.Refused())
+                return refuse(refused);
+        }
         if (folderExists)
             SettingsMove::SetOldSettingsAside(installation, judged, plan);
-        // Last: a data folder in its owner's closed home has its way out above.
+        // Last: a data folder in its owner's closed home moves out, and so
+        // does a member's own folder with her own settings beside it.
         if (const InstallationWay::Refusal refused = InstallationWay::WhySettingsNotRoots(settingsFile);
-            refused.Refused())
-            return refuse(refused);
+            refused.Refused() && out.why.isEmpty()) {
+            struct stat file {};
+            if (!folderExists || found.st_uid == 0 ||
+                ::lstat(QFile::encodeName(settingsFile).constData(), &file) != 0 || file.st_uid != found.st_uid)
+                return refuse(refused);
+            out.why = QStringLiteral("its settings %1 are the user %2's own, and every member's program reads the "
+                                     "machine-wide settings only from a file of root's, through folders of root's.")
+                          .arg(InstallationWay::Shown(settingsFile),
+                               InstallationWay::Shown(QString::fromStdString(rt::UserName(found.st_uid))));
+        }
+        if (!out.why.isEmpty()) {
+            if (!folderExists)
+                return refuse({out.why + QStringLiteral(" Nothing was changed. Keep the data folder outside any home, "
+                                                        "such as a folder of root's in /srv, and name that.")});
+            move = std::make_unique<MoveOut::Move>();
+            if (const QString why = move->Judge(judged, settingsFile, out.why, out.folderStays); !why.isEmpty())
+                return refuse({why});
+            // The installation as it will be: judged before the first change.
+            installation.named = installation.folder = move->Folder();
+            installation.settingsFile = move->SettingsFile();
+            InstallationWay::OutOfTheWay again;
+            if (const InstallationWay::Refusal refused = InstallationWay::WhyMembersCannotReach(installation, again);
+                refused.Refused() || !again.why.isEmpty())
+                return refuse(refused.Refused() ? refused : InstallationWay::Refusal{again.why});
+            if (const InstallationWay::Refusal refused =
+                    InstallationWay::WhySettingsNotRoots(installation.settingsFile);
+                refused.Refused())
+                return refuse(refused);
+        }
     }
     if (const InstallationWay::Refusal refused =
-            whySettingsIncomplete(installation, databaseExists, parser.isSet(createPassword), parser.isSet(setNetPath),
-                                  sharing, trusted);
+            whySettingsIncomplete(installation, databaseExists, parser.isSet(createPassword),
+                                  parser.isSet(setNetPath) || move, sharing, trusted);
         refused.Refused())
         return refuse(refused);
     // The settings' password must open the database before it is shared.
@@ -530,7 +595,9 @@ int main(int argc, char** argv) {
     // Each change the tool makes itself is told, with why; where the run
     // fails, every mode, owner, list and flag it changed goes back.
     RootHands::Hands hands;
-    const auto tell = [&hands] {
+    const auto tell = [&hands, &move] {
+        for (const QString& change : move ? move->Told() : QStringList())
+            std::printf("%s\n", qPrintable(change));
         for (const QString& change : hands.Told())
             std::printf("%s\n", qPrintable(change));
         std::fflush(stdout);
@@ -540,6 +607,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Cannot write the machine-wide settings file %s\n",
                      qPrintable(InstallationWay::Shown(settingsFile)));
         if (const QString left = hands.PutBack(); !left.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(left));
+        if (const QString left = move ? move->PutBack() : QString(); !left.isEmpty())
             std::fprintf(stderr, "%s\n", qPrintable(left));
         return 1;
     };
@@ -575,13 +644,21 @@ int main(int argc, char** argv) {
                 // What the changes left, as it now is.
                 judged = InstallationWay::JudgeDataFolder(folder, resolved.opened);
             }
+            if (move) {
+                // The folder where it now lies, with root's settings beside it.
+                move->Act(resolved.opened);
+                folder = move->Folder();
+                judged = InstallationWay::JudgeDataFolder(folder, resolved.opened);
+                settingsFile = move->SettingsFile();
+                qputenv("XDG_CONFIG_DIRS", QFile::encodeName(QFileInfo(QFileInfo(settingsFile).path()).path()));
+            }
             InstallationWay::ShareDataFolder(judged, groupId, hands);
-            if (exists && !PrivateSettingsFile(settingsFile).finish(&groupId))
+            if ((exists || move) && !PrivateSettingsFile(settingsFile).finish(&groupId))
                 return cannotWrite();
         }
-        if (parser.isSet(setNetPath)) {
+        if (parser.isSet(setNetPath) || move) {
             const PrivateSettingsFile guard(settingsFile);
-            if (!settings::SetMachineValue(key, QString::fromLatin1(mdMain::kNetPath), named) ||
+            if (!settings::SetMachineValue(key, QString::fromLatin1(mdMain::kNetPath), installation.named) ||
                 !guard.finish(parser.isSet(groupOption) ? &groupId : nullptr))
                 return cannotWrite();
         }
@@ -589,6 +666,8 @@ int main(int argc, char** argv) {
         tell();
         std::fprintf(stderr, "%s\n", error.message().c_str());
         if (const QString left = hands.PutBack(); !left.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(left));
+        if (const QString left = move ? move->PutBack() : QString(); !left.isEmpty())
             std::fprintf(stderr, "%s\n", qPrintable(left));
         return 1;
     }
@@ -601,5 +680,7 @@ int main(int argc, char** argv) {
     }
     hands.Keep();
     std::printf("%s data folder: %s\n", sharing ? "Shared" : "Sample", qPrintable(InstallationWay::Shown(folder)));
+    if (move)
+        std::printf("%s\n", qPrintable(membersStart(folder, groupId)));
     return 0;
 }

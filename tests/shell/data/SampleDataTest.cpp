@@ -4,6 +4,7 @@
 #include "HangBound.h"
 #include "InstallationWay.h"
 #include "SampleData.h"
+#include "SettingsMove.h"
 #include "shell/data/DataFiles.h"
 #include "shell/data/Schema.h"
 
@@ -32,6 +33,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -322,15 +324,9 @@ TEST_F(ShellData, GroupRefusesSettingsAMemberCouldReplace) {
              giveToNobody(settings);
          },
          true},
-        // A member's settings serve no other member: their programs read
-        // only root's.
-        {"a member's data folder and settings beside it", data + QStringLiteral("-etc"), 0,
-         "Every member's program reads the machine-wide settings only from a file of root's",
-         [](const QString& settings, const QString& file, const QString& folder) {
-             for (const QString& path : {folder, settings, QFileInfo(file).path(), file})
-                 giveToNobody(path);
-         },
-         true},
+        // A member's own data folder with her settings beside it is moved
+        // to /srv, with root's copy of them: a layout of
+        // SharedInstallation.EveryLayoutEndsInAShareOrAStepThatLeadsToOne.
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2241,17 +2237,6 @@ protected:
         }
         return foreign;
     }
-    // A folder of its own for /srv, seen by this test and what it starts.
-    static QString privateSrv() {
-        if (::unshare(CLONE_NEWNS) != 0)
-            return QStringLiteral("no mount namespace of its own: ") + QString::fromLocal8Bit(std::strerror(errno));
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("welka-test-srv", "/srv", "tmpfs", 0, "mode=0755") != 0)
-            return QStringLiteral("no tmpfs on /srv in a namespace of its own: ") +
-                   QString::fromLocal8Bit(std::strerror(errno));
-        return {};
-    }
-
     QString first_, second_, outsider_, admin_, primary_, group_, team_, passing_, empty_;
     ThrowawayAccounts accounts_;
 };
@@ -2379,29 +2364,41 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
         {"root's data folder in a member's closed home", inHome(first_, home, 0700),
          {{etc, readme.mid(0, 4) + QStringList{home + "/welka"}, {}, true}},
          "the folder " + home + " belongs to the user " + first_, {}, {}, {}, {home}},
-        // Her own folder in her closed home moves out, to a name that is free;
-        // the move's command names her home, which root does not hold, so it
-        // is said in words.
+        // Her own folder in her closed home moves out, to a name that is free,
+        // by the tool itself in the same run.
         {"a member's own data folder in her closed home, with /srv/welka and /srv/welka-etc taken",
          both(inHome(first_, home, 0700),
               sh("mkdir -m 755 /srv/welka /srv/welka-etc && echo other >/srv/welka/other && mkdir /srv/welka-etc/welka2000 && "
                  "echo '[x]' >/srv/welka-etc/welka2000/machine.conf && chmod 600 /srv/welka-etc/welka2000/machine.conf")),
          {{home + "/welka-etc", create + QStringList{home + "/welka"}, QStringLiteral("F")},
-          {home + "/welka-etc", group(QStringLiteral("G"), home + "/welka"), {}, true}},
-         "It lies in the home folder " + home + ", which stays closed. Move it out of the home, to /srv/welka-2.",
-         Command{QStringLiteral("/srv/welka-2-etc"), group(QStringLiteral("G"), QStringLiteral("/srv/welka-2"))},
+          {home + "/welka-etc", group(QStringLiteral("G"), home + "/welka")}},
+         "Copied " + home + "/welka to /srv/welka-2, on another file system, and compared the copy: The member ", {},
          QStringLiteral("/srv/welka-2-etc"), QStringLiteral("/srv/welka-2"),
          {QStringLiteral("/srv/welka"), QStringLiteral("/srv/welka/other"), QStringLiteral("/srv/welka-etc"),
-          QStringLiteral("/srv/welka-etc/welka2000/machine.conf")},
-         {}, true, false, unvouched},
+          QStringLiteral("/srv/welka-etc/welka2000/machine.conf"), home + "/welka-etc/welka2000/machine.conf"},
+         {}, true},
+        // Onto another file system a pipe has no copy: refused before any change.
+        {"a member's own data folder in her closed home, holding her pipe",
+         inHome(first_, home, 0700),
+         {{home + "/welka-etc", create + QStringList{home + "/welka"}, QStringLiteral("F")},
+          {{}, {}, {}, false, sh("mkfifo \"$1/home of a member/welka/pipe\"", first_)},
+          {home + "/welka-etc", group(QStringLiteral("G"), home + "/welka"), {}, true}},
+         "/srv lies on another file system, where the tool copies it, and " + home +
+             "/welka/pipe is neither a file, a folder nor a link (a device, a pipe or a socket), which has no copy. "
+             "Nothing was changed.",
+         {}, {}, {}, {home + "/welka", home + "/welka/pipe"}, {}, true},
+        // The README's link example: her settings lie in her closed home,
+        // her folder outside it. The tool puts root's copy of them beside the
+        // folder itself, names the folder in NetPath, and shares it in one run.
         {"a member's link in her closed home to a folder an administrator made for her",
          both(inHome(first_, home, 0700),
               sh("mkdir -m 700 \"$2\" && chown @F \"$2\" && ln -s \"$2\" \"$1/home of a member/welka\" && "
                  "chown -h @F \"$1/home of a member/welka\"")),
          {{home + "/welka-etc", create + QStringList{home + "/welka"}, QStringLiteral("F")},
-          {home + "/welka-etc", group(QStringLiteral("G"), home + "/welka"), {}, true}},
-         "cannot pass the folder " + home, Command{etc, group(QStringLiteral("G"), data)}, etc, data, {}, {}, false, false,
-         unvouched},
+          {home + "/welka-etc", group(QStringLiteral("G"), home + "/welka")}},
+         "Copied the settings " + home + "/welka-etc/welka2000/machine.conf to " + etc +
+             "/welka2000/machine.conf, root's, beside the data folder: The member ",
+         {}, etc, data, {home + "/welka-etc/welka2000/machine.conf"}},
         // Another user's home, an administrator's too: root's link there is his to replace.
         {"root's link in an administrator's closed home",
          both(inHome(admin_, adminHome, 0700), sh("mkdir -m 700 \"$2\" && ln -s \"$2\" \"$1/root's home/welka\"")),
@@ -2676,16 +2673,19 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
           {etc, group(QStringLiteral("G"), data)}},
          "Set " + data + "/etc aside, as welka data-old-etc beside the data folder: an earlier set-up kept the "
          "machine-wide settings there", {}, etc, data},
+        // Her own folder with her own settings beside it moves to /srv with
+        // root's copy of them; the earlier set-up's etc is set aside first.
         {"an earlier set-up's etc in a member's own data folder",
          sh("mkdir -m 755 \"$1/first's own\" && chown @F \"$1/first's own\""),
          {{own + "/welka-etc", create + QStringList{own + "/welka"}, QStringLiteral("F")},
           {{}, {}, {}, false,
            sh("mkdir -p \"$1/first's own/welka/etc/welka2000\" && echo '[x]' >\"$1/first's own/welka/etc/welka2000/machine.conf\"",
               first_)},
-          {own + "/welka-etc", group(QStringLiteral("G"), own + "/welka"), {}, true}},
-         "Every member's program reads the machine-wide settings only from a file of root's", {}, own + "/welka-etc",
-         own + "/welka",
-         {}, {}, false, false, "Every member's program reads the machine-wide settings only from a file of root's"},
+          {own + "/welka-etc", group(QStringLiteral("G"), own + "/welka")}},
+         "Copied " + own + "/welka to /srv/welka, on another file system, and compared the copy: its settings " + own +
+             "/welka-etc/welka2000/machine.conf are the user " + first_ + "'s own",
+         {}, QStringLiteral("/srv/welka-etc"), QStringLiteral("/srv/welka"),
+         {own + "/welka-etc/welka2000/machine.conf"}, {}, true},
         {"an administrator's link for the database",
          {},
          {{etc, readme},
@@ -2834,11 +2834,10 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
         GTEST_SKIP() << "layouts this machine cannot give: " << skipped.join(QStringLiteral("; ")).toStdString();
 }
 
-// The step that keeps the settings beside the data folder copies the file
-// it judged: a regular file of its owner with one name. What the owner put
-// in its place after the refusal (a link to another team's settings, a
-// second name, a pipe) is refused by that same line, which then leaves
-// nothing; a link is named with its target and the step that removes it.
+// --copy-settings copies the file it is given only where it is a regular
+// file of the owner named with one name. What the owner put in its place
+// (a link to another team's settings, a second name, a pipe, another user's
+// file) is refused, and nothing is left; a link is named with its target.
 TEST_F(SharedInstallation, TheSettingsCopyTakesTheJudgedFileOrNothing) {
     const QString base = work_.filePath(QStringLiteral("o'hara copy"));
     const QString data = base + QStringLiteral("/welka data");
@@ -2862,11 +2861,6 @@ TEST_F(SharedInstallation, TheSettingsCopyTakesTheJudgedFileOrNothing) {
                    {QStringLiteral("--create-password"), QStringLiteral("--set-netpath"), link}, first_)
                   .code,
               0);
-    // Her home is on the copy's way, which root does not hold: --group says
-    // so in words, and root runs the copy himself once he has checked it.
-    const Ran refused = tool(home + QStringLiteral("/welka-etc"), {QStringLiteral("--group"), group_, link});
-    ASSERT_EQ(refused.code, 2) << refused.output.toStdString();
-    EXPECT_FALSE(refused.output.contains(QStringLiteral("\n  "))) << refused.output.toStdString();
     const QString copyCommand =
         QStringLiteral("XDG_CONFIG_DIRS=\"$3\" \"$4\" --copy-settings \"$1\" --settings-owner \"$5\"");
     QFile judged(file);
@@ -2879,6 +2873,7 @@ TEST_F(SharedInstallation, TheSettingsCopyTakesTheJudgedFileOrNothing) {
         const char* name;
         QString swap, undo;   // as the owner, and as root afterwards; $1 the file
         QString says;         // empty: copied
+        bool byRoot = false;  // the swap made by root, not by the owner
     } cases[] = {
         {"the file judged", {}, {}, {}},
         {"a link to another team's settings", QStringLiteral("mv \"$1\" \"$1.alt\" && ln -s \"$2\" \"$1\""),
@@ -2888,11 +2883,17 @@ TEST_F(SharedInstallation, TheSettingsCopyTakesTheJudgedFileOrNothing) {
          "The settings file " + file + " has 2 names"},
         {"a pipe", QStringLiteral("mv \"$1\" \"$1.alt\" && mkfifo \"$1\""), QStringLiteral("rm -f \"$1\" && mv \"$1.alt\" \"$1\""),
          file + " is no regular file."},
+        // Her folder holds another user's regular file by now (moved there by
+        // root here; by anyone who may write the folder in life).
+        {"another user's regular file moved into place",
+         QStringLiteral("mv \"$1\" \"$1.alt\" && cp \"$1.alt\" \"$1\" && chown \"$3\" \"$1\""),
+         QStringLiteral("rm -f \"$1\" && mv \"$1.alt\" \"$1\""),
+         "The settings file " + file + " belongs to the user " + second_ + ", not to " + first_, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (!c.swap.isEmpty()) {
-            const Ran swapped = shell(c.swap, first_, {file, other});
+            const Ran swapped = shell(c.swap, c.byRoot ? QString() : first_, {file, other, second_});
             ASSERT_EQ(swapped.code, 0) << swapped.output.toStdString();
         }
         const Ran ran = shell(copyCommand, {}, {file, {}, beside, tool_, first_});
@@ -2931,13 +2932,147 @@ TEST_F(SharedInstallation, TheSettingsCopyTakesTheJudgedFileOrNothing) {
 
 namespace {
 
-// The move out of a home passes the home, which its owner may change
-// between the message and the run: root is given no command for it, only
-// words, and nothing in the home or in /srv changes.
-TEST_F(SharedInstallation, TheMoveOutOfAHomeIsNoCommandForRoot) {
+// The settings copy raced: another process swaps the file's name with a
+// link, over and over. What the copy meets in its one look is what it
+// says: a copy of the file, or the link with where it leads, never a
+// cause it did not meet (a loop of links, a link that leads nowhere).
+TEST_F(ShellData, ARacedSettingsCopyNamesWhatItsOneLookMet) {
+    const QString folder = work_.filePath(QStringLiteral("racer"));
+    const QString file = folder + QStringLiteral("/machine.conf");
+    const QString target = work_.filePath(QStringLiteral("other team/machine.conf"));
+    const QString to = work_.filePath(QStringLiteral("copy-etc/welka2000/machine.conf"));
+    ASSERT_TRUE(writeFile(file, "[Harbelund%20BV]\nDatabasePassword=12345678\n", 0600));
+    ASSERT_TRUE(writeFile(target, "[Harbelund%20BV]\nNetPath=/other\n", 0600));
+    ASSERT_TRUE(QFile::link(target, folder + QStringLiteral("/link")));
+    const QByteArray a = QFile::encodeName(file), b = QFile::encodeName(folder + QStringLiteral("/link"));
+    const pid_t racer = ::fork();
+    ASSERT_GE(racer, 0);
+    if (racer == 0) {
+        for (;;)
+            if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) != 0)
+                ::_exit(1);
+    }
+    int copied = 0, links = 0;
+    QStringList unsound;
+    for (int round = 0; round < 400; ++round) {
+        const InstallationWay::Refusal refused = SettingsMove::CopySettings(file, ::getuid(), to);
+        if (!refused.Refused()) {
+            QFile copy(to);
+            if (!copy.open(QIODevice::ReadOnly) || !copy.readAll().contains("DatabasePassword=12345678"))
+                unsound << QStringLiteral("a copy of something else");
+            ++copied;
+            QDir(work_.filePath(QStringLiteral("copy-etc"))).removeRecursively();
+        } else if (refused.why.contains(QStringLiteral("is a symbolic link of the user ")) &&
+                   refused.why.contains(QStringLiteral(" to ") + target + QStringLiteral(", not the file judged"))) {
+            ++links;
+        } else if (!refused.why.contains(QStringLiteral("changed while it was looked at"))) {
+            unsound << refused.why;
+        }
+        EXPECT_FALSE(QFileInfo::exists(work_.filePath(QStringLiteral("copy-etc"))) && refused.Refused());
+    }
+    ::kill(racer, SIGKILL);
+    int status = 0;
+    ::waitpid(racer, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the racer could not swap the names";
+    unsound.removeDuplicates();
+    EXPECT_EQ(unsound, QStringList{});
+    EXPECT_GT(copied + links, 0);
+    std::printf("%d copied, %d links met\n", copied, links);
+}
+
+// A data folder that is its owner's own folder in her closed home moves
+// out in the same --group run, by the tool itself: to /srv/welka with root's
+// copy of her settings beside it, NetPath naming it, and both members start
+// and save there. On the file system of /srv it is one rename; onto another
+// it is copied, compared, and only then are the originals removed.
+TEST_F(SharedInstallation, TheMoveOutOfAHomeEndsInAShareBothMembersStartAndSaveIn) {
     if (const QString why = privateSrv(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    const QString base = work_.filePath(QStringLiteral("o'hara move"));
+    // The tool run from a checkout's build, which the members may read, or
+    // one in a folder closed to them (as root's home).
+    const auto checkout = [this](const QString& folder, mode_t mode) {
+        const QString tool = folder + QStringLiteral("/checkout/build/tools/sampledata/welka_sampledata");
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(tool).path()) && QFile::copy(tool_, tool) &&
+                    writeFile(folder + QStringLiteral("/checkout/tools/start.sh"), "exit 1\n"));
+        EXPECT_EQ(::chmod(QFile::encodeName(folder).constData(), mode), 0);
+        for (QString up = QFileInfo(tool).path(); up != folder; up = QFileInfo(up).path())
+            EXPECT_EQ(::chmod(QFile::encodeName(up).constData(), 0755), 0);
+        EXPECT_EQ(::chmod(QFile::encodeName(tool).constData(), 0755), 0);
+        return tool;
+    };
+    const QString open = checkout(work_.filePath(QStringLiteral("open")), 0755);
+    const QString closed = checkout(work_.filePath(QStringLiteral("root's home")), 0700);
+    const struct {
+        const char* name;
+        QString base;   // the home's folder
+        QString told;
+        QString tool, start;
+    } cases[] = {
+        {"on the file system of /srv", QStringLiteral("/srv/homes"), QStringLiteral("Moved %1 to /srv/welka: "), open,
+         "Every member starts the program with: WELKA_DATA=/srv/welka bash " + work_.filePath(QStringLiteral("open")) +
+             "/checkout/tools/start.sh\n"},
+        {"onto another file system", work_.filePath(QStringLiteral("o'hara move")),
+         QStringLiteral("Copied %1 to /srv/welka, on another file system, and compared the copy"), closed,
+         "cannot reach " + work_.filePath(QStringLiteral("root's home")) + ", so no member can start the program with " +
+             work_.filePath(QStringLiteral("root's home")) + "/checkout/tools/start.sh and the build it names. The "
+             "checkout and its build must lie where the members may read them"},
+    };
+    const QString copied = tool_;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tool_ = copied;
+        const QString home = c.base + QStringLiteral("/home of a member");
+        const QString data = home + QStringLiteral("/welka");
+        ASSERT_TRUE(QDir().mkpath(home));
+        ASSERT_EQ(::chmod(QFile::encodeName(c.base).constData(), 0755), 0);
+        give(home, first_);
+        ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 0700), 0);
+        ASSERT_TRUE(ThrowawayAccounts::change(first_, {QStringLiteral("-d"), home}));
+        ASSERT_EQ(tool(home + QStringLiteral("/welka-etc"),
+                       {QStringLiteral("--create-password"), QStringLiteral("--set-netpath"), data}, first_)
+                      .code,
+                  0);
+        const QStringList hers = fingerprint({home + QStringLiteral("/welka-etc/welka2000/machine.conf")});
+        const QString drawing = DataFiles::DrawingsFolder(data) + QStringLiteral("/QD000001.QMV");
+        struct stat before {};
+        ASSERT_EQ(::lstat(QFile::encodeName(drawing).constData(), &before), 0);
+        tool_ = c.tool;
+        const Ran shared = tool(home + QStringLiteral("/welka-etc"), {QStringLiteral("--group"), group_, data});
+        tool_ = copied;
+        ASSERT_EQ(shared.code, 0) << shared.output.toStdString();
+        EXPECT_TRUE(shared.output.contains(c.told.arg(data))) << shared.output.toStdString();
+        EXPECT_TRUE(shared.output.contains(c.start)) << shared.output.toStdString();
+        EXPECT_FALSE(shared.output.contains(QStringLiteral("\n  "))) << shared.output.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(data));
+        // Her own settings stay hers, as they were; root's copy names the new place.
+        EXPECT_EQ(fingerprint({home + QStringLiteral("/welka-etc/welka2000/machine.conf")}), hers);
+        const QString settings = QStringLiteral("/srv/welka-etc/welka2000/machine.conf");
+        struct stat s {};
+        ASSERT_EQ(::lstat(QFile::encodeName(settings).constData(), &s), 0);
+        EXPECT_EQ(s.st_uid, 0u);
+        EXPECT_EQ(s.st_gid, ThrowawayAccounts::gid(group_));
+        EXPECT_EQ(s.st_mode & 07777, 0640u);
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains("NetPath=/srv/welka\n"));
+        // The drawing kept its owner; where it was renamed, it is the same file.
+        struct stat after {};
+        ASSERT_EQ(::lstat("/srv/welka/Drawings/QD000001.QMV", &after), 0);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_dev == before.st_dev, c.base.startsWith(QStringLiteral("/srv/")));
+        expectShared(QStringLiteral("/srv/welka-etc"), QStringLiteral("/srv/welka"), {first_, second_});
+        shell(QStringLiteral("rm -rf /srv/welka /srv/welka-etc \"$1\""), {}, {c.base});
+        ASSERT_TRUE(ThrowawayAccounts::change(first_, {QStringLiteral("-d"), QStringLiteral("/")}));
+    }
+}
+
+// A copy onto a file system with too little room stops part-way: what it
+// made in /srv goes again, through the folders it holds, the originals stay
+// as they were, and the run ends in words.
+TEST_F(SharedInstallation, AMoveOutThatRunsOutOfRoomRemovesWhatItMade) {
+    if (const QString why = privateSrv("mode=0755,size=64k"); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString base = work_.filePath(QStringLiteral("o'hara full"));
     const QString home = base + QStringLiteral("/home of a member");
     const QString data = home + QStringLiteral("/welka");
     ASSERT_TRUE(QDir().mkpath(home));
@@ -2946,18 +3081,26 @@ TEST_F(SharedInstallation, TheMoveOutOfAHomeIsNoCommandForRoot) {
     ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 0700), 0);
     ASSERT_TRUE(ThrowawayAccounts::change(first_, {QStringLiteral("-d"), home}));
     ASSERT_EQ(tool(home + QStringLiteral("/welka-etc"),
-                   {QStringLiteral("--create-password"), QStringLiteral("--set-netpath"), data}, first_)
+                   {QStringLiteral("--create-password"), QStringLiteral("--set-netpath"), data, QStringLiteral("--vehicles"),
+                    QStringLiteral("200")},
+                   first_)
                   .code,
               0);
-    const QStringList before = state(home) + state(QStringLiteral("/srv"));
-    const Ran refused = tool(home + QStringLiteral("/welka-etc"), {QStringLiteral("--group"), group_, data});
-    ASSERT_EQ(refused.code, 2) << refused.output.toStdString();
-    EXPECT_TRUE(refused.output.contains(QStringLiteral("Move it out of the home, to /srv/welka.")))
-        << refused.output.toStdString();
-    EXPECT_FALSE(refused.output.contains(QStringLiteral("\n  "))) << refused.output.toStdString();
-    EXPECT_TRUE(refused.output.contains(QStringLiteral("Once that is put right, run the tool again as root: ")))
-        << refused.output.toStdString();
-    EXPECT_EQ(state(home) + state(QStringLiteral("/srv")), before);
+    ASSERT_GT(QFileInfo(DataFiles::DatabaseFile(data)).size(), 64 * 1024) << "the database fits the tiny /srv";
+    QStringList paths{home};
+    for (QDirIterator entry(home, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+         entry.hasNext();)
+        paths << entry.next();
+    const QStringList before = fingerprint(paths);
+    const Ran full = tool(home + QStringLiteral("/welka-etc"), {QStringLiteral("--group"), group_, data});
+    EXPECT_EQ(full.code, 1) << full.output.toStdString();
+    EXPECT_TRUE(full.output.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << full.output.toStdString();
+    EXPECT_TRUE(full.output.contains(QStringLiteral("The folder is where it was, and nothing the tool made for it is left.")))
+        << full.output.toStdString();
+    EXPECT_EQ(QDir(QStringLiteral("/srv")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{});
+    EXPECT_EQ(fingerprint(paths).join(u'\n').toStdString(), before.join(u'\n').toStdString());
     ASSERT_TRUE(ThrowawayAccounts::change(first_, {QStringLiteral("-d"), QStringLiteral("/")}));
 }
 

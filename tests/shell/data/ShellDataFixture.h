@@ -12,7 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+
+#include <sched.h>
+#include <sys/mount.h>
 
 // Both settings stores in temporary folders (never the real ones) and
 // scripted message boxes and file dialogs.
@@ -38,6 +43,18 @@ protected:
     }
     static QString machine(const char* name, const QString& fallback = QStringLiteral("<none>")) {
         return mdMain::RegGetString(QString::fromLatin1(mdMain::kSettingsKey), QString::fromLatin1(name), fallback);
+    }
+
+    // A folder of its own for /srv (a tmpfs with `options`), seen by this
+    // test and what it starts: empty, or why the machine cannot give one.
+    static QString privateSrv(const char* options = "mode=0755") {
+        if (::unshare(CLONE_NEWNS) != 0)
+            return QStringLiteral("no mount namespace of its own: ") + QString::fromLocal8Bit(std::strerror(errno));
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("welka-test-srv", "/srv", "tmpfs", 0, options) != 0)
+            return QStringLiteral("no tmpfs on /srv in a namespace of its own: ") +
+                   QString::fromLocal8Bit(std::strerror(errno));
+        return {};
     }
 
     QTemporaryDir home_;
