@@ -49,7 +49,11 @@ namespace {
 // only a mode keeps him out); where he is in neither, it is not known here,
 // and the command is said in words.
 QString toolForRoot(const QString& file, const QString& dataFolder) {
-    const QString data = dataFolder.isEmpty() ? DataFiles::ChooseDataFolder().path : dataFolder;
+    // Unknown while the file naming it cannot be read: no folder is guessed,
+    // least of all the program's own, which the tool would fill and share.
+    if (dataFolder.isEmpty())
+        return LoadResString(8994).arg(Shown(QFileInfo(QFileInfo(file).path()).path()));
+    const QString data = dataFolder;
     for (const QString& shared : {file, data}) {
         struct stat s {};
         if (::stat(QFile::encodeName(shared).constData(), &s) == 0 && rt::ProcessHoldsGroup(s.st_gid))

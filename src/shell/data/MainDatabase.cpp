@@ -16,7 +16,9 @@ std::shared_ptr<dao::Database> OpenMainDatabase(dao::Workspace& workspace,
                                                 const DataFiles::DataFolder& folder,
                                                 dao::Workspace::WholeCheck check) {
     const QString file = DataFiles::DatabaseFile(folder.path);
-    const QString connect = DatabaseConnectString(folder.path);
+    // The program's own folder is no data folder to name to root: with the
+    // settings unreadable, the installation's (NetPath) is not known.
+    const QString connect = DatabaseConnectString(folder.shared ? folder.path : QString());
     try {
         return workspace.OpenDatabase(file, !folder.shared, false, connect, check);
     } catch (const rt::Error& error) {

@@ -357,6 +357,13 @@ TEST_F(SharedFolder, UnreadableSettingsAreNamedWithTheStepThatSharesThem) {
     ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
 
     QString output;
+    // Reached as the program reaches it, the data folder is the one NetPath
+    // names in the file it cannot read: no folder is named, least of all the
+    // program's own.
+    EXPECT_EQ(runAsSecondUser(&output, QStringList{QStringLiteral("-"), QStringLiteral("--installed")}), 1);
+    EXPECT_TRUE(output.contains(QStringLiteral("Den Datenordner nennt die Einstellung NetPath in eben dieser Datei")))
+        << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("--group '"))) << output.toStdString();
     EXPECT_EQ(runAsSecondUser(&output, QStringList{data_, QStringLiteral("--installed")}), 1);
     ASSERT_TRUE(output.startsWith("Die Einstellungsdatei '" + file + "' kann nicht gelesen werden"))
         << output.toStdString();

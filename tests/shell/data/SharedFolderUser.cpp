@@ -76,12 +76,15 @@ int main(int argc, char** argv) {
     const bool installed = argc == 3;
     QString data = QString::fromLocal8Bit(argv[1]);
     try {
+        bool known = true;
         if (data == QStringLiteral("-")) {
-            data = DataFiles::ChooseDataFolder().path;
+            const DataFiles::DataFolder chosen = DataFiles::ChooseDataFolder();
+            data = chosen.path;
+            known = chosen.shared;
             if (const QString why = DataFiles::ForeignLinkOnTheWay(data); !why.isEmpty())
                 throw rt::Error(0, why.toStdString());
         }
-        const QString connect = installed ? mdMain::DatabaseConnectString(data) : given;
+        const QString connect = installed ? mdMain::DatabaseConnectString(known ? data : QString()) : given;
         dao::Workspace workspace(QString(), QStringLiteral("admin"));
         auto db = workspace.OpenDatabase(DataFiles::DatabaseFile(data), false, false, connect);
         // As a member may do while the program runs.
