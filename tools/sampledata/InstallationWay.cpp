@@ -2,7 +2,9 @@
 
 #include "RootHands.h"
 
+#include "platform/dao/Dao.h"
 #include "platform/dao/SharedFiles.h"
+#include "shell/data/MachineSettings.h"
 #include "shell/data/DataFiles.h"
 #include "SettingsChecks.h"
 #include "runtime/AdministratorsLinks.h"
@@ -899,16 +901,22 @@ std::vector<Member> membersOf(gid_t group, const std::vector<Piece>& pieces) {
 }
 
 constexpr int kJudgeFailed = -2;
+// The member's own program could not open the database.
+constexpr int kDatabaseUnopened = -3;
 
 // The first piece the member may not use as `access` says, as the kernel
 // judges it with her user and groups: -1 when she may use them all. The
 // child only takes her identity and asks; nothing is opened, so a pipe
 // planted on the way cannot hang it, and the wait for it is bounded.
-int firstRefused(const Member& member, const std::vector<Piece>& pieces) {
+// `database`, where given, is then opened as the member's program opens it,
+// with the password the member reads from the settings, but read-only: no
+// lock file is made and nothing is rolled back.
+int firstRefused(const Member& member, const std::vector<Piece>& pieces, const QString* database = nullptr) {
     std::vector<QByteArray> paths;
     for (const Piece& piece : pieces)
         paths.push_back(QFile::encodeName(piece.path));
     constexpr int kCannotBecome = 255;
+    constexpr int kUnopened = 254;
     // The child answers through its exit status, so it asks at most this
     // many at a time; a folder with more files takes several children.
     constexpr std::size_t kMostPieces = 250;
@@ -925,6 +933,16 @@ int firstRefused(const Member& member, const std::vector<Piece>& pieces) {
             for (std::size_t i = 0; i < count; ++i)
                 if (::faccessat(AT_FDCWD, paths[from + i].constData(), pieces[from + i].access, 0) != 0)
                     ::_exit(static_cast<int>(i) + 1);
+            if (database && from + count == paths.size()) {
+                try {
+                    const QString password = mdMain::RegGetString(QString::fromLatin1(mdMain::kSettingsKey),
+                                                                  QString::fromLatin1(mdMain::kDatabasePassword), {});
+                    dao::Workspace workspace(QString(), QStringLiteral("admin"));
+                    workspace.OpenDatabase(*database, false, true, QStringLiteral(";pwd=") + password)->Close();
+                } catch (...) {
+                    ::_exit(kUnopened);
+                }
+            }
             ::_exit(0);
         }
         constexpr int kWaitSteps = 1000;   // 10 s in all
@@ -942,6 +960,8 @@ int firstRefused(const Member& member, const std::vector<Piece>& pieces) {
         }
         if (done != child || !WIFEXITED(status) || WEXITSTATUS(status) == kCannotBecome)
             return kJudgeFailed;
+        if (WEXITSTATUS(status) == kUnopened)
+            return kDatabaseUnopened;
         if (WEXITSTATUS(status) != 0)
             return static_cast<int>(from) + WEXITSTATUS(status) - 1;
     }
@@ -1104,6 +1124,8 @@ QString WhatMembersCannotUse(const Installation& installation, const JudgedFolde
         }
     };
     addFiles(judged.folder.fd(), installation.folder);
+    struct stat seen {};
+    const bool databaseThere = ::fstatat(judged.folder.fd(), DataFiles::kDatabaseFileName, &seen, 0) == 0;
     if (judged.drawings.fd() >= 0)
         addFiles(judged.drawings.fd(), drawings);
     else if (const rt::OpenFolder administrators(::open(QFile::encodeName(drawings).constData(),
@@ -1111,9 +1133,13 @@ QString WhatMembersCannotUse(const Installation& installation, const JudgedFolde
              administrators.fd() >= 0)
         addFiles(administrators.fd(), drawings);   // root's link, judged before
     for (const Member& member : membersOf(installation.group, pieces)) {
-        const int refused = firstRefused(member, pieces);
+        const int refused = firstRefused(member, pieces, databaseThere ? &database : nullptr);
         if (refused == kJudgeFailed)
             return QStringLiteral("Cannot read the rights back as the member %1.").arg(member.name);
+        if (refused == kDatabaseUnopened)
+            return QStringLiteral("Read back, the member %1 cannot open the database %2 with the password her "
+                                  "program reads from %3.")
+                .arg(member.name, Shown(database), Shown(installation.settingsFile));
         if (refused >= 0)
             return QStringLiteral("Read back, the member %1 still cannot %2 %3.")
                 .arg(member.name,

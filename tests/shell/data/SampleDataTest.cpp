@@ -1630,6 +1630,36 @@ TEST_F(GroupTool, TheReadBackJudgesEveryFileOfALargeFolder) {
         << InstallationWay::WhatMembersCannotUse(installation, judged).toStdString();
 }
 
+// The read-back opens the database as each member's program would, with the
+// password she reads from the settings: rights alone do not make a share.
+TEST_F(GroupTool, TheReadBackOpensTheDatabaseAsEachMember) {
+    const QString settingsFile = beside_ + QStringLiteral("/welka2000/machine.conf");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settingsFile).path()) && QDir().mkpath(data_));
+    const gid_t group = ThrowawayAccounts::gid(group_);
+    const auto give = [group](const QString& path, mode_t mode) {
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 0, group), 0) << path.toStdString();
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
+    };
+    const QString database = DataFiles::DatabaseFile(data_);
+    WelkaSchema::CreateDatabaseFile(database, QStringLiteral(";pwd=12345678"))->Close();
+    give(data_, 02770);
+    for (const QString& file : QDir(data_).entryList(QDir::Files))
+        give(data_ + u'/' + file, 0660);
+    const InstallationWay::Installation installation{data_, data_, settingsFile, group};
+    for (const auto& [password, opens] : {std::pair{"12345678", true}, std::pair{"87654321", false}}) {
+        SCOPED_TRACE(password);
+        ASSERT_TRUE(writeFile(settingsFile,
+                              QByteArray("[Software]\nHarbelund%20BV\\Welka%202000\\User%20Settings\\DatabasePassword=") +
+                                  password + '\n'));
+        give(settingsFile, 0640);
+        const QString why = InstallationWay::WhatMembersCannotUse(installation, judgedAt(data_));
+        if (opens)
+            EXPECT_EQ(why, QString());
+        else
+            EXPECT_TRUE(why.contains(QStringLiteral("cannot open the database ") + database)) << why.toStdString();
+    }
+}
+
 // A member who names another user's folder is told that he may not use it
 // before the tool writes anything, his own settings included.
 TEST_F(GroupTool, AFolderTheUserMayNotUseIsToldBeforeAnythingIsWritten) {
