@@ -378,23 +378,6 @@ Refusal WhyAccessLists(const Installation& installation, const JudgedFolder* jud
     if (judged != nullptr) {
         if (const Refusal refused = WhyNotShareable(*judged, plan); refused.Refused())
             why << refused.why;
-    } else if (judged == nullptr) {
-        // A folder made below a default list takes it.
-        QString above = QFileInfo(installation.folder).path();
-        while (!QFileInfo::exists(above) && above != QStringLiteral("/"))
-            above = QFileInfo(above).path();
-        const std::optional<std::vector<SettingsChecks::AclEntry>> defaults =
-            SettingsChecks::AclEntries(above, "system.posix_acl_default");
-        if (!defaults || !defaults->empty()) {
-            why << QStringLiteral("The folder %1 carries a default access control list (ACL), which the data folder "
-                                  "made below it would take: it gives rights the mode does not show.")
-                       .arg(Shown(above));
-            if (above == QFileInfo(installation.folder).path())
-                steps.Line(QStringLiteral("mkdir -m 700 %1 && setfacl -b %1")
-                               .arg(steps.Path(installation.folder, Use::Made)));
-            else
-                steps.Cannot(QStringLiteral("more than one folder is to be made below %1").arg(Shown(above)));
-        }
     }
     if (why.isEmpty())
         return {};

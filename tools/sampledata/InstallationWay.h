@@ -39,6 +39,9 @@ struct DataFolderName {
     rt::OpenFolder opened = {};
     rt::OpenFolder parent = {};
     std::vector<std::string> missing = {};
+    // The folder made took access control lists from a default list above
+    // it, which the tool removed from it before anything was made there.
+    bool listsDropped = false;
 };
 DataFolderName ResolveDataFolder(const QString& named);
 

@@ -20,6 +20,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/xattr.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -273,6 +274,25 @@ int openFolderIn(int folder, const std::string& name) {
                             std::strerror(error));
 }
 
+// Drops the access control lists the new folder held as `folder` took from
+// a default list above it, through its descriptor: whatever is made in it
+// would take them too. True where it carried any.
+bool dropInheritedLists(int folder, const QString& path) {
+    struct stat judged {}, opened {};
+    const rt::OpenFolder readable(::open(rt::DescriptorPath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (::fstat(folder, &judged) != 0 || readable.fd() < 0 || ::fstat(readable.fd(), &opened) != 0 ||
+        judged.st_dev != opened.st_dev || judged.st_ino != opened.st_ino)
+        cannot("open the folder", path, readable.fd() < 0 ? errno : EAGAIN);
+    bool carried = false;
+    for (const char* list : {"system.posix_acl_access", "system.posix_acl_default"}) {
+        if (::fremovexattr(readable.fd(), list) == 0)
+            carried = true;
+        else if (errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP)
+            cannot("remove the access control list it took from the folder above from", path, errno);
+    }
+    return carried;
+}
+
 // Makes the folders `resolved` misses, each in the one held above it; the
 // last, the data folder, for its owner only. One made meanwhile (the
 // settings written into it) is taken only from root or the runner.
@@ -297,6 +317,8 @@ void makeMissing(InstallationWay::DataFolderName& resolved) {
                                     .arg(QString::fromStdString(rt::ShownName(path)),
                                          QString::fromStdString(rt::UserName(s.st_uid)))
                                     .toStdString());
+        if (last && made)
+            resolved.listsDropped = dropInheritedLists(folder.fd(), resolved.path);
     }
     resolved.opened = std::move(folder);
     resolved.missing.clear();

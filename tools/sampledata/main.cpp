@@ -628,6 +628,11 @@ int main(int argc, char** argv) {
             std::printf("The folder %s was empty: it is now closed to other users (mode 0700), as a folder the tool "
                         "makes is; --group gives it to a group.\n",
                         qPrintable(InstallationWay::Shown(folder)));
+        if (resolved.listsDropped)
+            std::printf("Removed from %s, as the tool made it, the access control lists it took from the default list "
+                        "of the folder above, before anything was made in it: they give rights its mode does not "
+                        "show.\n",
+                        qPrintable(InstallationWay::Shown(folder)));
         if (parser.isSet(groupOption)) {
             if (!exists) {
                 // What the tool made is judged as it now is, in the folder it
