@@ -1,0 +1,1058 @@
+#include "SampleDataFixture.h"
+
+#include "AclList.h"
+#include "HangBound.h"
+#include "InstallationWay.h"
+#include "SampleData.h"
+#include "SettingsMove.h"
+#include "shell/data/DataFiles.h"
+#include "shell/data/Schema.h"
+
+#include "platform/dao/Dao.h"
+#include "platform/dao/DaoErrors.h"
+#include "runtime/Text.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QDirIterator>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtEndian>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <set>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+// The layouts an installation's administrator meets, each tried with two
+// members of its group and an outsider, throwaway accounts named for this
+// run, in folders whose names hold a blank and an apostrophe. Either the
+// tool refuses, changes nothing and prints steps that, run one line at a
+// time with /bin/sh as printed (as often as it refuses again), lead to a
+// share; or it refuses in words alone where no sound step exists; or it
+// shares. Then each member opens the database the settings name, as the
+// program does, and saves a change, and every try of the outsider fails.
+// What the layout made beside the installation is unchanged throughout.
+class SharedInstallation : public ActsAsOthers {
+protected:
+    void SetUp() override {
+        ActsAsOthers::SetUp();
+        if (IsSkipped())
+            return;
+        if (QStandardPaths::findExecutable(QStringLiteral("setfacl")).isEmpty())
+            GTEST_SKIP() << "setfacl (acl) is not installed";
+        const QString suffix = QString::number(::getpid());
+        first_ = QStringLiteral("wlksa") + suffix;
+        second_ = QStringLiteral("wlksb") + suffix;
+        outsider_ = QStringLiteral("wlksx") + suffix;
+        admin_ = QStringLiteral("wlksr") + suffix;
+        primary_ = QStringLiteral("wlksq") + suffix;
+        group_ = QStringLiteral("wlksg") + suffix;
+        team_ = QStringLiteral("wlkst") + suffix;
+        passing_ = QStringLiteral("wlksp") + suffix;
+        empty_ = QStringLiteral("wlkse") + suffix;
+        ASSERT_TRUE(accounts_.addUser(first_) && accounts_.addUser(second_) && accounts_.addUser(outsider_) &&
+                    accounts_.addUser(admin_) && accounts_.addUser(primary_) && accounts_.addGroup(group_) &&
+                    accounts_.addGroup(team_) && accounts_.addGroup(passing_) && accounts_.addGroup(empty_));
+        for (const QString& member : {first_, second_})
+            ASSERT_TRUE(ThrowawayAccounts::change(member, {QStringLiteral("-aG"), group_ + "," + team_ + "," + passing_}));
+        ASSERT_EQ(::chmod(QFile::encodeName(work_.path()).constData(), 0755), 0);
+    }
+
+    Ran tool(const QString& settings, const QStringList& arguments, const QString& user = {}) const {
+        return run(QStringList{QStringLiteral("/usr/bin/env"), "XDG_CONFIG_DIRS=" + settings, tool_} + arguments, user);
+    }
+    Ran shell(const QString& script, const QString& user = {}, const QStringList& arguments = {}) const {
+        return run(QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"), script, QStringLiteral("sh")} + arguments,
+                   user);
+    }
+    // Every mode, owner and group below `folder`, links not followed.
+    static QStringList state(const QString& folder) {
+        QStringList entries;
+        for (QDirIterator entry(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                QDirIterator::Subdirectories);
+             entry.hasNext();) {
+            const QString path = entry.next();
+            struct stat s {};
+            ::lstat(QFile::encodeName(path).constData(), &s);
+            entries << QStringLiteral("%1 %2 %3 %4").arg(path).arg(s.st_mode, 0, 8).arg(s.st_uid).arg(s.st_gid);
+        }
+        entries.sort();
+        return entries;
+    }
+    // Owner, group, mode, access control lists and content of each path
+    // itself (a folder's entries by name), no link followed.
+    static QStringList fingerprint(const QStringList& paths) {
+        QStringList prints;
+        for (const QString& path : paths) {
+            const QByteArray name = QFile::encodeName(path);
+            struct stat s {};
+            if (::lstat(name.constData(), &s) != 0) {
+                prints << path + QStringLiteral(" missing");
+                continue;
+            }
+            QString print = QStringLiteral("%1 %2 %3 %4").arg(path).arg(s.st_mode, 0, 8).arg(s.st_uid).arg(s.st_gid);
+            for (const char* list : {"system.posix_acl_access", "system.posix_acl_default"}) {
+                char buffer[1024];
+                const ssize_t size = ::lgetxattr(name.constData(), list, buffer, sizeof buffer);
+                print += QStringLiteral(" ") + QString::fromLatin1(QByteArray(buffer, size > 0 ? int(size) : 0).toHex());
+            }
+            QFile file(path);
+            if (S_ISREG(s.st_mode) && file.open(QIODevice::ReadOnly))
+                print += QStringLiteral(" ") + QString::fromLatin1(file.readAll().toHex());
+            if (S_ISDIR(s.st_mode))
+                print += QStringLiteral(" ") + QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                                    QDir::NoDotAndDotDot)
+                                                    .join(u'|');
+            prints << print;
+        }
+        return prints;
+    }
+    // The members work where the settings send them; the outsider reaches nothing.
+    void expectShared(const QString& settings, const QString& data, const QStringList& members) const {
+        for (const QString& member : members) {
+            const Ran works = run(QStringList{QStringLiteral("/usr/bin/env"), "XDG_CONFIG_DIRS=" + settings, user_,
+                                              QStringLiteral("-"), QStringLiteral("--installed")},
+                                  member);
+            EXPECT_EQ(works.code, 0) << member.toStdString() << ": " << works.output.toStdString();
+        }
+        const QString database = DataFiles::DatabaseFile(data);
+        const struct {
+            const char* what;
+            QString script;
+        } tries[] = {
+            {"read", QStringLiteral(": <\"$1/Welka2000.MDB\"")},
+            {"list", QStringLiteral("ls \"$1\" >/dev/null")},
+            {"lock", QStringLiteral("flock -s \"$1/Welka2000.MDB.lock\" true")},
+            {"rename", QStringLiteral("mv \"$1/Welka2000.MDB\" \"$1/moved\"")},
+            {"plant", QStringLiteral(": >\"$1/planted\"")},
+            {"read the settings", QStringLiteral(": <\"$2/welka2000/machine.conf\"")},
+        };
+        for (const auto& attempt : tries)
+            EXPECT_NE(shell(attempt.script, outsider_, {data, settings}).code, 0) << attempt.what;
+        EXPECT_TRUE(QFileInfo::exists(database));
+    }
+    // The folders on the way to each path a step for root names (its
+    // single-quoted words) that are not root's: root trusts nobody else
+    // with a command's way, the data folder's owner included.
+    static QStringList foldersNotRoots(const QString& step) {
+        QStringList words;
+        QString word;
+        bool quoted = false, inWord = false;
+        for (int at = 0; at < step.size(); ++at) {
+            const QChar c = step[at];
+            if (quoted) {
+                if (c == u'\'')
+                    quoted = false;
+                else
+                    word += c;
+            } else if (c == u'\'') {
+                quoted = inWord = true;
+            } else if (c == u'\\' && at + 1 < step.size() && step[at + 1] == u'\'') {
+                word += u'\'';
+                ++at;
+            } else {
+                if (inWord)
+                    words << word;
+                word.clear();
+                inWord = false;
+            }
+        }
+        if (inWord)
+            words << word;
+        QStringList foreign;
+        for (const QString& path : words) {
+            if (!path.startsWith(u'/'))
+                continue;
+            for (QString folder = QFileInfo(path).path();; folder = QFileInfo(folder).path()) {
+                struct stat s {};
+                if (::lstat(QFile::encodeName(folder).constData(), &s) == 0 && S_ISDIR(s.st_mode) && s.st_uid != 0)
+                    foreign << folder;
+                if (folder == QStringLiteral("/"))
+                    break;
+            }
+        }
+        return foreign;
+    }
+    QString first_, second_, outsider_, admin_, primary_, group_, team_, passing_, empty_;
+    ThrowawayAccounts accounts_;
+};
+
+TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
+    const QString base = work_.filePath(QStringLiteral("o'hara share"));
+    const QString data = base + QStringLiteral("/welka data");
+    const QString etc = data + QStringLiteral("-etc");
+    const QString home = base + QStringLiteral("/home of a member");
+    const QString adminHome = base + QStringLiteral("/root's home");
+    const QString sticky = base + QStringLiteral("/sticky tmp");
+    const QString pub = base + QStringLiteral("/shared pub");
+    const QString team = base + QStringLiteral("/team folder");
+    const QString copy = base + QStringLiteral("/welka copy");
+    const QString elsewhere = base + QStringLiteral("/kept elsewhere");
+    const QString secret = base + QStringLiteral("/root secret");
+    const QString own = base + QStringLiteral("/first's own");
+    const QString above = base + QStringLiteral("/above");
+    // Run as a line of its own, its second line would make this file.
+    const QString injected = QDir::current().filePath(QStringLiteral("welka-injected"));
+    const QString newline = data + QStringLiteral("/x\n  touch welka-injected #");
+    const QStringList create{QStringLiteral("--create-password"), QStringLiteral("--set-netpath")};
+    const auto group = [](const QString& name, const QString& folder) {
+        return QStringList{QStringLiteral("--group"), name, folder};
+    };
+    const QStringList readme = create + group(QStringLiteral("G"), data);   // the README's set-up, as root
+    // A layout's own shell step, with the base folder as $1 and the data
+    // folder as $2; @G, @P and @X name this run's group, the group both
+    // members pass by, and the outsider.
+    const auto expand = [this](QString text) {
+        return text.replace(QStringLiteral("@G"), group_).replace(QStringLiteral("@P"), passing_)
+            .replace(QStringLiteral("@X"), outsider_).replace(QStringLiteral("@F"), first_);
+    };
+    const auto sh = [&, this](const QString& script, const QString& user = {}) {
+        return [=, this] {
+            const Ran ran = shell(expand(script), user, {base, data});
+            ASSERT_EQ(ran.code, 0) << script.toStdString() << "\n" << ran.output.toStdString();
+        };
+    };
+    const auto inHome = [&, this](const QString& user, const QString& folder, mode_t mode) {
+        return [=, this] {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            give(folder, user);
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), mode), 0);
+            ASSERT_TRUE(ThrowawayAccounts::change(user, {QStringLiteral("-d"), folder}));
+        };
+    };
+    const auto both = [](std::function<void()> a, std::function<void()> b) {
+        return [=] {
+            a();
+            b();
+        };
+    };
+    // A command of the tool (root's when `user` is empty), or an action
+    // of the layout's own between them.
+    struct Command {
+        QString settings;
+        QStringList arguments;
+        QString user = {};
+        bool refused = false;                // the one that refuses first
+        std::function<void()> action = {};
+    };
+    struct Layout {
+        const char* name;
+        std::function<void()> make;
+        std::vector<Command> commands;
+        QString refusal;                     // a part of the first refusal; empty: none
+        std::optional<Command> retry;        // after each round of steps; the refused command itself when none
+        QString settings, data;              // where the members then work; empty: refused in words alone
+        QStringList kept = {};               // made by the layout, named by no step: unchanged
+        QString team = {};                   // the group, when not the installation's
+        bool ownSrv = false;                 // /srv of its own
+        bool needsChattr = false;
+        QString endsInWords = {};            // after its steps, a refusal in words alone that says this
+    };
+    const Command secretMade{{}, {}, {}, false, sh("mkdir -m 700 \"$1/root secret\" && echo geheim >\"$1/root secret/secret.txt\" && "
+                                                   "chmod 600 \"$1/root secret/secret.txt\"")};
+    const QStringList secretKept{secret, secret + QStringLiteral("/secret.txt")};
+    // Root keeps Drawings elsewhere, root's group's, behind root's link in
+    // its place; `meanwhile` runs before the link is made.
+    const auto drawingsElsewhere = [&](const QString& meanwhile) {
+        return sh(QStringLiteral("mkdir -m 755 \"$1/kept elsewhere\" && mv \"$2/Drawings\" \"$1/kept elsewhere/\" && "
+                                 "chgrp -R root \"$1/kept elsewhere/Drawings\" && chmod 755 \"$1/kept elsewhere/Drawings\" "
+                                 "&& ") +
+                  meanwhile + QStringLiteral("ln -s \"$1/kept elsewhere/Drawings\" \"$2/Drawings\""));
+    };
+    // Said where a command would pass a folder root alone does not hold.
+    const QString unvouched = QStringLiteral("The tool prints no command for this where it cannot vouch for what the "
+                                             "command would reach");
+    const std::vector<Layout> layouts = {
+        {"the README's set-up", {}, {{etc, readme}}, {}, {}, etc, data},
+        // A member's links, in a data folder she may write: never given to root, never followed.
+        {"a member's links to root's file and folder",
+         {},
+         {secretMade, {etc, readme},
+          {{}, {}, {}, false,
+           sh("ln -s \"$1/root secret/secret.txt\" \"$2/Notes.txt\" && ln -s \"$1/root secret\" \"$2/Ordner\" && "
+              "ln -s \"$1/root secret/secret.txt\" \"$2/Drawings/QD000099.QMV\"",
+              first_)},
+          {etc, group(QStringLiteral("G"), data)}},
+         "Removed " + data + "/Notes.txt: it was a link of the user " + first_ + " to " + secret + "/secret.txt.", {},
+         etc, data, secretKept},
+        {"Drawings replaced by a member's link to a root folder",
+         {},
+         {secretMade, {etc, readme},
+          {{}, {}, {}, false, sh("mv \"$2/Drawings\" \"$2/Drawings.alt\" && ln -s \"$1/root secret\" \"$2/Drawings\"", first_)},
+          {etc, group(QStringLiteral("G"), data)}},
+         "Removed " + data + "/Drawings: it was a link of the user " + first_ + " to " + secret + ".", {}, etc, data,
+         secretKept},
+        {"a member's link whose name holds a newline",
+         {},
+         {secretMade, {etc, readme},
+          {{}, {}, {}, false,
+           [&] {
+               ASSERT_TRUE(QFile::link(secret + QStringLiteral("/secret.txt"), newline));
+               give(newline, first_);
+           }},
+          {etc, group(QStringLiteral("G"), data)}},
+         "Removed " + data + "/x\\n  touch welka-injected #: it was a link of the user " + first_, {}, etc, data,
+         secretKept + QStringList{injected}},
+        // Another user's home on the way: said in words, his home untouched.
+        {"root's data folder in a member's open home", inHome(first_, home, 0755),
+         {{etc, readme.mid(0, 4) + QStringList{home + "/welka"}, {}, true}},
+         "On the way to " + home + "/welka the folder " + home + " belongs to the user " + first_, {}, {}, {}, {home}},
+        {"root's data folder in a member's closed home", inHome(first_, home, 0700),
+         {{etc, readme.mid(0, 4) + QStringList{home + "/welka"}, {}, true}},
+         "the folder " + home + " belongs to the user " + first_, {}, {}, {}, {home}},
+        // Her own folder in her closed home moves out, to a name that is free,
+        // by the tool itself in the same run.
+        {"a member's own data folder in her closed home, with /srv/welka and /srv/welka-etc taken",
+         both(inHome(first_, home, 0700),
+              sh("mkdir -m 755 /srv/welka /srv/welka-etc && echo other >/srv/welka/other && mkdir /srv/welka-etc/welka2000 && "
+                 "echo '[x]' >/srv/welka-etc/welka2000/machine.conf && chmod 600 /srv/welka-etc/welka2000/machine.conf")),
+         {{home + "/welka-etc", create + QStringList{home + "/welka"}, QStringLiteral("F")},
+          {home + "/welka-etc", group(QStringLiteral("G"), home + "/welka")}},
+         "Copied " + home + "/welka to /srv/welka-2, on another file system, and compared the copy: The member ", {},
+         QStringLiteral("/srv/welka-2-etc"), QStringLiteral("/srv/welka-2"),
+         {QStringLiteral("/srv/welka"), QStringLiteral("/srv/welka/other"), QStringLiteral("/srv/welka-etc"),
+          QStringLiteral("/srv/welka-etc/welka2000/machine.conf"), home + "/welka-etc/welka2000/machine.conf"},
+         {}, true},
+        // Onto another file system a pipe has no copy: refused before any change.
+        {"a member's own data folder in her closed home, holding her pipe",
+         inHome(first_, home, 0700),
+         {{home + "/welka-etc", create + QStringList{home + "/welka"}, QStringLiteral("F")},
+          {{}, {}, {}, false, sh("mkfifo \"$1/home of a member/welka/pipe\"", first_)},
+          {home + "/welka-etc", group(QStringLiteral("G"), home + "/welka"), {}, true}},
+         "/srv lies on another file system, where the tool copies it, and " + home +
+             "/welka/pipe is neither a file, a folder nor a link (a device, a pipe or a socket), which has no copy. "
+             "Nothing was changed.",
+         {}, {}, {}, {home + "/welka", home + "/welka/pipe"}, {}, true},
+        // The README's link example: her settings lie in her closed home,
+        // her folder outside it. The tool puts root's copy of them beside the
+        // folder itself, names the folder in NetPath, and shares it in one run.
+        {"a member's link in her closed home to a folder an administrator made for her",
+         both(inHome(first_, home, 0700),
+              sh("mkdir -m 700 \"$2\" && chown @F \"$2\" && ln -s \"$2\" \"$1/home of a member/welka\" && "
+                 "chown -h @F \"$1/home of a member/welka\"")),
+         {{home + "/welka-etc", create + QStringList{home + "/welka"}, QStringLiteral("F")},
+          {home + "/welka-etc", group(QStringLiteral("G"), home + "/welka")}},
+         "Copied the settings " + home + "/welka-etc/welka2000/machine.conf to " + etc +
+             "/welka2000/machine.conf, root's, beside the data folder: The member ",
+         {}, etc, data, {home + "/welka-etc/welka2000/machine.conf"}},
+        // Another user's home, an administrator's too: root's link there is his to replace.
+        {"root's link in an administrator's closed home",
+         both(inHome(admin_, adminHome, 0700), sh("mkdir -m 700 \"$2\" && ln -s \"$2\" \"$1/root's home/welka\"")),
+         {{adminHome + "/welka-etc", create + group(QStringLiteral("G"), adminHome + "/welka"), {}, true}},
+         "the folder " + adminHome + " belongs to the user " + admin_ + ", who could replace what it holds", {}, {}, {},
+         {adminHome, adminHome + "/welka"}},
+        {"a folder above that only a group both members are in may pass", sh("mkdir -m 750 \"$1/above\" && chgrp @P \"$1/above\""),
+         {{above + "/welka-etc", create + group(QStringLiteral("G"), above + "/d")}}, {}, {}, above + "/welka-etc",
+         above + "/d"},
+        // Judged as the kernel judges each: one who is a member by her
+        // primary group alone may not pass it, nor may a group without members yet.
+        {"... with a member by her primary group alone", sh("mkdir -m 750 \"$1/above\" && chgrp @P \"$1/above\""),
+         {{{}, {}, {}, false, [&] { ASSERT_TRUE(ThrowawayAccounts::change(primary_, {QStringLiteral("-g"), group_})); }},
+          {above + "/welka-etc", create + group(QStringLiteral("G"), above + "/d"), {}, true}},
+         "The member " + primary_ + " cannot pass the folder " + above, {}, above + "/welka-etc", above + "/d"},
+        {"... for a group without members yet", sh("mkdir -m 750 \"$1/above\" && chgrp @P \"$1/above\""),
+         {{above + "/welka-etc", create + group(QStringLiteral("E"), above + "/d"), {}, true}},
+         "The member (a member of the group " + empty_ + ") cannot pass the folder " + above, {}, above + "/welka-etc",
+         above + "/d", {}, QStringLiteral("E")},
+        {"a folder above that an ACL entry lets the group pass", sh("mkdir -m 750 \"$1/above\" && setfacl -m g:@G:x \"$1/above\""),
+         {{above + "/welka-etc", create + group(QStringLiteral("G"), above + "/d")}}, {}, {}, above + "/welka-etc",
+         above + "/d"},
+        {"a folder above whose ACL shuts the group out", sh("mkdir -m 755 \"$1/above\" && setfacl -m g:@G:--- \"$1/above\""),
+         {{above + "/welka-etc", create + group(QStringLiteral("G"), above + "/d"), {}, true}},
+         "cannot pass the folder " + above, {}, above + "/welka-etc", above + "/d"},
+        {"root's link in a folder the group may write",
+         sh("mkdir -m 700 \"$2\" && mkdir -m 2775 \"$1/shared pub\" && chgrp @G \"$1/shared pub\" && "
+            "ln -s \"$2\" \"$1/shared pub/welka\""),
+         {{etc, create + QStringList{data}}, {etc, group(QStringLiteral("G"), pub + "/welka"), {}, true}},
+         "others may write the folder " + pub, Command{etc, group(QStringLiteral("G"), data)}, etc, data},
+        {"a parent everyone may write", sh("mkdir -m 777 \"$1/above\""),
+         {{above + "/welka-etc", create + group(QStringLiteral("G"), above + "/d"), {}, true}},
+         "others may write the folder " + above, {}, above + "/welka-etc", above + "/d"},
+        {"a parent whose ACL lets the outsider write", sh("mkdir -m 755 \"$1/above\" && setfacl -m u:@X:rwx \"$1/above\""),
+         {{above + "/welka-etc", create + group(QStringLiteral("G"), above + "/d"), {}, true}},
+         above + ": user:" + outsider_ + ":rwx (the user " + outsider_ + " may put a file of its own in place of what the folder holds)",
+         {}, above + "/welka-etc", above + "/d"},
+        {"a parent with a default ACL, which a data folder made there would take",
+         sh("mkdir -m 755 \"$1/above\" && setfacl -d -m u:@X:rwx \"$1/above\""),
+         {{etc, create + group(QStringLiteral("G"), above + "/d")}}, {}, {}, etc, above + "/d"},
+        {"settings the outsider made in a sticky folder before the first run",
+         both(sh("mkdir -m 1777 \"$1/sticky tmp\""),
+              sh("mkdir -p \"$1/sticky tmp/welka-etc/welka2000\" && echo '[General]' >\"$1/sticky tmp/welka-etc/welka2000/machine.conf\"",
+                 outsider_)),
+         {{sticky + "/welka-etc", readme, {}, true}}, "belongs to the user " + outsider_, {}, sticky + "/welka-etc", data},
+        {"... met by the first run, as tools/run.sh makes it",
+         both(sh("mkdir -m 1777 \"$1/sticky tmp\""),
+              sh("mkdir -p \"$1/sticky tmp/welka-etc/welka2000\" && echo '[General]' >\"$1/sticky tmp/welka-etc/welka2000/machine.conf\"",
+                 outsider_)),
+         {{sticky + "/welka-etc", create + QStringList{data}, {}, true},
+          {sticky + "/welka-etc", group(QStringLiteral("G"), data)}},
+         "belongs to the user " + outsider_, {}, sticky + "/welka-etc", data},
+        // A link to settings another user chose is removed, never followed or named.
+        {"a settings link the outsider planted in a sticky folder before the first run",
+         both(sh("mkdir -m 1777 \"$1/shared pub\" && mkdir -m 755 \"$1/his etc\" && chown @X \"$1/his etc\""),
+              sh("mkdir \"$1/his etc/welka2000\" && echo '[x]' >\"$1/his etc/welka2000/machine.conf\" && "
+                 "ln -s \"$1/his etc\" \"$1/shared pub/welka-etc\"",
+                 outsider_)),
+         {{pub + "/welka-etc", create + QStringList{pub + "/welka"}, {}, true},
+          {pub + "/welka-etc", group(QStringLiteral("G"), pub + "/welka")}},
+         "the link " + pub + "/welka-etc belongs to the user " + outsider_, {}, pub + "/welka-etc", pub + "/welka",
+         {base + "/his etc", base + "/his etc/welka2000", base + "/his etc/welka2000/machine.conf"}},
+        {"a settings link a member planted in a team folder",
+         sh("mkdir -m 3775 \"$1/team folder\" && chgrp @G \"$1/team folder\""),
+         {{{}, {}, {}, false,
+           sh("mkdir \"$1/team folder/her etc\" && ln -s \"$1/team folder/her etc\" \"$1/team folder/welka-etc\"", first_)},
+          {team + "/welka-etc", create + QStringList{team + "/welka"}, {}, true},
+          {team + "/welka-etc", group(QStringLiteral("G"), team + "/welka")}},
+         "the link " + team + "/welka-etc belongs to the user " + first_, {}, team + "/welka-etc", team + "/welka",
+         {team + "/her etc"}},
+        // Her link is hers to follow, not the other members' programs; the
+        // command that would remove it passes her folder, so it is said in words.
+        {"the data folder owner's link for her settings",
+         sh("mkdir -m 755 \"$1/first's own\" && chown @F \"$1/first's own\""),
+         {{{}, {}, {}, false, sh("mkdir \"$1/first's own/real-etc\" && ln -s real-etc \"$1/first's own/welka-etc\"", first_)},
+          {own + "/welka-etc", create + QStringList{own + "/welka"}, QStringLiteral("F")},
+          {own + "/welka-etc", group(QStringLiteral("G"), own + "/welka"), {}, true}},
+         "the link " + own + "/welka-etc belongs to the user " + first_,
+         Command{own + "/real-etc", group(QStringLiteral("G"), own + "/welka")}, own + "/real-etc", own + "/welka",
+         {own + "/real-etc"}, {}, false, false, unvouched},
+        {"NetPath set to the data folder owner's link, which the other members' programs do not follow",
+         sh("mkdir -m 755 \"$1/first's own\" && chown @F \"$1/first's own\""),
+         {{{}, {}, {}, false, sh("ln -s welka \"$1/first's own/link\"", first_)},
+          {own + "/welka-etc", create + QStringList{own + "/welka"}, QStringLiteral("F")},
+          {own + "/welka-etc", QStringList{QStringLiteral("--set-netpath")} + group(QStringLiteral("G"), own + "/link"),
+           {}, true}},
+         "NetPath names " + own + "/link, which passes the link " + own + "/link of the user " + first_,
+         Command{own + "/welka-etc", group(QStringLiteral("G"), own + "/welka")}, own + "/welka-etc", own + "/welka",
+         {}, {}, false, false,
+         // Root writes no settings in a member's folder: no --set-netpath is shown for them.
+         "root's run of the tool would write the settings file " + own + "/welka-etc/welka2000/machine.conf, and the "
+         "folder " + own + " belongs to the user " + first_},
+        {"an empty folder the outsider made in a sticky folder",
+         both(sh("mkdir -m 1777 \"$1/sticky tmp\""), sh("mkdir -m 777 \"$1/sticky tmp/welka data\"", outsider_)),
+         {{etc, create + group(QStringLiteral("G"), sticky + "/welka data"), {}, true}}, "fills no folder of another user",
+         Command{etc, create + group(QStringLiteral("G"), sticky + "/welka data-root")}, etc, sticky + "/welka data-root",
+         {sticky + "/welka data"}},
+        // No folder of its own proposed inside another user's.
+        {"an empty folder in the outsider's home", both(inHome(outsider_, home, 0755), sh("mkdir -m 777 \"$1/home of a member/evil\"", outsider_)),
+         {{etc, create + group(QStringLiteral("G"), home + "/evil"), {}, true}},
+         "fills no folder of another user, who could take it back. Make one of your own. The tool prints no command "
+         "for this where it cannot vouch for what the command would reach: the folder " + home + " belongs to the user " +
+             outsider_,
+         {}, {}, {}, {home, home + "/evil"}},
+        // Settings no member could start with.
+        {"settings without NetPath", {},
+         {{etc, readme}, {{}, {}, {}, false, sh("sed -i '/NetPath/d' \"$2-etc/welka2000/machine.conf\"")},
+          {etc, group(QStringLiteral("G"), data), {}, true}},
+         "names no data folder (NetPath)", {}, etc, data},
+        {"settings without the database password", {},
+         {{etc, readme}, {{}, {}, {}, false, sh("sed -i '/DatabasePassword/d' \"$2-etc/welka2000/machine.conf\"")},
+          {etc, group(QStringLiteral("G"), data), {}, true}},
+         "holds no valid database password (DatabasePassword, 8 digits), but " + data + " holds a database", {}, {}, {}},
+        {"a settings folder named with a typo", {},
+         {{etc, readme}, {data + "-ect", group(QStringLiteral("G"), data), {}, true}},
+         "There is no settings file " + data + "-ect/welka2000/machine.conf", {}, {}, {}, {data + "-ect"}},
+        // The list goes as setfacl -b takes it: the group keeps its own
+        // entry's bits, not the mask's, and --group adds what it needs.
+        {"an ACL on a drawing whose mask is wider than the group's own entry",
+         {},
+         {{etc, readme},
+          {{}, {}, {}, false,
+           sh("chmod 600 \"$2/Drawings/QD000001.QMV\" && setfacl -m u:@X:rwx,g::---,m::rwx \"$2/Drawings/QD000001.QMV\"")},
+          {etc, group(QStringLiteral("G"), data)},
+          {{}, {}, {}, false,
+           [&] {
+               const QByteArray file = QFile::encodeName(data + QStringLiteral("/Drawings/QD000001.QMV"));
+               EXPECT_EQ(modeOf(QFile::decodeName(file)), 0660u);
+               EXPECT_LT(::lgetxattr(file.constData(), "system.posix_acl_access", nullptr, 0), 0);
+           }}},
+         "Removed the access control list of " + data + "/Drawings/QD000001.QMV: it gave rights its mode does not show",
+         {}, etc, data},
+        // Lifted by the tool, every other flag kept; the members then save over it.
+        {"an immutable drawing and an append-only data folder",
+         {},
+         {{etc, readme},
+          {{}, {}, {}, false, sh("chattr +i \"$2/Drawings/QD000001.QMV\" && chattr +a \"$2\"")},
+          {etc, group(QStringLiteral("G"), data)}},
+         "Lifted chattr +i and +a on " + data + "/Drawings/QD000001.QMV: the file system kept it from being changed",
+         {}, etc, data, {}, {}, false, true},
+        {"a copy made with cp -al for a second team",
+         {},
+         {{etc, readme},
+          {{}, {}, {}, false,
+           [&, this] {
+               ASSERT_EQ(shell("cp -al \"$1\" \"$2\" && cp -a \"$3\" \"$2-etc\" && XDG_CONFIG_DIRS=\"$2-etc\" \"$4\" "
+                               "--set-netpath \"$2\"",
+                               {}, {data, copy, etc, tool_})
+                             .code,
+                         0);
+           }},
+          {copy + "-etc", group(QStringLiteral("T"), copy)}},
+         "Gave " + copy + "/Welka2000.MDB a file of its own (a copy, owner, group and mode kept): it had 2 names", {},
+         copy + "-etc", copy, {}, QStringLiteral("T")},
+        // A member's own drawing hard-linked into his home: the copy keeps his
+        // file his, and the share follows in the same run.
+        {"a member's drawing hard-linked into his home",
+         inHome(first_, home, 0755),
+         {{etc, readme},
+          {{}, {}, {}, false,
+           sh("cp \"$2/Drawings/QD000001.QMV\" \"$2/Drawings/QD000100.QMV\" && "
+              "ln \"$2/Drawings/QD000100.QMV\" \"$1/home of a member/QD000100.QMV\"",
+              first_)},
+          {etc, group(QStringLiteral("G"), data)}},
+         "Gave " + data + "/Drawings/QD000100.QMV a file of its own (a copy, owner, group and mode kept): it had 2 "
+         "names", {}, etc, data, {home + "/QD000100.QMV"}},
+        // ... under a name with a newline, which no command line carries.
+        {"a member's drawing hard-linked into his home under a name with a newline",
+         inHome(first_, home, 0755),
+         {{etc, readme},
+          {{}, {}, {}, false,
+           sh("cp \"$2/Drawings/QD000001.QMV\" \"$2/Drawings/QD000100\n.QMV\" && "
+              "ln \"$2/Drawings/QD000100\n.QMV\" \"$1/home of a member/QD000100.QMV\"",
+              first_)},
+          {etc, group(QStringLiteral("G"), data)}},
+         "Gave " + data + "/Drawings/QD000100\\n.QMV a file of its own", {}, etc, data, {home + "/QD000100.QMV"}},
+        // A device named like a drawing: never given to the group.
+        {"a device named like a drawing",
+         {},
+         {{etc, readme},
+          {{}, {}, {}, false, sh("mknod -m 600 \"$2/Drawings/QD000050.QMV\" c 1 3")},
+          {etc, group(QStringLiteral("G"), data), {}, true}},
+         "The data folder holds " + data + "/Drawings/QD000050.QMV, a device", {}, {}, {},
+         {data + "/Drawings/QD000050.QMV"}},
+        // A member's own Drawings in root's share: his to take back, so
+        // refused in words, and the share goes on as it was.
+        {"Drawings a member remade as his own",
+         {},
+         {{etc, readme},
+          {{}, {}, {}, false, sh("mv \"$2/Drawings\" \"$2/Drawings.old\" && mkdir -m 2770 \"$2/Drawings\"", second_)},
+          {etc, group(QStringLiteral("G"), data), {}, true},
+          {{}, {}, {}, false, [&] { expectShared(etc, data, {first_, second_}); }}},
+         data + "/Drawings belongs to the user " + second_ + ", not to root or the data folder's owner", {}, {}, {}},
+        // The database's second name with a link planted where its copy goes.
+        {"the database's second name and a member's link in place of its copy",
+         {},
+         {secretMade, {etc, readme},
+          {{}, {}, {}, false,
+           sh("ln \"$2/Welka2000.MDB\" \"$2/mine.MDB\" && ln -s \"$1/root secret/secret.txt\" "
+              "\"$2/Welka2000.MDB.neu\"",
+              first_)},
+          {etc, group(QStringLiteral("G"), data)}},
+         "Removed " + data + "/Welka2000.MDB.neu: it was a link of the user " + first_, {}, etc, data, secretKept},
+        // Root's own file where a printed copy went: the tool's own copy takes a free name.
+        {"the database's second name and a file of root's in place of its copy",
+         {},
+         {{etc, readme},
+          {{}, {}, {}, false, sh("echo kept >\"$2/Welka2000.MDB.neu\"")},
+          {{}, {}, {}, false, sh("ln \"$2/Welka2000.MDB\" \"$2/mine.MDB\"", first_)},
+          {etc, group(QStringLiteral("G"), data)}},
+         "Gave " + data + "/Welka2000.MDB a file of its own", {}, etc, data},
+        // A member's folder in someone else's closed home is not the home
+        // owner's own: nothing there is moved out, in words alone.
+        {"a member's data folder in another user's closed home",
+         both(inHome(admin_, adminHome, 0700), sh("chown root \"$1/root's home\"")),
+         {{etc, create + QStringList{adminHome + "/welka"}},
+          {{}, {}, {}, false, sh("chown -R @F \"$1/root's home/welka\"")},
+          {etc, group(QStringLiteral("G"), adminHome + "/welka"), {}, true}},
+         "moves a data folder out of a home only where it is the home owner's own folder inside it", {}, {}, {},
+         {adminHome, adminHome + "/welka"}},
+        // A home filled as a data folder: never shared, whoever may pass it.
+        {"a member's home filled with the sample data",
+         both(inHome(first_, home, 0755),
+              sh("mkdir -m 755 \"$1/first's own\" && chown @F \"$1/first's own\" && echo set >\"$1/home of a "
+                 "member/.profile\" && chown @F \"$1/home of a member/.profile\"")),
+         {{own + "/welka-etc", create + QStringList{home}, QStringLiteral("F")},
+          {own + "/welka-etc", group(QStringLiteral("G"), home), {}, true}},
+         "The data folder " + home + " is a home folder or holds one", {}, {}, {},
+         {home, home + "/.profile"}},
+        {"an administrator's link for Drawings",
+         {},
+         {{etc, readme},
+          {{}, {}, {}, false,
+           drawingsElsewhere({})},
+          {etc, group(QStringLiteral("G"), data), {}, true}},
+         "is root's link to " + elsewhere + "/Drawings", {}, etc, data},
+        // What it leads to holds a member's file: not opened to the group on a guess.
+        {"an administrator's link for Drawings to a folder that holds a member's file",
+         {},
+         {{etc, readme},
+          {{}, {}, {}, false,
+           drawingsElsewhere(QStringLiteral("chown @F \"$1/kept elsewhere/Drawings/QD000001.QMV\" && "))},
+          {etc, group(QStringLiteral("G"), data), {}, true}},
+         "holds nothing but root's drawings; here it does not, so it prints no command", {}, {}, {},
+         {elsewhere + "/Drawings", elsewhere + "/Drawings/QD000001.QMV"}},
+        // Nor where others may write it: its entries may change before the command runs.
+        {"an administrator's link for Drawings to a folder everyone may write",
+         {},
+         {{etc, readme},
+          {{}, {}, {}, false, drawingsElsewhere(QStringLiteral("chmod 777 \"$1/kept elsewhere/Drawings\" && "))},
+          {etc, group(QStringLiteral("G"), data), {}, true}},
+         "nobody else may write it, and it holds nothing but root's drawings; here it does not, so it prints no "
+         "command", {}, {}, {}, {elsewhere + "/Drawings"}},
+        // Nor where it holds a file of root's the program never made there.
+        {"an administrator's link for Drawings to a folder that holds root's notes",
+         {},
+         {{etc, readme},
+          {{}, {}, {}, false,
+           drawingsElsewhere(QStringLiteral("echo geheim >\"$1/kept elsewhere/Drawings/notes.txt\" && "
+                                             "chmod 600 \"$1/kept elsewhere/Drawings/notes.txt\" && "))},
+          {etc, group(QStringLiteral("G"), data), {}, true}},
+         "holds nothing but root's drawings; here it does not, so it prints no command", {}, {}, {},
+         {elsewhere + "/Drawings", elsewhere + "/Drawings/notes.txt"}},
+        // An earlier set-up's settings inside the data folder, which the
+        // group may write once shared: nobody's to take for the installation's.
+        {"a member's etc planted in the shared data folder",
+         {},
+         {{etc, readme},
+          {{}, {}, {}, false,
+           sh("mkdir -p \"$2/etc/welka2000\" && echo '[x]' >\"$2/etc/welka2000/machine.conf\"", first_)},
+          {etc, group(QStringLiteral("G"), data)}},
+         "Set " + data + "/etc aside, as welka data-old-etc beside the data folder: an earlier set-up kept the "
+         "machine-wide settings there", {}, etc, data},
+        // Her own folder with her own settings beside it moves to /srv with
+        // root's copy of them; the earlier set-up's etc is set aside first.
+        {"an earlier set-up's etc in a member's own data folder",
+         sh("mkdir -m 755 \"$1/first's own\" && chown @F \"$1/first's own\""),
+         {{own + "/welka-etc", create + QStringList{own + "/welka"}, QStringLiteral("F")},
+          {{}, {}, {}, false,
+           sh("mkdir -p \"$1/first's own/welka/etc/welka2000\" && echo '[x]' >\"$1/first's own/welka/etc/welka2000/machine.conf\"",
+              first_)},
+          {own + "/welka-etc", group(QStringLiteral("G"), own + "/welka")}},
+         "Copied " + own + "/welka to /srv/welka, on another file system, and compared the copy: its settings " + own +
+             "/welka-etc/welka2000/machine.conf are the user " + first_ + "'s own",
+         {}, QStringLiteral("/srv/welka-etc"), QStringLiteral("/srv/welka"),
+         {own + "/welka-etc/welka2000/machine.conf"}, {}, true},
+        {"an administrator's link for the database",
+         {},
+         {{etc, readme},
+          {{}, {}, {}, false,
+           sh("mkdir -m 755 \"$1/kept elsewhere\" && mv \"$2/Welka2000.MDB\" \"$1/kept elsewhere/\" && "
+              "chgrp root \"$1/kept elsewhere/Welka2000.MDB\" && rm \"$2/Welka2000.MDB.lock\" && "
+              "ln -s \"$1/kept elsewhere/Welka2000.MDB\" \"$2/Welka2000.MDB\"")},
+          {etc, group(QStringLiteral("G"), data), {}, true}},
+         "is root's link to " + elsewhere + "/Welka2000.MDB", {}, etc, data},
+    };
+    // Names stand for this run's accounts: G, T and E the groups.
+    const auto names = [&](QStringList arguments) {
+        for (QString& argument : arguments) {
+            if (argument == QStringLiteral("G"))
+                argument = group_;
+            if (argument == QStringLiteral("T"))
+                argument = team_;
+            if (argument == QStringLiteral("E"))
+                argument = empty_;
+        }
+        return arguments;
+    };
+    const auto runCommand = [&](const Command& command) {
+        return tool(command.settings, names(command.arguments), command.user == QStringLiteral("F") ? first_ : command.user);
+    };
+    const auto everything = [&](const Layout& layout) {
+        QStringList seen = state(base);
+        if (layout.ownSrv)
+            seen += state(QStringLiteral("/srv"));
+        return seen;
+    };
+    // One layout; a failed assertion ends only that one.
+    const auto tryLayout = [&](const Layout& layout) {
+        ASSERT_TRUE(QDir().mkpath(base));
+        ASSERT_EQ(::chmod(QFile::encodeName(base).constData(), 0755), 0);
+        if (layout.make)
+            layout.make();
+        // What stands when the tool first refuses, and the refusal names not.
+        QStringList kept;
+        Ran last;
+        bool inWords = false, keptTaken = false, refusedOnce = false;
+        const Command* lastTool = nullptr;
+        for (const Command& command : layout.commands)
+            if (!command.action)
+                lastTool = &command;
+        for (const Command& command : layout.commands) {
+            if (command.action) {
+                command.action();
+                if (::testing::Test::HasFatalFailure())
+                    return;
+                continue;
+            }
+            QStringList before = everything(layout);
+            const bool lastCommand = &command == lastTool;
+            if (command.refused || (!keptTaken && lastCommand)) {
+                kept = fingerprint(layout.kept);
+                keptTaken = true;
+            }
+            last = runCommand(command);
+            if (!command.refused) {
+                ASSERT_EQ(last.code, 0) << last.output.toStdString();
+                // Where nothing refuses, the tool says what it changed itself.
+                if (lastCommand && !refusedOnce) {
+                    EXPECT_TRUE(last.output.contains(layout.refusal)) << layout.refusal.toStdString() << "\nin: "
+                                                                       << last.output.toStdString();
+                }
+                continue;
+            }
+            refusedOnce = true;
+            EXPECT_EQ(last.code, 2) << last.output.toStdString();
+            EXPECT_TRUE(last.output.contains(layout.refusal)) << layout.refusal.toStdString() << "\nin: "
+                                                               << last.output.toStdString();
+            // Each refusal changes nothing; its steps, one line at a time, lead on.
+            for (int round = 0; round < 4 && last.code == 2; ++round) {
+                EXPECT_EQ(everything(layout), before) << last.output.toStdString();
+                QStringList steps;
+                for (const QString& line : last.output.split(QLatin1Char('\n')))
+                    if (line.startsWith(QStringLiteral("  ")))
+                        steps << line.trimmed();
+                if (layout.data.isEmpty()) {
+                    EXPECT_TRUE(steps.isEmpty()) << last.output.toStdString();
+                    break;
+                }
+                if (steps.isEmpty() && !layout.endsInWords.isEmpty()) {
+                    EXPECT_TRUE(last.output.contains(layout.endsInWords)) << last.output.toStdString();
+                    inWords = true;
+                    break;
+                }
+                ASSERT_FALSE(steps.isEmpty()) << last.output.toStdString();
+                for (const QString& step : steps)
+                    EXPECT_EQ(foldersNotRoots(step), QStringList{}) << step.toStdString();
+                for (const QString& step : steps) {
+                    const Ran ran = shell(step);
+                    ASSERT_EQ(ran.code, 0) << step.toStdString() << "\n" << ran.output.toStdString();
+                }
+                before = everything(layout);
+                last = runCommand(layout.retry.value_or(command));
+            }
+            if (!layout.data.isEmpty() && !inWords) {
+                ASSERT_EQ(last.code, 0) << last.output.toStdString();
+            }
+        }
+        EXPECT_EQ(layout.endsInWords.isEmpty(), !inWords) << layout.endsInWords.toStdString();
+        EXPECT_EQ(fingerprint(layout.kept).join(u'\n').toStdString(), kept.join(u'\n').toStdString());
+        if (layout.data.isEmpty() || inWords)
+            return;
+        expectShared(layout.settings, layout.data,
+                     layout.team == QStringLiteral("E") ? QStringList{} : QStringList{first_, second_});
+        if (layout.team == QStringLiteral("T"))   // the first team works on in the original
+            expectShared(etc, data, {first_, second_});
+    };
+    bool ownSrv = false;
+    QStringList skipped;
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        if (layout.ownSrv && !ownSrv) {
+            if (const QString why = privateSrv(); !why.isEmpty()) {
+                skipped << QStringLiteral("%1 (%2)").arg(QString::fromLatin1(layout.name), why);
+                continue;
+            }
+            ownSrv = true;
+        }
+        if (layout.needsChattr) {
+            const QString probe = work_.filePath(QStringLiteral("probe"));
+            ASSERT_TRUE(writeFile(probe, {}));
+            const bool can = shell(QStringLiteral("chattr +i \"$1\" && chattr -i \"$1\""), {}, {probe}).code == 0;
+            QFile::remove(probe);
+            if (!can) {
+                skipped << QStringLiteral("%1 (the file system here takes no chattr +i)")
+                               .arg(QString::fromLatin1(layout.name));
+                continue;
+            }
+        }
+        tryLayout(layout);
+        // What one layout moved or made moves back.
+        shell(QStringLiteral("chattr -R -i -a \"$1\" 2>/dev/null; rm -rf \"$1\""), {}, {base});
+        if (ownSrv)   // the namespace's own /srv, never the machine's
+            shell(QStringLiteral("rm -rf /srv/welka*"));
+        ASSERT_FALSE(QFileInfo::exists(base));
+        for (const QString& user : {first_, admin_, outsider_})
+            ASSERT_TRUE(ThrowawayAccounts::change(user, {QStringLiteral("-d"), QStringLiteral("/")}));
+        ASSERT_TRUE(ThrowawayAccounts::change(primary_, {QStringLiteral("-g"), primary_}));
+    }
+    // The others ran; these could not, and must not count as passed.
+    if (!skipped.isEmpty() && !HasFailure())
+        GTEST_SKIP() << "layouts this machine cannot give: " << skipped.join(QStringLiteral("; ")).toStdString();
+}
+
+// --copy-settings copies the file it is given only where it is a regular
+// file of the owner named with one name. What the owner put in its place
+// (a link to another team's settings, a second name, a pipe, another user's
+// file) is refused, and nothing is left; a link is named with its target.
+TEST_F(SharedInstallation, TheSettingsCopyTakesTheJudgedFileOrNothing) {
+    const QString base = work_.filePath(QStringLiteral("o'hara copy"));
+    const QString data = base + QStringLiteral("/welka data");
+    const QString home = base + QStringLiteral("/home of a member");
+    const QString link = home + QStringLiteral("/welka");
+    const QString file = home + QStringLiteral("/welka-etc/welka2000/machine.conf");
+    const QString beside = data + QStringLiteral("-etc");
+    const QString other = base + QStringLiteral("/other team/machine.conf");
+    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_EQ(::chmod(QFile::encodeName(base).constData(), 0755), 0);
+    give(home, first_);
+    ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 0700), 0);
+    ASSERT_TRUE(ThrowawayAccounts::change(first_, {QStringLiteral("-d"), home}));
+    ASSERT_TRUE(writeFile(other, "[Harbelund%20BV]\nNetPath=/other\n", 0600));
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0700), 0);
+    give(data, first_);
+    ASSERT_TRUE(QFile::link(data, link));
+    give(link, first_);
+    ASSERT_EQ(tool(home + QStringLiteral("/welka-etc"),
+                   {QStringLiteral("--create-password"), QStringLiteral("--set-netpath"), link}, first_)
+                  .code,
+              0);
+    const QString copyCommand =
+        QStringLiteral("XDG_CONFIG_DIRS=\"$3\" \"$4\" --copy-settings \"$1\" --settings-owner \"$5\"");
+    QFile judged(file);
+    ASSERT_TRUE(judged.open(QIODevice::ReadOnly));
+    const QByteArray content = judged.readAll();
+    judged.close();
+
+    const QStringList untouched = fingerprint({other, QFileInfo(other).path()});
+    const struct {
+        const char* name;
+        QString swap, undo;   // as the owner, and as root afterwards; $1 the file
+        QString says;         // empty: copied
+        bool byRoot = false;  // the swap made by root, not by the owner
+    } cases[] = {
+        {"the file judged", {}, {}, {}},
+        {"a link to another team's settings", QStringLiteral("mv \"$1\" \"$1.alt\" && ln -s \"$2\" \"$1\""),
+         QStringLiteral("rm -f \"$1\" && mv \"$1.alt\" \"$1\""),
+         "The settings file " + file + " is a symbolic link of the user " + first_ + " to " + other},
+        {"a second name", QStringLiteral("ln \"$1\" \"$1.second\""), QStringLiteral("rm \"$1.second\""),
+         "The settings file " + file + " has 2 names"},
+        {"a pipe", QStringLiteral("mv \"$1\" \"$1.alt\" && mkfifo \"$1\""), QStringLiteral("rm -f \"$1\" && mv \"$1.alt\" \"$1\""),
+         file + " is no regular file."},
+        // Her folder holds another user's regular file by now (moved there by
+        // root here; by anyone who may write the folder in life).
+        {"another user's regular file moved into place",
+         QStringLiteral("mv \"$1\" \"$1.alt\" && cp \"$1.alt\" \"$1\" && chown \"$3\" \"$1\""),
+         QStringLiteral("rm -f \"$1\" && mv \"$1.alt\" \"$1\""),
+         "The settings file " + file + " belongs to the user " + second_ + ", not to " + first_, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.swap.isEmpty()) {
+            const Ran swapped = shell(c.swap, c.byRoot ? QString() : first_, {file, other, second_});
+            ASSERT_EQ(swapped.code, 0) << swapped.output.toStdString();
+        }
+        const Ran ran = shell(copyCommand, {}, {file, {}, beside, tool_, first_});
+        if (c.says.isEmpty()) {
+            EXPECT_EQ(ran.code, 0) << ran.output.toStdString();
+            const QString copy = beside + QStringLiteral("/welka2000/machine.conf");
+            struct stat s {};
+            ASSERT_EQ(::lstat(QFile::encodeName(copy).constData(), &s), 0);
+            EXPECT_TRUE(S_ISREG(s.st_mode));
+            EXPECT_EQ(s.st_uid, 0u);
+            EXPECT_EQ(s.st_nlink, 1u);
+            EXPECT_EQ(s.st_mode & 07777, 0600u);
+            QFile copied(copy);
+            ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+            // The copy holds the owner's password; NetPath is then set to the folder itself.
+            const qsizetype at = content.indexOf("DatabasePassword=");
+            ASSERT_GE(at, 0) << content.toStdString();
+            EXPECT_TRUE(copied.readAll().contains(content.mid(at, content.indexOf('\n', at) - at)));
+        } else {
+            EXPECT_NE(ran.code, 0);
+            EXPECT_TRUE(ran.output.contains(c.says)) << ran.output.toStdString();
+            struct stat s {};
+            EXPECT_NE(::lstat(QFile::encodeName(beside).constData(), &s), 0) << "the step left " << beside.toStdString();
+            EXPECT_EQ(fingerprint({other, QFileInfo(other).path()}), untouched);
+        }
+        if (c.says.contains(QStringLiteral("symbolic link"))) {
+            // The link lies in her home, which root does not hold: no command removes it.
+            EXPECT_FALSE(ran.output.contains(QStringLiteral("\n  rm "))) << ran.output.toStdString();
+            EXPECT_TRUE(QFileInfo::exists(other));
+        }
+        shell(QStringLiteral("rm -rf \"$2\"; ") + c.undo, {}, {file, beside});
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The settings copy raced: another process swaps the file's name with a
+// link, over and over. What the copy meets in its one look is what it
+// says: a copy of the file, or the link with where it leads, never a
+// cause it did not meet (a loop of links, a link that leads nowhere).
+TEST_F(ShellData, ARacedSettingsCopyNamesWhatItsOneLookMet) {
+    const QString folder = work_.filePath(QStringLiteral("racer"));
+    const QString file = folder + QStringLiteral("/machine.conf");
+    const QString target = work_.filePath(QStringLiteral("other team/machine.conf"));
+    const QString to = work_.filePath(QStringLiteral("copy-etc/welka2000/machine.conf"));
+    ASSERT_TRUE(writeFile(file, "[Harbelund%20BV]\nDatabasePassword=12345678\n", 0600));
+    ASSERT_TRUE(writeFile(target, "[Harbelund%20BV]\nNetPath=/other\n", 0600));
+    ASSERT_TRUE(QFile::link(target, folder + QStringLiteral("/link")));
+    const QByteArray a = QFile::encodeName(file), b = QFile::encodeName(folder + QStringLiteral("/link"));
+    const pid_t racer = ::fork();
+    ASSERT_GE(racer, 0);
+    if (racer == 0) {
+        for (;;)
+            if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) != 0)
+                ::_exit(1);
+    }
+    int copied = 0, links = 0;
+    QStringList unsound;
+    for (int round = 0; round < 400; ++round) {
+        const InstallationWay::Refusal refused = SettingsMove::CopySettings(file, ::getuid(), to);
+        if (!refused.Refused()) {
+            QFile copy(to);
+            if (!copy.open(QIODevice::ReadOnly) || !copy.readAll().contains("DatabasePassword=12345678"))
+                unsound << QStringLiteral("a copy of something else");
+            ++copied;
+            QDir(work_.filePath(QStringLiteral("copy-etc"))).removeRecursively();
+        } else if (refused.why.contains(QStringLiteral("is a symbolic link of the user ")) &&
+                   refused.why.contains(QStringLiteral(" to ") + target + QStringLiteral(", not the file judged"))) {
+            ++links;
+        } else if (!refused.why.contains(QStringLiteral("changed while it was looked at"))) {
+            unsound << refused.why;
+        }
+        EXPECT_FALSE(QFileInfo::exists(work_.filePath(QStringLiteral("copy-etc"))) && refused.Refused());
+    }
+    ::kill(racer, SIGKILL);
+    int status = 0;
+    ::waitpid(racer, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the racer could not swap the names";
+    unsound.removeDuplicates();
+    EXPECT_EQ(unsound, QStringList{});
+    EXPECT_GT(copied + links, 0);
+    std::printf("%d copied, %d links met\n", copied, links);
+}
+
+// A data folder that is its owner's own folder in her closed home moves
+// out in the same --group run, by the tool itself: to /srv/welka with root's
+// copy of her settings beside it, NetPath naming it, and both members start
+// and save there. On the file system of /srv it is one rename; onto another
+// it is copied, compared, and only then are the originals removed.
+TEST_F(SharedInstallation, TheMoveOutOfAHomeEndsInAShareBothMembersStartAndSaveIn) {
+    if (const QString why = privateSrv(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    // The tool run from a checkout's build, which the members may read, or
+    // one in a folder closed to them (as root's home).
+    const auto checkout = [this](const QString& folder, mode_t mode) {
+        const QString tool = folder + QStringLiteral("/checkout/build/tools/sampledata/welka_sampledata");
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(tool).path()) && QFile::copy(tool_, tool) &&
+                    writeFile(folder + QStringLiteral("/checkout/tools/start.sh"), "exit 1\n"));
+        EXPECT_EQ(::chmod(QFile::encodeName(folder).constData(), mode), 0);
+        for (QString up = QFileInfo(tool).path(); up != folder; up = QFileInfo(up).path())
+            EXPECT_EQ(::chmod(QFile::encodeName(up).constData(), 0755), 0);
+        EXPECT_EQ(::chmod(QFile::encodeName(tool).constData(), 0755), 0);
+        return tool;
+    };
+    const QString open = checkout(work_.filePath(QStringLiteral("open")), 0755);
+    const QString closed = checkout(work_.filePath(QStringLiteral("root's home")), 0700);
+    const struct {
+        const char* name;
+        QString base;   // the home's folder
+        QString told;
+        QString tool, start;
+    } cases[] = {
+        {"on the file system of /srv", QStringLiteral("/srv/homes"), QStringLiteral("Moved %1 to /srv/welka: "), open,
+         "Every member starts the program with: WELKA_DATA=/srv/welka bash " + work_.filePath(QStringLiteral("open")) +
+             "/checkout/tools/start.sh\n"},
+        {"onto another file system", work_.filePath(QStringLiteral("o'hara move")),
+         QStringLiteral("Copied %1 to /srv/welka, on another file system, and compared the copy"), closed,
+         "cannot reach " + work_.filePath(QStringLiteral("root's home")) + ", so no member can start the program with " +
+             work_.filePath(QStringLiteral("root's home")) + "/checkout/tools/start.sh and the build it names. The "
+             "checkout and its build must lie where the members may read them"},
+    };
+    const QString copied = tool_;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tool_ = copied;
+        const QString home = c.base + QStringLiteral("/home of a member");
+        const QString data = home + QStringLiteral("/welka");
+        ASSERT_TRUE(QDir().mkpath(home));
+        ASSERT_EQ(::chmod(QFile::encodeName(c.base).constData(), 0755), 0);
+        give(home, first_);
+        ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 0700), 0);
+        ASSERT_TRUE(ThrowawayAccounts::change(first_, {QStringLiteral("-d"), home}));
+        ASSERT_EQ(tool(home + QStringLiteral("/welka-etc"),
+                       {QStringLiteral("--create-password"), QStringLiteral("--set-netpath"), data}, first_)
+                      .code,
+                  0);
+        const QStringList hers = fingerprint({home + QStringLiteral("/welka-etc/welka2000/machine.conf")});
+        const QString drawing = DataFiles::DrawingsFolder(data) + QStringLiteral("/QD000001.QMV");
+        struct stat before {};
+        ASSERT_EQ(::lstat(QFile::encodeName(drawing).constData(), &before), 0);
+        tool_ = c.tool;
+        const Ran shared = tool(home + QStringLiteral("/welka-etc"), {QStringLiteral("--group"), group_, data});
+        tool_ = copied;
+        ASSERT_EQ(shared.code, 0) << shared.output.toStdString();
+        EXPECT_TRUE(shared.output.contains(c.told.arg(data))) << shared.output.toStdString();
+        EXPECT_TRUE(shared.output.contains(c.start)) << shared.output.toStdString();
+        EXPECT_FALSE(shared.output.contains(QStringLiteral("\n  "))) << shared.output.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(data));
+        // Her own settings stay hers, as they were; root's copy names the new place.
+        EXPECT_EQ(fingerprint({home + QStringLiteral("/welka-etc/welka2000/machine.conf")}), hers);
+        const QString settings = QStringLiteral("/srv/welka-etc/welka2000/machine.conf");
+        struct stat s {};
+        ASSERT_EQ(::lstat(QFile::encodeName(settings).constData(), &s), 0);
+        EXPECT_EQ(s.st_uid, 0u);
+        EXPECT_EQ(s.st_gid, ThrowawayAccounts::gid(group_));
+        EXPECT_EQ(s.st_mode & 07777, 0640u);
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains("NetPath=/srv/welka\n"));
+        // The drawing kept its owner; where it was renamed, it is the same file.
+        struct stat after {};
+        ASSERT_EQ(::lstat("/srv/welka/Drawings/QD000001.QMV", &after), 0);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_dev == before.st_dev, c.base.startsWith(QStringLiteral("/srv/")));
+        expectShared(QStringLiteral("/srv/welka-etc"), QStringLiteral("/srv/welka"), {first_, second_});
+        shell(QStringLiteral("rm -rf /srv/welka /srv/welka-etc \"$1\""), {}, {c.base});
+        ASSERT_TRUE(ThrowawayAccounts::change(first_, {QStringLiteral("-d"), QStringLiteral("/")}));
+    }
+}
+
+// A copy onto a file system with too little room stops part-way: what it
+// made in /srv goes again, through the folders it holds, the originals stay
+// as they were, and the run ends in words.
+TEST_F(SharedInstallation, AMoveOutThatRunsOutOfRoomRemovesWhatItMade) {
+    if (const QString why = privateSrv("mode=0755,size=64k"); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString base = work_.filePath(QStringLiteral("o'hara full"));
+    const QString home = base + QStringLiteral("/home of a member");
+    const QString data = home + QStringLiteral("/welka");
+    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_EQ(::chmod(QFile::encodeName(base).constData(), 0755), 0);
+    give(home, first_);
+    ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 0700), 0);
+    ASSERT_TRUE(ThrowawayAccounts::change(first_, {QStringLiteral("-d"), home}));
+    ASSERT_EQ(tool(home + QStringLiteral("/welka-etc"),
+                   {QStringLiteral("--create-password"), QStringLiteral("--set-netpath"), data, QStringLiteral("--vehicles"),
+                    QStringLiteral("200")},
+                   first_)
+                  .code,
+              0);
+    ASSERT_GT(QFileInfo(DataFiles::DatabaseFile(data)).size(), 64 * 1024) << "the database fits the tiny /srv";
+    QStringList paths{home};
+    for (QDirIterator entry(home, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+         entry.hasNext();)
+        paths << entry.next();
+    const QStringList before = fingerprint(paths);
+    const Ran full = tool(home + QStringLiteral("/welka-etc"), {QStringLiteral("--group"), group_, data});
+    EXPECT_EQ(full.code, 1) << full.output.toStdString();
+    EXPECT_TRUE(full.output.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << full.output.toStdString();
+    EXPECT_TRUE(full.output.contains(QStringLiteral("The folder is where it was, and nothing the tool made for it is left.")))
+        << full.output.toStdString();
+    EXPECT_EQ(QDir(QStringLiteral("/srv")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{});
+    EXPECT_EQ(fingerprint(paths).join(u'\n').toStdString(), before.join(u'\n').toStdString());
+    ASSERT_TRUE(ThrowawayAccounts::change(first_, {QStringLiteral("-d"), QStringLiteral("/")}));
+}
+
+}  // namespace
