@@ -268,7 +268,24 @@ Refusal WhyNotShareable(const JudgedFolder& judged, Plan& plan) {
 Refusal WhyAccessLists(const Installation& installation, const JudgedFolder* judged, Plan& plan) {
     StepWriter steps(RootAlone());
     QStringList why;
-    const SettingsChecks::ListsOnTheWay settings = SettingsChecks::AccessListsOnSettingsWay(installation.settingsFile);
+    SettingsChecks::ListsOnTheWay settings = SettingsChecks::AccessListsOnSettingsWay(installation.settingsFile);
+    // The settings file's own list the tool removes itself, where it lets
+    // nobody write the file; one that does is told with the file's writers.
+    const QString file = QDir::cleanPath(QFileInfo(installation.settingsFile).absoluteFilePath());
+    if (const qsizetype at = settings.paths.indexOf(file); at >= 0) {
+        settings.paths.removeAt(at);
+        settings.lines.removeAt(at);
+        auto held = std::make_shared<rt::OpenFolder>(
+            ::open(QFile::encodeName(file).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat s {};
+        if (held->fd() >= 0 && ::fstat(held->fd(), &s) == 0 && S_ISREG(s.st_mode) &&
+            !steps::WritersOf(held->fd(), s).Any()) {
+            plan.settings = held;
+            plan.settingsStat = s;
+            plan.settingsPath = file;
+            plan.settingsLists = true;
+        }
+    }
     if (!settings.paths.isEmpty()) {
         why << QStringLiteral("The machine-wide settings file %1 holds the database password for every member of "
                               "the group. An access control list (ACL) on it or on a folder on its way gives rights "
@@ -530,8 +547,11 @@ Refusal WhyFilesRefused(const Installation& installation, const JudgedFolder& ju
     struct stat settingsStat {};
     if (settings->fd() >= 0 && ::fstat(settings->fd(), &settingsStat) == 0 && S_ISREG(settingsStat.st_mode) &&
         unchangeable(settings->fd(), settingsStat)) {
-        plan.settings = settings;
+        if (!plan.settings)
+            plan.settings = settings;
         plan.settingsStat = settingsStat;
+        plan.settingsPath = installation.settingsFile;
+        plan.settingsFlags = true;
     }
     if (why.isEmpty())
         return {};

@@ -87,9 +87,12 @@ struct Change {
 };
 struct Plan {
     std::vector<Change> changes;
-    // The settings file, where it exists, held for its flags.
+    // The settings file, where it exists, held for its flags or its
+    // access control list, which lets nobody write it.
     std::shared_ptr<rt::OpenFolder> settings;
     struct stat settingsStat {};
+    QString settingsPath;
+    bool settingsFlags = false, settingsLists = false;
     bool Empty() const { return changes.empty(); }
 };
 
@@ -134,7 +137,9 @@ struct Installation {
 // group may write (by mode or ACL) without the sticky bit, a sticky folder
 // or an entry in one of another user, another user's link, a settings file
 // others may write or read beside the mode, or one inside the data folder.
-Refusal WhyWayReplaceable(const Installation& installation, const Trusted& trusted);
+// `listsCleared`: the tool removes itself an access control list on the
+// settings file that lets nobody write it (--group, which shares the file).
+Refusal WhyWayReplaceable(const Installation& installation, const Trusted& trusted, bool listsCleared = false);
 
 // The same for the way to the settings file alone, as the first run judges
 // it before it writes anything there.
@@ -159,7 +164,7 @@ Refusal WhyAccessLists(const Installation& installation, const JudgedFolder* jud
 // Why the settings file, where it exists, or its folder could be replaced
 // by someone but the trusted: another user's, a link, or one others may
 // write (or, for the file, read beside the mode through an ACL).
-Refusal WhySettingsForeign(const QString& file, const Trusted& trusted);
+Refusal WhySettingsForeign(const QString& file, const Trusted& trusted, bool listsCleared = false);
 
 // Why a member of the group could not reach the settings file's folder,
 // the name in NetPath or the folder behind it, as the kernel judges each

@@ -146,10 +146,14 @@ void ActInside(const JudgedFolder& judged, const Plan& plan, RootHands::Hands& h
     // Flags first: nothing else changes what they keep.
     for (const Change::Kind kind : {Change::Kind::Flags, Change::Kind::AccessLists, Change::Kind::Remove,
                                     Change::Kind::SetAside, Change::Kind::Copy}) {
-        if (kind == Change::Kind::Flags && plan.settings)
+        if (kind == Change::Kind::Flags && plan.settings && plan.settingsFlags)
             made(hands.ClearFlags(plan.settings->fd(), QStringLiteral("the settings file"), plan.settingsStat,
                                   QStringLiteral("the file system kept it from being changed (chattr +i or +a), so "
                                                  "--group would have stopped half-way.")));
+        if (kind == Change::Kind::AccessLists && plan.settings && plan.settingsLists)
+            made(hands.ClearAccessLists(plan.settings->fd(), plan.settingsPath, plan.settingsStat,
+                                        QStringLiteral("it let someone read the database password beside its mode, "
+                                                       "which gives it to the group alone.")));
         for (const Change& change : plan.changes) {
             if (change.kind != kind)
                 continue;

@@ -223,7 +223,7 @@ Refusal judgeWay(const QString& named, WayEnd end, const Installation& installat
 
 }  // namespace
 
-Refusal WhySettingsForeign(const QString& file, const Trusted& trusted) {
+Refusal WhySettingsForeign(const QString& file, const Trusted& trusted, bool listsCleared) {
     struct stat s {};
     // Up from the file's folder to the first one in trusted hands: another
     // user's folders there are set aside from the topmost.
@@ -264,17 +264,19 @@ Refusal WhySettingsForeign(const QString& file, const Trusted& trusted) {
                                            "(as root) and set the installation up again:")
                                 .arg(Shown(file), userOf(s.st_uid)));
     }
-    if (SettingsChecks::HasAccessControlList(file, SettingsChecks::Follow::No)) {
+    // What others may write may hold their data folder and password already:
+    // no change to the file makes it the installation's again.
+    if (const SettingsChecks::Writers writers = SettingsChecks::WritersOf(file, s); writers.Any())
+        return {QStringLiteral("The settings file %1 (mode %2, group %3) may be written by %4, who could name another "
+                               "data folder for everyone: what it holds may already be theirs. Nothing was changed. "
+                               "Root checks what it holds, writes the installation's settings anew in a file only its "
+                               "owner may write, and runs the tool again.")
+                    .arg(Shown(file), modeText(s), groupOf(s.st_gid), SettingsChecks::WhoWrites(writers, s))};
+    if (!listsCleared && SettingsChecks::HasAccessControlList(file, SettingsChecks::Follow::No)) {
         steps.Line(QStringLiteral("setfacl -b %1").arg(steps.Path(file)));
         return steps.Refuse(QStringLiteral("The settings file %1 carries an access control list (ACL): it can let "
-                                           "others read the database password or replace the file. Remove the list:")
+                                           "others read the database password. Remove the list:")
                                 .arg(Shown(file)));
-    }
-    if (const SettingsChecks::Writers writers = SettingsChecks::WritersOf(file, s); writers.Any()) {
-        steps.Line(QStringLiteral("chmod go-w %1").arg(steps.Path(file)));
-        return steps.Refuse(QStringLiteral("The settings file %1 (mode %2, group %3) may be written by %4, who could "
-                                           "name another data folder for everyone. Let only its owner write it:")
-                                .arg(Shown(file), modeText(s), groupOf(s.st_gid), SettingsChecks::WhoWrites(writers, s)));
     }
     return {};
 }
@@ -303,7 +305,7 @@ Refusal WhySettingsWayReplaceable(const QString& file, const Trusted& trusted) {
     return WhySettingsForeign(reached.isEmpty() ? file : reached, trusted);
 }
 
-Refusal WhyWayReplaceable(const Installation& installation, const Trusted& trusted) {
+Refusal WhyWayReplaceable(const Installation& installation, const Trusted& trusted, bool listsCleared) {
     const QString file = installation.settingsFile;
     QString reached;
     if (Refusal refused = judgeWay(installation.named, WayEnd::DataFolder, installation, trusted, reached);
@@ -332,7 +334,7 @@ Refusal WhyWayReplaceable(const Installation& installation, const Trusted& trust
                                             "write: any member could replace it.")
                                  .arg(Shown(file), Shown(installation.folder)),
                              installation);
-    return WhySettingsForeign(real, trusted);
+    return WhySettingsForeign(real, trusted, listsCleared);
 }
 
 Refusal WhyMembersCannotReach(const Installation& installation, OutOfTheWay& out) {

@@ -525,14 +525,16 @@ int main(int argc, char** argv) {
                 refused.Refused())
                 return refuse(refused);
         }
-        if (const InstallationWay::Refusal refused = InstallationWay::WhyWayReplaceable(installation, trusted);
+        if (const InstallationWay::Refusal refused =
+                InstallationWay::WhyWayReplaceable(installation, trusted, plan.settingsLists);
             refused.Refused())
             return refuse(refused);
         // The name the members take is the one in NetPath, now that the file holding it is judged.
         const QString netPath = mdMain::RegGetString(key, QString::fromLatin1(mdMain::kNetPath), {});
         if (!netPath.isEmpty() && !parser.isSet(setNetPath) && netPath != named) {
             installation.named = netPath;
-            if (const InstallationWay::Refusal refused = InstallationWay::WhyWayReplaceable(installation, trusted);
+            if (const InstallationWay::Refusal refused =
+                    InstallationWay::WhyWayReplaceable(installation, trusted, plan.settingsLists);
                 refused.Refused())
                 return refuse(refused);
         }
@@ -639,7 +641,7 @@ int main(int argc, char** argv) {
                 // filled (and made, where it had to).
                 judged = InstallationWay::JudgeDataFolder(folder, resolved.opened);
                 // A folder just made may have taken an access control list from its parent.
-                plan = {};
+                plan.changes.clear();   // the settings file keeps what was planned for it
                 if (const InstallationWay::Refusal refused = InstallationWay::WhyNotShareable(judged, plan);
                     refused.Refused())
                     return refuse(refused);

@@ -4,6 +4,7 @@
 #include "HangBound.h"
 #include "InstallationWay.h"
 #include "SampleData.h"
+#include "SettingsChecks.h"
 #include "SettingsMove.h"
 #include "shell/data/DataFiles.h"
 #include "shell/data/Schema.h"
@@ -550,9 +551,13 @@ TEST_F(GroupTool, AnAclOnTheWayToTheSettingsIsNamedWithTheStepThatRemovesIt) {
         QStringList options;  // of setfacl
         QString on;
         QString says;
+        bool inWords = false;   // no step can make it sound
     } cases[] = {
-        {"a user who may read the file", {"-m", "u:" + outsider_ + ":r"}, file,
-         file + ": user:" + outsider_ + ":r-- (the user " + outsider_ + " may read the database password)"},
+        // The file is the tool's to share: it removes the list itself.
+        {"a user who may read the file", {"-m", "u:" + outsider_ + ":r"}, file, {}},
+        // What he may write may be his already: no change makes it sound.
+        {"a user who may write the file", {"-m", "u:" + outsider_ + ":rw"}, file,
+         "may be written by the user " + outsider_ + ", who could name another data folder for everyone", true},
         {"a group that may write its folder", {"-m", "g:" + outsider_ + ":rwx"}, folder,
          folder + ": group:" + outsider_ + ":rwx (the group " + outsider_ +
              " may put a file of its own in place of what the folder holds)"},
@@ -574,10 +579,16 @@ TEST_F(GroupTool, AnAclOnTheWayToTheSettingsIsNamedWithTheStepThatRemovesIt) {
         const mode_t before = modeOf(file);  // the list's mask shows as the group's bits
 
         const Ran ran = run({QStringLiteral("--group"), group_, data_});
-        if (!refusedAsSaid(ran, c.says))
+        if (!refusedAsSaid(ran, c.says)) {
+            EXPECT_FALSE(SettingsChecks::HasAccessControlList(file, SettingsChecks::Follow::No));
             continue;
+        }
         EXPECT_EQ(modeOf(data_), 0700u);
         EXPECT_EQ(modeOf(file), before);
+        if (c.inWords) {
+            EXPECT_FALSE(ran.output.contains(QStringLiteral("\n  "))) << ran.output.toStdString();
+            continue;
+        }
         ASSERT_EQ(runPrintedStep(ran.output), 0) << ran.output.toStdString();
         const Ran again = run({QStringLiteral("--group"), group_, data_});
         EXPECT_EQ(again.code, 0) << again.output.toStdString();
@@ -664,10 +675,11 @@ TEST_F(GroupTool, SharesOnlyAFolderItsMembersCanEnterAndNobodyElse) {
              give(file, QStringLiteral("root"), member_);
              ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0660), 0);
          },
+         // What the group may write may be a member's already: said in words.
          data_, 2,
          {"(mode 0660, group " + member_ + ") may be written by the group " + member_,
-          "chmod go-w '" + beside_ + "/welka2000/machine.conf'"},
-         Then::Advice},
+          "what it holds may already be theirs"},
+         Then::Nothing},
         {"an empty folder made before the first run",
          [&] {
              ASSERT_TRUE(QDir(data_).removeRecursively());

@@ -782,7 +782,7 @@ TEST_F(StartScript, SettingsOthersMayWriteByAnAclOrALinkAreNeitherMovedNorShared
     } layouts[] = {
         {"as the README sets it up", {}, {}, {}},
         {"an ACL on the settings file", [&](const QString& settings) { acl(conf(settings), access); }, byAcl,
-         "/welka2000/machine.conf: user:"},
+         "what it holds may already be theirs"},
         {"a default ACL on the data folder",
          [&](const QString&) { acl(data_, QStringLiteral("system.posix_acl_default")); },
          "the data folder " + data_ + " " + byAcl, {}},   // --group removes it itself
