@@ -285,6 +285,9 @@ bool dropInheritedLists(int folder, const QString& path) {
         cannot("open the folder", path, readable.fd() < 0 ? errno : EAGAIN);
     bool carried = false;
     for (const char* list : {"system.posix_acl_access", "system.posix_acl_default"}) {
+        // Removing a list that is not there succeeds too: ask first.
+        if (::fgetxattr(readable.fd(), list, nullptr, 0) <= 0)
+            continue;
         if (::fremovexattr(readable.fd(), list) == 0)
             carried = true;
         else if (errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP)

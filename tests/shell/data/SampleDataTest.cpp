@@ -177,6 +177,31 @@ namespace {
 
 // The machine-wide settings file holds the database key: the tool writes it
 // for its owner only, or for its owner and the group it is given.
+// A data folder the tool makes below a default access list keeps none of
+// the lists it took, and is said to; one made elsewhere has nothing to say.
+TEST_F(ShellData, AFolderTheToolMakesKeepsNoListItTook) {
+    ASSERT_EQ(::chmod(QFile::encodeName(work_.path()).constData(), 0755), 0);
+    for (const bool listed : {false, true}) {
+        SCOPED_TRACE(listed ? "below a default list" : "below none");
+        const QString above = work_.filePath(listed ? QStringLiteral("listed") : QStringLiteral("plain"));
+        ASSERT_TRUE(QDir().mkpath(above));
+        if (listed && addAclEntry(above, "system.posix_acl_default", 4243) != 0)
+            GTEST_SKIP() << "no access control list can be set here";
+        QTemporaryDir system;
+        qputenv("XDG_CONFIG_DIRS", system.path().toLocal8Bit());
+        const QString data = above + QStringLiteral("/data");
+        QProcess tool;
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        tool.start(SAMPLEDATA_TOOL, {"--create-password", "--set-netpath", data});
+        ASSERT_TRUE(tool.waitForFinished(kHangBoundMs));
+        const QString output = QString::fromLocal8Bit(tool.readAll());
+        EXPECT_EQ(tool.exitCode(), 0) << output.toStdString();
+        EXPECT_EQ(output.contains(QStringLiteral("access control lists it took")), listed) << output.toStdString();
+        for (const char* list : {"system.posix_acl_access", "system.posix_acl_default"})
+            EXPECT_LT(::getxattr(QFile::encodeName(data).constData(), list, nullptr, 0), 0) << list;
+    }
+}
+
 TEST_F(ShellData, TheToolWritesTheKeyFileForItsOwnerOrGroupOnly) {
     const QString group = QString::fromLocal8Bit(::getgrgid(::getgid())->gr_name);
     ASSERT_EQ(::chmod(QFile::encodeName(work_.path()).constData(), 0755), 0);  // the members pass it
