@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang
-  qt6-base-dev libxkbcommon-dev libgl-dev
+  qt6-base-dev libxkbcommon-dev libgl-dev libfontconfig-dev
   libsqlcipher-dev sqlcipher libssl-dev
   mdbtools-dev mdbtools
   qt6-translations-l10n

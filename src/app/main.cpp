@@ -1,4 +1,5 @@
 #include "app/Program.h"
+#include "platform/dialogs/App.h"
 #include "platform/jet/JetTable.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     // Started again as the reader of a version-1 file: no window, no settings.
     if (const int reader = jet::RunReaderIfAsked(argc, argv); reader >= 0)
         return reader;
+    App::BeginReadingFontConfiguration();
     QApplication app(argc, argv);
     return RunProgram();
 }

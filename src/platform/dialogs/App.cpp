@@ -8,6 +8,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <fontconfig/fontconfig.h>
+
 namespace App {
 
 namespace {
@@ -17,7 +19,17 @@ QString& pathOverride() {
 }
 bool ending = false;
 
+bool readFontConfiguration() { return FcInit() == FcTrue; }
+
+rt::EarlyWork<bool>& fontConfiguration() {
+    static rt::EarlyWork<bool> reading(readFontConfiguration);
+    return reading;
+}
+
 bool readFonts() {
+    // The toolkit's list starts with fontconfig's set-up: waited for where it
+    // was begun, not done a second time beside it.
+    fontConfiguration().Drop();
     QFontDatabase::families();
     return true;
 }
@@ -45,6 +57,8 @@ void SetInterfaceFont() {
     font.setPointSizeF(8.25);
     QApplication::setFont(font);
 }
+
+void BeginReadingFontConfiguration() { fontConfiguration().Begin(); }
 
 void BeginReadingFonts() { fontReading().Begin(); }
 

@@ -19,9 +19,14 @@ void SetPathForTesting(const QString& path);
 // The windows are laid out in twips for an 8-point sans-serif face; the
 // toolkit's wider default face would clip their captions.
 void SetInterfaceFont();
-// Reading the system's font list takes about 10 ms; begun on a worker at
-// start-up, it runs while the main window's menus and tools are made, which
-// need no font yet. Every later font lookup waits for it where it has to.
+// Fontconfig's own set-up (its configuration and cache files, two thirds of
+// reading the font list) needs no application object: begun on a worker
+// before that object, it runs while the toolkit connects to the display.
+void BeginReadingFontConfiguration();
+// The rest of reading the system's font list, begun on a worker once the
+// application object exists, runs while the main window's menus and tools
+// are made, which need no font yet. Every later font lookup waits for it
+// where it has to.
 void BeginReadingFonts();
 // Waits for that reading; call before the application object ends.
 void EndReadingFonts();
