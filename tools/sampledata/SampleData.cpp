@@ -2,6 +2,7 @@
 
 #include "InstallationWay.h"
 #include "LoadPictures.h"
+#include "RootHands.h"
 #include "drawing/CabPicture.h"
 #include "platform/dao/Dao.h"
 #include "runtime/Error.h"
@@ -278,11 +279,12 @@ int openFolderIn(int folder, const std::string& name) {
 // a default list above it, through its descriptor: whatever is made in it
 // would take them too. True where it carried any.
 bool dropInheritedLists(int folder, const QString& path) {
-    struct stat judged {}, opened {};
-    const rt::OpenFolder readable(::open(rt::DescriptorPath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (::fstat(folder, &judged) != 0 || readable.fd() < 0 || ::fstat(readable.fd(), &opened) != 0 ||
-        judged.st_dev != opened.st_dev || judged.st_ino != opened.st_ino)
-        cannot("open the folder", path, readable.fd() < 0 ? errno : EAGAIN);
+    struct stat judged {};
+    if (::fstat(folder, &judged) != 0)
+        cannot("open the folder", path, errno);
+    const rt::OpenFolder readable(RootHands::Reopen(folder, judged));
+    if (readable.fd() < 0)
+        cannot("open the folder", path, errno);
     bool carried = false;
     for (const char* list : {"system.posix_acl_access", "system.posix_acl_default"}) {
         // Removing a list that is not there succeeds too: ask first.
