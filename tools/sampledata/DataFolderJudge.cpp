@@ -55,6 +55,7 @@ DataFolderName ResolveDataFolder(const QString& named) {
     const QString realPath = exists ? QFile::decodeName(real) : QString();
 
     rt::OpenFolder folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    rt::OpenFolder above;
     std::string walked;
     const std::vector<std::string> names = rt::PathNames(path);
     for (std::size_t at = 0; at < names.size(); ++at) {
@@ -103,6 +104,8 @@ DataFolderName ResolveDataFolder(const QString& named) {
         }
         if (!S_ISDIR(seen.st_mode))
             return {{}, {}, QStringLiteral("%1 is not a folder.").arg(shown)};
+        if (at + 1 == names.size())
+            above.reset(::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0));
         folder.reset(::openat(folder.fd(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (folder.fd() < 0)
             return {{}, {}, QStringLiteral("%1 cannot be looked up: %2").arg(shown, QString::fromLocal8Bit(std::strerror(errno)))};
@@ -113,7 +116,9 @@ DataFolderName ResolveDataFolder(const QString& named) {
         return {{}, {}, QStringLiteral("%1 changed while it was looked at; run the tool again.").arg(Shown(named))};
     const QString note = realPath == QDir::cleanPath(named) ? QString()
                                                              : QStringLiteral("%1 leads to %2.").arg(Shown(named), Shown(realPath));
-    return {realPath, note, {}, std::move(folder)};
+    DataFolderName found{realPath, note, {}, std::move(folder)};
+    found.above = std::move(above);
+    return found;
 }
 
 namespace {
@@ -212,7 +217,7 @@ bool listedOn(int held) {
 // The lists on what --group shares go in `plan`; those on anything else in
 // the data folder (below a folder of its own there, or on what is neither
 // a regular file nor a folder) are returned, to be said in words.
-QStringList planLists(const JudgedFolder& judged, Plan& plan) {
+QStringList planLists(const JudgedFolder& judged, Plan& plan, QStringList& changed) {
     const QString why = QStringLiteral("it gave rights its mode does not show, or kept the group's own entry closed "
                                        "while the mode opens only the list's mask. What is left is the list its "
                                        "owner, group and other entries make, as setfacl -b leaves it.");
@@ -230,7 +235,7 @@ QStringList planLists(const JudgedFolder& judged, Plan& plan) {
                                            entry.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat s {};
         if (held.fd() < 0 || ::fstat(held.fd(), &s) != 0 || !sameEntry(s, entry.s)) {
-            words << path;   // what cannot be looked at could carry one
+            changed << path;
             continue;
         }
         if (S_ISDIR(s.st_mode)) {
@@ -245,7 +250,11 @@ QStringList planLists(const JudgedFolder& judged, Plan& plan) {
         }
         if (!listedOn(held.fd()))
             continue;
-        if (S_ISREG(s.st_mode) || S_ISDIR(s.st_mode))
+        // A file with several names gets a copy without a list, or is
+        // refused: the inode the other names keep is never changed.
+        if (S_ISREG(s.st_mode) && s.st_nlink > 1)
+            continue;
+        if (S_ISREG(s.st_mode))
             plan.changes.push_back({Change::Kind::AccessLists, entry.inDrawings, entry.name, entry.s, path, why});
         else
             words << path;
@@ -254,36 +263,42 @@ QStringList planLists(const JudgedFolder& judged, Plan& plan) {
     return words;
 }
 
+// A name that changed while it was looked at, told as that.
+QString changedWords(const QStringList& changed) {
+    return QStringLiteral("%1 is no longer the entry the tool judged: it was removed or replaced while the tool "
+                          "looked at it, and the tool changes nothing through such a name. Check who changed it, and "
+                          "run --group again.")
+        .arg(someOf(changed));
+}
+
 }  // namespace
 
 Refusal WhyNotShareable(const JudgedFolder& judged, Plan& plan) {
-    const QStringList listed = planLists(judged, plan);
+    QStringList changed;
+    const QStringList listed = planLists(judged, plan, changed);
+    if (!changed.isEmpty())
+        return {changedWords(changed)};
     if (listed.isEmpty())
         return {};
     return {dataFolderLists(listed) + QStringLiteral(" The tool removes the lists only on what it shares: the data "
-                                                     "folder, Drawings and the files in them. Check who set these and "
-                                                     "remove them by hand, while nobody works.")};
+                                                     "folder, Drawings and the files in them with one name. Check who "
+                                                     "set these and remove them by hand, while nobody works.")};
 }
 
 Refusal WhyAccessLists(const Installation& installation, const JudgedFolder* judged, Plan& plan) {
     StepWriter steps(RootAlone());
     QStringList why;
+    // A list on the settings file itself is root's to lift: the tool changes
+    // no list outside the data folder. One that lets someone write the file
+    // is told with the file's writers, in words (WhySettingsForeign).
     SettingsChecks::ListsOnTheWay settings = SettingsChecks::AccessListsOnSettingsWay(installation.settingsFile);
-    // The settings file's own list the tool removes itself, where it lets
-    // nobody write the file; one that does is told with the file's writers.
     const QString file = QDir::cleanPath(QFileInfo(installation.settingsFile).absoluteFilePath());
     if (const qsizetype at = settings.paths.indexOf(file); at >= 0) {
-        settings.paths.removeAt(at);
-        settings.lines.removeAt(at);
-        auto held = std::make_shared<rt::OpenFolder>(
-            ::open(QFile::encodeName(file).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        const rt::OpenFolder held(::open(QFile::encodeName(file).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat s {};
-        if (held->fd() >= 0 && ::fstat(held->fd(), &s) == 0 && S_ISREG(s.st_mode) &&
-            !steps::WritersOf(held->fd(), s).Any()) {
-            plan.settings = held;
-            plan.settingsStat = s;
-            plan.settingsPath = file;
-            plan.settingsLists = true;
+        if (held.fd() >= 0 && ::fstat(held.fd(), &s) == 0 && S_ISREG(s.st_mode) && steps::WritersOf(held.fd(), s).Any()) {
+            settings.paths.removeAt(at);
+            settings.lines.removeAt(at);
         }
     }
     if (!settings.paths.isEmpty()) {
@@ -297,8 +312,13 @@ Refusal WhyAccessLists(const Installation& installation, const JudgedFolder* jud
         steps.Line(QStringLiteral("setfacl -b ") + words.join(QLatin1Char(' ')));
     }
     if (judged != nullptr) {
-        if (const Refusal refused = WhyNotShareable(*judged, plan); refused.Refused())
-            why << refused.why;
+        QStringList changed;
+        const QStringList listed = planLists(*judged, plan, changed);
+        // A name swapped meanwhile is told as that, never as a list.
+        if (!changed.isEmpty())
+            return {changedWords(changed)};
+        if (!listed.isEmpty())
+            why << dataFolderLists(listed) + QStringLiteral(" The tool removes the lists only on what it shares.");
     }
     if (why.isEmpty())
         return {};
@@ -308,37 +328,6 @@ Refusal WhyAccessLists(const Installation& installation, const JudgedFolder* jud
 
 namespace {
 
-// Whether every folder from "/" down to `path`'s folder is root's.
-bool rootsAllTheWay(const QString& path) {
-    for (QString folder = QFileInfo(path).path();; folder = QFileInfo(folder).path()) {
-        struct stat s {};
-        if (::lstat(QFile::encodeName(folder).constData(), &s) != 0 || s.st_uid != 0 || S_ISLNK(s.st_mode))
-            return false;
-        if (folder == QStringLiteral("/"))
-            return true;
-    }
-}
-
-// Whether `folder` holds only root's files, each with one name, and no
-// folder or link, each named as `named` allows: what opening it to the
-// group would hand over is known.
-bool holdsOnlyRootsFiles(const QString& folder, const std::function<bool(const QString&)>& named) {
-    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                      QDir::NoDotAndDotDot)) {
-        struct stat s {};
-        if (::lstat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &s) != 0 || s.st_uid != 0 ||
-            !S_ISREG(s.st_mode) || s.st_nlink > 1 || !named(name))
-            return false;
-    }
-    return true;
-}
-
-// A name the program gives a load's drawing or picture.
-bool drawingName(const QString& name) {
-    static const QRegularExpression drawing(QStringLiteral("^Q[DP][0-9]{6,}\\.QMV$"));
-    return drawing.match(name).hasMatch();
-}
-
 // Whether the file system says what `held` holds (judged as `judged`)
 // may not be changed (chattr +i, +a).
 bool unchangeable(int held, const struct stat& judged) {
@@ -347,50 +336,55 @@ bool unchangeable(int held, const struct stat& judged) {
     return fd.fd() >= 0 && ::ioctl(fd.fd(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
 }
 
+// Whether the group `group` may read the regular file `held` already (its
+// group is the group's and may read it, or everyone may): only then may
+// its content go into a file of the share's own.
+bool groupReadsAlready(int held, const struct stat& judged, gid_t group) {
+    if (judged.st_mode & S_IROTH)
+        return true;
+    if (judged.st_gid != group)
+        return false;
+    mode_t bits = judged.st_mode;
+    // With a list, the mode's group bits are the list's mask: the group's
+    // own entry says what the group may do.
+    if (listedOn(held) && !RootHands::OwnBits(held, judged, bits))
+        return false;
+    return (bits & S_IRGRP) != 0;
+}
+
 }  // namespace
 
 Refusal WhyFilesRefused(const Installation& installation, const JudgedFolder& judged, Plan& plan) {
     const QString folder = installation.folder;
-    const QString group = QString::fromStdString(rt::GroupName(installation.group));
     const QString drawings = DataFiles::DrawingsFolder(folder);
     const QString database = DataFiles::DatabaseFile(folder);
-    StepWriter steps(RootAlone());
-    QStringList why;
-
-    // Every entry of the data folder and of Drawings, where that is a
-    // folder, as judged: no link followed.
-    struct Entry {
-        QString path;
-        std::string name;
-        struct stat s;
-        bool inDrawings;
+    const QString nothing = QStringLiteral(" Nothing was changed.");
+    const auto heldFolder = [&judged](const JudgedEntry& entry) {
+        return entry.inDrawings ? judged.drawings.fd() : judged.folder.fd();
     };
-    std::vector<Entry> entries;
-    for (const JudgedEntry& entry : judged.entries)
-        entries.push_back({judged.PathOf(entry), entry.name, entry.s, entry.inDrawings});
-    const bool drawingsFolder = judged.drawings.fd() >= 0;
 
     // Links: every one that is not root's is removed.
-    for (const Entry& entry : entries) {
+    for (const JudgedEntry& entry : judged.entries) {
         if (!S_ISLNK(entry.s.st_mode) || entry.s.st_uid == 0)
             continue;
-        plan.changes.push_back({Change::Kind::Remove, entry.inDrawings, entry.name, entry.s, entry.path,
+        plan.changes.push_back({Change::Kind::Remove, entry.inDrawings, entry.name, entry.s, judged.PathOf(entry),
                                 QStringLiteral("it was a link of the user %1 to %2. The program follows only root's "
                                                "links there: whoever made one chose what it leads to.")
-                                    .arg(userOf(entry.s.st_uid), Shown(linkText(entry.path)))});
+                                    .arg(userOf(entry.s.st_uid), Shown(linkTextAt(heldFolder(entry), entry.name)))});
     }
 
     // What no change of the tool makes sound: said in words, nothing changed.
     QStringList devices;
-    for (const Entry& entry : entries)
-        if (S_ISBLK(entry.s.st_mode) || S_ISCHR(entry.s.st_mode))
-            devices << entry.path;
+    for (const JudgedEntry& entry : judged.entries)
+        if (!S_ISREG(entry.s.st_mode) && !S_ISDIR(entry.s.st_mode) && !S_ISLNK(entry.s.st_mode))
+            devices << judged.PathOf(entry);
     if (!devices.isEmpty())
-        return {QStringLiteral("The data folder holds %1, a device: giving it to the group would let every member use "
-                               "the device, and the program makes none there. Check who made it and remove it by hand. "
-                               "Nothing was changed.")
-                    .arg(someOf(devices))};
-    if (drawingsFolder && judged.drawingsStat.st_uid != 0 && judged.drawingsStat.st_uid != judged.folderStat.st_uid)
+        return {QStringLiteral("The data folder holds %1, a pipe, socket or device: giving it to the group would let "
+                               "every member use it, and the program makes none there. Check who made it and remove it "
+                               "by hand.%2")
+                    .arg(someOf(devices), nothing)};
+    if (judged.drawings.fd() >= 0 && judged.drawingsStat.st_uid != 0 &&
+        judged.drawingsStat.st_uid != judged.folderStat.st_uid)
         return {QStringLiteral("%1 belongs to the user %2, not to root or the data folder's owner: he made it anew as "
                                "his own, and may take it back from the group at any time. Nothing was changed; the "
                                "members go on working there. Check what it holds with him, then let root or the data "
@@ -398,164 +392,122 @@ Refusal WhyFilesRefused(const Installation& installation, const JudgedFolder& ju
                                "--group again.")
                     .arg(Shown(drawings), userOf(judged.drawingsStat.st_uid))};
 
-    // Root's links for Drawings and the database, which --group leaves as
-    // they are: what they lead to must be the group's already.
-    for (const QString& path : {drawings, database}) {
-        struct stat own {};
-        struct stat target {};
-        if (::lstat(QFile::encodeName(path).constData(), &own) != 0 || !S_ISLNK(own.st_mode) || own.st_uid != 0)
+    QStringList why;
+    // Root's links for Drawings and the database: what they lead to lies
+    // outside what the tool judged, so it is neither followed nor shared.
+    for (const JudgedEntry& entry : judged.entries) {
+        const bool named = !entry.inDrawings && (entry.name == DataFiles::kDrawingsFolderName ||
+                                                 entry.name == DataFiles::kDatabaseFileName);
+        if (!named || !S_ISLNK(entry.s.st_mode) || entry.s.st_uid != 0)
             continue;
-        const QString real = QFileInfo(path).canonicalFilePath();
-        if (real.isEmpty() || ::stat(QFile::encodeName(real).constData(), &target) != 0) {
-            why << QStringLiteral("%1 is a link that leads nowhere (%2).").arg(Shown(path), Shown(linkText(path)));
-            continue;
-        }
-        const QString beside = QFileInfo(real).path();
-        struct stat besideStat {};
-        ::stat(QFile::encodeName(beside).constData(), &besideStat);
-        const bool isDrawings = path == drawings;
-        const bool ready = isDrawings ? target.st_gid == installation.group &&
-                                            (target.st_mode & kGroupFolder) == kGroupFolder
-                                      : target.st_gid == installation.group &&
-                                            (target.st_mode & kGroupFile) == kGroupFile &&
-                                            besideStat.st_gid == installation.group &&
-                                            (besideStat.st_mode & kGroupFolder) == kGroupFolder;
-        if (ready)
-            continue;
-        const QString fileName = QFileInfo(real).fileName();
-        // Opened to the group only where all of it is root's and it holds
-        // nothing else: the drawings, or the database with its engine's files.
-        // The folder the command walks or changes in must be closed to
-        // everyone but root: else its entries may change before it runs.
-        const QString walked = isDrawings ? real : beside;
-        const struct stat& walkedStat = isDrawings ? target : besideStat;
-        const bool sound = target.st_uid == 0 && rootsAllTheWay(real) &&
-                           !SettingsChecks::WritersOf(walked, walkedStat).Any() &&
-                           (isDrawings ? S_ISDIR(target.st_mode) && holdsOnlyRootsFiles(real, drawingName)
-                                       : S_ISREG(target.st_mode) && besideStat.st_uid == 0 &&
-                                             holdsOnlyRootsFiles(beside, [&fileName](const QString& name) {
-                                                 return name == fileName || name == fileName + QStringLiteral(".lock") ||
-                                                        name == fileName + QStringLiteral("-journal");
-                                             }));
-        const QString link = QStringLiteral("%1 is root's link to %2 (owner %3, group %4, mode %5), which --group does "
-                                            "not change, and the group may not use what it leads to.")
-                                 .arg(Shown(path), Shown(real), userOf(target.st_uid), groupOf(target.st_gid),
-                                      modeText(target));
-        if (!sound) {
-            why << link + QStringLiteral(" The tool opens it to the group only where it and every folder above it are "
-                                         "root's, nobody else may write it, and it holds nothing but %1; here it does not, so it prints no "
-                                         "command: check it, and give the group that %2 by hand, or keep it in the data "
-                                         "folder itself.")
-                              .arg(isDrawings ? QStringLiteral("root's drawings")
-                                              : QStringLiteral("the database and its engine's files"),
-                                   isDrawings ? QStringLiteral("folder") : QStringLiteral("file and its folder"));
-            continue;
-        }
-        if (isDrawings) {
-            why << link + QStringLiteral(" The step gives the group the folder %1 and every file in it: its members "
-                                         "may then make, change and delete files there, and nobody else may enter it.")
-                              .arg(Shown(real));
-            const QString word = steps.Path(real);
-            steps.Line(QStringLiteral("chgrp -R %1 %2 && chmod g+rwxs,o-rwx %2 && find %2 -type f -exec chmod g+rw {} +")
-                           .arg(steps.Word(group), word));
-        } else {
-            why << link + QStringLiteral(" The step gives the group the file and its folder %1, where its lock file "
-                                         "lies: its members may then change the file and make and delete files in "
-                                         "that folder, and nobody else may enter it.")
-                              .arg(Shown(beside));
-            steps.Line(QStringLiteral("chgrp %1 %2 %3 && chmod g+rwxs,o-rwx %2 && chmod g+rw %3")
-                           .arg(steps.Word(group), steps.Path(beside), steps.Path(real)));
-        }
+        why << QStringLiteral("%1 is root's link to %2. The tool shares only what lies in the data folder itself: it "
+                              "follows no link there, and gives the group nothing a link leads to. While nobody "
+                              "works, root puts what it leads to in the data folder in the link's place (check what it "
+                              "holds first), then runs --group again.")
+                   .arg(Shown(judged.PathOf(entry)), Shown(linkTextAt(judged.folder.fd(), entry.name)));
     }
 
-    // Files with more than one name each get one of their own, and what
-    // the file system keeps from being changed is lifted: all through the
-    // folders held, so nobody can put a link in place of a name.
-    const QString lock = database + QStringLiteral(".lock");
-    const Entry* databaseNames = nullptr;
-    const Entry* lockEntry = nullptr;
-    bool lockNames = false;
-    QStringList notCopied;
-    for (const Entry& entry : entries)
-        if (entry.path == lock && S_ISREG(entry.s.st_mode))
+    // Files with more than one name each get one of their own where the
+    // group may read them already; the inode the other names keep is never
+    // changed. All through the folders held.
+    const std::string lockName = std::string(DataFiles::kDatabaseFileName) + ".lock";
+    const JudgedEntry* lockEntry = nullptr;
+    bool databaseNames = false, lockNames = false;
+    QStringList notCopied, unreadable;
+    for (const JudgedEntry& entry : judged.entries)
+        if (!entry.inDrawings && entry.name == lockName && S_ISREG(entry.s.st_mode))
             lockEntry = &entry;
-    for (const Entry& entry : entries) {
+    for (const JudgedEntry& entry : judged.entries) {
         const struct stat& s = entry.s;
+        const QString path = judged.PathOf(entry);
         if (S_ISDIR(s.st_mode) || S_ISLNK(s.st_mode) || s.st_nlink <= 1)
             continue;
         if (!S_ISREG(s.st_mode)) {
-            notCopied << entry.path;
+            notCopied << path;
             continue;
         }
-        if (entry.path == lock) {
+        if (&entry == lockEntry) {
             lockNames = true;   // made anew by the program
             continue;
         }
-        if (entry.path == database)
-            databaseNames = &entry;
+        const rt::OpenFolder held(::openat(heldFolder(entry), entry.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat now {};
+        if (held.fd() < 0 || ::fstat(held.fd(), &now) != 0 || !sameEntry(now, s)) {
+            notCopied << path;
+            continue;
+        }
+        if (!groupReadsAlready(held.fd(), s, installation.group)) {
+            unreadable << QStringLiteral("%1 (owner %2, group %3, mode %4, %5 names)")
+                              .arg(Shown(path), userOf(s.st_uid), groupOf(s.st_gid), modeText(s))
+                              .arg(s.st_nlink);
+            continue;
+        }
+        if (!entry.inDrawings && entry.name == DataFiles::kDatabaseFileName)
+            databaseNames = true;
         // The search names the file itself: a name shown escaped would be
         // another name, so that one is searched for by hand.
-        const QString top = dao::MountPointOf(entry.path);
+        const QString top = dao::MountPointOf(path);
         const QString search =
-            Shown(entry.path) == entry.path && Shown(top) == top
+            Shown(path) == path && Shown(top) == top
                 ? QStringLiteral("find %1 -xdev -samefile %2")
                       .arg(QString::fromStdString(rt::ShellQuoted(top.toStdString())),
-                           QString::fromStdString(rt::ShellQuoted(entry.path.toStdString())))
+                           QString::fromStdString(rt::ShellQuoted(path.toStdString())))
                 : QStringLiteral("its name holds a control character or a backslash, search for them by hand");
         plan.changes.push_back(
-            {Change::Kind::Copy, entry.inDrawings, entry.name, s, entry.path,
+            {Change::Kind::Copy, entry.inDrawings, entry.name, s, path,
              QStringLiteral("it had %1 names (hard links, as cp -al makes them; the others: %2), and a change through "
                             "one name changes the file in every folder that holds it. The other names keep the "
-                            "file as it was.%3")
+                            "file as it was, unchanged.%3")
                  .arg(s.st_nlink)
-                 .arg(search,
-                      entry.path == database
-                          ? QStringLiteral(" Where another name of the database is still in use, start the program "
-                                           "once in the folder that holds it: it finishes a change interrupted there.")
-                          : QString())});
+                 .arg(search, !entry.inDrawings && entry.name == DataFiles::kDatabaseFileName
+                                  ? QStringLiteral(" Where another name of the database is still in use, start the "
+                                                   "program once in the folder that holds it: it finishes a change "
+                                                   "interrupted there.")
+                                  : QString())});
     }
-    if (!notCopied.isEmpty()) {
-        why << QStringLiteral("%1 %2 more than one name (hard links) and %3 no regular file, which the tool does not "
-                              "copy: a change through one name changes it in every folder that holds it. Check who "
-                              "made it and remove it by hand, while nobody works.")
+    if (!notCopied.isEmpty())
+        why << QStringLiteral("%1 %2 more than one name (hard links) and %3 no regular file the tool judged, which it "
+                              "does not copy: a change through one name changes it in every folder that holds it. "
+                              "Check who made it and remove it by hand, while nobody works.")
                    .arg(someOf(notCopied), notCopied.size() > 1 ? QStringLiteral("have") : QStringLiteral("has"),
                         notCopied.size() > 1 ? QStringLiteral("are") : QStringLiteral("is"));
-        return {why.join(QLatin1Char(' ')) + QStringLiteral(" Nothing was changed.")};
-    }
-    if ((databaseNames != nullptr || lockNames) && lockEntry != nullptr)
-        plan.changes.push_back({Change::Kind::Remove, false, lockEntry->name, lockEntry->s, lock,
+    if (!unreadable.isEmpty())
+        why << QStringLiteral("%1 %2 more than one name (hard links), and the group %3 may not read %4: a file of the "
+                              "share's own would hand it what only some could read. The tool neither copies nor "
+                              "changes it. Check whose it is (the other names keep it too), and remove that name from "
+                              "the data folder, or put a copy there yourself, while nobody works.")
+                   .arg(unreadable.join(QStringLiteral(", ")),
+                        unreadable.size() > 1 ? QStringLiteral("have") : QStringLiteral("has"),
+                        groupOf(installation.group), unreadable.size() > 1 ? QStringLiteral("them") : QStringLiteral("it"));
+    if ((databaseNames || lockNames) && lockEntry != nullptr)
+        plan.changes.push_back({Change::Kind::Remove, false, lockEntry->name, lockEntry->s,
+                                judged.PathOf(*lockEntry),
                                 QStringLiteral("the database's lock file, which the program makes anew, %1.")
                                     .arg(lockNames ? QStringLiteral("had more than one name")
                                                    : QStringLiteral("belonged to the database's other names"))});
-    // chattr +i or +a on what --group changes.
-    const QString fixedWhy = QStringLiteral("the file system kept it from being changed (chattr +i or +a), so "
-                                            "--group would have stopped half-way.");
+
+    // chattr +i or +a on what --group would change: lifted by nobody but root.
+    QStringList kept;
     if (unchangeable(judged.folder.fd(), judged.folderStat))
-        plan.changes.push_back({Change::Kind::Flags, false, {}, judged.folderStat, folder, fixedWhy});
-    if (drawingsFolder && unchangeable(judged.drawings.fd(), judged.drawingsStat))
-        plan.changes.push_back({Change::Kind::Flags, true, {}, judged.drawingsStat, drawings, fixedWhy});
-    for (const Entry& entry : entries) {
+        kept << folder;
+    if (judged.drawings.fd() >= 0 && unchangeable(judged.drawings.fd(), judged.drawingsStat))
+        kept << drawings;
+    for (const JudgedEntry& entry : judged.entries) {
         if (!S_ISREG(entry.s.st_mode))
             continue;
-        const rt::OpenFolder held(::openat(entry.inDrawings ? judged.drawings.fd() : judged.folder.fd(),
-                                           entry.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        const rt::OpenFolder held(::openat(heldFolder(entry), entry.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (held.fd() >= 0 && unchangeable(held.fd(), entry.s))
-            plan.changes.push_back({Change::Kind::Flags, entry.inDrawings, entry.name, entry.s, entry.path, fixedWhy});
+            kept << judged.PathOf(entry);
     }
-    auto settings = std::make_shared<rt::OpenFolder>(
-        ::open(QFile::encodeName(installation.settingsFile).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    struct stat settingsStat {};
-    if (settings->fd() >= 0 && ::fstat(settings->fd(), &settingsStat) == 0 && S_ISREG(settingsStat.st_mode) &&
-        unchangeable(settings->fd(), settingsStat)) {
-        if (!plan.settings)
-            plan.settings = settings;
-        plan.settingsStat = settingsStat;
-        plan.settingsPath = installation.settingsFile;
-        plan.settingsFlags = true;
-    }
+    if (!kept.isEmpty())
+        why << QStringLiteral("The file system keeps %1 from changes (chattr +i or +a), so --group could not share it. "
+                              "The tool lifts no such flag: root lifts it (chattr -i -a) only while nobody else may "
+                              "write the folder that holds it, since chattr follows a link put in its place; then run "
+                              "--group again.")
+                   .arg(someOf(kept));
     if (why.isEmpty())
         return {};
-    return steps.Refuse(why.join(QLatin1Char(' ')) + QStringLiteral(" Nothing was changed."));
+    return {why.join(QLatin1Char(' ')) + nothing};
 }
 
 }  // namespace InstallationWay

@@ -4,6 +4,7 @@
 #include "runtime/AdministratorsLinks.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <string>
@@ -39,6 +40,8 @@ struct DataFolderName {
     rt::OpenFolder opened = {};
     rt::OpenFolder parent = {};
     std::vector<std::string> missing = {};
+    // Where the folder exists: the folder the walk found it in.
+    rt::OpenFolder above = {};
     // The folder made took access control lists from a default list above
     // it, which the tool removed from it before anything was made there.
     bool listsDropped = false;
@@ -79,7 +82,7 @@ JudgedFolder JudgeDataFolder(const QString& path, const rt::OpenFolder& opened);
 // everything else before the first change: each entry as the judge saw it.
 // An empty name is the data folder itself (or, in Drawings, Drawings).
 struct Change {
-    enum class Kind { Flags, AccessLists, Remove, SetAside, Copy } kind;
+    enum class Kind { AccessLists, Remove, Copy } kind;
     bool inDrawings;
     std::string name;
     struct stat s;
@@ -87,18 +90,14 @@ struct Change {
 };
 struct Plan {
     std::vector<Change> changes;
-    // The settings file, where it exists, held for its flags or its
-    // access control list, which lets nobody write it.
-    std::shared_ptr<rt::OpenFolder> settings;
-    struct stat settingsStat {};
-    QString settingsPath;
-    bool settingsFlags = false, settingsLists = false;
+    // What the tool leaves as it is and names (an old settings folder).
+    QStringList notes;
     bool Empty() const { return changes.empty(); }
 };
 
-// Makes the changes `plan` holds, through the folders `judged` holds, the
-// flags first: each told by `hands`, which can put them back. Throws
-// rt::Error 75 with the words of the first that failed.
+// Makes the changes `plan` holds, through the folders `judged` holds: each
+// told by `hands`, which can put them back. Throws rt::Error 75 with the
+// words of the first that failed.
 void ActInside(const JudgedFolder& judged, const Plan& plan, RootHands::Hands& hands);
 
 // An access control list on the data folder, Drawings or an entry of
@@ -137,9 +136,7 @@ struct Installation {
 // group may write (by mode or ACL) without the sticky bit, a sticky folder
 // or an entry in one of another user, another user's link, a settings file
 // others may write or read beside the mode, or one inside the data folder.
-// `listsCleared`: the tool removes itself an access control list on the
-// settings file that lets nobody write it (--group, which shares the file).
-Refusal WhyWayReplaceable(const Installation& installation, const Trusted& trusted, bool listsCleared = false);
+Refusal WhyWayReplaceable(const Installation& installation, const Trusted& trusted);
 
 // The same for the way to the settings file alone, as the first run judges
 // it before it writes anything there.
@@ -164,7 +161,7 @@ Refusal WhyAccessLists(const Installation& installation, const JudgedFolder* jud
 // Why the settings file, where it exists, or its folder could be replaced
 // by someone but the trusted: another user's, a link, or one others may
 // write (or, for the file, read beside the mode through an ACL).
-Refusal WhySettingsForeign(const QString& file, const Trusted& trusted, bool listsCleared = false);
+Refusal WhySettingsForeign(const QString& file, const Trusted& trusted);
 
 // Why a member of the group could not reach the settings file's folder,
 // the name in NetPath or the folder behind it, as the kernel judges each

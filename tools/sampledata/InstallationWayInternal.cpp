@@ -26,6 +26,12 @@ QString linkText(const QString& path) {
     return length > 0 ? QFile::decodeName(QByteArray(buffer.data(), static_cast<int>(length))) : QString();
 }
 
+QString linkTextAt(int folder, const std::string& name) {
+    std::vector<char> buffer(PATH_MAX + 1);
+    const ssize_t length = ::readlinkat(folder, name.c_str(), buffer.data(), buffer.size() - 1);
+    return length > 0 ? QFile::decodeName(QByteArray(buffer.data(), static_cast<int>(length))) : QString();
+}
+
 QString systemCause(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 int namesIn(int folder, std::vector<std::string>& names) {

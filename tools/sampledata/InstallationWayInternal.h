@@ -30,6 +30,8 @@ constexpr mode_t kGroupFolder = S_IRWXG | S_ISGID;
 constexpr mode_t kGroupFile = S_IRGRP | S_IWGRP;
 
 QString linkText(const QString& path);
+// The text of the link `name` in the held folder `folder`.
+QString linkTextAt(int folder, const std::string& name);
 
 QString systemCause(int error);
 

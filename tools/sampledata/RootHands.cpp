@@ -10,9 +10,7 @@
 
 #include <acl/libacl.h>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <sys/acl.h>
-#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -22,7 +20,6 @@ namespace {
 
 constexpr const char* kAccessList = "system.posix_acl_access";
 constexpr const char* kDefaultList = "system.posix_acl_default";
-constexpr int kKeptFlags = FS_IMMUTABLE_FL | FS_APPEND_FL;
 
 QString shown(const QString& path) { return QString::fromStdString(rt::ShownName(path.toStdString())); }
 QString cause(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
@@ -107,14 +104,13 @@ int Reopen(int held, const struct stat& judged) {
 }
 
 struct Hands::Undo {
-    enum class Kind { Rights, Lists, Flags } kind;
+    enum class Kind { Rights, Lists } kind;
     rt::OpenFolder fd;
     QString path;
     gid_t group = 0;
     mode_t mode = 0;
     QByteArray access, defaults;
     bool hadAccess = false, hadDefaults = false;
-    int flags = 0;
 
     // What `held` holds, opened again to change: null, and `refused` says
     // why, where it cannot be or is no longer the entry judged.
@@ -252,6 +248,9 @@ QString Hands::ClearAccessLists(int held, const QString& path, const struct stat
         return refused;
     const int fd = undo->fd.fd();
     const bool folder = S_ISDIR(judged.st_mode);
+    // Another name may lie outside the share: that inode is not the tool's to change.
+    if (struct stat now {}; !folder && (::fstat(fd, &now) != 0 || now.st_nlink != 1))
+        return notJudged(path);
     if (!readList(fd, kAccessList, undo->access, undo->hadAccess) ||
         (folder && !readList(fd, kDefaultList, undo->defaults, undo->hadDefaults)))
         return cannot + cause(errno) + QLatin1Char('.');
@@ -280,53 +279,6 @@ QString Hands::ClearAccessLists(int held, const QString& path, const struct stat
     return {};
 }
 
-QString Hands::ClearFlags(int held, const QString& path, const struct stat& judged, const QString& why) {
-    const QString cannot = QStringLiteral("Cannot lift chattr +i or +a on %1: ").arg(shown(path));
-    QString refused;
-    auto undo = Undo::Reopened(Undo::Kind::Flags, held, path, judged, cannot, refused);
-    if (!undo)
-        return refused;
-    if (::ioctl(undo->fd.fd(), FS_IOC_GETFLAGS, &undo->flags) != 0)
-        return cannot + cause(errno) + QLatin1Char('.');
-    if ((undo->flags & kKeptFlags) == 0)
-        return {};
-    int flags = undo->flags & ~kKeptFlags;
-    if (::ioctl(undo->fd.fd(), FS_IOC_SETFLAGS, &flags) != 0)
-        return cannot + cause(errno) + QLatin1Char('.');
-    undo_.push_back(std::move(undo));
-    told_ << QStringLiteral("Lifted chattr +i and +a on %1: %2").arg(shown(path), why);
-    return {};
-}
-
-QString Hands::SetAside(int from, const std::string& name, int to, const std::string& aside, const QString& path,
-                        const struct stat& judged, const QString& why, std::string& placed) {
-    struct stat now {};
-    if (::fstatat(from, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameEntry(now, judged))
-        return notJudged(path);
-    placed.clear();
-    for (int n = 1; n < 100 && placed.empty(); ++n) {
-        const std::string candidate = n == 1 ? aside : aside + "-" + std::to_string(n);
-        if (::renameat2(from, name.c_str(), to, candidate.c_str(), RENAME_NOREPLACE) == 0)
-            placed = candidate;
-        else if (errno != EEXIST)
-            return QStringLiteral("Cannot set %1 aside: %2.").arg(shown(path), cause(errno));
-    }
-    if (placed.empty())
-        return QStringLiteral("Cannot set %1 aside: no free name beside the data folder.").arg(shown(path));
-    if (::fstatat(to, placed.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameEntry(now, judged)) {
-        // Swapped at the move: what moved goes back where it came from.
-        const bool back = ::renameat2(to, placed.c_str(), from, name.c_str(), RENAME_NOREPLACE) == 0;
-        return QStringLiteral("%1 was replaced while the tool set it aside%2 Check who changed it, and run --group "
-                              "again.")
-            .arg(shown(path), back ? QStringLiteral("; what moved went back.")
-                                   : QStringLiteral(", and what moved could not go back from the name %1.")
-                                         .arg(shown(QFile::decodeName(placed.c_str()))));
-    }
-    told_ << QStringLiteral("Set %1 aside, as %2 beside the data folder: %3")
-                 .arg(shown(path), shown(QFile::decodeName(placed.c_str())), why);
-    return {};
-}
-
 QString Hands::PutBack() {
     QStringList failed;
     for (auto undo = undo_.rbegin(); undo != undo_.rend(); ++undo) {
@@ -341,11 +293,6 @@ QString Hands::PutBack() {
             if (error == 0 && u.hadDefaults)
                 error = writeList(u.fd.fd(), kDefaultList, u.defaults, u.hadDefaults);
             break;
-        case Undo::Kind::Flags: {
-            int flags = u.flags;
-            error = ::ioctl(u.fd.fd(), FS_IOC_SETFLAGS, &flags) == 0 ? 0 : errno;
-            break;
-        }
         }
         if (error != 0)
             failed << QStringLiteral("%1 (%2)").arg(shown(u.path), cause(error));
@@ -357,5 +304,17 @@ QString Hands::PutBack() {
 }
 
 void Hands::Keep() { undo_.clear(); }
+
+bool OwnBits(int held, const struct stat& judged, mode_t& bits) {
+    const rt::OpenFolder fd(Reopen(held, judged));
+    if (fd.fd() < 0)
+        return false;
+    const acl_t acl = acl_get_fd(fd.fd());
+    if (acl == nullptr)
+        return false;
+    const bool read = ownBits(acl, bits);
+    acl_free(acl);
+    return read;
+}
 
 }  // namespace RootHands

@@ -15,8 +15,8 @@
 // Every change root makes inside what --group shares, made through the
 // descriptors the tool judged and never by a name looked up again: a member
 // may swap any name in a folder he writes at any moment. Each change is
-// told in words with why it was made, and each mode, owner, access list and
-// flag changed is kept so that a failure later in the run can put it back.
+// told in words with why it was made, and each mode, owner and access list
+// changed is kept so that a failure later in the run can put it back.
 namespace RootHands {
 
 class Hands {
@@ -48,22 +48,11 @@ public:
     // drops a folder's default list.
     QString ClearAccessLists(int held, const QString& path, const struct stat& judged, const QString& why);
 
-    // Takes FS_IMMUTABLE_FL and FS_APPEND_FL off the regular file or folder
-    // `held` (O_PATH), every other flag kept.
-    QString ClearFlags(int held, const QString& path, const struct stat& judged, const QString& why);
-
-    // Moves `name` out of the held folder `from` to a free name beginning
-    // with `aside` in the held folder `to`, never over a name that exists,
-    // and checks that what arrived is the entry `judged`. `placed` is then
-    // the name it took.
-    QString SetAside(int from, const std::string& name, int to, const std::string& aside, const QString& path,
-                     const struct stat& judged, const QString& why, std::string& placed);
-
     // Gives `held` (O_PATH) the group `group` (none where -1) and the mode
     // `mode`: 0, or the errno. The change is told only where `why` is given.
     int Change(int held, gid_t group, mode_t mode, const QString& path, const QString& why = {});
 
-    // Every mode, owner, access list and flag this run changed, back as it
+    // Every mode, owner and access list this run changed, back as it
     // was, the last change first; what cannot go back is said in words
     // (empty where all went back). A copy put in place and a removed link
     // stay.
@@ -89,5 +78,10 @@ int ChangeHeld(int fd, gid_t group, mode_t mode);
 // folder) without blocking on a pipe or taking a terminal; -1 with errno
 // where it cannot be, or where what it reaches is not `judged` (EBUSY).
 int Reopen(int held, const struct stat& judged);
+
+// The bits the access list of `held` (O_PATH, still `judged`) gives its
+// owner, its group's own entry and others, as a mode: false where it
+// cannot be read.
+bool OwnBits(int held, const struct stat& judged, mode_t& bits);
 
 }  // namespace RootHands

@@ -1,6 +1,6 @@
 #include "SettingsMove.h"
 
-#include "MoveOut.h"
+#include "SettingsCopy.h"
 #include "SettingsChecks.h"
 #include "platform/settings/Settings.h"
 #include "runtime/AdministratorsLinks.h"
@@ -143,7 +143,8 @@ bool moveOld(const OldSettings& old, const QString& from, const QString& setting
     const QString to = QDir::cleanPath(settingsFolder);
     const rt::OpenFolder above(::open(encoded(QFileInfo(to).path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     const QByteArray name = encoded(QFileInfo(to).fileName());
-    if (above.fd() >= 0 && ::renameat(old.data.fd(), "etc", above.fd(), name.constData()) == 0) {
+    // Never over a name: an empty folder in the way is no settings folder.
+    if (above.fd() >= 0 && ::renameat2(old.data.fd(), "etc", above.fd(), name.constData(), RENAME_NOREPLACE) == 0) {
         struct stat moved {};
         if (::fstatat(above.fd(), name.constData(), &moved, AT_SYMLINK_NOFOLLOW) == 0 &&
             moved.st_dev == old.etcSeen.st_dev && moved.st_ino == old.etcSeen.st_ino) {
@@ -352,18 +353,16 @@ Start CheckStart(const QString& settingsFolder, const QString& dataFolder) {
     return moveOld(judged, old, settings) ? Start::SettingsFolder : Start::Refused;
 }
 
-void SetOldSettingsAside(const InstallationWay::Installation& installation,
-                        const InstallationWay::JudgedFolder& judged, InstallationWay::Plan& plan) {
+void NameOldSettings(const InstallationWay::Installation& installation, const InstallationWay::JudgedFolder& judged,
+                     InstallationWay::Plan& plan) {
     for (const InstallationWay::JudgedEntry& entry : judged.entries) {
         if (entry.inDrawings || entry.name != "etc")
             continue;
-        plan.changes.push_back(
-            {InstallationWay::Change::Kind::SetAside, false, entry.name, entry.s, judged.PathOf(entry),
-             QStringLiteral("an earlier set-up kept the machine-wide settings there (this one's are %1), and it "
-                            "belongs to the user %2. Once the group may write the data folder, any member could put "
-                            "settings of hers there, and nothing there is to be taken for the installation's: check "
-                            "what it holds.")
-                 .arg(Shown(installation.settingsFile), userOf(entry.s.st_uid))});
+        plan.notes << QStringLiteral("%1 (of the user %2) is left where it is: the tool did not make it, and the "
+                                     "program reads the settings beside the data folder (%3), never those in it. Once "
+                                     "the group may write the data folder, any member could change what it holds: "
+                                     "nothing there is to be taken for the installation's.")
+                          .arg(Shown(judged.PathOf(entry)), userOf(entry.s.st_uid), Shown(installation.settingsFile));
     }
 }
 
@@ -405,7 +404,7 @@ Refusal CopySettings(const QString& from, uid_t owner, const QString& to) {
                                "replaced since.%4 Check it, then run --group again.")
                     .arg(Shown(from), userOf(s.st_uid), userOf(owner), nothing)};
     QByteArray content;
-    if (const QString why = MoveOut::ReadSettings(held.fd(), s, Shown(from), content); !why.isEmpty())
+    if (const QString why = SettingsCopy::ReadSettings(held.fd(), s, Shown(from), content); !why.isEmpty())
         return words(why);
     // The settings folder, its welka2000 and the file, each made new and
     // reached by the descriptor of the one above.
@@ -413,7 +412,7 @@ Refusal CopySettings(const QString& from, uid_t owner, const QString& to) {
     if (above.fd() < 0)
         return {QStringLiteral("The settings folder %1 cannot be made: %2.%3").arg(Shown(etc), cause(errno), nothing)};
     if (const QString why =
-            MoveOut::PlaceSettings(above.fd(), encoded(QFileInfo(etc).fileName()).toStdString(), to, content);
+            SettingsCopy::PlaceSettings(above.fd(), encoded(QFileInfo(etc).fileName()).toStdString(), to, content);
         !why.isEmpty())
         return words(why);
     return {};

@@ -34,11 +34,10 @@ enum class Start {
 Start CheckStart(const QString& settingsFolder, const QString& dataFolder);
 
 // An "etc" inside the data folder, where an earlier set-up kept the
-// settings, goes in `plan` to be set aside beside the data folder: once the
-// group may write the data folder, any member could put settings of hers
-// there.
-void SetOldSettingsAside(const InstallationWay::Installation& installation,
-                         const InstallationWay::JudgedFolder& judged, InstallationWay::Plan& plan);
+// settings, is named in `plan` and left where it is: the program reads the
+// settings beside the data folder.
+void NameOldSettings(const InstallationWay::Installation& installation, const InstallationWay::JudgedFolder& judged,
+                     InstallationWay::Plan& plan);
 
 // Copies the settings file `from`, which must be a regular file of the user
 // `owner` with one name, to `to`, whose settings folder (two folders up) the

@@ -121,9 +121,7 @@ void ShareDataFolder(const JudgedFolder& judged, unsigned int group, RootHands::
 
 void ActInside(const JudgedFolder& judged, const Plan& plan, RootHands::Hands& hands) {
     const auto fail = [](const QString& why) {
-        throw rt::Error(75, (why + QStringLiteral(" Everything the tool changed in modes, owners, access lists and "
-                                                  "flags was put back."))
-                                .toStdString());
+        throw rt::Error(75, why.toStdString());
     };
     // What a change reaches: the held folder itself, or an entry opened
     // from it without following a link and found to be the entry judged.
@@ -135,7 +133,8 @@ void ActInside(const JudgedFolder& judged, const Plan& plan, RootHands::Hands& h
         struct stat s {};
         if (opened.fd() < 0 || ::fstat(opened.fd(), &s) != 0 || !sameEntry(s, change.s))
             fail(QStringLiteral("%1 is no longer the entry the tool judged: it was removed or replaced while the tool "
-                                "ran, and the tool changes nothing through such a name.")
+                                "ran, and the tool changes nothing through such a name. Check who changed it, and run "
+                                "--group again.")
                      .arg(Shown(change.path)));
         return opened.fd();
     };
@@ -143,26 +142,13 @@ void ActInside(const JudgedFolder& judged, const Plan& plan, RootHands::Hands& h
         if (!error.isEmpty())
             fail(error);
     };
-    // Flags first: nothing else changes what they keep.
-    for (const Change::Kind kind : {Change::Kind::Flags, Change::Kind::AccessLists, Change::Kind::Remove,
-                                    Change::Kind::SetAside, Change::Kind::Copy}) {
-        if (kind == Change::Kind::Flags && plan.settings && plan.settingsFlags)
-            made(hands.ClearFlags(plan.settings->fd(), QStringLiteral("the settings file"), plan.settingsStat,
-                                  QStringLiteral("the file system kept it from being changed (chattr +i or +a), so "
-                                                 "--group would have stopped half-way.")));
-        if (kind == Change::Kind::AccessLists && plan.settings && plan.settingsLists)
-            made(hands.ClearAccessLists(plan.settings->fd(), plan.settingsPath, plan.settingsStat,
-                                        QStringLiteral("it let someone read the database password beside its mode, "
-                                                       "which gives it to the group alone.")));
+    for (const Change::Kind kind : {Change::Kind::AccessLists, Change::Kind::Remove, Change::Kind::Copy}) {
         for (const Change& change : plan.changes) {
             if (change.kind != kind)
                 continue;
             const int in = change.inDrawings ? judged.drawings.fd() : judged.folder.fd();
             rt::OpenFolder opened;
             switch (kind) {
-            case Change::Kind::Flags:
-                made(hands.ClearFlags(held(change, opened), change.path, change.s, change.why));
-                break;
             case Change::Kind::AccessLists:
                 made(hands.ClearAccessLists(held(change, opened), change.path, change.s, change.why));
                 break;
@@ -172,19 +158,6 @@ void ActInside(const JudgedFolder& judged, const Plan& plan, RootHands::Hands& h
             case Change::Kind::Copy:
                 made(hands.CopyInPlace(in, change.name, change.path, change.s, change.why));
                 break;
-            case Change::Kind::SetAside: {
-                // Beside the data folder, in the folder that holds it now,
-                // reached from the data folder held.
-                const rt::OpenFolder parent(::openat(judged.folder.fd(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-                const std::string base =
-                    QFile::encodeName(QFileInfo(judged.path).fileName()).toStdString() + "-old-etc";
-                std::string placed;
-                if (parent.fd() < 0)
-                    fail(QStringLiteral("Cannot reach the folder that holds %1: %2").arg(Shown(judged.path),
-                                                                                      systemCause(errno)));
-                made(hands.SetAside(in, change.name, parent.fd(), base, change.path, change.s, change.why, placed));
-                break;
-            }
             }
         }
     }
@@ -195,11 +168,12 @@ QString WhatMembersCannotUse(const Installation& installation, const JudgedFolde
                               {installation.named, R_OK | W_OK | X_OK},
                               {installation.folder, R_OK | W_OK | X_OK}};
     const QString drawings = DataFiles::DrawingsFolder(installation.folder);
-    if (QFileInfo::exists(drawings))
+    if (judged.drawings.fd() >= 0)
         pieces.push_back({drawings, R_OK | W_OK | X_OK});
     // Root's links other than the database's are left as they are, and so
-    // is what they lead to. The entries are those the folders hold now, as
-    // listed from the folders judged.
+    // is what they lead to (a database link of root's is refused before).
+    // The entries are those the folders hold now, as listed from the
+    // folders judged.
     const QString database = DataFiles::DatabaseFile(installation.folder);
     const auto addFiles = [&](int folder, const QString& in) {
         std::vector<std::string> names;
@@ -214,13 +188,9 @@ QString WhatMembersCannotUse(const Installation& installation, const JudgedFolde
     };
     addFiles(judged.folder.fd(), installation.folder);
     struct stat seen {};
-    const bool databaseThere = ::fstatat(judged.folder.fd(), DataFiles::kDatabaseFileName, &seen, 0) == 0;
+    const bool databaseThere = ::fstatat(judged.folder.fd(), DataFiles::kDatabaseFileName, &seen, AT_SYMLINK_NOFOLLOW) == 0;
     if (judged.drawings.fd() >= 0)
         addFiles(judged.drawings.fd(), drawings);
-    else if (const rt::OpenFolder administrators(::open(QFile::encodeName(drawings).constData(),
-                                                        O_PATH | O_DIRECTORY | O_CLOEXEC));
-             administrators.fd() >= 0)
-        addFiles(administrators.fd(), drawings);   // root's link, judged before
     for (const Member& member : membersOf(installation.group, pieces)) {
         const int refused = firstRefused(member, pieces, databaseThere ? &database : nullptr);
         if (refused == kJudgeFailed)

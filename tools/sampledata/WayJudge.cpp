@@ -134,9 +134,9 @@ Refusal whyNotOutOfTheHome(const QString& why, const Installation& installation,
     if (::stat(QFile::encodeName(installation.folder).constData(), &folder) == 0 && folder.st_uid == homeOwner &&
         installation.folder != home)
         return {};
-    return {why + QStringLiteral(" The tool moves a data folder out of a home only where it is the home owner's own "
-                                 "folder inside it; here it is not, and it changes nothing in another user's home. "
-                                 "Keep the data folder outside any home, such as a folder of root's in /srv.")};
+    return {why + QStringLiteral(" The data folder is not the home owner's own folder there, and the tool changes "
+                                 "nothing in another user's home. Keep the data folder outside any home, such as a "
+                                 "folder of root's in /srv.")};
 }
 
 enum class WayEnd { DataFolder, SettingsFile };
@@ -223,7 +223,7 @@ Refusal judgeWay(const QString& named, WayEnd end, const Installation& installat
 
 }  // namespace
 
-Refusal WhySettingsForeign(const QString& file, const Trusted& trusted, bool listsCleared) {
+Refusal WhySettingsForeign(const QString& file, const Trusted& trusted) {
     struct stat s {};
     // Up from the file's folder to the first one in trusted hands: another
     // user's folders there are set aside from the topmost.
@@ -272,7 +272,7 @@ Refusal WhySettingsForeign(const QString& file, const Trusted& trusted, bool lis
                                "Root checks what it holds, writes the installation's settings anew in a file only its "
                                "owner may write, and runs the tool again.")
                     .arg(Shown(file), modeText(s), groupOf(s.st_gid), SettingsChecks::WhoWrites(writers, s))};
-    if (!listsCleared && SettingsChecks::HasAccessControlList(file, SettingsChecks::Follow::No)) {
+    if (SettingsChecks::HasAccessControlList(file, SettingsChecks::Follow::No)) {
         steps.Line(QStringLiteral("setfacl -b %1").arg(steps.Path(file)));
         return steps.Refuse(QStringLiteral("The settings file %1 carries an access control list (ACL): it can let "
                                            "others read the database password. Remove the list:")
@@ -305,7 +305,7 @@ Refusal WhySettingsWayReplaceable(const QString& file, const Trusted& trusted) {
     return WhySettingsForeign(reached.isEmpty() ? file : reached, trusted);
 }
 
-Refusal WhyWayReplaceable(const Installation& installation, const Trusted& trusted, bool listsCleared) {
+Refusal WhyWayReplaceable(const Installation& installation, const Trusted& trusted) {
     const QString file = installation.settingsFile;
     QString reached;
     if (Refusal refused = judgeWay(installation.named, WayEnd::DataFolder, installation, trusted, reached);
@@ -334,7 +334,7 @@ Refusal WhyWayReplaceable(const Installation& installation, const Trusted& trust
                                             "write: any member could replace it.")
                                  .arg(Shown(file), Shown(installation.folder)),
                              installation);
-    return WhySettingsForeign(real, trusted, listsCleared);
+    return WhySettingsForeign(real, trusted);
 }
 
 Refusal WhyMembersCannotReach(const Installation& installation, OutOfTheWay& out) {

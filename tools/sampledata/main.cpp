@@ -47,10 +47,10 @@
 // settings beside a data folder it is still to make runs it.
 
 #include "InstallationWay.h"
-#include "MoveOut.h"
 #include "RootHands.h"
 #include "SampleData.h"
 #include "SettingsChecks.h"
+#include "SettingsCopy.h"
 #include "SettingsMove.h"
 
 #include "runtime/AdministratorsLinks.h"
@@ -245,24 +245,52 @@ InstallationWay::Refusal whySettingsWayRefused(const QString& file, const Instal
     return refused;
 }
 
+// Why the database's journal beside it, in the held data folder `held`
+// (named `folder`), keeps the tool from sharing it, told as what it is.
+// Another user's link there is no reason: the tool removes it with every
+// other link of others before it looks again (`othersLinksGo`).
+QString whyJournal(int held, const QString& folder, bool othersLinksGo) {
+    const QByteArray journal = QByteArray(DataFiles::kDatabaseFileName) + "-journal";
+    const QString shown = InstallationWay::Shown(folder + QLatin1Char('/') + QString::fromLatin1(journal));
+    const QString database = InstallationWay::Shown(DataFiles::DatabaseFile(folder));
+    struct stat left {};
+    if (::fstatat(held, journal.constData(), &left, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    if (S_ISLNK(left.st_mode)) {
+        if (othersLinksGo && left.st_uid != 0)
+            return {};
+        return QStringLiteral("%1 is a link of the user %2, not the database engine's journal: the program opens its "
+                              "journal only as a regular file of its own, and the tool follows no link. Check who put "
+                              "it there and remove it, then run --group again.")
+            .arg(shown, QString::fromStdString(rt::UserName(left.st_uid)));
+    }
+    if (!S_ISREG(left.st_mode))
+        return QStringLiteral("%1 is a pipe, socket or device, not the database engine's journal: a member put it "
+                              "there. Check who made it and remove it, then run --group again.")
+            .arg(shown);
+    if (left.st_nlink > 1)
+        return QStringLiteral("%1 has %2 names (hard links): no journal the program writes has more than one, so it is "
+                              "another file's name put there. Check what it is and remove that name, then run --group "
+                              "again.")
+            .arg(shown)
+            .arg(left.st_nlink);
+    return QStringLiteral("The journal %1 lies beside the database %2: a change to it is being saved right now, or "
+                          "one was cut off (a program ended or the machine stopped while it saved), which only an "
+                          "opening that may write the database rolls back. The tool neither rolls it back nor "
+                          "shares a database in that state. Let every running program end; where the journal "
+                          "stays, the user who set the installation up starts the program once, which rolls the "
+                          "change back. Then run --group again.")
+        .arg(shown, database);
+}
+
 // Why no member could open the database in the held data folder `held`
-// (named `folder`) with the settings' password, told before any change.
-// The engine reads it through a read-only connection of the folder held,
-// which makes no lock file and rolls nothing back; a journal left beside
-// the database is told as that.
+// (named `folder`) with the settings' password. The engine reads it through
+// a read-only connection of the folder held, which makes no lock file and
+// rolls nothing back; a journal left beside the database is told as that.
 QString whyDatabaseUnopened(int held, const QString& folder, const QString& settingsFile) {
     const QString database = DataFiles::DatabaseFile(folder);
-    const QByteArray journal = QByteArray(DataFiles::kDatabaseFileName) + "-journal";
-    struct stat left {};
-    if (::fstatat(held, journal.constData(), &left, AT_SYMLINK_NOFOLLOW) == 0)
-        return QStringLiteral("The journal %1 lies beside the database %2: a change to it is being saved right now, or "
-                              "one was cut off (a program ended or the machine stopped while it saved), which only an "
-                              "opening that may write the database rolls back. The tool neither rolls it back nor "
-                              "shares a database in that state. Let every running program end; where the journal "
-                              "stays, the user who set the installation up starts the program once, which rolls the "
-                              "change back. Then run --group again. Nothing was changed.")
-            .arg(InstallationWay::Shown(folder + QLatin1Char('/') + QString::fromLatin1(journal)),
-                 InstallationWay::Shown(database));
+    if (QString why = whyJournal(held, folder, false); !why.isEmpty())
+        return why;
     const QString engineName = QString::fromStdString(rt::DescriptorPath(held));
     // The settings as the tool judged them, which may still be a member's
     // the run is about to move or copy: not the members' program's rule.
@@ -271,7 +299,7 @@ QString whyDatabaseUnopened(int held, const QString& folder, const QString& sett
     const QString wrongPassword =
         QStringLiteral("The database password in the settings file %1 does not open the database %2: no member could "
                        "start with these settings. Put back the settings file the installation was set up with (from a "
-                       "backup), or name its folder in XDG_CONFIG_DIRS, and run --group again. Nothing was changed.")
+                       "backup), or name its folder in XDG_CONFIG_DIRS, and run --group again.")
             .arg(InstallationWay::Shown(settingsFile), InstallationWay::Shown(database));
     // The engine opens no file with several names; the tool gives it a file
     // of its own later, so its pages alone answer for the password now.
@@ -288,11 +316,75 @@ QString whyDatabaseUnopened(int held, const QString& folder, const QString& sett
         if (error.number() == dao::kErrBadPassword)
             return wrongPassword;
         return QStringLiteral("The database %1 does not open with the settings' password, so no member could start "
-                              "(%2). Nothing was changed.")
+                              "(%2).")
             .arg(InstallationWay::Shown(database),
                  QString::fromStdString(error.message()).replace(engineName, folder));
     }
     return {};
+}
+
+// Why a data folder and its settings cannot be shared where they lie (a
+// folder in a home, or a member's own settings beside her own folder), with
+// the way on: the tool moves nothing itself. For another user's folder, root
+// makes one in /srv for her, and she moves her files there and leaves a
+// link at the old name, which --group then shares. For root's own folder,
+// root is shown the copy and the move where root alone holds both ways.
+InstallationWay::Refusal whereToShare(const QString& folder, const struct stat& found, const QString& settingsFile,
+                                      const QString& group, const QString& why) {
+    constexpr const char* kSrv = "/srv";
+    const QString base = QFileInfo(folder).fileName();
+    QString target;
+    const rt::OpenFolder srv(::open(kSrv, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    for (int n = 1; n < 100 && target.isEmpty() && srv.fd() >= 0; ++n) {
+        const QString name = base + (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
+        const QByteArray encoded = QFile::encodeName(name);
+        struct stat taken {};
+        if (::fstatat(srv.fd(), encoded.constData(), &taken, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
+            ::fstatat(srv.fd(), (encoded + "-etc").constData(), &taken, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+            target = QString::fromLatin1(kSrv) + QLatin1Char('/') + name;
+    }
+    const QString start = why + QStringLiteral(" The tool moves no data folder and no settings itself. Nothing was "
+                                               "changed.");
+    if (target.isEmpty())
+        return {start + QStringLiteral(" Keep the data folder outside any home, such as a folder of root's in %1, with "
+                                       "root's settings beside it, and name that.")
+                            .arg(QString::fromLatin1(kSrv))};
+    const auto quoted = [](const QString& path) {
+        return QString::fromStdString(rt::ShellQuoted(QFile::encodeName(path).toStdString()));
+    };
+    InstallationWay::StepWriter steps(InstallationWay::RootAlone());
+    if (found.st_uid != 0) {
+        const QString user = QString::fromStdString(rt::UserName(found.st_uid));
+        steps.Line(QStringLiteral("mkdir -m 700 %1 && chown %2: %1")
+                       .arg(steps.Path(target, InstallationWay::StepWriter::Use::Made), steps.Word(user)));
+        const bool shown = !steps::HoldsControl(folder);
+        const QString hers =
+            shown ? QStringLiteral(" (mv %1/* %2/ && rmdir %1 && ln -s %2 %1)").arg(quoted(folder), quoted(target))
+                  : QString();
+        return steps.Refuse(start + QStringLiteral(" Root makes a folder in %1 for the user %2 (the step below). She "
+                                                   "then moves her files into it and leaves a link at the old name, "
+                                                   "as herself%3, and root runs --group on that link, with her "
+                                                   "settings folder in XDG_CONFIG_DIRS as now: the tool then puts "
+                                                   "root's copy of her settings beside %4 and names that folder in "
+                                                   "NetPath:")
+                                .arg(QString::fromLatin1(kSrv), InstallationWay::Shown(user), hers,
+                                     InstallationWay::Shown(target)));
+    }
+    // Root's own folder: its settings folder copied, the folder moved to
+    // the free name, then shared there.
+    const QString etc = QFileInfo(QFileInfo(settingsFile).path()).path();
+    const QString tool = steps.Path(QCoreApplication::applicationFilePath());
+    steps.Line(QStringLiteral("cp -a -T %1 %2")
+                   .arg(steps.Path(etc), steps.Path(target + QStringLiteral("-etc"), InstallationWay::StepWriter::Use::Made)));
+    steps.Line(QStringLiteral("mv -n -T %1 %2")
+                   .arg(steps.Path(folder, InstallationWay::StepWriter::Use::Removed),
+                        steps.Path(target, InstallationWay::StepWriter::Use::Made)));
+    steps.Line(QStringLiteral("XDG_CONFIG_DIRS=%1 %2 --set-netpath --group %3 %4")
+                   .arg(steps.Path(target + QStringLiteral("-etc"), InstallationWay::StepWriter::Use::Made), tool,
+                        steps.Word(group), steps.Path(target, InstallationWay::StepWriter::Use::Made)));
+    return steps.Refuse(start + QStringLiteral(" Copy its settings folder beside a free name in %1, move the folder "
+                                               "there, and share it there (as root, while nobody works):")
+                            .arg(QString::fromLatin1(kSrv)));
 }
 
 // The command the members of `group` start the program with on the data
@@ -501,8 +593,8 @@ int main(int argc, char** argv) {
     InstallationWay::JudgedFolder judged;
     // What --group changes itself inside what it shares, judged here.
     InstallationWay::Plan plan;
-    // A data folder it cannot share where it lies, moved out to /srv.
-    std::unique_ptr<MoveOut::Move> move;
+    // Root's copy of a member's settings, beside the folder her link leads to.
+    std::unique_ptr<SettingsCopy::Beside> copy;
     if (sharing) {
         if (folderExists) {
             trusted.users.push_back(found.st_uid);
@@ -526,7 +618,7 @@ int main(int argc, char** argv) {
                 return refuse(refused);
         }
         if (const InstallationWay::Refusal refused =
-                InstallationWay::WhyWayReplaceable(installation, trusted, plan.settingsLists);
+                InstallationWay::WhyWayReplaceable(installation, trusted);
             refused.Refused())
             return refuse(refused);
         // The name the members take is the one in NetPath, now that the file holding it is judged.
@@ -534,7 +626,7 @@ int main(int argc, char** argv) {
         if (!netPath.isEmpty() && !parser.isSet(setNetPath) && netPath != named) {
             installation.named = netPath;
             if (const InstallationWay::Refusal refused =
-                    InstallationWay::WhyWayReplaceable(installation, trusted, plan.settingsLists);
+                    InstallationWay::WhyWayReplaceable(installation, trusted);
                 refused.Refused())
                 return refuse(refused);
         }
@@ -544,75 +636,105 @@ int main(int argc, char** argv) {
             return refuse(refused);
         // installation.named is the name the members take, as chosen above;
         // a folder moved out is named anew.
-        if (out.why.isEmpty()) {
-            if (const InstallationWay::Refusal refused = InstallationWay::WhyNetPathRefused(installation);
-                refused.Refused())
-                return refuse(refused);
-        }
         if (folderExists)
-            SettingsMove::SetOldSettingsAside(installation, judged, plan);
-        // Last: a data folder in its owner's closed home moves out, and so
-        // does a member's own folder with her own settings beside it.
+            SettingsMove::NameOldSettings(installation, judged, plan);
+        // Last: settings that are not root's. A member's own settings beside
+        // her link to the data folder are copied beside the folder itself;
+        // every other layout is told in words, with the way on.
         if (const InstallationWay::Refusal refused = InstallationWay::WhySettingsNotRoots(settingsFile);
-            refused.Refused() && out.why.isEmpty()) {
-            struct stat file {};
-            if (!folderExists || found.st_uid == 0 ||
-                ::lstat(QFile::encodeName(settingsFile).constData(), &file) != 0 || file.st_uid != found.st_uid)
-                return refuse(refused);
-            out.why = QStringLiteral("its settings %1 are the user %2's own, and every member's program reads the "
-                                     "machine-wide settings only from a file of root's, through folders of root's.")
-                          .arg(InstallationWay::Shown(settingsFile),
-                               InstallationWay::Shown(QString::fromStdString(rt::UserName(found.st_uid))));
-        }
-        if (!out.why.isEmpty()) {
+            refused.Refused() || !out.why.isEmpty()) {
             if (!folderExists)
-                return refuse({out.why + QStringLiteral(" Nothing was changed. Keep the data folder outside any home, "
-                                                        "such as a folder of root's in /srv, and name that.")});
-            move = std::make_unique<MoveOut::Move>();
-            if (const QString why = move->Judge(judged, settingsFile, out.why, out.folderStays); !why.isEmpty())
+                return refuse(refused.Refused() ? refused
+                                                : InstallationWay::Refusal{
+                                                      out.why + QStringLiteral(" Nothing was changed. Keep the data "
+                                                                               "folder outside any home, such as a "
+                                                                               "folder of root's in /srv, and name that.")});
+            const bool linked = QDir::cleanPath(named) != folder;
+            if (!linked || (!out.why.isEmpty() && !out.folderStays)) {
+                QString why = out.why;
+                struct stat file {};
+                if (why.isEmpty() && found.st_uid != 0 &&
+                    ::lstat(QFile::encodeName(settingsFile).constData(), &file) == 0 && file.st_uid == found.st_uid)
+                    why = QStringLiteral("The data folder %1 and its settings %2 are the user %3's own, and every "
+                                         "member's program reads the machine-wide settings only from a file of "
+                                         "root's, through folders of root's.")
+                              .arg(InstallationWay::Shown(folder), InstallationWay::Shown(settingsFile),
+                                   InstallationWay::Shown(QString::fromStdString(rt::UserName(found.st_uid))));
+                return refuse(whereToShare(folder, found, settingsFile, parser.value(groupOption),
+                                           why.isEmpty() ? refused.why : why));
+            }
+            copy = std::make_unique<SettingsCopy::Beside>();
+            if (const QString why = copy->Judge(judged, resolved.above, settingsFile, found.st_uid); !why.isEmpty())
                 return refuse({why});
             // The installation as it will be: judged before the first change.
-            installation.named = installation.folder = move->Folder();
-            installation.settingsFile = move->SettingsFile();
+            installation.named = folder;
+            installation.settingsFile = copy->SettingsFile();
             InstallationWay::OutOfTheWay again;
-            if (const InstallationWay::Refusal refused = InstallationWay::WhyMembersCannotReach(installation, again);
-                refused.Refused() || !again.why.isEmpty())
-                return refuse(refused.Refused() ? refused : InstallationWay::Refusal{again.why});
-            if (const InstallationWay::Refusal refused =
-                    InstallationWay::WhySettingsNotRoots(installation.settingsFile);
+            if (const InstallationWay::Refusal refusedAgain = InstallationWay::WhyMembersCannotReach(installation, again);
+                refusedAgain.Refused() || !again.why.isEmpty())
+                return refuse(refusedAgain.Refused() ? refusedAgain : InstallationWay::Refusal{again.why});
+        }
+        // The name the members take: the folder itself where root's copy names it.
+        if (out.why.isEmpty() && !copy) {
+            if (const InstallationWay::Refusal refused = InstallationWay::WhyNetPathRefused(installation);
                 refused.Refused())
                 return refuse(refused);
         }
     }
     if (const InstallationWay::Refusal refused =
             whySettingsIncomplete(installation, databaseExists, parser.isSet(createPassword),
-                                  parser.isSet(setNetPath) || move, sharing, trusted);
+                                  parser.isSet(setNetPath) || copy, sharing,
+                                  sharing ? InstallationWay::RootAlone() : trusted);
         refused.Refused())
         return refuse(refused);
     // The settings' password must open the database before it is shared.
+    // Another user's link at the journal is removed with the other links
+    // first: the opening is then asked once they are gone.
+    bool openingAfterLinks = false;
     if (sharing && databaseExists) {
-        if (const QString why = whyDatabaseUnopened(resolved.opened.fd(), folder, settingsFile); !why.isEmpty())
-            return refuse({why});
+        if (const QString why = whyJournal(resolved.opened.fd(), folder, true); !why.isEmpty())
+            return refuse({why + QStringLiteral(" Nothing was changed.")});
+        struct stat journal {};
+        openingAfterLinks = ::fstatat(resolved.opened.fd(), (std::string(DataFiles::kDatabaseFileName) + "-journal").c_str(),
+                                      &journal, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!openingAfterLinks) {
+            if (const QString why = whyDatabaseUnopened(resolved.opened.fd(), folder, settingsFile); !why.isEmpty())
+                return refuse({why + QStringLiteral(" Nothing was changed.")});
+        }
     }
     // Each change the tool makes itself is told, with why; where the run
-    // fails, every mode, owner, list and flag it changed goes back.
+    // fails, every mode, owner and list it changed goes back, and the
+    // settings copy goes.
     RootHands::Hands hands;
-    const auto tell = [&hands, &move] {
-        for (const QString& change : move ? move->Told() : QStringList())
+    const auto tell = [&hands, &copy, &plan] {
+        for (const QString& note : plan.notes)
+            std::printf("%s\n", qPrintable(note));
+        plan.notes.clear();
+        for (const QString& change : copy ? copy->Told() : QStringList())
             std::printf("%s\n", qPrintable(change));
         for (const QString& change : hands.Told())
             std::printf("%s\n", qPrintable(change));
         std::fflush(stdout);
     };
+    const auto putBack = [&] {
+        QStringList left;
+        if (const QString stayed = hands.PutBack(); !stayed.isEmpty())
+            left << stayed;
+        if (const QString stayed = copy ? copy->PutBack() : QString(); !stayed.isEmpty())
+            left << stayed;
+        if (left.isEmpty() && sharing)
+            left << QStringLiteral("Every mode, group and access list the tool changed was put back%1; a removed "
+                                   "link or a file given one name of its own stays so, as told above.")
+                        .arg(copy ? QStringLiteral(", and its copy of the settings removed") : QString());
+        for (const QString& words : left)
+            std::fprintf(stderr, "%s\n", qPrintable(words));
+        return 1;
+    };
     const auto cannotWrite = [&] {
         tell();
         std::fprintf(stderr, "Cannot write the machine-wide settings file %s\n",
                      qPrintable(InstallationWay::Shown(settingsFile)));
-        if (const QString left = hands.PutBack(); !left.isEmpty())
-            std::fprintf(stderr, "%s\n", qPrintable(left));
-        if (const QString left = move ? move->PutBack() : QString(); !left.isEmpty())
-            std::fprintf(stderr, "%s\n", qPrintable(left));
-        return 1;
+        return putBack();
     };
 
     try {
@@ -641,29 +763,31 @@ int main(int argc, char** argv) {
                 // filled (and made, where it had to).
                 judged = InstallationWay::JudgeDataFolder(folder, resolved.opened);
                 // A folder just made may have taken an access control list from its parent.
-                plan.changes.clear();   // the settings file keeps what was planned for it
+                plan.changes.clear();
                 if (const InstallationWay::Refusal refused = InstallationWay::WhyNotShareable(judged, plan);
                     refused.Refused())
                     return refuse(refused);
             }
-            if (!plan.Empty() || plan.settings) {
+            if (!plan.Empty()) {
                 InstallationWay::ActInside(judged, plan, hands);
                 // What the changes left, as it now is.
                 judged = InstallationWay::JudgeDataFolder(folder, resolved.opened);
             }
-            if (move) {
-                // The folder where it now lies, with root's settings beside it.
-                move->Act(resolved.opened);
-                folder = move->Folder();
-                judged = InstallationWay::JudgeDataFolder(folder, resolved.opened);
-                settingsFile = move->SettingsFile();
+            if (openingAfterLinks) {
+                if (const QString why = whyDatabaseUnopened(resolved.opened.fd(), folder, settingsFile); !why.isEmpty())
+                    throw rt::Error(75, why.toStdString());
+            }
+            if (copy) {
+                // Root's settings beside the folder her link leads to.
+                copy->Act();
+                settingsFile = copy->SettingsFile();
                 qputenv("XDG_CONFIG_DIRS", QFile::encodeName(QFileInfo(QFileInfo(settingsFile).path()).path()));
             }
             InstallationWay::ShareDataFolder(judged, groupId, hands);
-            if ((exists || move) && !PrivateSettingsFile(settingsFile).finish(&groupId))
+            if ((exists || copy) && !PrivateSettingsFile(settingsFile).finish(&groupId))
                 return cannotWrite();
         }
-        if (parser.isSet(setNetPath) || move) {
+        if (parser.isSet(setNetPath) || copy) {
             const PrivateSettingsFile guard(settingsFile);
             if (!settings::SetMachineValue(key, QString::fromLatin1(mdMain::kNetPath), installation.named) ||
                 !guard.finish(parser.isSet(groupOption) ? &groupId : nullptr))
@@ -672,22 +796,18 @@ int main(int argc, char** argv) {
     } catch (const rt::Error& error) {
         tell();
         std::fprintf(stderr, "%s\n", error.message().c_str());
-        if (const QString left = hands.PutBack(); !left.isEmpty())
-            std::fprintf(stderr, "%s\n", qPrintable(left));
-        if (const QString left = move ? move->PutBack() : QString(); !left.isEmpty())
-            std::fprintf(stderr, "%s\n", qPrintable(left));
-        return 1;
+        return putBack();
     }
     tell();
     if (sharing) {
         if (const QString why = InstallationWay::WhatMembersCannotUse(installation, judged); !why.isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(why));
-            return 1;
+            return putBack();
         }
     }
     hands.Keep();
     std::printf("%s data folder: %s\n", sharing ? "Shared" : "Sample", qPrintable(InstallationWay::Shown(folder)));
-    if (move)
+    if (copy)
         std::printf("%s\n", qPrintable(membersStart(folder, groupId)));
     return 0;
 }

@@ -553,8 +553,9 @@ TEST_F(GroupTool, AnAclOnTheWayToTheSettingsIsNamedWithTheStepThatRemovesIt) {
         QString says;
         bool inWords = false;   // no step can make it sound
     } cases[] = {
-        // The file is the tool's to share: it removes the list itself.
-        {"a user who may read the file", {"-m", "u:" + outsider_ + ":r"}, file, {}},
+        // The tool changes no list outside the data folder: root lifts it.
+        {"a user who may read the file", {"-m", "u:" + outsider_ + ":r"}, file,
+         file + ": user:" + outsider_ + ":r-- (the user " + outsider_ + " may read the database password)"},
         // What he may write may be his already: no change makes it sound.
         {"a user who may write the file", {"-m", "u:" + outsider_ + ":rw"}, file,
          "may be written by the user " + outsider_ + ", who could name another data folder for everyone", true},

@@ -1,7 +1,6 @@
 #include "ShellDataFixture.h"
 
 #include "InstallationWay.h"
-#include "MoveOut.h"
 #include "RootHands.h"
 #include "SampleData.h"
 #include "SettingsMove.h"
@@ -468,7 +467,7 @@ TEST_F(ShellData, EachChangeInsideTheShareReachesOnlyWhatWasJudgedWhileAMemberSw
     ASSERT_EQ(::chmod(QFile::encodeName(secretFile).constData(), 0600), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(secretFolder).constData(), 0700), 0);
     const bool lists = addListEntry(secretFile);
-    const bool flags = setFlags(secretFile, FS_NODUMP_FL);
+    setFlags(secretFile, FS_NODUMP_FL);   // where the file system takes it: kept as it is
 
     const QString drawing = QStringLiteral("/Drawings/QD000099.QMV");
     // `plant` makes, in the data folder, the entry the change is made on.
@@ -478,7 +477,7 @@ TEST_F(ShellData, EachChangeInsideTheShareReachesOnlyWhatWasJudgedWhileAMemberSw
         QString aimed;   // below the data folder
         std::function<bool(const QString& data)> plant;
         bool toFolder = false;   // the member's link leads to root's folder
-        bool needsLists = false, needsFlags = false;
+        bool needsLists = false;
     } rows[] = {
         {"another user's link removed", "unlink", drawing,
          [&](const QString& data) {
@@ -498,25 +497,15 @@ TEST_F(ShellData, EachChangeInsideTheShareReachesOnlyWhatWasJudgedWhileAMemberSw
                     ::link(QFile::encodeName(data + drawing).constData(),
                            QFile::encodeName(own + "/second of " + QFileInfo(data).fileName()).constData()) == 0;
          }},
-        {"an old etc set aside", "rename", QStringLiteral("/etc"),
-         [&](const QString& data) {
-             return QDir().mkpath(data + "/etc/welka2000") &&
-                    ::chown(QFile::encodeName(data + "/etc").constData(), kMember, kMember) == 0;
-         },
-         true},
         {"an access list removed", "acl", drawing,
          [&](const QString& data) { return writeFile(data + drawing, "his") && addListEntry(data + drawing); }, false,
          true},
-        {"chattr +a lifted", "flags", drawing,
-         [&](const QString& data) { return writeFile(data + drawing, "his") && setFlags(data + drawing, FS_APPEND_FL); },
-         false, false, true},
     };
     int number = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        if ((row.needsLists && !lists) || (row.needsFlags && !flags)) {
-            std::printf("skipped \"%s\": the file system here takes no %s\n", row.what,
-                        row.needsLists ? "access control list" : "chattr flags (as tmpfs and overlay)");
+        if (row.needsLists && !lists) {
+            std::printf("skipped \"%s\": the file system here takes no access control list\n", row.what);
             continue;
         }
         const QString data = work_.filePath(QStringLiteral("data %1").arg(++number));
@@ -537,7 +526,6 @@ TEST_F(ShellData, EachChangeInsideTheShareReachesOnlyWhatWasJudgedWhileAMemberSw
         InstallationWay::Plan plan;
         ASSERT_FALSE(InstallationWay::WhyAccessLists(installation, &judged, plan).Refused());
         ASSERT_FALSE(InstallationWay::WhyFilesRefused(installation, judged, plan).Refused());
-        SettingsMove::SetOldSettingsAside(installation, judged, plan);
         ASSERT_FALSE(plan.Empty());
 
         const QString aimed = data + row.aimed;
@@ -554,19 +542,8 @@ TEST_F(ShellData, EachChangeInsideTheShareReachesOnlyWhatWasJudgedWhileAMemberSw
         ASSERT_TRUE(swap.done) << "the tool never made the change";
         if (swap.error == EINVAL || swap.error == ENOSYS)
             GTEST_SKIP() << "this file system swaps no names in one step: " << std::strerror(swap.error);
-        // The kernel renames no file with chattr +a: the member cannot swap it.
-        if (!(row.needsFlags && swap.error == EPERM)) {
-            ASSERT_EQ(swap.error, 0) << std::strerror(swap.error);
-        }
+        ASSERT_EQ(swap.error, 0) << std::strerror(swap.error);
         EXPECT_EQ(printOf(secretFile) + "|" + printOf(secretFolder), before) << refusal;
-        if (row.needsFlags) {
-            int left = 0;
-            const int fd = ::open(QFile::encodeName(swap.error == 0 ? link : aimed).constData(), O_RDONLY | O_CLOEXEC);
-            ASSERT_GE(fd, 0);
-            ASSERT_EQ(::ioctl(fd, FS_IOC_GETFLAGS, &left), 0);
-            ::close(fd);
-            EXPECT_EQ(left & FS_APPEND_FL, 0);
-        }
     }
     setFlags(secretFile, 0);
 }
@@ -605,104 +582,6 @@ TEST_F(ShellData, AShareThatStopsPutsBackTheModesItChanged) {
     EXPECT_EQ(printOf(secretFile), secretBefore);
     EXPECT_EQ(printOf(data), folderBefore);
     EXPECT_EQ(printOf(link), drawingBefore);   // the drawing judged, now under the member's name
-}
-
-// The move of the data folder `data` to /srv, judged with the settings file
-// `settings`, made while the member swaps `aimed` with `swapIn` at the first
-// change of the kind `call`: the words the move ended with, empty where it
-// went through.
-std::string moveWhileSwapped(const QString& data, const QString& settings, const QString& aimed,
-                             const QString& swapIn, const char* call) {
-    const InstallationWay::DataFolderName resolved = InstallationWay::ResolveDataFolder(data);
-    EXPECT_TRUE(resolved.refusal.isEmpty()) << resolved.refusal.toStdString();
-    const InstallationWay::JudgedFolder judged = InstallationWay::JudgeDataFolder(resolved.path, resolved.opened);
-    MoveOut::Move move;
-    EXPECT_EQ(move.Judge(judged, settings, QStringLiteral("it lies in a home")), QString());
-    EXPECT_EQ(move.Folder(), QStringLiteral("/srv/") + QFileInfo(data).fileName());
-    swap = {QFile::encodeName(aimed).toStdString(), QFile::encodeName(swapIn).toStdString(), true, false, 0, call};
-    rt::OpenFolder moved;
-    std::string refusal;
-    try {
-        move.Act(moved);
-    } catch (const rt::Error& error) {
-        refusal = error.description();
-    }
-    swap.armed = false;
-    EXPECT_TRUE(move.Told().isEmpty() || refusal.empty());
-    return refusal;
-}
-
-// The member swaps her data folder's name for her link to a folder of
-// root's right at the rename that moves it out to /srv: the link is what
-// arrives, so it goes back, root's folder stays as it was, nothing of the
-// move is left in /srv, and the run ends in words.
-TEST_F(ShellData, TheMoveOutPutsBackWhatArrivedWhereAMemberSwappedTheName) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "the tool moves another user's folder to /srv only as root";
-    if (const QString why = privateSrv(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    // On the file system of /srv, so that the move is one rename.
-    const QString homes = QStringLiteral("/srv/homes");
-    const QString data = homes + QStringLiteral("/welka");
-    const QString settings = homes + QStringLiteral("/machine.conf");
-    const QString secretFolder = homes + QStringLiteral("/root folder");
-    const QString link = homes + QStringLiteral("/her link");
-    ASSERT_TRUE(QDir().mkpath(secretFolder) && writeFile(secretFolder + QStringLiteral("/secret"), "password"));
-    ASSERT_EQ(::chmod(QFile::encodeName(secretFolder).constData(), 0700), 0);
-    ASSERT_TRUE(writeFile(settings, "[Harbelund%20BV]\nNetPath=/srv/homes/welka\n"));
-    SampleData::CreateDataFolder(data, kConnect);
-    ASSERT_EQ(::symlink(QFile::encodeName(secretFolder).constData(), QFile::encodeName(link).constData()), 0);
-    const std::string before = printOf(secretFolder) + "|" + printOf(secretFolder + QStringLiteral("/secret"));
-
-    const std::string refusal = moveWhileSwapped(data, settings, data, link, "rename");
-    ASSERT_TRUE(swap.done) << "the tool never renamed";
-    if (swap.error == EINVAL || swap.error == ENOSYS)
-        GTEST_SKIP() << "this file system swaps no names in one step: " << std::strerror(swap.error);
-    ASSERT_EQ(swap.error, 0) << std::strerror(swap.error);
-    EXPECT_NE(refusal.find("is not the folder judged"), std::string::npos) << refusal;
-    EXPECT_NE(refusal.find("The folder is where it was, and nothing the tool made for it is left."), std::string::npos)
-        << refusal;
-    EXPECT_EQ(printOf(secretFolder) + "|" + printOf(secretFolder + QStringLiteral("/secret")), before);
-    for (const char* left : {"/srv/welka", "/srv/welka-etc"}) {
-        struct stat s {};
-        EXPECT_NE(::lstat(left, &s), 0) << left;
-    }
-    // Each name holds what the member left there: her link, and the folder judged.
-    EXPECT_TRUE(QFileInfo(data).isSymLink());
-    EXPECT_TRUE(QFileInfo::exists(DataFiles::DatabaseFile(link)));
-}
-
-// Onto another file system: the member swaps a drawing for her link to a
-// file of root's while the tool makes what it copies into. The copy stops,
-// removes what it made in /srv, and the originals stay; root's file is
-// neither copied nor changed.
-TEST_F(ShellData, AMoveOutCopyStopsWhereAMemberSwapsANameMeanwhile) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "the tool moves another user's folder to /srv only as root";
-    if (const QString why = privateSrv(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    constexpr uid_t kMember = 4242421;
-    const QString data = work_.filePath(QStringLiteral("welka"));
-    const QString settings = work_.filePath(QStringLiteral("machine.conf"));
-    const QString secretFile = work_.filePath(QStringLiteral("root secret"));
-    const QString link = work_.filePath(QStringLiteral("her link"));
-    ASSERT_TRUE(writeFile(secretFile, "password") && writeFile(settings, "[Harbelund%20BV]\n"));
-    ASSERT_EQ(::chmod(QFile::encodeName(secretFile).constData(), 0600), 0);
-    SampleData::CreateDataFolder(data, kConnect);
-    ASSERT_EQ(::symlink(QFile::encodeName(secretFile).constData(), QFile::encodeName(link).constData()), 0);
-    ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), kMember, kMember), 0);
-    const QString drawing = DataFiles::DrawingsFolder(data) + QStringLiteral("/QD000001.QMV");
-    const std::string before = printOf(secretFile), drawingBefore = printOf(drawing);
-
-    const std::string refusal = moveWhileSwapped(data, settings, drawing, link, "create");
-    ASSERT_TRUE(swap.done) << "the tool never made a file";
-    ASSERT_EQ(swap.error, 0) << std::strerror(swap.error);
-    EXPECT_NE(refusal.find("that was put there while the tool ran"), std::string::npos) << refusal;
-    EXPECT_EQ(printOf(secretFile), before);
-    EXPECT_EQ(QDir(QStringLiteral("/srv")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              QStringList{});
-    EXPECT_TRUE(QFileInfo::exists(DataFiles::DatabaseFile(data)));
-    EXPECT_EQ(printOf(link), drawingBefore);   // the drawing judged, under the member's name
 }
 
 }  // namespace

@@ -32,6 +32,9 @@
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -111,6 +114,15 @@ protected:
                 char buffer[1024];
                 const ssize_t size = ::lgetxattr(name.constData(), list, buffer, sizeof buffer);
                 print += QStringLiteral(" ") + QString::fromLatin1(QByteArray(buffer, size > 0 ? int(size) : 0).toHex());
+            }
+            // The flags too (chattr), where the file system keeps them.
+            if (S_ISREG(s.st_mode) || S_ISDIR(s.st_mode)) {
+                const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+                int flags = 0;
+                if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0)
+                    print += QStringLiteral(" flags %1").arg(flags, 0, 16);
+                if (fd >= 0)
+                    ::close(fd);
             }
             QFile file(path);
             if (S_ISREG(s.st_mode) && file.open(QIODevice::ReadOnly))
@@ -263,6 +275,7 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
         bool ownSrv = false;                 // /srv of its own
         bool needsChattr = false;
         QString endsInWords = {};            // after its steps, a refusal in words alone that says this
+        std::function<void()> between = {};  // after root's steps, before the retry: what a member does herself
     };
     const Command secretMade{{}, {}, {}, false, sh("mkdir -m 700 \"$1/root secret\" && echo geheim >\"$1/root secret/secret.txt\" && "
                                                    "chmod 600 \"$1/root secret/secret.txt\"")};
@@ -316,29 +329,31 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
         {"root's data folder in a member's closed home", inHome(first_, home, 0700),
          {{etc, readme.mid(0, 4) + QStringList{home + "/welka"}, {}, true}},
          "the folder " + home + " belongs to the user " + first_, {}, {}, {}, {home}},
-        // Her own folder in her closed home moves out, to a name that is free,
-        // by the tool itself in the same run.
+        // Her own folder in her closed home: the tool moves nothing. Root
+        // makes a folder in /srv for her at a free name, she moves her files
+        // there and leaves her link, and --group shares that link in one run.
         {"a member's own data folder in her closed home, with /srv/welka and /srv/welka-etc taken",
          both(inHome(first_, home, 0700),
               sh("mkdir -m 755 /srv/welka /srv/welka-etc && echo other >/srv/welka/other && mkdir /srv/welka-etc/welka2000 && "
                  "echo '[x]' >/srv/welka-etc/welka2000/machine.conf && chmod 600 /srv/welka-etc/welka2000/machine.conf")),
          {{home + "/welka-etc", create + QStringList{home + "/welka"}, QStringLiteral("F")},
-          {home + "/welka-etc", group(QStringLiteral("G"), home + "/welka")}},
-         "Copied " + home + "/welka to /srv/welka-2, on another file system, and compared the copy: The member ", {},
+          {home + "/welka-etc", group(QStringLiteral("G"), home + "/welka"), {}, true}},
+         "The tool moves no data folder and no settings itself. Nothing was changed. Root makes a folder in /srv for "
+         "the user " + first_, {},
          QStringLiteral("/srv/welka-2-etc"), QStringLiteral("/srv/welka-2"),
          {QStringLiteral("/srv/welka"), QStringLiteral("/srv/welka/other"), QStringLiteral("/srv/welka-etc"),
           QStringLiteral("/srv/welka-etc/welka2000/machine.conf"), home + "/welka-etc/welka2000/machine.conf"},
-         {}, true},
-        // Onto another file system a pipe has no copy: refused before any change.
+         {}, true, false, {},
+         sh("mv \"$1/home of a member/welka\"/* /srv/welka-2/ && rmdir \"$1/home of a member/welka\" && "
+            "ln -s /srv/welka-2 \"$1/home of a member/welka\"", first_)},
+        // A pipe in the data folder: refused in words before any change.
         {"a member's own data folder in her closed home, holding her pipe",
          inHome(first_, home, 0700),
          {{home + "/welka-etc", create + QStringList{home + "/welka"}, QStringLiteral("F")},
           {{}, {}, {}, false, sh("mkfifo \"$1/home of a member/welka/pipe\"", first_)},
           {home + "/welka-etc", group(QStringLiteral("G"), home + "/welka"), {}, true}},
-         "/srv lies on another file system, where the tool copies it, and " + home +
-             "/welka/pipe is neither a file, a folder nor a link (a device, a pipe or a socket), which has no copy. "
-             "Nothing was changed.",
-         {}, {}, {}, {home + "/welka", home + "/welka/pipe"}, {}, true},
+         "The data folder holds " + home + "/welka/pipe, a pipe, socket or device",
+         {}, {}, {}, {home + "/welka", home + "/welka/pipe"}},
         // The README's link example: her settings lie in her closed home,
         // her folder outside it. The tool puts root's copy of them beside the
         // folder itself, names the folder in NetPath, and shares it in one run.
@@ -349,7 +364,7 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
          {{home + "/welka-etc", create + QStringList{home + "/welka"}, QStringLiteral("F")},
           {home + "/welka-etc", group(QStringLiteral("G"), home + "/welka")}},
          "Copied the settings " + home + "/welka-etc/welka2000/machine.conf to " + etc +
-             "/welka2000/machine.conf, root's, beside the data folder: The member ",
+             "/welka2000/machine.conf, root's, beside the data folder: every member's program reads",
          {}, etc, data, {home + "/welka-etc/welka2000/machine.conf"}},
         // Another user's home, an administrator's too: root's link there is his to replace.
         {"root's link in an administrator's closed home",
@@ -437,12 +452,11 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
           {own + "/welka-etc", create + QStringList{own + "/welka"}, QStringLiteral("F")},
           {own + "/welka-etc", QStringList{QStringLiteral("--set-netpath")} + group(QStringLiteral("G"), own + "/link"),
            {}, true}},
-         "NetPath names " + own + "/link, which passes the link " + own + "/link of the user " + first_,
+         // Her settings are hers, and root's copy of them would lie in her folder: in words.
+         "but root alone does not hold the way there: the folder " + own + " belongs to the user " + first_,
          Command{own + "/welka-etc", group(QStringLiteral("G"), own + "/welka")}, own + "/welka-etc", own + "/welka",
          {}, {}, false, false,
-         // Root writes no settings in a member's folder: no --set-netpath is shown for them.
-         "root's run of the tool would write the settings file " + own + "/welka-etc/welka2000/machine.conf, and the "
-         "folder " + own + " belongs to the user " + first_},
+         "but root alone does not hold the way there: the folder " + own + " belongs to the user " + first_},
         {"an empty folder the outsider made in a sticky folder",
          both(sh("mkdir -m 1777 \"$1/sticky tmp\""), sh("mkdir -m 777 \"$1/sticky tmp/welka data\"", outsider_)),
          {{etc, create + group(QStringLiteral("G"), sticky + "/welka data"), {}, true}}, "fills no folder of another user",
@@ -483,14 +497,14 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
            }}},
          "Removed the access control list of " + data + "/Drawings/QD000001.QMV: it gave rights its mode does not show",
          {}, etc, data},
-        // Lifted by the tool, every other flag kept; the members then save over it.
+        // No flag is lifted by the tool: chattr follows a link put in a name's place.
         {"an immutable drawing and an append-only data folder",
          {},
          {{etc, readme},
           {{}, {}, {}, false, sh("chattr +i \"$2/Drawings/QD000001.QMV\" && chattr +a \"$2\"")},
-          {etc, group(QStringLiteral("G"), data)}},
-         "Lifted chattr +i and +a on " + data + "/Drawings/QD000001.QMV: the file system kept it from being changed",
-         {}, etc, data, {}, {}, false, true},
+          {etc, group(QStringLiteral("G"), data), {}, true}},
+         "The tool lifts no such flag: root lifts it (chattr -i -a) only while nobody else may write the folder",
+         {}, {}, {}, {data, data + "/Drawings/QD000001.QMV"}, {}, false, true},
         {"a copy made with cp -al for a second team",
          {},
          {{etc, readme},
@@ -533,7 +547,7 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
          {{etc, readme},
           {{}, {}, {}, false, sh("mknod -m 600 \"$2/Drawings/QD000050.QMV\" c 1 3")},
           {etc, group(QStringLiteral("G"), data), {}, true}},
-         "The data folder holds " + data + "/Drawings/QD000050.QMV, a device", {}, {}, {},
+         "The data folder holds " + data + "/Drawings/QD000050.QMV, a pipe, socket or device", {}, {}, {},
          {data + "/Drawings/QD000050.QMV"}},
         // A member's own Drawings in root's share: his to take back, so
         // refused in words, and the share goes on as it was.
@@ -569,7 +583,7 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
          {{etc, create + QStringList{adminHome + "/welka"}},
           {{}, {}, {}, false, sh("chown -R @F \"$1/root's home/welka\"")},
           {etc, group(QStringLiteral("G"), adminHome + "/welka"), {}, true}},
-         "moves a data folder out of a home only where it is the home owner's own folder inside it", {}, {}, {},
+         "changes nothing in another user's home", {}, {}, {},
          {adminHome, adminHome + "/welka"}},
         // A home filled as a data folder: never shared, whoever may pass it.
         {"a member's home filled with the sample data",
@@ -586,7 +600,8 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
           {{}, {}, {}, false,
            drawingsElsewhere({})},
           {etc, group(QStringLiteral("G"), data), {}, true}},
-         "is root's link to " + elsewhere + "/Drawings", {}, etc, data},
+         "is root's link to " + elsewhere + "/Drawings. The tool shares only what lies in the data folder itself",
+         {}, {}, {}, {elsewhere + "/Drawings", elsewhere + "/Drawings/QD000001.QMV"}},
         // What it leads to holds a member's file: not opened to the group on a guess.
         {"an administrator's link for Drawings to a folder that holds a member's file",
          {},
@@ -594,7 +609,7 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
           {{}, {}, {}, false,
            drawingsElsewhere(QStringLiteral("chown @F \"$1/kept elsewhere/Drawings/QD000001.QMV\" && "))},
           {etc, group(QStringLiteral("G"), data), {}, true}},
-         "holds nothing but root's drawings; here it does not, so it prints no command", {}, {}, {},
+         "The tool shares only what lies in the data folder itself", {}, {}, {},
          {elsewhere + "/Drawings", elsewhere + "/Drawings/QD000001.QMV"}},
         // Nor where others may write it: its entries may change before the command runs.
         {"an administrator's link for Drawings to a folder everyone may write",
@@ -602,8 +617,7 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
          {{etc, readme},
           {{}, {}, {}, false, drawingsElsewhere(QStringLiteral("chmod 777 \"$1/kept elsewhere/Drawings\" && "))},
           {etc, group(QStringLiteral("G"), data), {}, true}},
-         "nobody else may write it, and it holds nothing but root's drawings; here it does not, so it prints no "
-         "command", {}, {}, {}, {elsewhere + "/Drawings"}},
+         "The tool shares only what lies in the data folder itself", {}, {}, {}, {elsewhere + "/Drawings"}},
         // Nor where it holds a file of root's the program never made there.
         {"an administrator's link for Drawings to a folder that holds root's notes",
          {},
@@ -612,7 +626,7 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
            drawingsElsewhere(QStringLiteral("echo geheim >\"$1/kept elsewhere/Drawings/notes.txt\" && "
                                              "chmod 600 \"$1/kept elsewhere/Drawings/notes.txt\" && "))},
           {etc, group(QStringLiteral("G"), data), {}, true}},
-         "holds nothing but root's drawings; here it does not, so it prints no command", {}, {}, {},
+         "The tool shares only what lies in the data folder itself", {}, {}, {},
          {elsewhere + "/Drawings", elsewhere + "/Drawings/notes.txt"}},
         // An earlier set-up's settings inside the data folder, which the
         // group may write once shared: nobody's to take for the installation's.
@@ -622,21 +636,58 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
           {{}, {}, {}, false,
            sh("mkdir -p \"$2/etc/welka2000\" && echo '[x]' >\"$2/etc/welka2000/machine.conf\"", first_)},
           {etc, group(QStringLiteral("G"), data)}},
-         "Set " + data + "/etc aside, as welka data-old-etc beside the data folder: an earlier set-up kept the "
-         "machine-wide settings there", {}, etc, data},
-        // Her own folder with her own settings beside it moves to /srv with
-        // root's copy of them; the earlier set-up's etc is set aside first.
+         data + "/etc (of the user " + first_ + ") is left where it is: the tool did not make it", {}, etc, data,
+         {data + "/etc/welka2000/machine.conf"}},
+        // Her own folder with her own settings beside it: root makes her a
+        // folder in /srv, she moves her files there and leaves her link,
+        // and --group shares that link with root's copy of her settings.
         {"an earlier set-up's etc in a member's own data folder",
          sh("mkdir -m 755 \"$1/first's own\" && chown @F \"$1/first's own\""),
          {{own + "/welka-etc", create + QStringList{own + "/welka"}, QStringLiteral("F")},
           {{}, {}, {}, false,
            sh("mkdir -p \"$1/first's own/welka/etc/welka2000\" && echo '[x]' >\"$1/first's own/welka/etc/welka2000/machine.conf\"",
               first_)},
-          {own + "/welka-etc", group(QStringLiteral("G"), own + "/welka")}},
-         "Copied " + own + "/welka to /srv/welka, on another file system, and compared the copy: its settings " + own +
-             "/welka-etc/welka2000/machine.conf are the user " + first_ + "'s own",
+          {own + "/welka-etc", group(QStringLiteral("G"), own + "/welka"), {}, true}},
+         "The data folder " + own + "/welka and its settings " + own + "/welka-etc/welka2000/machine.conf are the user " + first_ + "'s own",
          {}, QStringLiteral("/srv/welka-etc"), QStringLiteral("/srv/welka"),
-         {own + "/welka-etc/welka2000/machine.conf"}, {}, true},
+         {own + "/welka-etc/welka2000/machine.conf"}, {}, true, false, {},
+         sh("mv \"$1/first's own/welka\"/* /srv/welka/ && rmdir \"$1/first's own/welka\" && "
+            "ln -s /srv/welka \"$1/first's own/welka\"", first_)},
+        // Another user's steering through names with several inodes' worth
+        // of rights: root's file outside the share, which she may write
+        // through a list entry, hard-linked by her into Drawings. The group
+        // may not read it: refused in words, the file as it was.
+        {"root's file with a list entry for a member, hard-linked by her into Drawings",
+         {},
+         {{etc, readme},
+          {{}, {}, {}, false,
+           sh("mkdir -m 755 \"$1/root notes\" && echo geheim >\"$1/root notes/list.txt\" && "
+              "chmod 600 \"$1/root notes/list.txt\" && setfacl -m u:@F:rw \"$1/root notes/list.txt\"")},
+          {{}, {}, {}, false, sh("ln \"$1/root notes/list.txt\" \"$2/Drawings/QD000077.QMV\"", first_)},
+          {etc, group(QStringLiteral("G"), data), {}, true}},
+         data + "/Drawings/QD000077.QMV (owner root, group root, mode 0660, 2 names) has more than one name (hard "
+         "links), and the group " + group_ + " may not read it",
+         {}, {}, {}, {base + "/root notes/list.txt"}},
+        // Root's own backup made with cp -al, a list on one of its files and
+        // +i on another: the inodes the backup keeps never change.
+        {"root's cp -al backup of the share, with a list on one file and chattr +i on another",
+         {},
+         {{etc, readme},
+          {{}, {}, {}, false,
+           sh("cp -al \"$2\" \"$1/backup\" && setfacl -m u:@X:r \"$1/backup/Drawings/QD000001.QMV\" && "
+              "chattr +i \"$1/backup/QPTruck.QMV\"")},
+          {etc, group(QStringLiteral("G"), data), {}, true}},
+         "The tool lifts no such flag", {}, {}, {},
+         {base + "/backup/Drawings/QD000001.QMV", base + "/backup/QPTruck.QMV", base + "/backup/Welka2000.MDB"}, {},
+         false, true},
+        // A member's link where the database engine's journal goes: removed
+        // like every other link of hers, and the share ends in one run.
+        {"a member's link at the database's journal",
+         {},
+         {secretMade, {etc, readme},
+          {{}, {}, {}, false, sh("ln -s \"$1/root secret/secret.txt\" \"$2/Welka2000.MDB-journal\"", first_)},
+          {etc, group(QStringLiteral("G"), data)}},
+         "Removed " + data + "/Welka2000.MDB-journal: it was a link of the user " + first_, {}, etc, data, secretKept},
         {"an administrator's link for the database",
          {},
          {{etc, readme},
@@ -645,7 +696,8 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
               "chgrp root \"$1/kept elsewhere/Welka2000.MDB\" && rm \"$2/Welka2000.MDB.lock\" && "
               "ln -s \"$1/kept elsewhere/Welka2000.MDB\" \"$2/Welka2000.MDB\"")},
           {etc, group(QStringLiteral("G"), data), {}, true}},
-         "is root's link to " + elsewhere + "/Welka2000.MDB", {}, etc, data},
+         "is root's link to " + elsewhere + "/Welka2000.MDB. The tool shares only what lies in the data folder itself",
+         {}, {}, {}, {elsewhere + "/Welka2000.MDB"}},
     };
     // Names stand for this run's accounts: G, T and E the groups.
     const auto names = [&](QStringList arguments) {
@@ -731,6 +783,11 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
                 for (const QString& step : steps) {
                     const Ran ran = shell(step);
                     ASSERT_EQ(ran.code, 0) << step.toStdString() << "\n" << ran.output.toStdString();
+                }
+                if (layout.between) {
+                    layout.between();
+                    if (::testing::Test::HasFatalFailure())
+                        return;
                 }
                 before = everything(layout);
                 last = runCommand(layout.retry.value_or(command));
@@ -929,130 +986,6 @@ TEST_F(ShellData, ARacedSettingsCopyNamesWhatItsOneLookMet) {
     EXPECT_EQ(unsound, QStringList{});
     EXPECT_GT(copied + links, 0);
     std::printf("%d copied, %d links met\n", copied, links);
-}
-
-// A data folder that is its owner's own folder in her closed home moves
-// out in the same --group run, by the tool itself: to /srv/welka with root's
-// copy of her settings beside it, NetPath naming it, and both members start
-// and save there. On the file system of /srv it is one rename; onto another
-// it is copied, compared, and only then are the originals removed.
-TEST_F(SharedInstallation, TheMoveOutOfAHomeEndsInAShareBothMembersStartAndSaveIn) {
-    if (const QString why = privateSrv(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    // The tool run from a checkout's build, which the members may read, or
-    // one in a folder closed to them (as root's home).
-    const auto checkout = [this](const QString& folder, mode_t mode) {
-        const QString tool = folder + QStringLiteral("/checkout/build/tools/sampledata/welka_sampledata");
-        EXPECT_TRUE(QDir().mkpath(QFileInfo(tool).path()) && QFile::copy(tool_, tool) &&
-                    writeFile(folder + QStringLiteral("/checkout/tools/start.sh"), "exit 1\n"));
-        EXPECT_EQ(::chmod(QFile::encodeName(folder).constData(), mode), 0);
-        for (QString up = QFileInfo(tool).path(); up != folder; up = QFileInfo(up).path())
-            EXPECT_EQ(::chmod(QFile::encodeName(up).constData(), 0755), 0);
-        EXPECT_EQ(::chmod(QFile::encodeName(tool).constData(), 0755), 0);
-        return tool;
-    };
-    const QString open = checkout(work_.filePath(QStringLiteral("open")), 0755);
-    const QString closed = checkout(work_.filePath(QStringLiteral("root's home")), 0700);
-    const struct {
-        const char* name;
-        QString base;   // the home's folder
-        QString told;
-        QString tool, start;
-    } cases[] = {
-        {"on the file system of /srv", QStringLiteral("/srv/homes"), QStringLiteral("Moved %1 to /srv/welka: "), open,
-         "Every member starts the program with: WELKA_DATA=/srv/welka bash " + work_.filePath(QStringLiteral("open")) +
-             "/checkout/tools/start.sh\n"},
-        {"onto another file system", work_.filePath(QStringLiteral("o'hara move")),
-         QStringLiteral("Copied %1 to /srv/welka, on another file system, and compared the copy"), closed,
-         "cannot reach " + work_.filePath(QStringLiteral("root's home")) + ", so no member can start the program with " +
-             work_.filePath(QStringLiteral("root's home")) + "/checkout/tools/start.sh and the build it names. The "
-             "checkout and its build must lie where the members may read them"},
-    };
-    const QString copied = tool_;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        tool_ = copied;
-        const QString home = c.base + QStringLiteral("/home of a member");
-        const QString data = home + QStringLiteral("/welka");
-        ASSERT_TRUE(QDir().mkpath(home));
-        ASSERT_EQ(::chmod(QFile::encodeName(c.base).constData(), 0755), 0);
-        give(home, first_);
-        ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 0700), 0);
-        ASSERT_TRUE(ThrowawayAccounts::change(first_, {QStringLiteral("-d"), home}));
-        ASSERT_EQ(tool(home + QStringLiteral("/welka-etc"),
-                       {QStringLiteral("--create-password"), QStringLiteral("--set-netpath"), data}, first_)
-                      .code,
-                  0);
-        const QStringList hers = fingerprint({home + QStringLiteral("/welka-etc/welka2000/machine.conf")});
-        const QString drawing = DataFiles::DrawingsFolder(data) + QStringLiteral("/QD000001.QMV");
-        struct stat before {};
-        ASSERT_EQ(::lstat(QFile::encodeName(drawing).constData(), &before), 0);
-        tool_ = c.tool;
-        const Ran shared = tool(home + QStringLiteral("/welka-etc"), {QStringLiteral("--group"), group_, data});
-        tool_ = copied;
-        ASSERT_EQ(shared.code, 0) << shared.output.toStdString();
-        EXPECT_TRUE(shared.output.contains(c.told.arg(data))) << shared.output.toStdString();
-        EXPECT_TRUE(shared.output.contains(c.start)) << shared.output.toStdString();
-        EXPECT_FALSE(shared.output.contains(QStringLiteral("\n  "))) << shared.output.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(data));
-        // Her own settings stay hers, as they were; root's copy names the new place.
-        EXPECT_EQ(fingerprint({home + QStringLiteral("/welka-etc/welka2000/machine.conf")}), hers);
-        const QString settings = QStringLiteral("/srv/welka-etc/welka2000/machine.conf");
-        struct stat s {};
-        ASSERT_EQ(::lstat(QFile::encodeName(settings).constData(), &s), 0);
-        EXPECT_EQ(s.st_uid, 0u);
-        EXPECT_EQ(s.st_gid, ThrowawayAccounts::gid(group_));
-        EXPECT_EQ(s.st_mode & 07777, 0640u);
-        QFile file(settings);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(file.readAll().contains("NetPath=/srv/welka\n"));
-        // The drawing kept its owner; where it was renamed, it is the same file.
-        struct stat after {};
-        ASSERT_EQ(::lstat("/srv/welka/Drawings/QD000001.QMV", &after), 0);
-        EXPECT_EQ(after.st_uid, before.st_uid);
-        EXPECT_EQ(after.st_dev == before.st_dev, c.base.startsWith(QStringLiteral("/srv/")));
-        expectShared(QStringLiteral("/srv/welka-etc"), QStringLiteral("/srv/welka"), {first_, second_});
-        shell(QStringLiteral("rm -rf /srv/welka /srv/welka-etc \"$1\""), {}, {c.base});
-        ASSERT_TRUE(ThrowawayAccounts::change(first_, {QStringLiteral("-d"), QStringLiteral("/")}));
-    }
-}
-
-// A copy onto a file system with too little room stops part-way: what it
-// made in /srv goes again, through the folders it holds, the originals stay
-// as they were, and the run ends in words.
-TEST_F(SharedInstallation, AMoveOutThatRunsOutOfRoomRemovesWhatItMade) {
-    if (const QString why = privateSrv("mode=0755,size=64k"); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    const QString base = work_.filePath(QStringLiteral("o'hara full"));
-    const QString home = base + QStringLiteral("/home of a member");
-    const QString data = home + QStringLiteral("/welka");
-    ASSERT_TRUE(QDir().mkpath(home));
-    ASSERT_EQ(::chmod(QFile::encodeName(base).constData(), 0755), 0);
-    give(home, first_);
-    ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 0700), 0);
-    ASSERT_TRUE(ThrowawayAccounts::change(first_, {QStringLiteral("-d"), home}));
-    ASSERT_EQ(tool(home + QStringLiteral("/welka-etc"),
-                   {QStringLiteral("--create-password"), QStringLiteral("--set-netpath"), data, QStringLiteral("--vehicles"),
-                    QStringLiteral("200")},
-                   first_)
-                  .code,
-              0);
-    ASSERT_GT(QFileInfo(DataFiles::DatabaseFile(data)).size(), 64 * 1024) << "the database fits the tiny /srv";
-    QStringList paths{home};
-    for (QDirIterator entry(home, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                            QDirIterator::Subdirectories);
-         entry.hasNext();)
-        paths << entry.next();
-    const QStringList before = fingerprint(paths);
-    const Ran full = tool(home + QStringLiteral("/welka-etc"), {QStringLiteral("--group"), group_, data});
-    EXPECT_EQ(full.code, 1) << full.output.toStdString();
-    EXPECT_TRUE(full.output.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << full.output.toStdString();
-    EXPECT_TRUE(full.output.contains(QStringLiteral("The folder is where it was, and nothing the tool made for it is left.")))
-        << full.output.toStdString();
-    EXPECT_EQ(QDir(QStringLiteral("/srv")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              QStringList{});
-    EXPECT_EQ(fingerprint(paths).join(u'\n').toStdString(), before.join(u'\n').toStdString());
-    ASSERT_TRUE(ThrowawayAccounts::change(first_, {QStringLiteral("-d"), QStringLiteral("/")}));
 }
 
 }  // namespace
