@@ -296,7 +296,7 @@ TEST_F(Startup, SettingsThatCannotBeTakenEndTheStartSayingWhatToDo) {
                     " dürfen auch andere ändern: jeder Benutzer. Wer sie ändern darf, könnte seine Einstellungen "
                     "hineinschreiben, mit seinem Datenordner und Kennwort. Ein Verwalter prüft, was sie enthält, und "
                     "nimmt allen außer ihrem Besitzer das Recht, sie zu ändern" +
-                    (::geteuid() == 0 ? ": chmod go-w '" + i.path("etc") + "/welka2000/machine.conf' [3051] in main "
+                    (::geteuid() == 0 ? ": chmod 600 '" + i.path("etc") + "/welka2000/machine.conf' [3051] in main "
                                       : QStringLiteral(". Einen Befehl dafür nennt das Programm nicht"));
          }},
         {"a file of another user", true,

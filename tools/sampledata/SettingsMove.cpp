@@ -21,6 +21,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -265,7 +266,11 @@ bool refusedAsTheProgramWould(const QString& file) {
     }
     // A command for root only where root alone holds every name on its way.
     StepWriter steps(Trusted{{0}});
-    steps.Line(QStringLiteral("chmod go-w %1").arg(steps.Path(refusal->at)));
+    // The file as the set-up writes it: its group reads it where it shares it.
+    const struct passwd* owner = ::getpwuid(refusal->owner);
+    const bool shared = owner == nullptr || owner->pw_gid != refusal->gid;
+    steps.Line(QStringLiteral("chmod %1 %2").arg(shared ? QStringLiteral("640") : QStringLiteral("600"),
+                                                 steps.Path(refusal->at)));
     tell(steps.Refuse(why + QStringLiteral(" Whoever may write them could put settings of his own there (his data "
                                            "folder, his password). Root checks what they hold, then takes the right "
                                            "to write them from all but their owner:")));

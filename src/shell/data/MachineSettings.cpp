@@ -20,6 +20,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,11 +137,17 @@ QString RefusalCause(const settings::Refusal& refusal) {
 namespace {
 
 // What root does about a settings file others may write: a command only
-// where root alone holds every name on its way.
-QString openFileAdvice(const QString& file) {
+// where root alone holds every name on its way. It leaves the file as the
+// set-up writes it: readable by its group where that group shares it (any
+// group but its owner's own), else by its owner alone.
+QString openFileAdvice(const settings::Refusal& refusal) {
     QString why;
-    const QString word = dao::RootWord(file, why);
-    return word.isEmpty() ? LoadResString(8987).arg(why) : LoadResString(8986).arg(word);
+    const QString word = dao::RootWord(refusal.at, why);
+    if (word.isEmpty())
+        return LoadResString(8987).arg(why);
+    const struct passwd* owner = ::getpwuid(refusal.owner);
+    const bool shared = owner == nullptr || owner->pw_gid != refusal.gid;
+    return LoadResString(8986).arg(word, shared ? QStringLiteral("640") : QStringLiteral("600"));
 }
 
 // No settings file anywhere the program looks: every place is named.
@@ -184,7 +191,7 @@ void RefuseUntrustedSettings() {
     case Cause::TooLarge: advice = 8975; break;
     default: break;
     }
-    const QString what = refusal->cause == Cause::OpenFile ? openFileAdvice(refusal->at) : LoadResString(advice);
+    const QString what = refusal->cause == Cause::OpenFile ? openFileAdvice(*refusal) : LoadResString(advice);
     throw rt::Error(dao::kErrCannotOpen, LoadResString(8962).arg(Shown(refusal->file), RefusalCause(*refusal), what).toStdString());
 }
 

@@ -922,7 +922,11 @@ TEST_F(StartScript, SettingsFileOthersMayWriteIsNotTaken) {
         // Root alone holds the test's folders: his step, run as printed,
         // leaves the file to its owner, and the start goes on.
         const QString quoted = QString::fromStdString(rt::ShellQuoted(file.toStdString()));
-        EXPECT_TRUE(started.errors.contains(QStringLiteral("\n  chmod go-w %1\n").arg(quoted)))
+        // Its group, where that is not root's own, goes on reading it.
+        struct stat planted {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &planted), 0);
+        const QString kept = planted.st_gid != 0 ? QStringLiteral("640") : QStringLiteral("600");
+        EXPECT_TRUE(started.errors.contains(QStringLiteral("\n  chmod %1 %2\n").arg(kept, quoted)))
             << started.errors.toStdString();
         EXPECT_EQ(runPrintedStep(started.errors), 0);
         const Started again = start(data_);
