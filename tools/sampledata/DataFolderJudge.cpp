@@ -373,6 +373,14 @@ Refusal WhyFilesRefused(const Installation& installation, const JudgedFolder& ju
                                     .arg(userOf(entry.s.st_uid), Shown(linkTextAt(heldFolder(entry), entry.name)))});
     }
 
+    // What an interrupted run left under the tool's own temporary name for
+    // a copy: named, not removed, since its owner is the original's.
+    for (const JudgedEntry& entry : judged.entries)
+        if (S_ISREG(entry.s.st_mode) && entry.name.rfind(".welka-copy-", 0) == 0)
+            plan.notes << QStringLiteral("%1 is a copy an interrupted run of the tool left under its temporary name, "
+                                         "or a file named like one, and is shared like every file there. Check it and delete it.")
+                              .arg(Shown(judged.PathOf(entry)));
+
     // What no change of the tool makes sound: said in words, nothing changed.
     QStringList devices;
     for (const JudgedEntry& entry : judged.entries)

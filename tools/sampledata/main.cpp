@@ -234,13 +234,14 @@ InstallationWay::Refusal whySettingsWayRefused(const QString& file, const Instal
                                                bool writes) {
     InstallationWay::Refusal refused = InstallationWay::WhySettingsWayReplaceable(file, trusted);
     if (refused.Refused() && writes) {
+        // Before the refusal's own words, which may end in the colon of its steps.
         refused.why.prepend(QStringLiteral("The tool writes the machine-wide settings file %1 only where nobody but "
                                            "root and the user running it can change it or the way to it, and writes "
-                                           "nothing now. ")
-                                .arg(InstallationWay::Shown(file)));
-        if (::geteuid() == 0)
-            refused.why.append(QStringLiteral(" A single user's installation is set up by that user, running the tool "
-                                              "herself."));
+                                           "nothing now.%2 ")
+                                .arg(InstallationWay::Shown(file),
+                                     ::geteuid() == 0 ? QStringLiteral(" A single user's installation is set up by "
+                                                                       "that user, running the tool herself.")
+                                                      : QString()));
     }
     return refused;
 }

@@ -688,6 +688,13 @@ TEST_F(SharedInstallation, EveryLayoutEndsInAShareOrAStepThatLeadsToOne) {
           {{}, {}, {}, false, sh("ln -s \"$1/root secret/secret.txt\" \"$2/Welka2000.MDB-journal\"", first_)},
           {etc, group(QStringLiteral("G"), data)}},
          "Removed " + data + "/Welka2000.MDB-journal: it was a link of the user " + first_, {}, etc, data, secretKept},
+        // What a killed run left under the tool's own temporary name is named.
+        {"a copy an interrupted run left in Drawings",
+         {},
+         {{etc, readme},
+          {{}, {}, {}, false, sh("cp \"$2/Drawings/QD000001.QMV\" \"$2/Drawings/.welka-copy-4242-1\"")},
+          {etc, group(QStringLiteral("G"), data)}},
+         data + "/Drawings/.welka-copy-4242-1 is a copy an interrupted run of the tool left", {}, etc, data},
         {"an administrator's link for the database",
          {},
          {{etc, readme},
