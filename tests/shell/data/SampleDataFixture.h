@@ -161,12 +161,9 @@ protected:
         const QString bin = work_.filePath(QStringLiteral("bin"));
         ASSERT_TRUE(QDir().mkpath(bin));
         ASSERT_EQ(::chmod(QFile::encodeName(bin).constData(), 0755), 0);
-        tool_ = bin + QStringLiteral("/welka_sampledata");
-        user_ = bin + QStringLiteral("/welka_shared_folder_user");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(SAMPLEDATA_TOOL), tool_));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(WELKA_SHARED_FOLDER_USER), user_));
-        for (const QString& program : {tool_, user_})
-            ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0755), 0);
+        tool_ = copyProgram(QStringLiteral(SAMPLEDATA_TOOL), bin);
+        user_ = copyProgram(QStringLiteral(WELKA_SHARED_FOLDER_USER), bin);
+        ASSERT_FALSE(tool_.isEmpty() || user_.isEmpty());
     }
 
     struct Ran {

@@ -72,10 +72,18 @@ protected:
         QFile::remove(database() + QStringLiteral(".lock"));
         ASSERT_EQ(::chown(database().toLocal8Bit().constData(), 0, group_), 0);
         ASSERT_EQ(::chmod(database().toLocal8Bit().constData(), 0660), 0);
+        // Nobody runs copies of the helper and of the tool beside it, where
+        // the program looks for the tool first: she may not pass the build's
+        // folder where the checkout lies in /root or in a mktemp -d folder.
+        ASSERT_TRUE(programs_.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(programs_.path()).constData(), 0755), 0);
+        helper_ = copyProgram(QStringLiteral(WELKA_SHARED_FOLDER_USER), programs_.path());
+        tool_ = copyProgram(QStringLiteral(SAMPLEDATA_TOOL), programs_.path());
+        ASSERT_FALSE(helper_.isEmpty() || tool_.isEmpty());
         oldMask_ = ::umask(022);   // the first user's umask lets nobody else write
         if (!secondUserCanRun())
-            GTEST_SKIP() << "the user 'nobody' cannot run " << helper().toStdString()
-                         << " (a folder on its path is closed to other users)";
+            GTEST_SKIP() << "the user 'nobody' cannot run the copies in " << programs_.path().toStdString()
+                         << " (a folder above it is closed to other users: set TMPDIR to a folder they may pass)";
     }
     void TearDown() override {
         if (oldMask_ != static_cast<mode_t>(-1))
@@ -83,7 +91,7 @@ protected:
         ShellData::TearDown();
     }
 
-    static QString helper() { return QStringLiteral(WELKA_SHARED_FOLDER_USER); }
+    QString helper() const { return helper_; }
     QString database() const { return DataFiles::DatabaseFile(data_); }
     // As the database's opening records it.
     dao::FileShare share() const { return {0660, group_}; }
@@ -117,21 +125,25 @@ protected:
         return process.waitForFinished(kHangBoundMs) && process.exitStatus() == QProcess::NormalExit &&
                process.exitCode() == 0;
     }
-    // What the second user's program gives root instead of a command: this
-    // build's tool with --group for the folder, where she may reach it (a
-    // build in a folder closed to her is not), else words saying so.
-    QString judgingAdvice() {
-        return asSecondUser(QStringLiteral("/usr/bin/test"), {QStringLiteral("-x"), QStringLiteral(SAMPLEDATA_TOOL)}) == 0
-                   ? QStringLiteral("' --group 'nogroup' ") + shellWord(data_)
-                   : QStringLiteral("liegt nicht neben dem Programm");
+    // What the second user's program gives root instead of a command: the
+    // tool beside it, with --group for the folder.
+    QString judgingAdvice() const {
+        return shellWord(tool_) + QStringLiteral(" --group 'nogroup' ") + shellWord(data_);
     }
-    // Without arguments the helper ends with 2; setpriv ends with 126 or 127
-    // when it cannot start it.
-    bool secondUserCanRun() { return runAsSecondUser(nullptr, QStringList{}) == 2; }
+    // Without arguments the helper ends with 2. Started by a shell of hers,
+    // not by setpriv: setpriv still holds root's rights as it starts a
+    // program, and so reaches one in a folder closed to her.
+    bool secondUserCanRun() {
+        return asSecondUser(QStringLiteral("/bin/sh"),
+                            {QStringLiteral("-c"), QStringLiteral("test -x \"$2\" && { \"$1\"; test $? -eq 2; }"),
+                             QStringLiteral("sh"), helper_, tool_}) == 0;
+    }
 
     QString setpriv_;
     gid_t group_ = 0;
     QString data_;
+    QTemporaryDir programs_;
+    QString helper_, tool_;   // the copies she runs
     mode_t oldMask_ = static_cast<mode_t>(-1);
 };
 
@@ -174,6 +186,17 @@ TEST_F(SharedFolder, ALockFileTheUserMayNotWriteIsNamed) {
                                     .arg(data_, lockFile())))
         << output.toStdString();
     EXPECT_TRUE(output.contains(judgingAdvice())) << output.toStdString();
+    // A copy with no tool beside it, nor in the folders above it the program
+    // looks in, tells root in words where to start the tool.
+    const QString alone = programs_.filePath(QStringLiteral("alone/a/b/c"));
+    ASSERT_TRUE(QDir().mkpath(alone));
+    const QString lone = copyProgram(helper_, alone);
+    ASSERT_FALSE(lone.isEmpty());
+    EXPECT_EQ(asSecondUser(lone, {data_}, &output), 1);
+    EXPECT_TRUE(output.contains(QStringLiteral("liegt nicht neben dem Programm")) &&
+                output.contains(QStringLiteral("mit --group für diesen Ordner")))
+        << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("chgrp"))) << output.toStdString();
 
     // Opening it changes nothing, not even for its owner: only a lock file
     // the program has just made is given the database's group and mode.
@@ -371,7 +394,7 @@ TEST_F(SharedFolder, UnreadableSettingsAreNamedWithTheStepThatSharesThem) {
     const auto quoted = [](const QString& text) { return QString::fromStdString(rt::ShellQuoted(text.toStdString())); };
     const QString step = output.section(QStringLiteral("einsteht: "), -1).chopped(5);
     EXPECT_EQ(step, QStringLiteral("XDG_CONFIG_DIRS=%1 %2 --group 'nogroup' %3")
-                        .arg(quoted(etc), quoted(QStringLiteral(SAMPLEDATA_TOOL)), quoted(data_)));
+                        .arg(quoted(etc), quoted(tool_), quoted(data_)));
     QProcess shell;
     shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), step});
     ASSERT_TRUE(shell.waitForFinished(kHangBoundMs));
@@ -722,17 +745,21 @@ TEST_F(SharedFolder, AJournalPlantedByAGroupMemberLeadsNowhere) {
     const QString ln = QStandardPaths::findExecutable(QStringLiteral("ln"));
     const QString mkfifo = QStandardPaths::findExecutable(QStringLiteral("mkfifo"));
     // Removing it is a change in the members' folder: no command for it,
-    // but the tool's that judges the folder.
+    // but the tool's that judges the folder; root's own start names its
+    // build's tool, the second user's the copy beside her program.
     const auto quoted = [](const QString& text) { return rt::ShellQuoted(text.toStdString()); };
     struct stat folder {};
     ASSERT_EQ(::stat(QFile::encodeName(data_).constData(), &folder), 0);
-    const std::string advice =
-        ". Das Programm öffnet und ändert sie so nicht. Ein Verwalter prüft, wer sie dorthin gelegt hat, und löscht "
-        "sie, wenn niemand mit der Datenbank arbeitet; das Programm legt sie dann neu an. Der Verwalter (root) lässt "
-        "den Ordner von dem Werkzeug prüfen, das nur Schritte nennt, für die es einsteht: XDG_CONFIG_DIRS=" +
-        quoted(QFileInfo(QFileInfo(settings::MachineSettingsFile()).path()).path()) + " " +
-        quoted(QStringLiteral(SAMPLEDATA_TOOL)) + " --group " + quoted(QString::fromLocal8Bit(::getgrgid(folder.st_gid)->gr_name)) +
-        " " + quoted(data_);
+    const auto advice = [&](const QString& tool) {
+        return ". Das Programm öffnet und ändert sie so nicht. Ein Verwalter prüft, wer sie dorthin gelegt hat, und "
+               "löscht sie, wenn niemand mit der Datenbank arbeitet; das Programm legt sie dann neu an. Der Verwalter "
+               "(root) lässt den Ordner von dem Werkzeug prüfen, das nur Schritte nennt, für die es einsteht: "
+               "XDG_CONFIG_DIRS=" +
+               quoted(QFileInfo(QFileInfo(settings::MachineSettingsFile()).path()).path()) + " " + quoted(tool) +
+               " --group " + quoted(QString::fromLocal8Bit(::getgrgid(folder.st_gid)->gr_name)) + " " + quoted(data_);
+    };
+    const std::string rootsAdvice = advice(QStringLiteral(SAMPLEDATA_TOOL));
+    const std::string hersAdvice = advice(tool_);
     const std::string atStart = "Die Datenbank '" + database().toStdString() +
                                 "' kann nicht geöffnet werden: ihre Journaldatei '" + journal.toStdString() + "' ist ";
     const std::string atEdit = "Die Änderung wurde nicht gespeichert: die Journaldatei '" + journal.toStdString() +
@@ -763,10 +790,10 @@ TEST_F(SharedFolder, AJournalPlantedByAGroupMemberLeadsNowhere) {
         const std::vector<FolderEntry> before = FolderSnapshot(outside.path());
         planted.plant();
         ASSERT_TRUE(QFileInfo(journal).exists() || QFileInfo(journal).isSymLink());
-        EXPECT_EQ(rootStarts(), atStart + planted.what + advice);
+        EXPECT_EQ(rootStarts(), atStart + planted.what + rootsAdvice);
         QString output;
         EXPECT_EQ(runAsSecondUser(&output), 1);
-        EXPECT_EQ(output.toStdString(), atStart + planted.what + advice + " [3051]");
+        EXPECT_EQ(output.toStdString(), atStart + planted.what + hersAdvice + " [3051]");
         EXPECT_EQ(FolderSnapshot(outside.path()), before);
         QFile::remove(journal);
     }
@@ -780,14 +807,14 @@ TEST_F(SharedFolder, AJournalPlantedByAGroupMemberLeadsNowhere) {
         rows->Edit();
         rows->Fields(QStringLiteral("vgr-naam")) = QStringLiteral("Von root");
         asSecondUser(ln, {QStringLiteral("-s"), made, journal});
-        EXPECT_EQ(messageOf([&] { rows->Update(); }), atEdit + link + advice);
+        EXPECT_EQ(messageOf([&] { rows->Update(); }), atEdit + link + rootsAdvice);
         EXPECT_EQ(rows->EditMode(), dao::dbEditInProgress);
         QFile::remove(journal);
         rows->Update();
     }
     QString output;
     EXPECT_EQ(runAsSecondUser(&output, QStringList{data_, QStringLiteral("--plant-journal"), secret}), 1);
-    EXPECT_EQ(output.toStdString(), atEdit + link + advice + " [3051]");
+    EXPECT_EQ(output.toStdString(), atEdit + link + hersAdvice + " [3051]");
     EXPECT_EQ(FolderSnapshot(outside.path()), before);
     QFile::remove(journal);
 

@@ -8,6 +8,8 @@
 #include "runtime/Error.h"
 #include "shell/data/MachineSettings.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 // Both settings stores in temporary folders (never the real ones) and
 // scripted message boxes and file dialogs.
@@ -43,6 +46,17 @@ protected:
     }
     static QString machine(const char* name, const QString& fallback = QStringLiteral("<none>")) {
         return mdMain::RegGetString(QString::fromLatin1(mdMain::kSettingsKey), QString::fromLatin1(name), fallback);
+    }
+
+    // A copy of the built `program` in `folder`, under its own name and
+    // 0755: the copy's path, or empty. Other accounts run copies, as they may
+    // not pass the build's folder where the checkout lies in /root or in a
+    // mktemp -d folder.
+    static QString copyProgram(const QString& program, const QString& folder) {
+        const QString copy = folder + u'/' + QFileInfo(program).fileName();
+        if (!QFile::copy(program, copy) || ::chmod(QFile::encodeName(copy).constData(), 0755) != 0)
+            return {};
+        return copy;
     }
 
     // A folder of its own for /srv (a tmpfs with `options`), seen by this

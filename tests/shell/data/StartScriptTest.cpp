@@ -636,7 +636,9 @@ TEST_F(StartScript, SettingsReachedThroughAnotherUsersLinkAreNotPutFirst) {
 // files any account left in the system's temporary folder do not stop it,
 // and a server that cannot start is told as that.
 TEST_F(StartScript, WithoutADisplayStartsOnAVirtualOneOrSaysItCannot) {
-    // Outside the temporary folder, which the second case replaces.
+    // Outside the temporary folder, which the second case replaces; the
+    // scratch folder is bound into the new one, so the tool is copied there:
+    // a link would lead into a build under the old /tmp.
     QTemporaryDir scratch(QStringLiteral(WELKA_TEST_SCRATCH "/start-XXXXXX"));
     ASSERT_TRUE(scratch.isValid());
     const QString build = scratch.filePath(QStringLiteral("build"));
@@ -645,7 +647,7 @@ TEST_F(StartScript, WithoutADisplayStartsOnAVirtualOneOrSaysItCannot) {
                           "command -v xdpyinfo >/dev/null || exit 0\nxdpyinfo >/dev/null && echo reached\n",
                           0755));
     ASSERT_TRUE(QDir().mkpath(build + QStringLiteral("/tools/sampledata")));
-    ASSERT_TRUE(QFile::link(QStringLiteral(SAMPLEDATA_TOOL), build + QStringLiteral("/tools/sampledata/welka_sampledata")));
+    ASSERT_FALSE(copyProgram(QStringLiteral(SAMPLEDATA_TOOL), build + QStringLiteral("/tools/sampledata")).isEmpty());
     const auto noDisplay = [&](const QString& path) {
         return [&, path](QProcessEnvironment& env) {
             env.remove(QStringLiteral("DISPLAY"));
