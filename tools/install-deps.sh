@@ -10,7 +10,7 @@ packages=(
   qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils fonts-dejavu-core fonts-liberation2
-  xvfb xauth locales acl libacl1-dev
+  xvfb xauth locales acl libacl1-dev strace
   libx11-dev libxdamage-dev
 )
 

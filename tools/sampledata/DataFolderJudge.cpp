@@ -8,6 +8,7 @@
 #include "RootHands.h"
 
 #include "platform/dao/SharedFiles.h"
+#include "platform/steps/Look.h"
 #include "shell/data/DataFiles.h"
 #include "SettingsChecks.h"
 #include "runtime/AdministratorsLinks.h"
@@ -45,14 +46,14 @@ DataFolderName ResolveDataFolder(const QString& named) {
     const std::string path = QFile::encodeName(named).toStdString();
     // Where the kernel would lead the name now: whose folder it is decides
     // whose links may lead there, and the walk below must arrive at it.
-    char real[PATH_MAX];
-    struct stat target {};
-    const bool exists = ::realpath(path.c_str(), real) != nullptr && ::stat(real, &target) == 0;
+    const steps::Looked looked = steps::Look(path, true);
+    const bool exists = looked.Exists();
+    const struct stat target = looked.seen;
     Trusted trusted{{0, ::getuid()}};
     if (exists)
         trusted.users.push_back(target.st_uid);
     const auto isTrusted = [&trusted](const struct stat& link) { return trusted.Holds(link.st_uid); };
-    const QString realPath = exists ? QFile::decodeName(real) : QString();
+    const QString realPath = exists ? QFile::decodeName(looked.reached.c_str()) : QString();
 
     rt::OpenFolder folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     rt::OpenFolder above;
@@ -116,6 +117,11 @@ DataFolderName ResolveDataFolder(const QString& named) {
         return {{}, {}, QStringLiteral("%1 changed while it was looked at; run the tool again.").arg(Shown(named))};
     const QString note = realPath == QDir::cleanPath(named) ? QString()
                                                              : QStringLiteral("%1 leads to %2.").arg(Shown(named), Shown(realPath));
+    // Whatever looks at the folder or its way from now on starts from
+    // the folders this walk reached.
+    steps::Hold(looked.reached, folder.fd());
+    if (above.fd() >= 0)
+        steps::Hold(QFile::encodeName(QFileInfo(realPath).path()).toStdString(), above.fd());
     DataFolderName found{realPath, note, {}, std::move(folder)};
     found.above = std::move(above);
     return found;
@@ -294,7 +300,7 @@ Refusal WhyAccessLists(const Installation& installation, const JudgedFolder* jud
     SettingsChecks::ListsOnTheWay settings = SettingsChecks::AccessListsOnSettingsWay(installation.settingsFile);
     const QString file = QDir::cleanPath(QFileInfo(installation.settingsFile).absoluteFilePath());
     if (const qsizetype at = settings.paths.indexOf(file); at >= 0) {
-        const rt::OpenFolder held(::open(QFile::encodeName(file).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        const rt::OpenFolder held(steps::OpenPath(QFile::encodeName(file).toStdString(), false));
         struct stat s {};
         if (held.fd() >= 0 && ::fstat(held.fd(), &s) == 0 && S_ISREG(s.st_mode) && steps::WritersOf(held.fd(), s).Any()) {
             settings.paths.removeAt(at);

@@ -1,4 +1,5 @@
 #include "InstallationWayInternal.h"
+#include "Looks.h"
 
 #include "runtime/GroupName.h"
 #include "runtime/Text.h"
@@ -14,17 +15,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using namespace Looks;
+
 namespace InstallationWay::detail {
 
 QString modeText(const struct stat& s) { return QStringLiteral("%1").arg(s.st_mode & 07777, 4, 8, QLatin1Char('0')); }
 QString userOf(uid_t user) { return Shown(QString::fromStdString(rt::UserName(user))); }
 QString groupOf(gid_t group) { return Shown(QString::fromStdString(rt::GroupName(group))); }
 
-QString linkText(const QString& path) {
-    std::vector<char> buffer(PATH_MAX + 1);
-    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), buffer.data(), buffer.size() - 1);
-    return length > 0 ? QFile::decodeName(QByteArray(buffer.data(), static_cast<int>(length))) : QString();
-}
+QString linkText(const QString& path) { return QFile::decodeName(QByteArray::fromStdString(steps::LinkText(pathBytes(path)))); }
 
 QString linkTextAt(int folder, const std::string& name) {
     std::vector<char> buffer(PATH_MAX + 1);

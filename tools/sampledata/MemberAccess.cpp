@@ -2,6 +2,8 @@
 // takes her identity and asks.
 
 #include "InstallationWayInternal.h"
+#include "Looks.h"
+#include "platform/settings/Settings.h"
 
 #include "platform/dao/Dao.h"
 #include "shell/data/MachineSettings.h"
@@ -20,6 +22,8 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using namespace Looks;
 
 namespace InstallationWay::detail {
 
@@ -58,7 +62,7 @@ std::vector<Member> membersOf(gid_t group, const std::vector<Piece>& pieces) {
         for (const Piece& piece : pieces)
             for (QString path = piece.path;; path = QFileInfo(path).path()) {
                 struct stat s {};
-                if (::lstat(QFile::encodeName(path).constData(), &s) == 0 && s.st_uid == user)
+                if (statAt(path, &s) == 0 && s.st_uid == user)
                     return true;
                 if (path == QStringLiteral("/") || path.isEmpty())
                     break;
@@ -89,6 +93,10 @@ int firstRefused(const Member& member, const std::vector<Piece>& pieces, const Q
                 ::setresgid(member.gid, member.gid, member.gid) != 0 ||
                 ::setresuid(member.uid, member.uid, member.uid) != 0)
                 ::_exit(kCannotBecome);
+            // She reads her settings as her own program does, by their
+            // name: not through what root's run holds open.
+            settings::ReleaseMachineSettings();
+            steps::ReleaseHeld();
             for (std::size_t i = 0; i < count; ++i)
                 if (::faccessat(AT_FDCWD, paths[from + i].constData(), pieces[from + i].access, 0) != 0)
                     ::_exit(static_cast<int>(i) + 1);
@@ -137,7 +145,7 @@ void addFolders(std::vector<Piece>& pieces, const QString& path) {
     // What is missing yet is made by the tool, open to pass.
     for (const QString& folder : folders) {
         struct stat s {};
-        if (::stat(QFile::encodeName(folder).constData(), &s) != 0)
+        if (statAt(folder, true, &s) != 0)
             break;
         pieces.push_back({folder, X_OK});
     }

@@ -2,6 +2,7 @@
 
 #include "PrintedSteps.h"
 
+#include "platform/steps/Look.h"
 #include "runtime/GroupName.h"
 #include "runtime/Text.h"
 
@@ -22,9 +23,14 @@ namespace SettingsChecks {
 
 bool HasAccessControlList(const QString& path, Follow follow) {
     const QByteArray name = QFile::encodeName(path);
+    // A descriptor's own name is asked as it is; any other is reached one
+    // name at a time.
+    const bool descriptor = name.startsWith("/proc/self/fd/");
     for (const char* attribute : {"system.posix_acl_access", "system.posix_acl_default"}) {
-        const ssize_t size = follow == Follow::Link ? ::getxattr(name.constData(), attribute, nullptr, 0)
-                                                    : ::lgetxattr(name.constData(), attribute, nullptr, 0);
+        const ssize_t size =
+            descriptor ? (follow == Follow::Link ? ::getxattr(name.constData(), attribute, nullptr, 0)
+                                                 : ::lgetxattr(name.constData(), attribute, nullptr, 0))
+                       : steps::AttributeOf(name.toStdString(), attribute, nullptr, 0, follow == Follow::Link);
         if (size >= 0 || (errno != ENODATA && errno != ENOTSUP))
             return true;
     }
@@ -83,8 +89,8 @@ ListsOnTheWay AccessListsOnSettingsWay(const QString& settingsFile) {
     QStringList paths{file};
     for (QString folder = QFileInfo(file).path();; folder = QFileInfo(folder).path()) {
         paths << folder;
-        if (const QString real = QFileInfo(folder).canonicalFilePath(); !real.isEmpty())
-            paths << real;
+        if (const std::string real = steps::RealPath(QFile::encodeName(folder).toStdString()); !real.empty())
+            paths << QFile::decodeName(QByteArray::fromStdString(real));
         if (folder == QStringLiteral("/"))
             break;
     }
@@ -92,7 +98,8 @@ ListsOnTheWay AccessListsOnSettingsWay(const QString& settingsFile) {
     QStringList lines, listed;
     for (const QString& path : paths) {
         // What is not there yet the tool makes, without a list.
-        if (struct stat s {}; (::lstat(QFile::encodeName(path).constData(), &s) != 0 && errno == ENOENT) ||
+        if (struct stat s {};
+            (steps::StatPath(QFile::encodeName(path).toStdString(), &s, false) != 0 && errno == ENOENT) ||
                               !HasAccessControlList(path, Follow::No))
             continue;
         const bool folder = path != file;

@@ -1,4 +1,5 @@
 #include "SettingsMove.h"
+#include "Looks.h"
 
 #include "SettingsCopy.h"
 #include "SettingsChecks.h"
@@ -24,6 +25,8 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace Looks;
 
 namespace SettingsMove {
 
@@ -101,6 +104,17 @@ QString whyForeign(int fd, const struct stat& s, const QString& path, uid_t owne
     return why;
 }
 
+// The folder `path` leads to, opened O_PATH; -1 (errno) where it is none.
+rt::OpenFolder heldFolder(const QString& path) {
+    rt::OpenFolder folder = steps::OpenPath(pathBytes(path), true);
+    struct stat seen {};
+    if (folder.fd() >= 0 && (::fstat(folder.fd(), &seen) != 0 || !S_ISDIR(seen.st_mode))) {
+        errno = ENOTDIR;
+        folder.reset(-1);
+    }
+    return folder;
+}
+
 // The settings an earlier set-up left in "<data folder>/etc", as judged:
 // the data folder and "etc" held open, so that the move takes what was
 // judged or nothing.
@@ -113,8 +127,8 @@ struct OldSettings {
 OldSettings judgeOld(const QString& dataFolder) {
     OldSettings old;
     // The data folder may be reached through a link; nothing below it is followed.
-    old.data.reset(::open(encoded(dataFolder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (old.data.fd() < 0 || ::fstat(old.data.fd(), &old.dataSeen) != 0) {
+    old.data = steps::OpenPath(pathBytes(dataFolder), true);
+    if (old.data.fd() < 0 || ::fstat(old.data.fd(), &old.dataSeen) != 0 || !S_ISDIR(old.dataSeen.st_mode)) {
         old.why = QStringLiteral("the data folder %1 cannot be read").arg(Shown(dataFolder));
         return old;
     }
@@ -142,7 +156,7 @@ void tell(const Refusal& said) {
 // it moved.
 bool moveOld(const OldSettings& old, const QString& from, const QString& settingsFolder) {
     const QString to = QDir::cleanPath(settingsFolder);
-    const rt::OpenFolder above(::open(encoded(QFileInfo(to).path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const rt::OpenFolder above = heldFolder(QFileInfo(to).path());
     const QByteArray name = encoded(QFileInfo(to).fileName());
     // Never over a name: an empty folder in the way is no settings folder.
     if (above.fd() >= 0 && ::renameat2(old.data.fd(), "etc", above.fd(), name.constData(), RENAME_NOREPLACE) == 0) {
@@ -198,7 +212,7 @@ QString closedOnTheWay(const QString& folder) {
     for (const std::string& name : rt::PathNames(encoded(folder).toStdString())) {
         at += QLatin1Char('/') + QFile::decodeName(name.c_str());
         struct stat s {};
-        if (::stat(encoded(at).constData(), &s) != 0 || !S_ISDIR(s.st_mode))
+        if (statAt(at, true, &s) != 0 || !S_ISDIR(s.st_mode))
             return {};
         if (::faccessat(AT_FDCWD, encoded(at).constData(), X_OK, AT_EACCESS) != 0)
             return at;
@@ -305,17 +319,17 @@ Start CheckStart(const QString& settingsFolder, const QString& dataFolder) {
     struct stat seen {};
     // What stands there (a loop of links too) is judged as the program
     // judges it; a file that cannot be looked up is told below.
-    const bool standsThere = ::stat(encoded(file).constData(), &seen) == 0 || errno == ELOOP || errno == ENOTDIR;
+    const bool standsThere = statAt(file, true, &seen) == 0 || errno == ELOOP || errno == ENOTDIR;
     if (standsThere && refusedAsTheProgramWould(file))
         return Start::Refused;
-    const bool oldThere = ::lstat(encoded(old).constData(), &seen) == 0;
+    const bool oldThere = statAt(old, &seen) == 0;
     const auto leaveOld = [&](const QString& taken) {
         if (oldThere)
             std::fprintf(stderr, "%s, where an earlier set-up kept the machine-wide settings, is neither read nor moved: "
                                  "the program takes those in %s.\n",
                          qPrintable(Shown(old)), qPrintable(Shown(taken)));
     };
-    if (::stat(encoded(file).constData(), &seen) == 0) {
+    if (statAt(file, true, &seen) == 0) {
         leaveOld(file);
         return Start::SettingsFolder;
     }
@@ -323,7 +337,7 @@ Start CheckStart(const QString& settingsFolder, const QString& dataFolder) {
     // instead, with another password or data folder, and say nothing of these.
     if (const QString closed = closedOnTheWay(settings + QStringLiteral("/welka2000")); !closed.isEmpty()) {
         struct stat s {};
-        ::stat(encoded(closed).constData(), &s);
+        statAt(closed, true, &s);
         std::fprintf(stderr,
                      "The machine-wide settings %s (the data folder and the database password) cannot be looked up: "
                      "the user %s may not pass the folder %s (owner %s, group %s, mode %s). Whoever set up the "
@@ -336,7 +350,7 @@ Start CheckStart(const QString& settingsFolder, const QString& dataFolder) {
     }
     // Settings found elsewhere are the installation's: what lies in the
     // data folder, which its members may write, stops nobody.
-    if (const QString elsewhere = settings::MachineSettingsFile(); QFileInfo::exists(elsewhere)) {
+    if (const QString elsewhere = settings::MachineSettingsFile(); existsAt(elsewhere)) {
         leaveOld(elsewhere);
         return Start::Session;
     }
@@ -380,7 +394,7 @@ Refusal CopySettings(const QString& from, uid_t owner, const QString& to) {
     };
     // One look at the name, no link followed: what it met is what is told,
     // and read through that same descriptor.
-    const rt::OpenFolder held(::open(encoded(from).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    const rt::OpenFolder held = steps::OpenPath(pathBytes(from), false);
     struct stat s {};
     if (held.fd() < 0 || ::fstat(held.fd(), &s) != 0)
         return {QStringLiteral("The settings file %1 cannot be read: %2.%3").arg(Shown(from), cause(errno), nothing)};
@@ -413,7 +427,7 @@ Refusal CopySettings(const QString& from, uid_t owner, const QString& to) {
         return words(why);
     // The settings folder, its welka2000 and the file, each made new and
     // reached by the descriptor of the one above.
-    const rt::OpenFolder above(::open(encoded(QFileInfo(etc).path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const rt::OpenFolder above = heldFolder(QFileInfo(etc).path());
     if (above.fd() < 0)
         return {QStringLiteral("The settings folder %1 cannot be made: %2.%3").arg(Shown(etc), cause(errno), nothing)};
     if (const QString why =

@@ -2,6 +2,7 @@
 // tells root in words, or with a step root alone holds, what to put right.
 
 #include "InstallationWay.h"
+#include "Looks.h"
 #include "InstallationWayInternal.h"
 
 #include "SettingsChecks.h"
@@ -21,6 +22,8 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace Looks;
 
 namespace InstallationWay {
 
@@ -49,7 +52,7 @@ void SetNetPathStep(StepWriter& steps, const QString& settingsFile, const QStrin
     // The tool, run as root, writes settings only on a way root alone holds.
     const Trusted root{{0}};
     struct stat s {};
-    const bool exists = ::lstat(QFile::encodeName(settingsFile).constData(), &s) == 0;
+    const bool exists = statAt(settingsFile, &s) == 0;
     if (const steps::Doubt doubt = steps::Judge(settingsFile, exists ? Use::Kept : Use::Made, root, nullptr, &root)) {
         steps.Cannot(QStringLiteral("root's run of the tool would write the settings file %1, and %2")
                          .arg(Shown(settingsFile), steps::WhyNot(doubt)));
@@ -91,7 +94,7 @@ void settingsBeside(StepWriter& steps, const QString& settingsFile, const QStrin
     const QString etcWord = steps.Path(etc, Use::Made);
     const QString folderWord = steps.Path(folder);
     struct stat file {};
-    if (::lstat(QFile::encodeName(settingsFile).constData(), &file) != 0) {
+    if (statAt(settingsFile, &file) != 0) {
         steps.Line(QStringLiteral("mkdir %1 && XDG_CONFIG_DIRS=%1 %2 --create-password --set-netpath %3")
                        .arg(etcWord, tool, folderWord));
         return;
@@ -115,7 +118,7 @@ QString besideWords(const QString& etc, const QString& folder) {
 // as she reaches the data, and NetPath naming the folder itself.
 Refusal besideTheData(const QString& why, const Installation& installation) {
     const QString etc = installation.folder + QStringLiteral("-etc");
-    if (QFileInfo::exists(etc) || QFileInfo(etc).isSymLink())
+    if (existsAt(etc) || isLinkAt(etc))
         return {why + QStringLiteral(" Keep the settings beside the data folder, in %1, and name the folder itself in "
                                      "NetPath; %1 exists already, and the tool writes over nothing: check what it "
                                      "holds and put the settings there by hand, then run --group again with "
@@ -131,7 +134,7 @@ Refusal besideTheData(const QString& why, const Installation& installation) {
 Refusal whyNotOutOfTheHome(const QString& why, const Installation& installation, const QString& home,
                            uid_t homeOwner) {
     struct stat folder {};
-    if (::stat(QFile::encodeName(installation.folder).constData(), &folder) == 0 && folder.st_uid == homeOwner &&
+    if (statAt(installation.folder, true, &folder) == 0 && folder.st_uid == homeOwner &&
         installation.folder != home)
         return {};
     return {why + QStringLiteral(" The data folder is not the home owner's own folder there, and the tool changes "
@@ -230,7 +233,7 @@ Refusal WhySettingsForeign(const QString& file, const Trusted& trusted) {
     QString foreign;
     uid_t foreignOwner = 0;
     for (QString folder = QFileInfo(file).path(); !folder.isEmpty(); folder = QFileInfo(folder).path()) {
-        if (::lstat(QFile::encodeName(folder).constData(), &s) != 0 || S_ISLNK(s.st_mode)) {
+        if (statAt(folder, &s) != 0 || S_ISLNK(s.st_mode)) {
             if (folder == QStringLiteral("/") || S_ISLNK(s.st_mode))
                 break;
             continue;
@@ -253,7 +256,7 @@ Refusal WhySettingsForeign(const QString& file, const Trusted& trusted) {
                                            "running the tool: he could replace the settings. Set it aside (as root):")
                                 .arg(Shown(foreign), userOf(foreignOwner)));
     }
-    if (::lstat(QFile::encodeName(file).constData(), &s) != 0)
+    if (statAt(file, &s) != 0)
         return {};
     if (S_ISLNK(s.st_mode))
         return settingsLink(file);
@@ -284,7 +287,7 @@ Refusal WhySettingsForeign(const QString& file, const Trusted& trusted) {
 Refusal WhySettingsNotRoots(const QString& file) {
     const Trusted root{{0}};
     struct stat s {};
-    const bool exists = ::lstat(QFile::encodeName(file).constData(), &s) == 0;
+    const bool exists = statAt(file, &s) == 0;
     QString why = steps::WhyNot(steps::Judge(file, exists ? Use::Kept : Use::Made, root, nullptr, &root));
     if (why.isEmpty())
         return {};
@@ -297,7 +300,7 @@ Refusal WhySettingsNotRoots(const QString& file) {
 }
 
 Refusal WhySettingsWayReplaceable(const QString& file, const Trusted& trusted) {
-    if (QFileInfo(file).isSymLink())
+    if (isLinkAt(file))
         return settingsLink(file);
     QString reached;
     if (Refusal refused = judgeWay(file, WayEnd::SettingsFile, {}, trusted, reached); refused.Refused())
@@ -311,7 +314,7 @@ Refusal WhyWayReplaceable(const Installation& installation, const Trusted& trust
     if (Refusal refused = judgeWay(installation.named, WayEnd::DataFolder, installation, trusted, reached);
         refused.Refused())
         return refused;
-    if (!reached.isEmpty() && QFileInfo(reached).canonicalFilePath() != installation.folder) {
+    if (!reached.isEmpty() && realAt(reached) != installation.folder) {
         StepWriter steps(RootAlone());
         SetNetPathStep(steps, installation.settingsFile, installation.folder);
         return steps.Refuse(QStringLiteral("NetPath names %1, which leads to %2, not to the data folder %3. Name that "
@@ -323,7 +326,7 @@ Refusal WhyWayReplaceable(const Installation& installation, const Trusted& trust
             refused.Refused())
             return refused;
     }
-    if (QFileInfo(file).isSymLink())
+    if (isLinkAt(file))
         return settingsLink(file);
     reached.clear();
     if (Refusal refused = judgeWay(file, WayEnd::SettingsFile, installation, trusted, reached); refused.Refused())
@@ -356,7 +359,7 @@ Refusal WhyMembersCannotReach(const Installation& installation, OutOfTheWay& out
                                  ? QStringLiteral("the settings file %1").arg(Shown(installation.settingsFile))
                                  : QStringLiteral("the data folder %1").arg(Shown(installation.named));
         struct stat s {};
-        ::stat(QFile::encodeName(blocked).constData(), &s);
+        statAt(blocked, true, &s);
         const QString why = QStringLiteral("The member %1 cannot pass the folder %2 (mode %3, user %4, group %5) on "
                                            "the way to %6.")
                                 .arg(Shown(member.name), Shown(blocked), modeText(s), userOf(s.st_uid),
@@ -374,7 +377,7 @@ Refusal WhyMembersCannotReach(const Installation& installation, OutOfTheWay& out
             }
             const QString closed =
                 why + QStringLiteral(" It is the home folder %1 or lies in it, which stays closed.").arg(Shown(home));
-            if (struct stat folder {}; ::lstat(QFile::encodeName(installation.folder).constData(), &folder) == 0) {
+            if (struct stat folder {}; statAt(installation.folder, &folder) == 0) {
                 out = {closed, true};
                 return {};
             }
@@ -437,7 +440,7 @@ Refusal WhyHomeShared(const QString& folder) {
     ::setpwent();
     while (const struct passwd* user = ::getpwent()) {
         // Where the home is now: a link to it counts as the home.
-        const QString home = QFileInfo(QFile::decodeName(user->pw_dir)).canonicalFilePath();
+        const QString home = realAt(QFile::decodeName(user->pw_dir));
         if (!home.isEmpty() && (home == folder || (home.startsWith(inside) && home != QStringLiteral("/"))))
             homes << QStringLiteral("%1 (of the user %2)").arg(Shown(home), userOf(user->pw_uid));
     }

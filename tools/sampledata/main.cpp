@@ -47,6 +47,7 @@
 // settings beside a data folder it is still to make runs it.
 
 #include "InstallationWay.h"
+#include "Looks.h"
 #include "RootHands.h"
 #include "SampleData.h"
 #include "SettingsChecks.h"
@@ -62,6 +63,7 @@
 #include "platform/dao/Dao.h"
 #include "platform/dao/DaoErrors.h"
 #include "platform/settings/Settings.h"
+#include "platform/steps/Look.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -80,17 +82,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Looks;
+
 namespace {
 
 // Keeps the file closed to others while it is written: created 0600, and
-// then opened to the group when one is given.
+// then opened to the group when one is given. The settings are held from
+// here on (the folders missing on their way made first) and written
+// through the folder held.
 class PrivateSettingsFile {
 public:
-    explicit PrivateSettingsFile(const QString& file) : file_(file) {
+    explicit PrivateSettingsFile(const QString& file) {
         // The folders stay open to every user, whatever root's umask (a
         // fresh system has no /etc/xdg); only the file is private.
         oldMask_ = ::umask(022);
-        QDir().mkpath(QFileInfo(file).path());
+        settings::HoldMachineSettings(file, true);
         ::umask(077);
     }
     ~PrivateSettingsFile() { ::umask(oldMask_); }
@@ -99,11 +105,11 @@ public:
 
     // Rewriting the file gives it the writer's own group again: set it last.
     // Only a regular file with one name is changed, through its
-    // descriptor: whoever else may write the folder (the data folder's
-    // owner, for settings beside his folder) may have put a link in its
-    // place since it was judged.
+    // descriptor, taken in the folder held: whoever else may write the
+    // folder (the data folder's owner, for settings beside his folder) may
+    // have put a link in its place since it was judged.
     bool finish(const gid_t* group) const {
-        const rt::OpenFolder file(::open(QFile::encodeName(file_).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        const rt::OpenFolder file(settings::HeldMachineSettingsFile());
         if (file.fd() < 0)
             return errno == ENOENT;
         struct stat s {};
@@ -113,21 +119,21 @@ public:
     }
 
 private:
-    QString file_;
     mode_t oldMask_;
 };
 
-// Why this user could not fill or share the existing folder `folder`: one
-// he may not enter hides whether it holds a database at all. Told before
-// anything is written. Empty when he can.
-QString whyNotEnterable(const QString& folder) {
-    const QByteArray name = QFile::encodeName(folder);
+// Why this user could not fill or share the existing folder `folder`, held
+// as `held`: one he may not enter hides whether it holds a database at
+// all. Told before anything is written. Empty when he can.
+QString whyNotEnterable(const QString& folder, int held) {
     struct stat s {};
-    if (::stat(name.constData(), &s) != 0)
+    if (held < 0 || ::fstat(held, &s) != 0)
         return {};
-    const bool enters = ::faccessat(AT_FDCWD, name.constData(), X_OK, AT_EACCESS) == 0;
-    if (enters && (QFileInfo::exists(DataFiles::DatabaseFile(folder)) ||
-                   ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0))
+    const std::string self = rt::DescriptorPath(held);
+    const bool enters = ::faccessat(AT_FDCWD, self.c_str(), X_OK, AT_EACCESS) == 0;
+    struct stat database {};
+    if (enters && (::fstatat(held, DataFiles::kDatabaseFileName, &database, 0) == 0 ||
+                   ::faccessat(AT_FDCWD, self.c_str(), W_OK, AT_EACCESS) == 0))
         return {};
     return QStringLiteral("The user %1 may not %2 the folder %3 (owner %4, group %5, mode %6), so the tool %7. "
                           "Its owner sets it up (or root, with --group for a group the user is in), or name a "
@@ -149,7 +155,8 @@ InstallationWay::Refusal whySettingsIncomplete(const InstallationWay::Installati
                                                const InstallationWay::Trusted& trusted) {
     const QString key = QString::fromLatin1(mdMain::kSettingsKey);
     const QString file = InstallationWay::Shown(installation.settingsFile);
-    const bool present = QFileInfo::exists(installation.settingsFile);
+    struct stat seen {};
+    const bool present = steps::StatPath(QFile::encodeName(installation.settingsFile).toStdString(), &seen, true) == 0;
     const QString password = mdMain::RegGetString(key, QString::fromLatin1(mdMain::kDatabasePassword), {});
     if ((sharing || createPassword) && !mdMain::IsValidDatabasePassword(password)) {
         const QString where = present ? QStringLiteral("The settings file %1 holds no valid database password "
@@ -484,7 +491,7 @@ int main(int argc, char** argv) {
     if (parser.isSet(checkOldSettings)) {
         // A fresh set-up has none: that is no reason to stop.
         const QString old = named + QStringLiteral("/etc");
-        if (struct stat s {}; ::lstat(QFile::encodeName(old).constData(), &s) != 0 && errno == ENOENT) {
+        if (struct stat s {}; steps::StatPath(QFile::encodeName(old).toStdString(), &s, false) != 0 && errno == ENOENT) {
             std::printf("There are no settings in %s to move.\n", qPrintable(InstallationWay::Shown(old)));
             return 0;
         }
@@ -534,11 +541,13 @@ int main(int argc, char** argv) {
     if (!resolved.note.isEmpty())
         std::printf("%s\n", qPrintable(resolved.note));
     QString folder = resolved.path;
-    if (const QString why = whyNotEnterable(folder); !why.isEmpty()) {
+    if (const QString why = whyNotEnterable(folder, resolved.opened.fd()); !why.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(why));
         return 2;
     }
     QString settingsFile = settings::MachineSettingsFile();
+    // Every value is read from the file this one walk holds.
+    settings::HoldMachineSettings(settingsFile);
     // `forRunner`: the steps are the runner's own; else they are root's,
     // and a member running the tool is told so.
     const auto refuse = [&](const InstallationWay::Refusal& refusal, bool forRunner = false) {
@@ -655,7 +664,8 @@ int main(int argc, char** argv) {
                 QString why = out.why;
                 struct stat file {};
                 if (why.isEmpty() && found.st_uid != 0 &&
-                    ::lstat(QFile::encodeName(settingsFile).constData(), &file) == 0 && file.st_uid == found.st_uid)
+                    steps::StatPath(QFile::encodeName(settingsFile).toStdString(), &file, false) == 0 &&
+                    file.st_uid == found.st_uid)
                     why = QStringLiteral("The data folder %1 and its settings %2 are the user %3's own, and every "
                                          "member's program reads the machine-wide settings only from a file of "
                                          "root's, through folders of root's.")
@@ -783,10 +793,14 @@ int main(int argc, char** argv) {
                 copy->Act();
                 settingsFile = copy->SettingsFile();
                 qputenv("XDG_CONFIG_DIRS", QFile::encodeName(QFileInfo(QFileInfo(settingsFile).path()).path()));
+                settings::HoldMachineSettings(settingsFile);
             }
             InstallationWay::ShareDataFolder(judged, groupId, hands);
-            if ((exists || copy) && !PrivateSettingsFile(settingsFile).finish(&groupId))
-                return cannotWrite();
+            if (exists || copy) {
+                const PrivateSettingsFile guard(settingsFile);
+                if (!guard.finish(&groupId))
+                    return cannotWrite();
+            }
         }
         if (parser.isSet(setNetPath) || copy) {
             const PrivateSettingsFile guard(settingsFile);

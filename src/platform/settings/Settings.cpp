@@ -1,5 +1,6 @@
 #include "platform/settings/Settings.h"
 
+#include "platform/steps/Look.h"
 #include "platform/steps/StepWriter.h"
 #include "platform/steps/Walk.h"
 
@@ -109,8 +110,8 @@ class WayWalk {
 public:
     // `make`: the folders missing on the way are made (for a write), each
     // in the folder judged before it.
-    WayWalk(const QString& file, Hands hands, bool make = false)
-        : file_(file), hands_(hands), make_(make), walk_(QFile::encodeName(file).toStdString()) {}
+    WayWalk(const QString& file, Hands hands, bool make = false, bool hold = false)
+        : file_(file), hands_(hands), make_(make), hold_(hold), walk_(QFile::encodeName(file).toStdString()) {}
 
     Way run() {
         walk();
@@ -152,6 +153,8 @@ private:
                 return refuse(Refusal::Cause::NotFolder, at, seen);
             if (!walk_.Enter())
                 return fail(errno, at);
+            if (hold_)
+                steps::Hold(walk_.FolderPath(), walk_.Folder());
         }
         return refuse(Refusal::Cause::NotRegular, walk_.FolderPath(), walk_.FolderSeen());
     }
@@ -262,11 +265,37 @@ private:
     QString file_;
     Hands hands_;
     bool make_ = false;
+    bool hold_ = false;
     steps::Walk walk_;
     Way way_;
 };
 
-Way examine(const QString& file, Hands hands, bool make = false) { return WayWalk(file, hands, make).run(); }
+Way examine(const QString& file, Hands hands, bool make = false, bool hold = false) {
+    return WayWalk(file, hands, make, hold).run();
+}
+
+// The machine-wide file as root's set-up tool holds it for its run: the
+// way read by (any folder, no other user's link) and the way written by
+// (judged as the installation's), each walked once.
+struct HeldMachine {
+    QString file;
+    Way read;
+    Way write;
+};
+std::recursive_mutex& heldGuard() {
+    static std::recursive_mutex guard;
+    return guard;
+}
+std::optional<HeldMachine>& heldMachine() {
+    static std::optional<HeldMachine> held;
+    return held;
+}
+
+void holdMachine(const QString& file, bool make) {
+    const std::lock_guard<std::recursive_mutex> lock(heldGuard());
+    Way write = examine(file, Hands::Installation, make, true);
+    heldMachine() = HeldMachine{file, examine(file, Hands::Links, false, true), std::move(write)};
+}
 
 // A file's values, parsed once while it stays the same file.
 struct Parsed {
@@ -351,14 +380,39 @@ std::optional<QHash<QString, QString>> valuesOf(const QString& file, Hands hands
     return valuesOf(way);
 }
 
-std::optional<QString> readValue(const QString& file, Hands hands, const QString& group, const QString& key) {
-    const std::optional<QHash<QString, QString>> values = valuesOf(file, hands);
+std::optional<QString> valueIn(const std::optional<QHash<QString, QString>>& values, const QString& group,
+                               const QString& key) {
     if (!values)
         return std::nullopt;
     const auto found = values->constFind(group + u'/' + key);
     if (found == values->constEnd())
         return std::nullopt;
     return *found;
+}
+
+std::optional<QString> readValue(const QString& file, Hands hands, const QString& group, const QString& key) {
+    return valueIn(valuesOf(file, hands), group, key);
+}
+
+// What `use` makes of the machine-wide file's way for reading: the one
+// held, or one walked now.
+template <class Use>
+auto withMachineWay(Use&& use) {
+    {
+        const std::lock_guard<std::recursive_mutex> lock(heldGuard());
+        if (heldMachine())
+            return use(heldMachine()->read);
+    }
+    const Way way = examine(MachineSettingsFile(), Hands::Links);
+    return use(way);
+}
+
+std::optional<QHash<QString, QString>> machineValues() {
+    return withMachineWay([](const Way& way) -> std::optional<QHash<QString, QString>> {
+        if (way.end != Way::End::Open)
+            return std::nullopt;
+        return valuesOf(way);
+    });
 }
 
 struct Ownership {
@@ -435,8 +489,7 @@ std::optional<QByteArray> bytesOf(const Way& way) {
 // one in that same folder. Nobody can swap a name on the way between the
 // judgement and the write. A way refused, or a folder that is not this
 // user's own for his settings, is written nothing.
-bool writeValue(const QString& file, Hands hands, const QString& group, const QString& key, const QString& data) {
-    const Way way = examine(file, hands, true);
+bool writeThrough(const Way& way, Hands hands, const QString& group, const QString& key, const QString& data) {
     // A store that cannot be read as it is must not be rewritten from nothing.
     const bool exists = way.end == Way::End::Open;
     if (!exists && !(way.end == Way::End::Missing && way.folder.fd() >= 0))
@@ -497,6 +550,10 @@ bool writeValue(const QString& file, Hands hands, const QString& group, const QS
     return ::fstatat(folder, way.name.c_str(), &placed, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(placed, now);
 }
 
+bool writeValue(const QString& file, Hands hands, const QString& group, const QString& key, const QString& data) {
+    return writeThrough(examine(file, hands, true), hands, group, key, data);
+}
+
 std::optional<OthersLink> othersLinkTo(const QString& file) {
     const rt::FileFailure refused = rt::OthersLinkOnTheWay(QFile::encodeName(file).toStdString());
     if (refused.part != rt::FileFailure::Part::OthersLink)
@@ -524,11 +581,17 @@ QString UserSettingsFile() {
 // where a folder belongs stands on the way holds something the
 // administrator put there, to be named rather than passed over.
 QString MachineSettingsFile() {
+    {
+        const std::lock_guard<std::recursive_mutex> lock(heldGuard());
+        if (heldMachine())
+            return heldMachine()->file;
+    }
     const QStringList dirs = systemConfigDirs();
     for (const QString& dir : dirs) {
         const QString file = fileIn(dir, kMachineFile);
         struct stat seen {};
-        if (::stat(QFile::encodeName(file).constData(), &seen) == 0 || errno == ELOOP || errno == ENOTDIR)
+        if (steps::StatPath(QFile::encodeName(file).toStdString(), &seen, true) == 0 || errno == ELOOP ||
+            errno == ENOTDIR)
             return file;
     }
     return fileIn(dirs.first(), kMachineFile);
@@ -545,12 +608,11 @@ bool SaveSetting(const QString& appName, const QString& section, const QString& 
 }
 
 int MachineSettingsReadError() {
-    const Way way = examine(MachineSettingsFile(), Hands::Links);
-    return way.end == Way::End::Failed ? way.error : 0;
+    return withMachineWay([](const Way& way) { return way.end == Way::End::Failed ? way.error : 0; });
 }
 
 bool MachineKeyExists(const QString& keyPath) {
-    const std::optional<QHash<QString, QString>> values = valuesOf(MachineSettingsFile(), Hands::Links);
+    const std::optional<QHash<QString, QString>> values = machineValues();
     if (!values)
         return false;
     const QString prefix = groupOf(keyPath) + u'/';
@@ -561,12 +623,46 @@ bool MachineKeyExists(const QString& keyPath) {
 }
 
 std::optional<QString> MachineValue(const QString& keyPath, const QString& valueName) {
-    return readValue(MachineSettingsFile(), Hands::Links, groupOf(keyPath), valueName);
+    return valueIn(machineValues(), groupOf(keyPath), valueName);
 }
 
 bool SetMachineValue(const QString& keyPath, const QString& valueName, const QString& data) {
     // Written only where nobody but root and this user may change the way.
-    return writeValue(MachineSettingsFile(), Hands::Installation, groupOf(keyPath), valueName, data);
+    const std::lock_guard<std::recursive_mutex> lock(heldGuard());
+    if (!heldMachine())
+        return writeValue(MachineSettingsFile(), Hands::Installation, groupOf(keyPath), valueName, data);
+    const QString file = heldMachine()->file;
+    const bool written =
+        heldMachine()->write.folder.fd() >= 0
+            ? writeThrough(heldMachine()->write, Hands::Installation, groupOf(keyPath), valueName, data)
+            : writeValue(file, Hands::Installation, groupOf(keyPath), valueName, data);
+    // The file written is the one held from now on.
+    holdMachine(file, false);
+    return written;
+}
+
+void HoldMachineSettings(const QString& file, bool makeFolders) { holdMachine(file, makeFolders); }
+
+void ReleaseMachineSettings() {
+    const std::lock_guard<std::recursive_mutex> lock(heldGuard());
+    heldMachine().reset();
+}
+
+int HeldMachineSettingsFile() {
+    const std::lock_guard<std::recursive_mutex> lock(heldGuard());
+    if (!heldMachine() || heldMachine()->write.folder.fd() < 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    const Way& way = heldMachine()->write;
+    return ::openat(way.folder.fd(), way.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+}
+
+std::optional<Refusal> HeldMachineSettingsRefusal() {
+    const std::lock_guard<std::recursive_mutex> lock(heldGuard());
+    if (!heldMachine() || heldMachine()->write.end != Way::End::Refused)
+        return std::nullopt;
+    return heldMachine()->write.refusal;
 }
 
 std::optional<OthersLink> MachineSettingsOthersLink() { return othersLinkTo(MachineSettingsFile()); }
@@ -592,17 +688,17 @@ MachineSettingsPlaces MachineSettingsSearch() {
 }
 
 bool MachineSettingsExist() {
-    const Way way = examine(MachineSettingsFile(), Hands::Links);
-    return way.end != Way::End::Missing;
+    return withMachineWay([](const Way& way) { return way.end != Way::End::Missing; });
 }
 
 std::optional<Refusal> UserSettingsRefusal() { return refusalOf(UserSettingsFile(), Hands::User); }
 
 std::optional<LinkedFile> MachineSettingsLink() {
-    const Way way = examine(MachineSettingsFile(), Hands::Links);
-    if (way.firstLink.isEmpty() || way.reached.isEmpty())
-        return std::nullopt;
-    return LinkedFile{way.firstLink, way.reached};
+    return withMachineWay([](const Way& way) -> std::optional<LinkedFile> {
+        if (way.firstLink.isEmpty() || way.reached.isEmpty())
+            return std::nullopt;
+        return LinkedFile{way.firstLink, way.reached};
+    });
 }
 
 }  // namespace settings

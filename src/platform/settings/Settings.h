@@ -125,4 +125,19 @@ bool MachineSettingsExist();
 // settings the program is about to be given.
 std::optional<Refusal> MachineSettingsRefusalAt(const QString& file);
 
+// Root's set-up tool judges the machine-wide file `file` once and then
+// reads and writes only what that walk holds, for the rest of the process:
+// its folders (steps::Hold), the file opened for reading (the values are
+// parsed from it once) and the folder it is written in. MachineSettingsFile
+// then names `file` without looking, and each SetMachineValue holds the
+// file it wrote. `makeFolders`: the folders missing on the way are made
+// first, for a file still to be written.
+void HoldMachineSettings(const QString& file, bool makeFolders = false);
+void ReleaseMachineSettings();
+// The held file, opened O_PATH without following a link, for a change of
+// its group and mode through the descriptor: -1 (errno) where none is held.
+int HeldMachineSettingsFile();
+// Why the held file may not be written, judged as the installation's.
+std::optional<Refusal> HeldMachineSettingsRefusal();
+
 }  // namespace settings

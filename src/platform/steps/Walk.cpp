@@ -32,6 +32,12 @@ Walk::Walk(const std::string& path) {
         error_ = errno;
 }
 
+Walk::Walk(rt::OpenFolder from, const struct stat& seen, const std::string& fromPath, std::vector<std::string> rest)
+    : rest_(rest.begin(), rest.end()), folder_(std::move(from)), folderSeen_(seen), folderPath_(fromPath) {
+    if (!Held())
+        error_ = EBADF;
+}
+
 bool Walk::toRoot() {
     folder_.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     folderPath_.assign(1, '/');   // not = "/": GCC 12 warns wrongly on that

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -20,6 +21,9 @@ public:
     // Holds "/"; a path that is not absolute (or a root that cannot be
     // held) leaves the walk failed at once (Held() false, errno in Error()).
     explicit Walk(const std::string& path);
+    // Goes on from the folder `from` (seen as `seen`, named `fromPath`),
+    // which the caller holds as the way so far, through `rest`.
+    Walk(rt::OpenFolder from, const struct stat& seen, const std::string& fromPath, std::vector<std::string> rest);
 
     bool Held() const { return folder_.fd() >= 0; }
     // The next name, its entry looked at: false when none is left.

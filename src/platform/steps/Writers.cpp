@@ -1,5 +1,7 @@
 #include "platform/steps/Writers.h"
 
+#include "platform/steps/Look.h"
+
 #include "runtime/AdministratorsLinks.h"
 #include "runtime/GroupName.h"
 
@@ -54,8 +56,17 @@ std::optional<std::vector<AclEntry>> readList(const Get& get) {
 }  // namespace
 
 std::optional<std::vector<AclEntry>> AclEntries(const QString& path, const char* attribute) {
-    const QByteArray name = QFile::encodeName(path);
-    return readList([&](void* buffer, std::size_t size) { return ::lgetxattr(name.constData(), attribute, buffer, size); });
+    // The entry reached one name at a time, as it stands: its name is never
+    // handed to the kernel whole.
+    const rt::OpenFolder entry(OpenPath(QFile::encodeName(path).toStdString(), false));
+    if (entry.fd() < 0)
+        return std::nullopt;
+    struct stat seen {};
+    if (::fstat(entry.fd(), &seen) != 0)
+        return std::nullopt;
+    if (S_ISLNK(seen.st_mode))   // a link carries no list
+        return std::vector<AclEntry>{};
+    return AclEntries(entry.fd(), attribute);
 }
 
 std::optional<std::vector<AclEntry>> AclEntries(int fd, const char* attribute) {
