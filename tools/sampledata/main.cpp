@@ -603,6 +603,14 @@ int main(int argc, char** argv) {
     InstallationWay::JudgedFolder judged;
     // What --group changes itself inside what it shares, judged here.
     InstallationWay::Plan plan;
+    // A write of the settings cut off by an earlier run left its new file
+    // beside them; it may hold the password, and only root may remove it.
+    for (const QString& left : settings::HeldMachineSettingsLeftovers())
+        plan.notes << QStringLiteral("%1 is the new settings file of a write that was cut off (an earlier run of the "
+                                     "tool ended while it wrote the settings); the tool leaves it as it is. It may "
+                                     "hold the database password: remove it, as root, once no run of the tool is "
+                                     "under way.")
+                          .arg(InstallationWay::Shown(left));
     // Root's copy of a member's settings, beside the folder her link leads to.
     std::unique_ptr<SettingsCopy::Beside> copy;
     if (sharing) {

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -19,6 +20,7 @@
 #include <mutex>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -656,6 +658,31 @@ int HeldMachineSettingsFile() {
     }
     const Way& way = heldMachine()->write;
     return ::openat(way.folder.fd(), way.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+}
+
+QStringList HeldMachineSettingsLeftovers() {
+    const std::lock_guard<std::recursive_mutex> lock(heldGuard());
+    if (!heldMachine())
+        return {};
+    const Way& way = heldMachine()->write.folder.fd() >= 0 ? heldMachine()->write : heldMachine()->read;
+    if (way.folder.fd() < 0)
+        return {};
+    const int listed = ::openat(way.folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (entries == nullptr) {
+        if (listed >= 0)
+            ::close(listed);
+        return {};
+    }
+    const std::string prefix = "." + way.name + ".";
+    const QString folder = QFileInfo(heldMachine()->file).path();
+    QStringList left;
+    while (const struct dirent* entry = ::readdir(entries))
+        if (std::string name = entry->d_name; name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0)
+            left << folder + u'/' + QFile::decodeName(name.c_str());
+    ::closedir(entries);
+    left.sort();
+    return left;
 }
 
 std::optional<Refusal> HeldMachineSettingsRefusal() {
