@@ -7,7 +7,6 @@
 
 #include "RootHands.h"
 
-#include "platform/dao/SharedFiles.h"
 #include "platform/steps/Look.h"
 #include "shell/data/DataFiles.h"
 #include "SettingsChecks.h"
@@ -279,6 +278,26 @@ QString changedWords(const QStringList& changed) {
 
 }  // namespace
 
+Refusal WhyChangedSince(const JudgedFolder& before, const JudgedFolder& after,
+                        const std::vector<JudgedEntry>& placed) {
+    const auto judgedAs = [](const std::vector<JudgedEntry>& entries, const JudgedEntry& entry) {
+        return std::any_of(entries.begin(), entries.end(), [&](const JudgedEntry& known) {
+            return known.inDrawings == entry.inDrawings && known.name == entry.name && sameEntry(known.s, entry.s);
+        });
+    };
+    QStringList changed;
+    if (!sameEntry(before.folderStat, after.folderStat) ||
+        (before.drawings.fd() >= 0) != (after.drawings.fd() >= 0) ||
+        (before.drawings.fd() >= 0 && !sameEntry(before.drawingsStat, after.drawingsStat)))
+        changed << after.path;
+    for (const JudgedEntry& entry : after.entries)
+        if (!judgedAs(before.entries, entry) && !judgedAs(placed, entry))
+            changed << after.PathOf(entry);
+    if (changed.isEmpty())
+        return {};
+    return {changedWords(changed)};
+}
+
 Refusal WhyNotShareable(const JudgedFolder& judged, Plan& plan) {
     QStringList changed;
     const QStringList listed = planLists(judged, plan, changed);
@@ -356,6 +375,28 @@ bool groupReadsAlready(int held, const struct stat& judged, gid_t group) {
     if (listedOn(held) && !RootHands::OwnBits(held, judged, bits))
         return false;
     return (bits & S_IRGRP) != 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The top of the file system that holds the folder `held` (named `path`,
+// no link on it): each folder above reached by ".." from the one held.
+QString mountPointAbove(int held, QString path) {
+    struct stat here {};
+    if (::fstat(held, &here) != 0)
+        return QStringLiteral("/");
+    rt::OpenFolder current(::fcntl(held, F_DUPFD_CLOEXEC, 0));
+    while (path != QStringLiteral("/") && current.fd() >= 0) {
+        rt::OpenFolder up(::openat(current.fd(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat above {};
+        if (up.fd() < 0 || ::fstat(up.fd(), &above) != 0 || above.st_dev != here.st_dev)
+            break;
+        path = QFileInfo(path).path();
+        current = std::move(up);
+    }
+    return path;
 }
 
 }  // namespace
@@ -460,7 +501,8 @@ Refusal WhyFilesRefused(const Installation& installation, const JudgedFolder& ju
             databaseNames = true;
         // The search names the file itself: a name shown escaped would be
         // another name, so that one is searched for by hand.
-        const QString top = dao::MountPointOf(path);
+        const QString top = entry.inDrawings ? mountPointAbove(judged.drawings.fd(), judged.path + QStringLiteral("/Drawings"))
+                                             : mountPointAbove(judged.folder.fd(), judged.path);
         const QString search =
             Shown(path) == path && Shown(top) == top
                 ? QStringLiteral("find %1 -xdev -samefile %2")

@@ -97,8 +97,16 @@ struct Plan {
 
 // Makes the changes `plan` holds, through the folders `judged` holds: each
 // told by `hands`, which can put them back. Throws rt::Error 75 with the
-// words of the first that failed.
-void ActInside(const JudgedFolder& judged, const Plan& plan, RootHands::Hands& hands);
+// words of the first that failed. `placed` gets each copy as put in place.
+void ActInside(const JudgedFolder& judged, const Plan& plan, RootHands::Hands& hands,
+               std::vector<JudgedEntry>& placed);
+
+// Why the data folder listed again after the tool's own changes (`after`)
+// holds what was never judged: an entry that is neither the one `before`
+// held under its name nor the copy the tool put there (`placed`), told as
+// changed; empty where nothing else came in.
+Refusal WhyChangedSince(const JudgedFolder& before, const JudgedFolder& after,
+                        const std::vector<JudgedEntry>& placed);
 
 // An access control list on the data folder, Drawings or an entry of
 // either, which leaves the mode bits no longer saying who may enter, goes in

@@ -174,7 +174,7 @@ QString Hands::Remove(int folder, const std::string& name, const QString& path, 
 }
 
 QString Hands::CopyInPlace(int folder, const std::string& name, const QString& path, const struct stat& judged,
-                           const QString& why) {
+                           const QString& why, struct stat* placed) {
     const QString cannot = QStringLiteral("Cannot give %1 a file of its own: ").arg(shown(path));
     const rt::OpenFolder source(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat s {};
@@ -236,6 +236,8 @@ QString Hands::CopyInPlace(int folder, const std::string& name, const QString& p
         return QStringLiteral("The copy of %1 was put in its place, but the name no longer leads to it: someone "
                               "replaced it right after. Check what %1 is now, and run --group again.")
             .arg(shown(path));
+    if (placed)
+        *placed = now;
     told_ << QStringLiteral("Gave %1 a file of its own (a copy, owner, group and mode kept): %2").arg(shown(path), why);
     return {};
 }

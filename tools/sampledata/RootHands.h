@@ -40,8 +40,9 @@ public:
     // read through its own descriptor, written under a free name made in the
     // same folder, given the original's owner, group and mode, then renamed
     // over the name.
+    // `placed`, where given, gets the copy as put in place.
     QString CopyInPlace(int folder, const std::string& name, const QString& path, const struct stat& judged,
-                        const QString& why);
+                        const QString& why, struct stat* placed = nullptr);
 
     // Replaces the access list of the regular file or folder `held`
     // (O_PATH) by the list its own owner, group and other entries make, and

@@ -119,7 +119,8 @@ void ShareDataFolder(const JudgedFolder& judged, unsigned int group, RootHands::
 }
 
 
-void ActInside(const JudgedFolder& judged, const Plan& plan, RootHands::Hands& hands) {
+void ActInside(const JudgedFolder& judged, const Plan& plan, RootHands::Hands& hands,
+               std::vector<JudgedEntry>& placed) {
     const auto fail = [](const QString& why) {
         throw rt::Error(75, why.toStdString());
     };
@@ -155,9 +156,12 @@ void ActInside(const JudgedFolder& judged, const Plan& plan, RootHands::Hands& h
             case Change::Kind::Remove:
                 made(hands.Remove(in, change.name, change.path, change.s, change.why));
                 break;
-            case Change::Kind::Copy:
-                made(hands.CopyInPlace(in, change.name, change.path, change.s, change.why));
+            case Change::Kind::Copy: {
+                struct stat copy {};
+                made(hands.CopyInPlace(in, change.name, change.path, change.s, change.why, &copy));
+                placed.push_back({change.name, copy, change.inDrawings});
                 break;
+            }
             }
         }
     }

@@ -788,9 +788,16 @@ int main(int argc, char** argv) {
                     return refuse(refused);
             }
             if (!plan.Empty()) {
-                InstallationWay::ActInside(judged, plan, hands);
-                // What the changes left, as it now is.
-                judged = InstallationWay::JudgeDataFolder(folder, resolved.opened);
+                std::vector<InstallationWay::JudgedEntry> placed;
+                InstallationWay::ActInside(judged, plan, hands, placed);
+                // What the changes left, as it now is: only what was judged,
+                // or the copies the tool put in its place; anything else came
+                // in meanwhile and is shared by no one's judgement.
+                InstallationWay::JudgedFolder after = InstallationWay::JudgeDataFolder(folder, resolved.opened);
+                if (const InstallationWay::Refusal changed = InstallationWay::WhyChangedSince(judged, after, placed);
+                    changed.Refused())
+                    throw rt::Error(75, changed.why.toStdString());
+                judged = std::move(after);
             }
             if (openingAfterLinks) {
                 if (const QString why = whyDatabaseUnopened(resolved.opened.fd(), folder, settingsFile); !why.isEmpty())

@@ -533,7 +533,8 @@ TEST_F(ShellData, EachChangeInsideTheShareReachesOnlyWhatWasJudgedWhileAMemberSw
         RootHands::Hands hands;
         std::string refusal;
         try {
-            InstallationWay::ActInside(judged, plan, hands);
+            std::vector<InstallationWay::JudgedEntry> placed;
+            InstallationWay::ActInside(judged, plan, hands, placed);
         } catch (const rt::Error& error) {
             refusal = error.description();
             hands.PutBack();
