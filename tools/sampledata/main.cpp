@@ -101,15 +101,18 @@ public:
     // Only a regular file with one name is changed, through its
     // descriptor: whoever else may write the folder (the data folder's
     // owner, for settings beside his folder) may have put a link in its
-    // place since it was judged.
-    bool finish(const gid_t* group) const {
+    // place since it was judged. With `hands`, a run that fails later puts
+    // the group and mode back with its other changes.
+    bool finish(const gid_t* group, RootHands::Hands* hands = nullptr) const {
         const rt::OpenFolder file(::open(QFile::encodeName(file_).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (file.fd() < 0)
             return errno == ENOENT;
         struct stat s {};
         if (::fstat(file.fd(), &s) != 0 || !S_ISREG(s.st_mode) || s.st_nlink != 1)
             return false;
-        return InstallationWay::ChangeHeld(file.fd(), group ? *group : static_cast<gid_t>(-1), group ? 0640 : 0600) == 0;
+        const gid_t to = group ? *group : static_cast<gid_t>(-1);
+        const mode_t mode = group ? 0640 : 0600;
+        return (hands ? hands->Change(file.fd(), to, mode, file_) : InstallationWay::ChangeHeld(file.fd(), to, mode)) == 0;
     }
 
 private:
@@ -785,13 +788,13 @@ int main(int argc, char** argv) {
                 qputenv("XDG_CONFIG_DIRS", QFile::encodeName(QFileInfo(QFileInfo(settingsFile).path()).path()));
             }
             InstallationWay::ShareDataFolder(judged, groupId, hands);
-            if ((exists || copy) && !PrivateSettingsFile(settingsFile).finish(&groupId))
+            if ((exists || copy) && !PrivateSettingsFile(settingsFile).finish(&groupId, &hands))
                 return cannotWrite();
         }
         if (parser.isSet(setNetPath) || copy) {
             const PrivateSettingsFile guard(settingsFile);
             if (!settings::SetMachineValue(key, QString::fromLatin1(mdMain::kNetPath), installation.named) ||
-                !guard.finish(parser.isSet(groupOption) ? &groupId : nullptr))
+                !guard.finish(parser.isSet(groupOption) ? &groupId : nullptr, parser.isSet(groupOption) ? &hands : nullptr))
                 return cannotWrite();
         }
     } catch (const rt::Error& error) {
