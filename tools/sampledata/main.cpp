@@ -92,7 +92,7 @@ namespace {
 // through the folder held.
 class PrivateSettingsFile {
 public:
-    explicit PrivateSettingsFile(const QString& file) {
+    explicit PrivateSettingsFile(const QString& file) : file_(file) {
         // The folders stay open to every user, whatever root's umask (a
         // fresh system has no /etc/xdg); only the file is private.
         oldMask_ = ::umask(022);
@@ -107,18 +107,22 @@ public:
     // Only a regular file with one name is changed, through its
     // descriptor, taken in the folder held: whoever else may write the
     // folder (the data folder's owner, for settings beside his folder) may
-    // have put a link in its place since it was judged.
-    bool finish(const gid_t* group) const {
+    // have put a link in its place since it was judged. With `hands`, a run
+    // that fails later puts the group and mode back with its other changes.
+    bool finish(const gid_t* group, RootHands::Hands* hands = nullptr) const {
         const rt::OpenFolder file(settings::HeldMachineSettingsFile());
         if (file.fd() < 0)
             return errno == ENOENT;
         struct stat s {};
         if (::fstat(file.fd(), &s) != 0 || !S_ISREG(s.st_mode) || s.st_nlink != 1)
             return false;
-        return InstallationWay::ChangeHeld(file.fd(), group ? *group : static_cast<gid_t>(-1), group ? 0640 : 0600) == 0;
+        const gid_t to = group ? *group : static_cast<gid_t>(-1);
+        const mode_t mode = group ? 0640 : 0600;
+        return (hands ? hands->Change(file.fd(), to, mode, file_) : InstallationWay::ChangeHeld(file.fd(), to, mode)) == 0;
     }
 
 private:
+    QString file_;
     mode_t oldMask_;
 };
 
@@ -813,14 +817,14 @@ int main(int argc, char** argv) {
             InstallationWay::ShareDataFolder(judged, groupId, hands);
             if (exists || copy) {
                 const PrivateSettingsFile guard(settingsFile);
-                if (!guard.finish(&groupId))
+                if (!guard.finish(&groupId, &hands))
                     return cannotWrite();
             }
         }
         if (parser.isSet(setNetPath) || copy) {
             const PrivateSettingsFile guard(settingsFile);
             if (!settings::SetMachineValue(key, QString::fromLatin1(mdMain::kNetPath), installation.named) ||
-                !guard.finish(parser.isSet(groupOption) ? &groupId : nullptr))
+                !guard.finish(parser.isSet(groupOption) ? &groupId : nullptr, parser.isSet(groupOption) ? &hands : nullptr))
                 return cannotWrite();
         }
     } catch (const rt::Error& error) {

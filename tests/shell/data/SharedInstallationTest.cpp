@@ -201,6 +201,61 @@ protected:
         }
         return foreign;
     }
+    // The tool as root with the open racer preloaded (OpenRace.cpp), set by `race`.
+    Ran racedTool(const QString& settings, const QStringList& arguments, const QStringList& race) const {
+        return run(QStringList{QStringLiteral("/usr/bin/env"), QStringLiteral("LD_PRELOAD=" WELKA_OPEN_RACE),
+                               "XDG_CONFIG_DIRS=" + settings} +
+                   race + QStringList{tool_} + arguments);
+    }
+    // `base` made again from its copy `pristine`, then racedTool with the
+    // racer's log, which it returns with what the tool printed.
+    struct Raced {
+        Ran ran;
+        QStringList logged;
+    };
+    Raced racedFrom(const QString& pristine, const QString& base, const QString& settings, const QStringList& arguments,
+                    const QStringList& race) const {
+        const QString log = work_.filePath(QStringLiteral("race log"));
+        const Ran reset = shell(QStringLiteral("rm -rf \"$1\" \"$3\" && cp -a \"$2\" \"$1\""), {}, {base, pristine, log});
+        EXPECT_EQ(reset.code, 0) << reset.output.toStdString();
+        Raced raced{racedTool(settings, arguments, race + QStringList{"WELKA_RACE_LOG=" + log}), {}};
+        QFile logged(log);
+        if (logged.open(QIODevice::ReadOnly))
+            raced.logged = QString::fromLocal8Bit(logged.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        return raced;
+    }
+    // The README's link example in `base`: the first member's closed home
+    // holds her link to a data folder of hers beside it, and her settings,
+    // both made by her first run.
+    struct LinkExample {
+        explicit LinkExample(const QString& base)
+            : home(base + QStringLiteral("/home of a member")), link(home + QStringLiteral("/welka")),
+              etc(home + QStringLiteral("/welka-etc")), data(base + QStringLiteral("/welka data")) {}
+        QString home, link, etc, data;
+    };
+    void makeLinkExample(const LinkExample& example) const {
+        ASSERT_TRUE(QDir().mkpath(example.home) && QDir().mkpath(example.data));
+        give(example.home, first_);
+        ASSERT_EQ(::chmod(QFile::encodeName(example.home).constData(), 0700), 0);
+        ASSERT_TRUE(ThrowawayAccounts::change(first_, {QStringLiteral("-d"), example.home}));
+        give(example.data, first_);
+        ASSERT_EQ(::chmod(QFile::encodeName(example.data).constData(), 0700), 0);
+        ASSERT_TRUE(QFile::link(example.data, example.link));
+        give(example.link, first_);
+        const Ran made = tool(example.etc, {QStringLiteral("--create-password"), QStringLiteral("--set-netpath"), example.link},
+                              first_);
+        ASSERT_EQ(made.code, 0) << made.output.toStdString();
+    }
+    // `folder` and everything below it, links not followed.
+    static QStringList below(const QString& folder) {
+        QStringList paths{folder};
+        for (QDirIterator entry(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                QDirIterator::Subdirectories);
+             entry.hasNext();)
+            paths << entry.next();
+        paths.sort();
+        return paths;
+    }
     QString first_, second_, outsider_, admin_, primary_, group_, team_, passing_, empty_;
     ThrowawayAccounts accounts_;
 };
@@ -999,6 +1054,184 @@ TEST_F(ShellData, ARacedSettingsCopyNamesWhatItsOneLookMet) {
     EXPECT_EQ(unsound, QStringList{});
     EXPECT_GT(copied + links, 0);
     std::printf("%d copied, %d links met\n", copied, links);
+}
+
+}  // namespace
+
+namespace {
+
+// The README's link example raced at each of root's opens in its folders:
+// right before the open, she exchanges her settings folder for her link to
+// a folder of root's whose settings hold root's own password. The run
+// shares with root's copy of her settings, or stops; root's folder and file
+// keep their owner, mode, list and content, and root's settings never
+// reach the copy the group reads.
+TEST_F(SharedInstallation, TheLinkExampleRacedAtEachOpenCopiesHerSettingsOrNothing) {
+    const QString base = work_.filePath(QStringLiteral("o'hara race"));
+    const QString pristine = work_.filePath(QStringLiteral("pristine"));
+    const LinkExample example(base);
+    const QString hers = example.etc + QStringLiteral("/welka2000");
+    const QString herLink = example.etc + QStringLiteral("/elsewhere");
+    const QString rootsEtc = base + QStringLiteral("/root etc");
+    const QString rootsFile = rootsEtc + QStringLiteral("/machine.conf");
+    const QString copy = example.data + QStringLiteral("-etc/welka2000/machine.conf");
+    ASSERT_TRUE(QDir().mkpath(base));
+    ASSERT_EQ(::chmod(QFile::encodeName(base).constData(), 0755), 0);
+    makeLinkExample(example);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(writeFile(rootsFile,
+                          "[Software]\nHarbelund%20BV\\Welka%202000\\User%20Settings\\DatabasePassword=87654321\n"
+                          "Harbelund%20BV\\Welka%202000\\User%20Settings\\RootOnly=geheim\n",
+                          0600));
+    ASSERT_EQ(::chmod(QFile::encodeName(rootsEtc).constData(), 0700), 0);
+    ASSERT_TRUE(QFile::link(rootsEtc, herLink));
+    give(herLink, first_);
+    QFile herFile(hers + QStringLiteral("/machine.conf"));
+    ASSERT_TRUE(herFile.open(QIODevice::ReadOnly));
+    const QByteArray herSettings = herFile.readAll();
+    const qsizetype line = herSettings.indexOf("DatabasePassword=");
+    ASSERT_GE(line, 0) << herSettings.toStdString();
+    const QByteArray herPassword = herSettings.mid(line, herSettings.indexOf('\n', line) - line);
+    const QStringList roots = fingerprint({rootsEtc, rootsFile});
+    ASSERT_EQ(shell(QStringLiteral("cp -a \"$1\" \"$2\""), {}, {base, pristine}).code, 0);
+
+    // The exchange right before the open numbered `at` (none for 0).
+    const auto race = [&](int at) {
+        return racedFrom(pristine, base, example.etc, {QStringLiteral("--group"), group_, example.link},
+                         {"WELKA_RACE_UNDER=" + base, QStringLiteral("WELKA_RACE_AT=%1").arg(at),
+                          "WELKA_RACE_SWAP=" + hers, "WELKA_RACE_WITH=" + herLink});
+    };
+    const auto [clean, opens] = race(0);
+    ASSERT_EQ(clean.code, 0) << clean.output.toStdString();
+    ASSERT_TRUE(clean.output.contains(QStringLiteral("Shared data folder"))) << clean.output.toStdString();
+    if (opens.isEmpty())
+        GTEST_SKIP() << "the preloaded racer saw none of the tool's opens: LD_PRELOAD does not reach it here";
+    int shared = 0, stopped = 0;
+    for (int number = 1; number <= opens.size(); ++number) {
+        SCOPED_TRACE(opens[number - 1].toStdString());
+        const auto [ran, logged] = race(number);
+        if (logged.contains(QStringLiteral("exchange failed: Invalid argument")))
+            GTEST_SKIP() << "this file system swaps no names in one step";
+        ASSERT_TRUE(logged.contains(QStringLiteral("exchanged"))) << logged.join(u'\n').toStdString();
+        EXPECT_EQ(fingerprint({rootsEtc, rootsFile}), roots) << ran.output.toStdString();
+        QFile copied(copy);
+        const QByteArray held = copied.open(QIODevice::ReadOnly) ? copied.readAll() : QByteArray();
+        EXPECT_FALSE(held.contains("87654321") || held.contains("RootOnly")) << ran.output.toStdString();
+        if (ran.code == 0) {
+            ++shared;
+            EXPECT_TRUE(ran.output.contains(QStringLiteral("Shared data folder"))) << ran.output.toStdString();
+            EXPECT_TRUE(held.contains(herPassword)) << ran.output.toStdString();
+        } else {
+            ++stopped;
+            EXPECT_FALSE(QFileInfo::exists(example.data + QStringLiteral("-etc"))) << ran.output.toStdString();
+        }
+    }
+    std::printf("%d opens raced: %d shared, %d stopped\n", int(opens.size()), shared, stopped);
+}
+
+// A read-back that fails: the member's child may not open the database
+// (EACCES once it is hers). The run ends in 1 and says what it put back:
+// the data folder and everything in it have the owner, group, mode and
+// list they had, and root's copy of her settings is gone again.
+TEST_F(SharedInstallation, AFailedReadBackPutsBackWhatTheRunChanged) {
+    const QString base = work_.filePath(QStringLiteral("o'hara read-back"));
+    const QString log = work_.filePath(QStringLiteral("opens"));
+    const LinkExample example(base);
+    const QString etc = example.data + QStringLiteral("-etc");
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        QString settings, named;
+        bool copied;   // root's copy of her settings is made beside the data folder
+    } layouts[] = {
+        {"root's data folder with its settings beside it",
+         [&, this] {
+             const Ran made = tool(etc, {QStringLiteral("--create-password"), QStringLiteral("--set-netpath"), example.data});
+             ASSERT_EQ(made.code, 0) << made.output.toStdString();
+         },
+         etc, example.data, false},
+        {"the link example", [&, this] { makeLinkExample(example); }, example.etc, example.link, true},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        ASSERT_EQ(shell(QStringLiteral("rm -rf \"$1\" \"$2\" && mkdir -m 755 \"$1\""), {}, {base, log}).code, 0);
+        layout.make();
+        if (HasFatalFailure())
+            return;
+        const QStringList kept = below(example.data) + QStringList{layout.settings + QStringLiteral("/welka2000/machine.conf")};
+        const QStringList before = fingerprint(kept);
+        const Ran ran = racedTool(layout.settings, {QStringLiteral("--group"), group_, layout.named},
+                                  {QStringLiteral("WELKA_RACE_DENY=Welka2000.MDB"), "WELKA_RACE_UNDER=" + base,
+                                   "WELKA_RACE_LOG=" + log});
+        if (!QFileInfo::exists(log))
+            GTEST_SKIP() << "the preloaded racer saw none of the tool's opens: LD_PRELOAD does not reach it here";
+        EXPECT_EQ(ran.code, 1) << ran.output.toStdString();
+        EXPECT_TRUE(ran.output.contains(QStringLiteral("cannot open the database"))) << ran.output.toStdString();
+        EXPECT_TRUE(ran.output.contains(QStringLiteral("Every mode, group and access list the tool changed was put back") +
+                                        (layout.copied ? QStringLiteral(", and its copy of the settings removed") : QString())))
+            << ran.output.toStdString();
+        EXPECT_EQ(fingerprint(kept).join(u'\n').toStdString(), before.join(u'\n').toStdString());
+        if (layout.copied) {
+            EXPECT_FALSE(QFileInfo::exists(etc));
+        }
+    }
+}
+
+// A drawing exchanged, right before one of root's opens of its name, for a
+// member's file with a list of its own: the name is told as no longer the
+// entry the tool judged, never as a list to remove, and the member's file
+// keeps its owner, mode, list and content.
+TEST_F(SharedInstallation, ADrawingExchangedWhileTheToolRunsIsToldAsThat) {
+    const QString base = work_.filePath(QStringLiteral("o'hara drawing"));
+    const QString pristine = work_.filePath(QStringLiteral("pristine"));
+    const QString data = base + QStringLiteral("/welka data");
+    const QString etc = data + QStringLiteral("-etc");
+    const QString drawing = data + QStringLiteral("/Drawings/QD000001.QMV");
+    const QString his = base + QStringLiteral("/his drawing.QMV");
+    ASSERT_TRUE(QDir().mkpath(base));
+    ASSERT_EQ(::chmod(QFile::encodeName(base).constData(), 0755), 0);
+    const Ran made = tool(etc, {QStringLiteral("--create-password"), QStringLiteral("--set-netpath"), data});
+    ASSERT_EQ(made.code, 0) << made.output.toStdString();
+    ASSERT_TRUE(writeFile(his, "his", 0660));
+    give(his, first_);
+    // The drawing's own list is one the tool removes itself: its name is changed through.
+    for (const QString& listed : {his, drawing})
+        if (const int error = addAclEntry(listed, "system.posix_acl_access", ThrowawayAccounts::uid(outsider_)); error != 0)
+            GTEST_SKIP() << "no access control list can be set here: " << std::strerror(error);
+    const QStringList hisBefore = fingerprint({his});
+    ASSERT_EQ(shell(QStringLiteral("cp -a \"$1\" \"$2\""), {}, {base, pristine}).code, 0);
+    const auto race = [&](int at) {
+        return racedFrom(pristine, base, etc, {QStringLiteral("--group"), group_, data},
+                         {"WELKA_RACE_UNDER=" + drawing, QStringLiteral("WELKA_RACE_AT=%1").arg(at),
+                          "WELKA_RACE_SWAP=" + drawing, "WELKA_RACE_WITH=" + his});
+    };
+    const auto [clean, opens] = race(0);
+    ASSERT_EQ(clean.code, 0) << clean.output.toStdString();
+    if (opens.isEmpty())
+        GTEST_SKIP() << "the preloaded racer saw none of the tool's opens: LD_PRELOAD does not reach it here";
+    for (int number = 1; number <= opens.size(); ++number) {
+        SCOPED_TRACE(number);
+        const auto [ran, logged] = race(number);
+        if (logged.contains(QStringLiteral("exchange failed: Invalid argument")))
+            GTEST_SKIP() << "this file system swaps no names in one step";
+        ASSERT_TRUE(logged.contains(QStringLiteral("exchanged"))) << logged.join(u'\n').toStdString();
+        EXPECT_NE(ran.code, 0);
+        // The share's own read-back says "file or folder" for "entry".
+        EXPECT_TRUE((ran.output.contains(QStringLiteral("is no longer the entry the tool judged")) ||
+                     ran.output.contains(QStringLiteral("is no longer the file or folder the tool judged"))) &&
+                    ran.output.contains(QStringLiteral("run --group again")))
+            << ran.output.toStdString();
+        // Its own removal's words may name setfacl; no step or word asks root to remove a list.
+        EXPECT_FALSE(ran.output.contains(QStringLiteral("\n  setfacl")) ||
+                     ran.output.contains(QStringLiteral("Remove the list")))
+            << ran.output.toStdString();
+        // Each name back where it was, his file is as he left it.
+        ASSERT_EQ(::renameat2(AT_FDCWD, QFile::encodeName(drawing).constData(), AT_FDCWD, QFile::encodeName(his).constData(),
+                              RENAME_EXCHANGE),
+                  0);
+        EXPECT_EQ(fingerprint({his}), hisBefore) << ran.output.toStdString();
+    }
 }
 
 }  // namespace
