@@ -909,6 +909,29 @@ private:
     std::optional<Ids> ids_;
 };
 
+// A group of no user, made for one test and removed after it.
+class ThrowawayGroup {
+public:
+    ThrowawayGroup() : name_(QStringLiteral("welkanone%1").arg(::getpid())) {
+        if (QProcess::execute(QStringLiteral("groupadd"), {name_}) == 0)
+            if (const struct group* made = ::getgrnam(name_.toLocal8Bit().constData()))
+                gid_ = made->gr_gid;
+    }
+    ~ThrowawayGroup() {
+        if (gid_)
+            QProcess::execute(QStringLiteral("groupdel"), {name_});
+    }
+    ThrowawayGroup(const ThrowawayGroup&) = delete;
+    ThrowawayGroup& operator=(const ThrowawayGroup&) = delete;
+    bool made() const { return gid_.has_value(); }
+    gid_t gid() const { return *gid_; }
+    const QString& name() const { return name_; }
+
+private:
+    QString name_;
+    std::optional<gid_t> gid_;
+};
+
 void setRights(const QString& path, mode_t mode, gid_t group = 0) {
     ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 0, group), 0) << path.toStdString();
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
@@ -927,6 +950,9 @@ TEST_F(Startup, AFolderOrMountThatRefusesTheUserIsNamedAsTheCause) {
         GTEST_SKIP() << "no throwaway user could be made (groupadd, useradd)";
     const QString name = user.name();
     const QString group = user.groupName();
+    const ThrowawayGroup otherGroup;
+    if (!otherGroup.made())
+        GTEST_SKIP() << "no throwaway group could be made (groupadd)";
     const QString anyUser = QStringLiteral(" Ein Verwalter gibt dem Benutzer %1 das Recht dazu, etwa über die Gruppe "
                                            "des Ordners; eine neue Gruppenzugehörigkeit gilt erst ab der nächsten "
                                            "Anmeldung.")
@@ -1073,6 +1099,22 @@ TEST_F(Startup, AFolderOrMountThatRefusesTheUserIsNamedAsTheCause) {
                  .arg(settings::MachineSettingsFile(), group, name);
          },
          "he logs in again", {}, Who::UserLoggedInAgain},
+        // Another run of the set-up adds nobody: root adds him, he logs in again.
+        {"settings file of a group the user is not in", Path::StartUp, Who::User,
+         [&](Place&) { setRights(settings::MachineSettingsFile(), 0640, otherGroup.gid()); },
+         [&](const Place&) {
+             return QStringLiteral("Die Einstellungsdatei '%1' kann nicht gelesen werden: Zugriff verweigert. Sie "
+                                   "enthält das Datenbankkennwort und ist der Gruppe %2 zu lesen gegeben, der der "
+                                   "Benutzer %3 nicht angehört. Der Verwalter (root) nimmt ihn in die Gruppe %2 auf, "
+                                   "und er meldet sich danach ab und wieder an; ein neuer Lauf des Werkzeugs "
+                                   "welka_sampledata mit --group nimmt niemanden in die Gruppe auf. [75] in main ")
+                 .arg(settings::MachineSettingsFile(), otherGroup.name(), name);
+         },
+         "root adds him to the group; he logs in again",
+         [&](Place&) {
+             ASSERT_EQ(QProcess::execute(QStringLiteral("usermod"), {QStringLiteral("-aG"), otherGroup.name(), name}), 0);
+         },
+         Who::UserLoggedInAgain},
         {"data folder on a read-only mount", Path::StartUp, Who::Root,
          [](Place& p) { p.mount.emplace(p.folder); },
          [&](const Place& p) {

@@ -78,6 +78,11 @@ QString whyUnreadable(const QString& file, int error, const QString& dataFolder)
         (s.st_mode & S_IRGRP) != 0 && rt::MembershipPending(s.st_gid))
         return LoadResString(8954).arg(Shown(file), cause, QString::fromStdString(rt::GroupName(s.st_gid)),
                                        QString::fromStdString(rt::UserName(::geteuid())));
+    // A file given to a group he is not in: only root's adding him helps.
+    if (error == EACCES && ::stat(file.toLocal8Bit().constData(), &s) == 0 && s.st_uid != ::geteuid() &&
+        (s.st_mode & S_IRGRP) != 0 && s.st_gid != 0 && !rt::ProcessHoldsGroup(s.st_gid))
+        return LoadResString(8995).arg(Shown(file), cause, QString::fromStdString(rt::GroupName(s.st_gid)),
+                                       QString::fromStdString(rt::UserName(::geteuid())));
     // Refused at a folder on the way: the file's own rights cannot help.
     if (error == EACCES) {
         QString closed;
