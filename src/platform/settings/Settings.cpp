@@ -293,6 +293,21 @@ std::optional<HeldMachine>& heldMachine() {
     return held;
 }
 
+// The file a held way names, opened anew in the folder it holds, after a
+// write put a new one there.
+void reopenIn(Way& way) {
+    if (way.folder.fd() < 0 || way.end == Way::End::Refused)
+        return;
+    way.file.reset(::openat(way.folder.fd(), way.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    if (way.file.fd() < 0 || ::fstat(way.file.fd(), &way.seen) != 0 || !S_ISREG(way.seen.st_mode)) {
+        way.end = way.file.fd() < 0 && errno == ENOENT ? Way::End::Missing : Way::End::Failed;
+        way.error = errno;
+        way.file.reset(-1);
+        return;
+    }
+    way.end = Way::End::Open;
+}
+
 void holdMachine(const QString& file, bool make) {
     const std::lock_guard<std::recursive_mutex> lock(heldGuard());
     Way write = examine(file, Hands::Installation, make, true);
@@ -633,13 +648,19 @@ bool SetMachineValue(const QString& keyPath, const QString& valueName, const QSt
     const std::lock_guard<std::recursive_mutex> lock(heldGuard());
     if (!heldMachine())
         return writeValue(MachineSettingsFile(), Hands::Installation, groupOf(keyPath), valueName, data);
-    const QString file = heldMachine()->file;
-    const bool written =
-        heldMachine()->write.folder.fd() >= 0
-            ? writeThrough(heldMachine()->write, Hands::Installation, groupOf(keyPath), valueName, data)
-            : writeValue(file, Hands::Installation, groupOf(keyPath), valueName, data);
-    // The file written is the one held from now on.
-    holdMachine(file, false);
+    HeldMachine& held = *heldMachine();
+    if (held.write.folder.fd() < 0) {
+        // No folder to write in was reached: the write makes the way, which
+        // is held from then on.
+        const bool written = writeValue(held.file, Hands::Installation, groupOf(keyPath), valueName, data);
+        holdMachine(held.file, false);
+        return written;
+    }
+    const bool written = writeThrough(held.write, Hands::Installation, groupOf(keyPath), valueName, data);
+    // The file written, in the folder held, is the one held from now on:
+    // the name is not walked again.
+    reopenIn(held.write);
+    reopenIn(held.read);
     return written;
 }
 
@@ -652,11 +673,16 @@ void ReleaseMachineSettings() {
 
 int HeldMachineSettingsFile() {
     const std::lock_guard<std::recursive_mutex> lock(heldGuard());
-    if (!heldMachine() || heldMachine()->write.folder.fd() < 0) {
+    if (!heldMachine()) {
         errno = ENOENT;
         return -1;
     }
     const Way& way = heldMachine()->write;
+    // A way refused is no missing file: nothing of it may be changed.
+    if (way.folder.fd() < 0) {
+        errno = way.end == Way::End::Refused ? EPERM : way.error ? way.error : ENOENT;
+        return -1;
+    }
     return ::openat(way.folder.fd(), way.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
 }
 
@@ -685,12 +711,6 @@ QStringList HeldMachineSettingsLeftovers() {
     return left;
 }
 
-std::optional<Refusal> HeldMachineSettingsRefusal() {
-    const std::lock_guard<std::recursive_mutex> lock(heldGuard());
-    if (!heldMachine() || heldMachine()->write.end != Way::End::Refused)
-        return std::nullopt;
-    return heldMachine()->write.refusal;
-}
 
 std::optional<OthersLink> MachineSettingsOthersLink() { return othersLinkTo(MachineSettingsFile()); }
 

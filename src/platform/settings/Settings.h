@@ -135,12 +135,11 @@ std::optional<Refusal> MachineSettingsRefusalAt(const QString& file);
 void HoldMachineSettings(const QString& file, bool makeFolders = false);
 void ReleaseMachineSettings();
 // The held file, opened O_PATH without following a link, for a change of
-// its group and mode through the descriptor: -1 (errno) where none is held.
+// its group and mode through the descriptor: -1 where none is held or it
+// is missing (ENOENT), or its way may not be written (EPERM, or the cause).
 int HeldMachineSettingsFile();
 // What a write of the held file that was cut off left beside it under the
 // writer's own temporary name (".machine.conf.<random>"), by full path.
 QStringList HeldMachineSettingsLeftovers();
-// Why the held file may not be written, judged as the installation's.
-std::optional<Refusal> HeldMachineSettingsRefusal();
 
 }  // namespace settings

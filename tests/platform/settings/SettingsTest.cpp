@@ -621,6 +621,46 @@ TEST_F(Settings, AWriteActsOnTheFolderItJudged) {
     }
 }
 
+// Held, the settings are the file one walk reached: a folder swapped in
+// at their name afterwards is neither read nor written, and a write goes
+// to the folder held, whose new file is held from then on; a write cut off
+// there leaves its temporary file, which is named.
+TEST_F(Settings, HeldSettingsAreReadAndWrittenWhereTheWalkReachedThem) {
+    const QString base = QFileInfo(system_.path()).canonicalFilePath();
+    const QString etc = base + QStringLiteral("/etc");
+    const QString other = base + QStringLiteral("/other");
+    setenv("XDG_CONFIG_DIRS", QFile::encodeName(etc).constData(), 1);
+    ASSERT_TRUE(settings::SetMachineValue(kKey, "NetPath", "/srv/ours"));
+    const QString file = settings::MachineSettingsFile();
+    settings::HoldMachineSettings(file);
+    ASSERT_TRUE(QDir().mkpath(other));
+    {
+        QFile his(other + QStringLiteral("/machine.conf"));
+        ASSERT_TRUE(his.open(QIODevice::WriteOnly));
+        his.write("[Software]\nHarbelund%20BV\\Welka%202000\\User%20Settings\\NetPath=/srv/his\n");
+    }
+    ASSERT_TRUE(QFile::rename(etc + QStringLiteral("/welka2000"), etc + QStringLiteral("/held")));
+    ASSERT_TRUE(QFile::link(other, etc + QStringLiteral("/welka2000")));
+
+    EXPECT_EQ(settings::MachineSettingsFile(), file);
+    EXPECT_EQ(settings::MachineValue(kKey, "NetPath").value_or(""), "/srv/ours");
+    ASSERT_TRUE(settings::SetMachineValue(kKey, "DetectV1", "-1"));
+    EXPECT_EQ(settings::MachineValue(kKey, "DetectV1").value_or(""), "-1");
+    QFile held(etc + QStringLiteral("/held/machine.conf"));
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(held.readAll().contains("DetectV1=-1"));
+    QFile his(other + QStringLiteral("/machine.conf"));
+    ASSERT_TRUE(his.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(his.readAll().contains("DetectV1"));
+
+    QFile left(etc + QStringLiteral("/held/.machine.conf.k3x9"));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.close();
+    EXPECT_EQ(settings::HeldMachineSettingsLeftovers(), QStringList{etc + QStringLiteral("/welka2000/.machine.conf.k3x9")});
+    settings::ReleaseMachineSettings();
+    EXPECT_EQ(settings::MachineValue(kKey, "NetPath").value_or(""), "/srv/his");
+}
+
 // The judge of a start walks the user database (to tell a user's own
 // group) at most once in a run, and not at all for folders whose group may
 // not write. Each run is a fresh process that counts its walks.
