@@ -84,6 +84,14 @@ void Hold(const std::string& path, int fd) {
     held()[path] = std::move(copy);
 }
 
+bool HeldElsewhere(const std::string& path, const struct stat& seen) {
+    const std::lock_guard<std::mutex> guard(heldLock());
+    const auto found = held().find(path);
+    struct stat kept {};
+    return found != held().end() && ::fstat(found->second.fd(), &kept) == 0 &&
+           (kept.st_dev != seen.st_dev || kept.st_ino != seen.st_ino);
+}
+
 void ReleaseHeld() {
     const std::lock_guard<std::mutex> guard(heldLock());
     held().clear();

@@ -22,6 +22,10 @@ namespace steps {
 void Hold(const std::string& path, int fd);
 // Forgets every folder held (for a run that starts over, and for tests).
 void ReleaseHeld();
+// Whether `path` names a folder held that is not `seen`: a walk that
+// meets another folder there than the run holds is no longer on the way
+// judged (Walk::Enter then fails with EAGAIN).
+bool HeldElsewhere(const std::string& path, const struct stat& seen);
 
 // The entry `path` names: its folder held and its own name there, seen as
 // it stands. Links are followed as the kernel would (at the last name only

@@ -154,6 +154,10 @@ QString WhyNot(const Doubt& doubt) {
     case Kind::NotAbsolute:
         return QStringLiteral("%1 is no full path").arg(Shown(doubt.path));
     case Kind::FolderUnreadable:
+        if (doubt.error == EAGAIN)
+            return QStringLiteral("the folder %1 is no longer the one the tool judged: it was replaced while the tool "
+                                  "looked at it; check who changed it, and run the tool again")
+                .arg(Shown(doubt.folder));
         return QStringLiteral("the folder %1 cannot be looked up").arg(Shown(doubt.folder));
     case Kind::ForeignFolder:
         return QStringLiteral("the folder %1 belongs to the user %2, who could replace what it holds")

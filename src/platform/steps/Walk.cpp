@@ -1,5 +1,7 @@
 #include "platform/steps/Walk.h"
 
+#include "platform/steps/Look.h"
+
 #include <cerrno>
 #include <climits>
 #include <vector>
@@ -73,7 +75,13 @@ bool Walk::Enter() {
         errno = EAGAIN;
         return false;
     }
-    folderPath_ = name_ == ".." ? parentOf(folderPath_) : EntryPath();
+    // A folder the run holds under this name must be the one met here.
+    const std::string path = name_ == ".." ? parentOf(folderPath_) : EntryPath();
+    if (HeldElsewhere(path, held)) {
+        errno = EAGAIN;
+        return false;
+    }
+    folderPath_ = path;
     folder_ = std::move(next);
     folderSeen_ = held;
     return true;

@@ -1,4 +1,5 @@
 #include "platform/steps/Look.h"
+#include "platform/steps/Walk.h"
 
 #include <QTemporaryDir>
 
@@ -59,7 +60,8 @@ TEST(Look, SeesWhatTheKernelsWalkOfTheWholeNameSees) {
 }
 
 // Once a folder is held, what lies below its name is looked at in the
-// folder held, not in whatever the name leads to by now.
+// folder held, not in whatever the name leads to by now, and a walk that
+// meets another folder at its name stops there.
 TEST(Look, BelowAHeldFolderLooksInTheFolderHeld) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -82,6 +84,16 @@ TEST(Look, BelowAHeldFolderLooksInTheFolderHeld) {
     ASSERT_EQ(::mkdir((t + "/database").c_str(), 0755), 0);
     EXPECT_EQ(steps::StatPath(t + "/database", &seen, false), 0);
     EXPECT_TRUE(S_ISDIR(seen.st_mode));
+    // A walk of its own from "/" that meets the other folder there is no
+    // longer on the way judged.
+    steps::Walk walk(t + "/data/judged");
+    bool refused = false;
+    while (walk.Next() && !walk.Last())
+        if (!walk.Enter()) {
+            refused = errno == EAGAIN && walk.EntryPath() == t + "/data";
+            break;
+        }
+    EXPECT_TRUE(refused);
     steps::ReleaseHeld();
     EXPECT_EQ(steps::StatPath(t + "/data/judged", &seen, false), 0);
     EXPECT_TRUE(S_ISLNK(seen.st_mode));
