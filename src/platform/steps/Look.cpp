@@ -65,13 +65,14 @@ Walk walkTo(const std::string& path) {
     return Walk(path);
 }
 
-// The entry itself where it is held (a path that names a folder held).
-bool heldItself(Walk& walk, Looked& looked) {
+// The folder the walk stands in, as the entry looked at.
+Looked folderItself(Walk& walk) {
+    Looked looked;
     looked.reached = walk.FolderPath();
     looked.seen = walk.FolderSeen();
     looked.name.assign(1, '.');   // not = ".": GCC 12 warns wrongly on that
     looked.folder = walk.TakeFolder();
-    return true;
+    return looked;
 }
 
 }  // namespace
@@ -104,8 +105,8 @@ Looked Look(const std::string& path, bool followLast) {
         looked.error = walk.Error() ? walk.Error() : ENOENT;
         return looked;
     }
-    if (walk.Last() && heldItself(walk, looked))
-        return looked;
+    if (walk.Last())
+        return folderItself(walk);
     while (walk.Next()) {
         if (!walk.Exists()) {
             looked.error = walk.Error();
@@ -118,19 +119,20 @@ Looked Look(const std::string& path, bool followLast) {
                 looked.error = followed == Walk::Followed::TooMany ? ELOOP : (errno ? errno : ENOENT);
                 return looked;
             }
-            // A link to "/" or to the folder it lies in ends where the walk stands.
-            if (walk.Last() && heldItself(walk, looked))
-                return looked;
+            // A link to "/" ends where the walk stands.
+            if (walk.Last())
+                return folderItself(walk);
             continue;
         }
-        if (walk.Last() || walk.Dot()) {
-            if (walk.Dot() && !walk.Last()) {
-                if (!walk.Enter()) {
-                    looked.error = errno;
-                    return looked;
-                }
-                continue;
+        // A path that ends in "." or ".." names the folder that step reaches.
+        if (walk.Last() && walk.Dot()) {
+            if (!walk.Enter()) {
+                looked.error = errno ? errno : ENOENT;
+                return looked;
             }
+            return folderItself(walk);
+        }
+        if (walk.Last()) {
             looked.reached = walk.EntryPath();
             looked.name = walk.Name();
             looked.seen = seen;

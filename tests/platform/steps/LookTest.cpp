@@ -36,7 +36,7 @@ TEST(Look, SeesWhatTheKernelsWalkOfTheWholeNameSees) {
     ASSERT_EQ(::symlink("/", (t + "/root").c_str()), 0);
     for (const std::string name :
          {"", "/a", "/a/b/file", "/relative", "/relative/file", "/absolute/b", "/a/b/up", "/a/./b/../b/file",
-          "/dangling", "/dangling/x", "/loop1", "/loop1/x", "/a/b/file/x", "/missing", "/root", "/root/tmp"}) {
+          "/dangling", "/dangling/x", "/loop1", "/loop1/x", "/a/b/file/x", "/missing", "/root", "/root/tmp", "/a/b/..", "/relative/.", "/root/.."}) {
         const std::string path = t + name;
         SCOPED_TRACE(path);
         for (const bool follow : {true, false}) {
