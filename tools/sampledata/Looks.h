@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QString>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Looks {
 
@@ -29,6 +31,12 @@ inline bool existsAt(const QString& path) {
 inline bool isLinkAt(const QString& path) {
     struct stat seen {};
     return statAt(path, &seen) == 0 && S_ISLNK(seen.st_mode);
+}
+// faccessat(2) with the effective ids, asked of the entry reached (links
+// followed) through its descriptor's own name: 0, or -1 with errno set.
+inline int accessAt(const QString& path, int mode) {
+    const rt::OpenFolder entry = steps::OpenPath(pathBytes(path), true);
+    return entry.fd() < 0 ? -1 : ::faccessat(AT_FDCWD, rt::DescriptorPath(entry.fd()).c_str(), mode, AT_EACCESS);
 }
 // Every link on it followed; empty where it leads nowhere.
 inline QString realAt(const QString& path) {

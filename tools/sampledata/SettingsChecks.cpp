@@ -2,7 +2,8 @@
 
 #include "PrintedSteps.h"
 
-#include "platform/steps/Look.h"
+#include "Looks.h"
+
 #include "runtime/GroupName.h"
 #include "runtime/Text.h"
 
@@ -18,6 +19,8 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+using namespace Looks;
 
 namespace SettingsChecks {
 
@@ -89,8 +92,8 @@ ListsOnTheWay AccessListsOnSettingsWay(const QString& settingsFile) {
     QStringList paths{file};
     for (QString folder = QFileInfo(file).path();; folder = QFileInfo(folder).path()) {
         paths << folder;
-        if (const std::string real = steps::RealPath(QFile::encodeName(folder).toStdString()); !real.empty())
-            paths << QFile::decodeName(QByteArray::fromStdString(real));
+        if (const QString real = realAt(folder); !real.isEmpty())
+            paths << real;
         if (folder == QStringLiteral("/"))
             break;
     }
@@ -98,9 +101,7 @@ ListsOnTheWay AccessListsOnSettingsWay(const QString& settingsFile) {
     QStringList lines, listed;
     for (const QString& path : paths) {
         // What is not there yet the tool makes, without a list.
-        if (struct stat s {};
-            (steps::StatPath(QFile::encodeName(path).toStdString(), &s, false) != 0 && errno == ENOENT) ||
-                              !HasAccessControlList(path, Follow::No))
+        if (struct stat s {}; (statAt(path, &s) != 0 && errno == ENOENT) || !HasAccessControlList(path, Follow::No))
             continue;
         const bool folder = path != file;
         QStringList entries = listedEntries(path, "system.posix_acl_access", folder) +

@@ -214,7 +214,7 @@ QString closedOnTheWay(const QString& folder) {
         struct stat s {};
         if (statAt(at, true, &s) != 0 || !S_ISDIR(s.st_mode))
             return {};
-        if (::faccessat(AT_FDCWD, encoded(at).constData(), X_OK, AT_EACCESS) != 0)
+        if (accessAt(at, X_OK) != 0)
             return at;
     }
     return {};

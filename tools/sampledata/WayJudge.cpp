@@ -118,7 +118,7 @@ QString besideWords(const QString& etc, const QString& folder) {
 // as she reaches the data, and NetPath naming the folder itself.
 Refusal besideTheData(const QString& why, const Installation& installation) {
     const QString etc = installation.folder + QStringLiteral("-etc");
-    if (existsAt(etc) || isLinkAt(etc))
+    if (struct stat s {}; statAt(etc, &s) == 0)
         return {why + QStringLiteral(" Keep the settings beside the data folder, in %1, and name the folder itself in "
                                      "NetPath; %1 exists already, and the tool writes over nothing: check what it "
                                      "holds and put the settings there by hand, then run --group again with "

@@ -63,7 +63,6 @@
 #include "platform/dao/Dao.h"
 #include "platform/dao/DaoErrors.h"
 #include "platform/settings/Settings.h"
-#include "platform/steps/Look.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -159,8 +158,7 @@ InstallationWay::Refusal whySettingsIncomplete(const InstallationWay::Installati
                                                const InstallationWay::Trusted& trusted) {
     const QString key = QString::fromLatin1(mdMain::kSettingsKey);
     const QString file = InstallationWay::Shown(installation.settingsFile);
-    struct stat seen {};
-    const bool present = steps::StatPath(QFile::encodeName(installation.settingsFile).toStdString(), &seen, true) == 0;
+    const bool present = existsAt(installation.settingsFile);
     const QString password = mdMain::RegGetString(key, QString::fromLatin1(mdMain::kDatabasePassword), {});
     if ((sharing || createPassword) && !mdMain::IsValidDatabasePassword(password)) {
         const QString where = present ? QStringLiteral("The settings file %1 holds no valid database password "
@@ -495,7 +493,7 @@ int main(int argc, char** argv) {
     if (parser.isSet(checkOldSettings)) {
         // A fresh set-up has none: that is no reason to stop.
         const QString old = named + QStringLiteral("/etc");
-        if (struct stat s {}; steps::StatPath(QFile::encodeName(old).toStdString(), &s, false) != 0 && errno == ENOENT) {
+        if (struct stat s {}; statAt(old, &s) != 0 && errno == ENOENT) {
             std::printf("There are no settings in %s to move.\n", qPrintable(InstallationWay::Shown(old)));
             return 0;
         }
@@ -676,8 +674,7 @@ int main(int argc, char** argv) {
                 QString why = out.why;
                 struct stat file {};
                 if (why.isEmpty() && found.st_uid != 0 &&
-                    steps::StatPath(QFile::encodeName(settingsFile).toStdString(), &file, false) == 0 &&
-                    file.st_uid == found.st_uid)
+                    statAt(settingsFile, &file) == 0 && file.st_uid == found.st_uid)
                     why = QStringLiteral("The data folder %1 and its settings %2 are the user %3's own, and every "
                                          "member's program reads the machine-wide settings only from a file of "
                                          "root's, through folders of root's.")
@@ -812,7 +809,6 @@ int main(int argc, char** argv) {
                 copy->Act();
                 settingsFile = copy->SettingsFile();
                 qputenv("XDG_CONFIG_DIRS", QFile::encodeName(QFileInfo(QFileInfo(settingsFile).path()).path()));
-                settings::HoldMachineSettings(settingsFile);
             }
             InstallationWay::ShareDataFolder(judged, groupId, hands);
             if (exists || copy) {

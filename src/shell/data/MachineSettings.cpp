@@ -73,16 +73,17 @@ QString whyUnreadable(const QString& file, int error, const QString& dataFolder)
     const QString cause = QString::fromStdString(rt::SystemCause(error));
     if (const std::optional<settings::LinkedFile> linked = settings::MachineSettingsLink())
         return LoadResString(8977).arg(Shown(file), Shown(linked->link), Shown(linked->target), cause);
-    struct stat s {};
-    if (error == EACCES && ::stat(file.toLocal8Bit().constData(), &s) == 0 && s.st_uid != ::geteuid() &&
-        (s.st_mode & S_IRGRP) != 0 && rt::MembershipPending(s.st_gid))
-        return LoadResString(8954).arg(Shown(file), cause, QString::fromStdString(rt::GroupName(s.st_gid)),
-                                       QString::fromStdString(rt::UserName(::geteuid())));
-    // A file given to a group he is not in: only root's adding him helps.
-    if (error == EACCES && ::stat(file.toLocal8Bit().constData(), &s) == 0 && s.st_uid != ::geteuid() &&
-        (s.st_mode & S_IRGRP) != 0 && s.st_gid != 0 && !rt::ProcessHoldsGroup(s.st_gid))
-        return LoadResString(8995).arg(Shown(file), cause, QString::fromStdString(rt::GroupName(s.st_gid)),
-                                       QString::fromStdString(rt::UserName(::geteuid())));
+    // A file its group may read: he logs in again where he was put in the
+    // group since, and root puts him in it where he is not.
+    if (struct stat s {}; error == EACCES && ::stat(file.toLocal8Bit().constData(), &s) == 0 &&
+                          s.st_uid != ::geteuid() && (s.st_mode & S_IRGRP) != 0) {
+        const QString group = QString::fromStdString(rt::GroupName(s.st_gid));
+        const QString user = QString::fromStdString(rt::UserName(::geteuid()));
+        if (rt::MembershipPending(s.st_gid))
+            return LoadResString(8954).arg(Shown(file), cause, group, user);
+        if (s.st_gid != 0 && !rt::ProcessHoldsGroup(s.st_gid))
+            return LoadResString(8995).arg(Shown(file), cause, group, user);
+    }
     // Refused at a folder on the way: the file's own rights cannot help.
     if (error == EACCES) {
         QString closed;
